@@ -138,7 +138,7 @@ qint64 AiAssistantBilling::estimateContentsTokens(const QList<QStringList>& cont
 
 void AiAssistantBilling::refuse(AiActiveTurnSession& session, const QString& text)
 {
-    session.composerError = text;
+    session.fail(text);
     m_host.notifyUi();
 }
 

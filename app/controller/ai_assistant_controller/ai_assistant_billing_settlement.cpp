@@ -270,7 +270,7 @@ void AiAssistantBilling::releaseSettledSession(const QString& chatId)
     if (!session)
         return;
     clearPendingTurnBilling(*session);
-    session->billingSettlementPending = false;
+    session->setBillingSettlementPending(false);
     session->billingWorkSnapshot.reset();
     session->billingIntentId.reset();
     m_turns.retireIdleTurn(chatId);
@@ -398,8 +398,8 @@ void AiAssistantBilling::persistOpenTurnBillingIntentsBeforeReload(const QString
         AiActiveTurnSession* session = m_turns.turnOrNull(chatId);
         if (!session)
             continue;
-        const bool running = session->isStreaming || session->isActiveTurn || session->agentTurnCompleter.has_value() ||
-                             session->billingSettlementPending;
+        const bool running = session->isStreaming() || session->isActiveTurn() || session->agentTurnCompleter().has_value() ||
+                             session->billingSettlementPending();
         if (!running && !session->billingIntentId)
             continue;
         const AiTurnBillingWorkSnapshot snapshot = captureTurnBillingWorkSnapshot(*session);
@@ -426,7 +426,7 @@ void AiAssistantBilling::clearPendingTurnBilling(AiActiveTurnSession& session)
     session.pendingTurnOutputTokenPerCent.reset();
     session.pendingTurnTokenPerCent.reset();
     session.pendingTurnModelTier.reset();
-    if (!session.isStreaming && !session.isActiveTurn && !session.agentTurnCompleter)
+    if (!session.isStreaming() && !session.isActiveTurn() && !session.agentTurnCompleter())
         session.pendingTurnUserMessageId.reset();
     session.rewriteStreamingText(QString());
     session.streamBillingHalted = false;

@@ -156,7 +156,7 @@ QCoro::Task<AiBilledMetaAnswer> AiAssistantBilling::cursorMetaGenerateBilled(QSt
         co_return AiBilledMetaAnswer{std::nullopt, text};
     const AiActiveTurnSession* billed = m_turns.turnOrNull(billedChat);
     if (billed && billed->streamBillingHalted)
-        co_return AiBilledMetaAnswer{billed->composerError.value_or(chargeFailedText), text};
+        co_return AiBilledMetaAnswer{billed->composerError().value_or(chargeFailedText), text};
     co_return AiBilledMetaAnswer{std::nullopt, text};
 }
 

@@ -67,7 +67,7 @@ QCoro::Task<void> AiAssistantStopPath::stopByUser(bool allChats)
     const auto running = [&turns](const QString& chatId) {
         const AiActiveTurnSession* session = turns.findTurn(chatId);
         return turns.isProcessingPromptQueue(chatId) ||
-               (session && (session->isStreaming || session->isActiveTurn || session->agentTurnCompleter));
+               (session && (session->isStreaming() || session->isActiveTurn() || session->agentTurnCompleter()));
     };
     const QString selected = m_pieces.chats.selectedChatId().value_or(QString());
     if (allChats) {
@@ -132,10 +132,10 @@ QCoro::Task<void> AiAssistantStopPath::abortBound(AiTurnContext context, std::op
 
     std::optional<AiTurnBillingWorkSnapshot> snapshot;
     if (project && session) {
-        if (session->billingSettlementPending) {
+        if (session->billingSettlementPending()) {
             snapshot = session->billingWorkSnapshot;
         } else {
-            session->billingSettlementPending = true;
+            session->setBillingSettlementPending(true);
             snapshot = m_neighbours.billing.captureWorkSnapshot(*session);
             session->billingWorkSnapshot = snapshot;
         }
@@ -163,8 +163,7 @@ QCoro::Task<void> AiAssistantStopPath::abortBound(AiTurnContext context, std::op
         reset.streamSubscription.reset();
     }
     // Only this chat's marks: another chat's running turn keeps its own.
-    reset.isStreaming = false;
-    reset.isActiveTurn = false;
+    reset.stop();
     reset.resetToolState();
     reset.streamAppliedFilePaths.clear();
     reset.streamBaselineFiles = FileBaselines();
@@ -174,7 +173,7 @@ QCoro::Task<void> AiAssistantStopPath::abortBound(AiTurnContext context, std::op
 
     if (!project) {
         m_neighbours.billing.clearPendingTurnBilling(reset);
-        reset.billingSettlementPending = false;
+        reset.setBillingSettlementPending(false);
         reset.billingWorkSnapshot.reset();
     } else {
         if (snapshot)
@@ -186,7 +185,7 @@ QCoro::Task<void> AiAssistantStopPath::abortBound(AiTurnContext context, std::op
     if (!userMessageId.isEmpty()) {
         QString text = trimmedOf(failureMessage);
         if (text.isEmpty())
-            text = trimmedOf(turns.turnFor(context).composerError);
+            text = trimmedOf(turns.turnFor(context).composerError());
         if (text.isEmpty())
             text = stoppedText;
         AiAssistantDelivery& delivery = m_pieces.delivery;
@@ -212,9 +211,9 @@ void AiAssistantStopPath::keepComposerError(const QString& chatId)
     const AiActiveTurnSession* session = m_pieces.turns.findTurn(chatId);
     if (!session)
         return;
-    const QString error = trimmedOf(session->composerError);
+    const QString error = trimmedOf(session->composerError());
     if (!error.isEmpty())
-        m_neighbours.composer.showComposerError(chatId, error, session->composerErrorCode);
+        m_neighbours.composer.showComposerError(chatId, error, session->composerErrorCode());
 }
 
 QCoro::Task<void> AiAssistantStopPath::abortChatTurnForUserInterrupt(QString chatId)
@@ -347,7 +346,7 @@ QCoro::Task<bool> AiAssistantStopPath::abortTurnOnCursorStreamTransportFailure(A
                                                                                 QString projectRoot)
 {
     const AiActiveTurnSession* session = m_pieces.turns.turnOrNull(context.chatId);
-    const std::optional<QString> code = session ? session->composerErrorCode : std::nullopt;
+    const std::optional<QString> code = session ? session->composerErrorCode() : std::nullopt;
     if (!AiCursorComposerError::isStreamTransportFailure(code))
         co_return false;
     const QString cause = trimmedOf(code).isEmpty() ? transportFailureCause : trimmedOf(code);
@@ -366,7 +365,7 @@ QCoro::Task<void> AiAssistantStopPath::finishCursorTurnAfterStreamTransportFailu
     if (turns.isUserAbortedTurn(chatId) || !turns.turnOrNull(chatId))
         co_return;
     const LifetimeGuard::Token alive = m_lifetime.token();
-    const std::optional<QString> rememberedError = turns.turnFor(context).composerError;
+    const std::optional<QString> rememberedError = turns.turnFor(context).composerError();
     auto flushing = m_neighbours.billing.flushStreamBilling(chatId);
     co_await flushing;
     auto refreshing = m_pieces.finish.refreshWorkspaceAfterCursorTurn(context, projectRoot);
@@ -396,7 +395,7 @@ QCoro::Task<void> AiAssistantStopPath::finishCursorTurnAfterStreamTransportFailu
 
     if (finalText.isEmpty()) {
         const QString failure =
-            trimmedOf(session->composerErrorCode).isEmpty() ? rememberedError.value_or(QString()) : *session->composerErrorCode;
+            trimmedOf(session->composerErrorCode()).isEmpty() ? rememberedError.value_or(QString()) : *session->composerErrorCode();
         auto failing = finishCursorTurnAfterFailure(context, failure);
         co_await failing;
         co_return;
@@ -425,7 +424,7 @@ QCoro::Task<void> AiAssistantStopPath::finishCursorTurnAfterFailure(AiTurnContex
     AiActiveTurnSession* session = turns.turnOrNull(context.chatId);
     if (!session || turns.isUserAbortedTurn(context.chatId))
         co_return;
-    if (!session->composerError)
+    if (!session->composerError())
         AiCursorComposerError::setCursorComposerError(*session, failure);
     const LifetimeGuard::Token alive = m_lifetime.token();
     auto flushing = m_neighbours.billing.flushStreamBilling(context.chatId);
@@ -436,7 +435,7 @@ QCoro::Task<void> AiAssistantStopPath::finishCursorTurnAfterFailure(AiTurnContex
     if (!session)
         co_return;
     m_neighbours.billing.clearTurnCredentials(*session);
-    auto stopping = stopStreaming(context, session->composerError.value_or(QString()));
+    auto stopping = stopStreaming(context, session->composerError().value_or(QString()));
     co_await stopping;
 }
 

@@ -430,12 +430,12 @@ QCoro::Task<void> AiAssistantTurnStart::startAgentStream(AiTurnContext context, 
         co_return;
     const auto stopWith = [this, &stop, context](const QString& text) -> QCoro::Task<void> {
         if (AiActiveTurnSession* current = sessionOf(context))
-            current->composerError = text;
+            current->fail(text);
         auto stopping = stop.stopStreaming(context, text);
         co_await stopping;
     };
     if (session->streamBillingHalted) {
-        auto stopping = stop.stopStreaming(context, session->composerError.value_or(QString()));
+        auto stopping = stop.stopStreaming(context, session->composerError().value_or(QString()));
         co_await stopping;
         co_return;
     }
@@ -502,7 +502,7 @@ QCoro::Task<void> AiAssistantTurnStart::runSteps(std::shared_ptr<Road> road)
     const LifetimeGuard::Token alive = m_lifetime.token();
     const auto failWithComposerError = [this, &stop, context]() -> QCoro::Task<void> {
         const AiActiveTurnSession* session = sessionOf(context);
-        const QString error = session ? session->composerError.value_or(QString()) : QString();
+        const QString error = session ? session->composerError().value_or(QString()) : QString();
         auto failing = stop.finishCursorTurnAfterFailure(context, error);
         co_await failing;
     };
@@ -666,16 +666,16 @@ QCoro::Task<void> AiAssistantTurnStart::runAfterStream(std::shared_ptr<Road> roa
 
     AiActiveTurnSession* session = sessionOf(context);
     const QStringList chatEdited = m_neighbours.conversation.chatEditedFilePaths(chatId);
-    if (AiCursorHarnessPolicy::shouldFailCursorSendAfterError(hasText(session->composerError), !chatEdited.isEmpty(),
+    if (AiCursorHarnessPolicy::shouldFailCursorSendAfterError(hasText(session->composerError()), !chatEdited.isEmpty(),
                                                               !session->cursorEditedPaths.isEmpty(),
                                                               session->sawToolCall, session->streamingLegText())) {
-        auto failing = stop.finishCursorTurnAfterFailure(context, session->composerError.value_or(QString()));
+        auto failing = stop.finishCursorTurnAfterFailure(context, session->composerError().value_or(QString()));
         co_await failing;
         co_return;
     }
     if (aborted(context))
         co_return;
-    const bool hadError = hasText(sessionOf(context)->composerError);
+    const bool hadError = hasText(sessionOf(context)->composerError());
 
     auto flushing = m_pieces.billing.maybeFlushStreamBilling(chatId);
     co_await flushing;
@@ -723,13 +723,13 @@ QCoro::Task<void> AiAssistantTurnStart::runAfterStream(std::shared_ptr<Road> roa
                                                                     session->cursorEditedPaths));
         usedFallback = true;
     } else if (answer.isEmpty()) {
-        answer = trimmedOr(session->composerError);
+        answer = trimmedOr(session->composerError());
     }
     if (answer.isEmpty() && hasText(session->agentSummaryText))
         appendAnswer(trimmedOr(session->agentSummaryText));
     if (answer.isEmpty()) {
         AiCursorComposerError::setCursorComposerError(*session, emptyResponse);
-        auto stopping = stop.stopStreaming(context, session->composerError.value_or(QString()));
+        auto stopping = stop.stopStreaming(context, session->composerError().value_or(QString()));
         co_await stopping;
         co_return;
     }
@@ -776,8 +776,7 @@ QCoro::Task<void> AiAssistantTurnStart::runAfterStream(std::shared_ptr<Road> roa
         co_return;
     if (hadError) {
         // The answer is shown; the error that came with it is not.
-        session->composerError.reset();
-        session->composerErrorCode.reset();
+        session->clearFailure();
     }
     auto finishing = finish.finishAgentStream(context, projectId, answer, !hadError);
     co_await finishing;

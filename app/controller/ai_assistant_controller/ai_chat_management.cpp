@@ -182,7 +182,7 @@ void AiChatManagement::cancelStream()
     AiAssistantTurns& turns = m_assistant.turns();
     for (const QString& chatId : turns.turnKeys()) {
         const AiActiveTurnSession* session = turns.findTurn(chatId);
-        if (session && (session->isStreaming || session->isActiveTurn || session->billingSettlementPending))
+        if (session && (session->isStreaming() || session->isActiveTurn() || session->billingSettlementPending()))
             GuardedScope::start(m_assistant.stopPath().abortActiveTurn(chatId));
     }
     GuardedScope::start(m_assistant.stopPath().cancelActiveCursorRun());

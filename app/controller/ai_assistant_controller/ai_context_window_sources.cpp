@@ -61,7 +61,7 @@ QString AiAssistantContextSources::streamText() const
 bool AiAssistantContextSources::chatStreams(const QString& chatId) const
 {
     const AiActiveTurnSession* turn = m_assistant.turns().findTurn(chatId);
-    return turn && turn->isStreaming;
+    return turn && turn->isStreaming();
 }
 
 void AiAssistantContextSources::replaceChat(const ChatSessionModel& chat)

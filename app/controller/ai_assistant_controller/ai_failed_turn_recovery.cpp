@@ -63,8 +63,7 @@ QCoro::Task<void> AiFailedTurnRecovery::retryBound(AiTurnContext context, Messag
         AiActiveTurnSession& session = turns.turnFor(context);
         session.captureContextMessages(m_assistant.chats().messages());
         session.resumeFromDurableCheckpoint = true;
-        session.isStreaming = true;
-        session.isActiveTurn = true;
+        session.begin();
         AiAssistantPromptSend::beginOutgoingTurn(session, message.uid);
     }
     GuardedScope::start(m_assistant.delivery().setUserMessageAssistantDeliveryStatus(

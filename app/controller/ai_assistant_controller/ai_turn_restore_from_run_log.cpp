@@ -112,9 +112,8 @@ QCoro::Task<void> AiTurnRestoreFromRunLog::replayAndFinish(QString chatId, QStri
         AiActiveTurnSession& session = turns.turnFor(context);
         AiAssistantPromptSend::beginOutgoingTurn(session, userMessageId);
         session.captureContextMessages(assistant.chats().messages());
-        session.isStreaming = true;
-        session.isActiveTurn = true;
-        session.agentTurnCompleter = SharedFuture<bool>();
+        session.begin();
+        session.openAgentTurn();
     }
     bool succeeded = false;
     for (const CursorStreamEvent& event : events) {
@@ -148,16 +147,15 @@ QCoro::Task<void> AiTurnRestoreFromRunLog::replayAndFinish(QString chatId, QStri
     if (answer.isEmpty()) {
         // Nothing the agent did can be shown: the user message stays failed.
         const QString error =
-            session.composerError.value_or(QString()).isEmpty() ? AiCursorComposerError::emptyFailureText : *session.composerError;
+            session.composerError().value_or(QString()).isEmpty() ? AiCursorComposerError::emptyFailureText : *session.composerError();
         auto failing = assistant.delivery().markPendingUserTurnFailed(error, userMessageId);
         co_await failing;
-        turns.turnFor(context).isStreaming = false;
+        turns.turnFor(context).setStreaming(false);
         turns.completeAgentTurn(chatId);
         co_return;
     }
     if (succeeded) {
-        session.composerError.reset();
-        session.composerErrorCode.reset();
+        session.clearFailure();
     }
     auto finishing = assistant.turnFinish().finishAgentStream(context, project ? project->uid : QString(), answer,
                                                               succeeded);

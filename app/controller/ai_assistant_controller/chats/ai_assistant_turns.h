@@ -110,12 +110,12 @@ public:
     std::optional<QString> activeTurnChatId();
     void setActiveTurnChatId(const std::optional<QString>& chatId);
     // The turn() session streams.
-    bool isTurnStreaming() { return turn().isStreaming; }
+    bool isTurnStreaming() { return turn().isStreaming(); }
     void setIsStreaming(bool streaming);
     // The panel's session streams.
-    bool isStreaming() { return uiTurn().isStreaming; }
+    bool isStreaming() { return uiTurn().isStreaming(); }
     bool isStreamingInSelectedChat();
-    bool isAgentTurnActive() { return turn().agentTurnCompleter.has_value() || turn().isActiveTurn; }
+    bool isAgentTurnActive() { return turn().agentTurnCompleter().has_value() || turn().isActiveTurn(); }
     bool anyTurnBusy() const;
     bool isSelectedChatTurnBusy();
     bool isProcessingAnyPromptQueue() const { return !m_processingQueueChatIds.isEmpty(); }

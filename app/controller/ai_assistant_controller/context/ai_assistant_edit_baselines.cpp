@@ -115,7 +115,7 @@ FileBaselines AiAssistantEditBaselines::streamBaselinesForDisplay(AiActiveTurnSe
 
     const QString text = turn.currentStreamText();
     FileBaselines result;
-    if (turn.isStreaming) {
+    if (turn.isStreaming()) {
         result = lightweightStreamBaselinesForParse(turn, text);
     } else if (text.isEmpty()) {
         result = Paths::withoutProtected(turn.streamBaselineFiles);

@@ -180,7 +180,7 @@ QCoro::Task<AiFileRevertOutcome> AiAssistantFileRevert::revertAskModeUnauthorize
     if (!outcome.withoutBaseline.isEmpty() || !outcome.failed.isEmpty()) {
         const QString text = askRevertIncompleteText(outcome);
         qWarning().noquote() << "ControllerAiAssistant: " + text;
-        m_turns.turnFor(context).composerError = text;
+        m_turns.turnFor(context).fail(text);
         m_host.notifyUi();
     }
     co_return outcome;

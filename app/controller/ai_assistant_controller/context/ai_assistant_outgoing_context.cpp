@@ -43,7 +43,7 @@ bool AiAssistantOutgoingContext::aborted(const AiTurnContext& context) const
 
 void AiAssistantOutgoingContext::patchOutgoingPrepDisplay(AiActiveTurnSession& session, const QString& phase)
 {
-    if (session.isStreaming)
+    if (session.isStreaming())
         session.cachedStreamingStatusLabel = phase;
 }
 
@@ -123,7 +123,7 @@ QCoro::Task<AiContextPlan> AiAssistantOutgoingContext::prepareContextForOutgoing
     } catch (...) {
         compactionFailure = std::current_exception();
     }
-    if (AiActiveTurnSession& session = turns.turnFor(context); session.isStreaming) {
+    if (AiActiveTurnSession& session = turns.turnFor(context); session.isStreaming()) {
         patchOutgoingPrepDisplay(session, QStringLiteral("Planning turn…"));
         m_pieces.host.notifyUi();
     }

@@ -207,7 +207,7 @@ void AiAssistantStreamDisplay::runStreamDisplayRefresh(const QString& chatId)
     if (!session)
         return;
     AiActiveTurnSession& turn = *session;
-    if (!turn.isStreaming) {
+    if (!turn.isStreaming()) {
         if (!turn.isBusy())
             clearStreamDisplayCache(turn);
         return;
@@ -279,7 +279,7 @@ void AiAssistantStreamDisplay::finishFullParse(const QString& chatId, qint64 gen
     if (!session)
         return;
     AiActiveTurnSession& turn = *session;
-    const bool dropped = !turn.isStreaming || generation != turn.streamDisplayParseGeneration
+    const bool dropped = !turn.isStreaming() || generation != turn.streamDisplayParseGeneration
                          || (m_turns.isInternalTurnPhase() && !turn.cursorOrchestrationDisplayActive);
     if (!dropped) {
         try {
@@ -332,7 +332,7 @@ void AiAssistantStreamDisplay::notifyStreamSurface(const AiActiveTurnSession& tu
 {
     if (m_catchingUp)
         return; // the catch-up repaints once when it is done
-    if (AiTurnBinding::shouldNotifyStreamSurface(turn.chatId, m_chats.selectedChatId().value_or(QString())))
+    if (AiTurnBinding::shouldNotifyStreamSurface(turn.chatId(), m_chats.selectedChatId().value_or(QString())))
         m_surfaces.stream.notify();
 }
 
@@ -392,7 +392,7 @@ ParsedAiChatDisplay AiAssistantStreamDisplay::processLogUpdate(AiActiveTurnSessi
 void AiAssistantStreamDisplay::patchLiveProcessLogDisplay(const QString& chatId, bool thinkingOnly)
 {
     AiActiveTurnSession* session = m_turns.turnOrNull(chatId);
-    if (!session || !session->isStreaming)
+    if (!session || !session->isStreaming())
         return;
     AiActiveTurnSession& turn = *session;
     const QString text = turn.currentStreamText();
@@ -463,7 +463,7 @@ void AiAssistantStreamDisplay::patchOutgoingPrepDisplay(const QString& chatId, c
 {
     AiActiveTurnSession* session = m_turns.turnOrNull(chatId);
     const QString trimmed = label.trimmed();
-    if (!session || !session->isStreaming || trimmed.isEmpty())
+    if (!session || !session->isStreaming() || trimmed.isEmpty())
         return;
     AiActiveTurnSession& turn = *session;
     turn.cachedStreamingStatusLabel = trimmed;
@@ -520,7 +520,7 @@ void AiAssistantStreamDisplay::catchUpVisibleStreamSurface(const std::optional<Q
                 turn.streamDisplayCache = relabelled;
             }
         }
-        if (turn.isStreaming && (!turn.currentStreamText().isEmpty() || turn.streamDisplayCache))
+        if (turn.isStreaming() && (!turn.currentStreamText().isEmpty() || turn.streamDisplayCache))
             runStreamDisplayRefresh(chat);
     }
     m_surfaces.stream.notify();
@@ -568,7 +568,7 @@ bool AiAssistantStreamDisplay::isHiddenFromPhaseUi(const QString& label)
 std::optional<QString> AiAssistantStreamDisplay::statusLabelForDisplay(const AiActiveTurnSession& turn,
                                                                        const ParsedAiChatDisplay& display) const
 {
-    if (!turn.isStreaming)
+    if (!turn.isStreaming())
         return std::nullopt;
     const QString own = display.streamingStatusLabel.trimmed();
     if (!own.isEmpty() && !isTurnStripMetaStatusLabel(own))
@@ -617,7 +617,7 @@ QList<AiStatusStep> AiAssistantStreamDisplay::orchestrationStatusSteps(const AiA
     if (!turn.cursorOrchestrationDisplayActive)
         return statusStepsForStreamDisplay(turn, steps);
     return AiCursorTurnPhaseHelper::mergeOrchestrationStatusSteps(
-        activities, turn.isStreaming, steps, turn.cachedStreamingStatusLabel.value_or(QString()), planOf(turn));
+        activities, turn.isStreaming(), steps, turn.cachedStreamingStatusLabel.value_or(QString()), planOf(turn));
 }
 
 ParsedAiChatDisplay AiAssistantStreamDisplay::applyOrchestrationStatusSteps(const AiActiveTurnSession& turn,

@@ -272,7 +272,7 @@ QCoro::Task<void> AiAssistantTurnFinish::finishAgentStream(AiTurnContext context
             AiActiveTurnSession& session = m_pieces.turns.turnFor(context);
             AiCursorComposerError::setCursorComposerError(session, responseText);
             m_pieces.turns.blockPromptQueueDrain(chatId);
-            auto failing = m_pieces.delivery.markPendingUserTurnFailed(session.composerError,
+            auto failing = m_pieces.delivery.markPendingUserTurnFailed(session.composerError(),
                                                                        session.pendingTurnUserMessageId);
             co_await failing;
             auto flushing = m_n.billing.flushActiveLegBilling(chatId);
@@ -414,7 +414,7 @@ QCoro::Task<void> AiAssistantTurnFinish::keepReplyLocallyAfterTimeout(AiTurnCont
     if (chatId == m_pieces.chats.selectedChatId().value_or(QString()))
         m_pieces.chats.storeMessageSnapshotForChat(chatId, true);
     AiActiveTurnSession& session = m_pieces.turns.turnFor(context);
-    session.composerError = persistTimeoutText;
+    session.fail(persistTimeoutText);
     m_pieces.turns.blockPromptQueueDrain(chatId);
     auto failing = m_pieces.delivery.markPendingUserTurnFailed(persistTimeoutText, session.pendingTurnUserMessageId);
     co_await failing;
@@ -457,11 +457,11 @@ QCoro::Task<void> AiAssistantTurnFinish::handleFinishFailure(AiTurnContext conte
         state.nextPrompt = true;
         co_return;
     }
-    if (!session.composerError || session.composerError->isEmpty())
-        session.composerError = finishFailedText;
+    if (!session.composerError() || session.composerError()->isEmpty())
+        session.fail(finishFailedText);
     m_pieces.turns.blockPromptQueueDrain(chatId);
     state.nextPrompt = false;
-    auto failing = m_pieces.delivery.markPendingUserTurnFailed(session.composerError, userMessageId);
+    auto failing = m_pieces.delivery.markPendingUserTurnFailed(session.composerError(), userMessageId);
     co_await failing;
 }
 
@@ -470,7 +470,7 @@ void AiAssistantTurnFinish::resetTurn(AiActiveTurnSession& session)
     session.resetToolState();
     session.streamAppliedFilePaths.clear();
     session.streamBaselineFiles = {};
-    session.isStreaming = false;
+    session.setStreaming(false);
     session.rewriteStreamingText(QString());
     session.streamStartedAt.reset();
     session.streamDisplayCache.reset();

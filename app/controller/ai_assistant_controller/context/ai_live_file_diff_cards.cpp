@@ -53,7 +53,7 @@ void AiLiveFileDiffCards::ensureLiveFileDiffCardForPath(const AiTurnContext& con
 QCoro::Task<void> AiLiveFileDiffCards::updateLiveFileDiffCard(AiTurnContext context, QString path)
 {
     AiActiveTurnSession* turn = m_turns.turnOrNull(context.chatId);
-    if (!turn || !turn->isStreaming)
+    if (!turn || !turn->isStreaming())
         co_return;
     const std::optional<QString> root = m_baselines.projectRoot();
     QString normalized = ProjectDiskSyncHelper::normalizePath(path.trimmed());
@@ -81,7 +81,7 @@ QCoro::Task<void> AiLiveFileDiffCards::updateLiveFileDiffCard(AiTurnContext cont
         co_return;
     m_readSequence.remove(key);
     turn = m_turns.turnOrNull(context.chatId);
-    if (!turn || !turn->isStreaming || turn->streamStartedAt != startedAt)
+    if (!turn || !turn->isStreaming() || turn->streamStartedAt != startedAt)
         co_return;
 
     const AiFileDiffActivity card = AiCursorFileDiffHelper::ensureDiffCounts(fresh);

@@ -184,5 +184,5 @@ bool AiAssistantProjectLoad::isSelectedChatTurnFinishing() const
 {
     if (!m_pieces.turns.isSelectedChatTurnBusy())
         return false;
-    return !m_pieces.turns.uiTurn().isStreaming;
+    return !m_pieces.turns.uiTurn().isStreaming();
 }

@@ -145,15 +145,13 @@ void AiAssistantPromptSend::beginOutgoingTurn(AiActiveTurnSession& session, cons
 void AiAssistantPromptSend::markStreaming(const AiTurnContext& context)
 {
     AiActiveTurnSession& session = m_pieces.turns.turnFor(context);
-    session.isStreaming = true;
-    session.isActiveTurn = true;
+    session.begin();
 }
 
 void AiAssistantPromptSend::clearStreaming(const AiTurnContext& context)
 {
     if (AiActiveTurnSession* session = m_pieces.turns.turnOrNull(context.chatId)) {
-        session->isStreaming = false;
-        session->isActiveTurn = false;
+        session->stop();
         session->streamDisplayCache.reset();
     }
     m_pieces.turns.clearIdleTurnBusyFlags();
@@ -491,12 +489,11 @@ QCoro::Task<void> AiAssistantPromptSend::launchAgentTurn(AiTurnContext context, 
     }
     {
         AiActiveTurnSession& session = turns.turnFor(context);
-        session.isStreaming = true;
-        session.isActiveTurn = true;
+        session.begin();
         session.rewriteStreamingText(QString());
         session.cursorOrchestrationDisplayActive = true;
         AiAssistantOutgoingContext::patchOutgoingPrepDisplay(session, QStringLiteral("Planning turn…"));
-        session.agentTurnCompleter = SharedFuture<bool>();
+        session.openAgentTurn();
     }
     m_pieces.host.notifyUi();
     if (aborted(context)) {
@@ -547,15 +544,15 @@ QCoro::Task<void> AiAssistantPromptSend::launchAgentTurn(AiTurnContext context, 
             finalizeAbortedOutgoingPipeline(chatId);
         } else if (session && session->streamBillingHalted) {
             outcome = QStringLiteral("billing_halted");
-            session->isStreaming = false;
+            session->setStreaming(false);
             session->streamDisplayCache.reset();
             m_neighbours.account->clearPendingTurnBilling(chatId);
             turns.blockPromptQueueDrain(chatId);
             turns.completeAgentTurn(chatId);
             m_pieces.host.notifyUi();
         } else {
-            if (session && session->agentTurnCompleter) {
-                const SharedFuture<bool> completer = *session->agentTurnCompleter;
+            if (session && session->agentTurnCompleter()) {
+                const SharedFuture<bool> completer = *session->agentTurnCompleter();
                 auto waiting = completer.wait();
                 co_await waiting;
             }
@@ -590,10 +587,8 @@ void AiAssistantPromptSend::finalizeAbortedOutgoingPipeline(const QString& chatI
         AiActiveTurnSession& session = *turns.turnOrNull(chatId);
         if (std::shared_ptr<AiStreamSubscription> subscription = std::exchange(session.streamSubscription, nullptr))
             GuardedScope::start(subscription->cancel());
-        session.isStreaming = false;
-        session.isActiveTurn = false;
+        completer = session.finish();
         session.streamStartedAt.reset();
-        completer = std::exchange(session.agentTurnCompleter, std::nullopt);
         session.cancelTimers();
         session.streamDisplayCache.reset();
         turns.retireIdleTurn(chatId);

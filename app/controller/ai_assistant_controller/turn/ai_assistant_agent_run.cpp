@@ -295,7 +295,7 @@ QCoro::Task<void> AiAssistantAgentRun::runCursorAgentSend(QString chatId, QVaria
 
     if (m_turns.isUserAbortedTurn(chatId)) {
         const AiActiveTurnSession* session = m_turns.turnOrNull(chatId);
-        if (session && session->billingSettlementPending) {
+        if (session && session->billingSettlementPending()) {
             auto settling = waitForBillingChain(m_turns, chatId, alive);
             co_await settling;
         }
@@ -306,13 +306,12 @@ QCoro::Task<void> AiAssistantAgentRun::runCursorAgentSend(QString chatId, QVaria
     if (!alive)
         co_return;
     AiActiveTurnSession& session = m_turns.ensureTurn(chatId);
-    if (state->failed && !session.composerError) {
-        if (!session.composerErrorCode)
-            session.composerErrorCode = idleTimedOut;
-        session.composerError = AiCursorDeliveryHelper::userMessageFor(*session.composerErrorCode);
+    if (state->failed && !session.composerError()) {
+        const QString code = session.composerErrorCode().value_or(idleTimedOut);
+        session.failWithCode(code, AiCursorDeliveryHelper::userMessageFor(code));
     }
     qCInfo(lcAi).noquote() << u"ControllerAiAssistant._runCursorAgentSend: done error="_s
-                                  + (session.composerError ? u"true"_s : u"false"_s) + u" textLen="_s
+                                  + (session.composerError() ? u"true"_s : u"false"_s) + u" textLen="_s
                                   + QString::number(session.streamingLegText().size());
 }
 

@@ -155,7 +155,7 @@ QCoro::Task<void> AiAssistantDelivery::markPendingUserTurnFailed(std::optional<Q
 void AiAssistantDelivery::rememberDeliveryErrorForUserMessage(const std::optional<QString>& errorText,
                                                               const QString& userMessageId)
 {
-    const QString text = collapseWhitespace(errorText.value_or(m_turns.turn().composerError.value_or(QString())));
+    const QString text = collapseWhitespace(errorText.value_or(m_turns.turn().composerError().value_or(QString())));
     if (!text.isEmpty()) {
         m_deliveryErrors.insert(userMessageId, sanitizeStoredDeliveryError(text));
     } else {

@@ -147,7 +147,7 @@ void AiAssistantStreamEvents::applyCursorStreamEvent(const QString& chatId, cons
 {
     if (m_turns.isUserAbortedTurn(chatId)) {
         const AiActiveTurnSession* session = m_turns.turnOrNull(chatId);
-        if (!session || !session->billingSettlementPending)
+        if (!session || !session->billingSettlementPending())
             return;
     }
     const QList<ChatSessionModel>& chats = m_chats.chatList();

@@ -13,14 +13,45 @@ QDateTime never()
 } // namespace
 
 AiActiveTurnSession::AiActiveTurnSession(QString chat)
-    : chatId(std::move(chat)),
-      lastStreamUiNotifyAt(never()),
+    : lastStreamUiNotifyAt(never()),
       lastStreamDisplayFullParseAt(never()),
       lastLiveProcessLogPatchAt(never()),
       lastThinkingTipPatchAt(never()),
-      lastLiveShellPatchAt(never())
+      lastLiveShellPatchAt(never()),
+      m_chatId(std::move(chat))
 {
     billingChain.settle(true);
+}
+
+void AiActiveTurnSession::begin()
+{
+    m_isStreaming = true;
+    m_isActiveTurn = true;
+}
+
+void AiActiveTurnSession::stop()
+{
+    m_isStreaming = false;
+    m_isActiveTurn = false;
+}
+
+std::optional<SharedFuture<bool>> AiActiveTurnSession::finish()
+{
+    std::optional<SharedFuture<bool>> completer = takeAgentTurnCompleter();
+    stop();
+    return completer;
+}
+
+void AiActiveTurnSession::failWithCode(std::optional<QString> code, const QString& text)
+{
+    m_composerErrorCode = std::move(code);
+    m_composerError = text;
+}
+
+void AiActiveTurnSession::clearFailure()
+{
+    m_composerError.reset();
+    m_composerErrorCode.reset();
 }
 
 void AiActiveTurnSession::cancelTimers()

@@ -32,6 +32,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 // The subscription to an agent run's event stream; cancelling waits until the
 // stream has stopped.
@@ -45,16 +46,40 @@ struct AiActiveTurnSession {
     explicit AiActiveTurnSession(QString chat = {});
 
     // --- Identity and busy state
-    QString chatId;
-    bool isStreaming = false;
-    bool isActiveTurn = false;
+    const QString& chatId() const { return m_chatId; }
+    bool isStreaming() const { return m_isStreaming; }
+    bool isActiveTurn() const { return m_isActiveTurn; }
     // Open while an agent turn is in flight; settled when the turn ends.
-    std::optional<SharedFuture<bool>> agentTurnCompleter;
-    bool billingSettlementPending = false;
+    const std::optional<SharedFuture<bool>>& agentTurnCompleter() const { return m_agentTurnCompleter; }
+    bool billingSettlementPending() const { return m_billingSettlementPending; }
     // The user-facing text and the code of this turn's last failure: kept per
     // turn so one chat's failure never decides another chat's outcome.
-    std::optional<QString> composerError;
-    std::optional<QString> composerErrorCode;
+    const std::optional<QString>& composerError() const { return m_composerError; }
+    const std::optional<QString>& composerErrorCode() const { return m_composerErrorCode; }
+
+    // The turn begins: it streams and is its chat's active turn.
+    void begin();
+    // An agent turn is in flight from now until its completer is taken;
+    // answers the new completer.
+    SharedFuture<bool> openAgentTurn() { return *(m_agentTurnCompleter = SharedFuture<bool>()); }
+    // The completer of the agent turn in flight, if any; the turn is no
+    // longer in flight. The caller settles it.
+    std::optional<SharedFuture<bool>> takeAgentTurnCompleter() { return std::exchange(m_agentTurnCompleter, std::nullopt); }
+    void setStreaming(bool streaming) { m_isStreaming = streaming; }
+    void setActiveTurn(bool active) { m_isActiveTurn = active; }
+    // The turn neither streams nor is the active turn any more.
+    void stop();
+    // The turn is over: stopped, and the completer of its agent turn taken
+    // (the caller settles it).
+    std::optional<SharedFuture<bool>> finish();
+    // A settlement of the turn's billing runs (or has ended).
+    void setBillingSettlementPending(bool pending) { m_billingSettlementPending = pending; }
+    // The turn failed with this text for the user (its code is kept).
+    void fail(const QString& text) { m_composerError = text; }
+    // The turn failed with this raw code (none when empty) and this text.
+    void failWithCode(std::optional<QString> code, const QString& text);
+    // The turn starts over without a failure.
+    void clearFailure();
 
     // --- Stream text
     std::shared_ptr<AiStreamSubscription> streamSubscription;
@@ -178,7 +203,10 @@ struct AiActiveTurnSession {
     bool streamBillingHalted = false;
     AiTurnBillingAccumulator turnBillingAccumulator;
 
-    bool isBusy() const { return isStreaming || isActiveTurn || agentTurnCompleter.has_value() || billingSettlementPending; }
+    bool isBusy() const
+    {
+        return m_isStreaming || m_isActiveTurn || m_agentTurnCompleter.has_value() || m_billingSettlementPending;
+    }
     void cancelTimers();
     QCoro::Task<void> cancelStreamSubscription();
     void resetToolState();
@@ -199,6 +227,14 @@ struct AiActiveTurnSession {
 
 private:
     void materializeStreamingLegText() const;
+
+    QString m_chatId;
+    bool m_isStreaming = false;
+    bool m_isActiveTurn = false;
+    std::optional<SharedFuture<bool>> m_agentTurnCompleter;
+    bool m_billingSettlementPending = false;
+    std::optional<QString> m_composerError;
+    std::optional<QString> m_composerErrorCode;
 
     QString m_streamingLegBuffer;
     // The buffer as last read; behind it while m_streamingLegTextDirty.

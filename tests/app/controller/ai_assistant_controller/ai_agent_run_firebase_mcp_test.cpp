@@ -31,7 +31,7 @@ protected:
         chat.uid = "c";
         AiAssistantChats::Testing(piecesOf(controller).chats()).chatList() << chat;
         AiActiveTurnSession& session = piecesOf(controller).turns().ensureTurn("c");
-        session.isActiveTurn = true;
+        session.setActiveTurn(true);
         session.runToken = QStringLiteral("run-token");
         service.on(QStringLiteral("StartTurn"), [](const QVariantMap&) {
             return QVariantMap{{QStringLiteral("runId"), QStringLiteral("r1")}, {QStringLiteral("agentId"), QStringLiteral("a1")}};

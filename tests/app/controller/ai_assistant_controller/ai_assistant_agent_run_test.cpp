@@ -90,7 +90,7 @@ protected:
         typeId = QStringLiteral("web_premium");
         AssistantChatFixture::SetUp();
         AiActiveTurnSession& turn = session();
-        turn.isActiveTurn = true;
+        turn.setActiveTurn(true);
         turn.runToken = QStringLiteral("token");
     }
 
@@ -151,7 +151,7 @@ TEST_F(AgentRun, AFreshSendFollowsItsStreamToTheEnd)
     leg(0)->finish();
     drainEvents();
     ASSERT_TRUE(*finished);
-    EXPECT_FALSE(session().composerError);
+    EXPECT_FALSE(session().composerError());
     EXPECT_FALSE(storedCheckpoint()) << "a run that ends well removes its checkpoint";
     EXPECT_EQ(clock.activeTimers(), 0) << "the watchdog and the run cap are stopped";
 }
@@ -163,8 +163,8 @@ TEST_F(AgentRun, AStreamThatEndsWithoutDoneOrErrorFails)
     leg(0)->finish();
     drainEvents();
     ASSERT_TRUE(*finished);
-    EXPECT_EQ(session().composerErrorCode, "stream_ended_without_result");
-    EXPECT_TRUE(session().composerError);
+    EXPECT_EQ(session().composerErrorCode(), "stream_ended_without_result");
+    EXPECT_TRUE(session().composerError());
     EXPECT_EQ(session().currentStreamText(), "partial");
     EXPECT_TRUE(storedCheckpoint()) << "a failed run keeps its checkpoint for a retry";
 }
@@ -180,7 +180,7 @@ TEST_F(AgentRun, ATransientBreakWhileTheRunGoesOnIsFollowedAgain)
         SCOPED_TRACE(int(row.lifecycle) * 10 + row.thrown);
         transport.legs.clear();
         piecesOf(controller).turns().completeAgentTurn(chat);
-        session().isActiveTurn = true;
+        session().setActiveTurn(true);
         session().runToken = QStringLiteral("token");
         transport.probes.insert("r1", probe(row.lifecycle));
         transport.runLog = {runEvent("r1", 1), text("one ", 2), text("two ", 3)};
@@ -205,7 +205,7 @@ TEST_F(AgentRun, ATransientBreakWhileTheRunGoesOnIsFollowedAgain)
         drainEvents();
         ASSERT_TRUE(*finished);
         EXPECT_EQ(session().currentStreamText(), "one two three");
-        EXPECT_FALSE(session().composerError);
+        EXPECT_FALSE(session().composerError());
         EXPECT_FALSE(storedCheckpoint());
     }
 }
@@ -228,7 +228,7 @@ TEST_F(AgentRun, ABreakThatCannotBeFollowedFails)
         SCOPED_TRACE(row.why);
         transport.legs.clear();
         piecesOf(controller).turns().completeAgentTurn(chat);
-        session().isActiveTurn = true;
+        session().setActiveTurn(true);
         session().runToken = QStringLiteral("token");
         transport.probes.insert("r1", probe(row.lifecycle.value_or(AiCursorRunLifecycle::unknown)));
         const auto finished = start();
@@ -242,7 +242,7 @@ TEST_F(AgentRun, ABreakThatCannotBeFollowedFails)
         }
         ASSERT_TRUE(*finished);
         EXPECT_EQ(transport.legs.size(), row.breaks);
-        EXPECT_EQ(session().composerErrorCode, row.failure);
+        EXPECT_EQ(session().composerErrorCode(), row.failure);
         EXPECT_EQ(session().currentStreamText(), "so far") << "the text so far stays";
         EXPECT_EQ(storedCheckpoint().has_value(), row.lifecycle.has_value()) << "kept for a retry";
     }
@@ -267,7 +267,7 @@ TEST_F(AgentRun, AResumeFollowsTheStoredRunOrStartsAfresh)
         SCOPED_TRACE(int(row.lifecycle));
         transport.legs.clear();
         piecesOf(controller).turns().completeAgentTurn(chat);
-        session().isActiveTurn = true;
+        session().setActiveTurn(true);
         storeCheckpoint(42, "r1");
         transport.probes.insert("r1", probe(row.lifecycle));
         const auto finished = start();
@@ -334,8 +334,8 @@ TEST_F(AgentRun, TheWatchdogWarnsCatchesUpOnceAndEndsASilentRun)
     EXPECT_FALSE(*finished);
     clock.advance(1s);
     ASSERT_TRUE(*finished) << "480 s after the last activity";
-    EXPECT_EQ(session().composerErrorCode, "agent_stream_idle_timed_out");
-    EXPECT_EQ(session().composerError, "The assistant went quiet for too long. Tap Retry to continue in this chat.");
+    EXPECT_EQ(session().composerErrorCode(), "agent_stream_idle_timed_out");
+    EXPECT_EQ(session().composerError(), "The assistant went quiet for too long. Tap Retry to continue in this chat.");
     EXPECT_NE(session().cachedStreamingStatusLabel, QStringLiteral("Still working…"));
     EXPECT_TRUE(run.forceFreshAgentChatIds().contains(chat));
     EXPECT_TRUE(leg(0)->subscription->isCancelled());
@@ -346,7 +346,7 @@ TEST_F(AgentRun, TheWatchdogWarnsCatchesUpOnceAndEndsASilentRun)
     // The stream's late end completes nothing a second time.
     transport.endCancelled();
     drainEvents();
-    EXPECT_EQ(session().composerErrorCode, "agent_stream_idle_timed_out");
+    EXPECT_EQ(session().composerErrorCode(), "agent_stream_idle_timed_out");
 }
 
 TEST_F(AgentRun, ARunningToolCallHoldsTheWatchdogAndTheRunCapStillHolds)
@@ -361,14 +361,14 @@ TEST_F(AgentRun, ARunningToolCallHoldsTheWatchdogAndTheRunCapStillHolds)
     EXPECT_FALSE(*finished);
     clock.advance(1s);
     ASSERT_TRUE(*finished);
-    EXPECT_EQ(session().composerErrorCode, "agent_stream_idle_timed_out");
+    EXPECT_EQ(session().composerErrorCode(), "agent_stream_idle_timed_out");
 
     // A stream with an event every 100 s is still stopped at 5400 s.
     transport.endCancelled();
     transport.legs.clear();
     transport.recycleCauses.clear();
     piecesOf(controller).turns().completeAgentTurn(chat);
-    session().isActiveTurn = true;
+    session().setActiveTurn(true);
     session().runToken = QStringLiteral("token");
     const auto capped = start();
     leg(0)->deliver({runEvent("r2", 1)});
@@ -379,8 +379,8 @@ TEST_F(AgentRun, ARunningToolCallHoldsTheWatchdogAndTheRunCapStillHolds)
     EXPECT_FALSE(*capped);
     clock.advance(100s);
     ASSERT_TRUE(*capped);
-    EXPECT_EQ(session().composerErrorCode, "agent_run_timed_out");
-    EXPECT_EQ(session().composerError, "This turn took too long and was stopped. Tap Retry, or try a smaller request in this chat.");
+    EXPECT_EQ(session().composerErrorCode(), "agent_run_timed_out");
+    EXPECT_EQ(session().composerError(), "This turn took too long and was stopped. Tap Retry, or try a smaller request in this chat.");
     EXPECT_EQ(transport.recycleCauses, QStringList{"agent_run_timed_out"});
     transport.endCancelled();
 }
@@ -395,7 +395,7 @@ TEST_F(AgentRun, AStoppedTurnSettlesWithoutFailure)
     transport.endCancelled();
     drainEvents();
     ASSERT_TRUE(*finished);
-    EXPECT_FALSE(session().composerError);
+    EXPECT_FALSE(session().composerError());
     EXPECT_FALSE(storedCheckpoint());
     piecesOf(controller).turns().clearUserAbortedTurn(chat);
 }
@@ -413,14 +413,14 @@ TEST_F(AgentRun, FailedDoneAndErrorEventsFailTheRun)
     for (const Row& row : rows) {
         transport.legs.clear();
         piecesOf(controller).turns().completeAgentTurn(chat);
-        session().isActiveTurn = true;
+        session().setActiveTurn(true);
         session().runToken = QStringLiteral("token");
         const auto finished = start();
         leg(0)->deliver({runEvent("r1", 1), text("x", 2), row.terminal});
         leg(0)->finish();
         drainEvents();
         ASSERT_TRUE(*finished);
-        EXPECT_EQ(session().composerErrorCode, row.code);
+        EXPECT_EQ(session().composerErrorCode(), row.code);
         EXPECT_TRUE(storedCheckpoint());
     }
     EXPECT_TRUE(AiAssistantAgentRun::cursorRunFailed(done(1, QString("EXPIRED"))));

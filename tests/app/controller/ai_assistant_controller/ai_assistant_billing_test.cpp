@@ -88,7 +88,7 @@ protected:
     // settling) and the settlement is scheduled; `settled` turns true at its end.
     QCoro::Task<void> stop(bool& settled)
     {
-        session().billingSettlementPending = true;
+        session().setBillingSettlementPending(true);
         session().billingWorkSnapshot = billing.captureTurnBillingWorkSnapshot(session());
         billing.persistBillingWorkSnapshotToIntent(*session().billingWorkSnapshot, session());
         auto scheduled = billing.scheduleTurnBillingSettlement(chat, std::nullopt);
@@ -167,9 +167,9 @@ TEST_F(TurnBilling, TheBalanceCheckRefusesBelowTheEstimateAndBeginsAtIt)
         EXPECT_EQ(session().streamBillingHalted, row.halted) << row.name;
         EXPECT_EQ(client->begins.size(), row.begins) << row.name;
         if (row.error.isEmpty()) {
-            EXPECT_FALSE(session().composerError) << row.name;
+            EXPECT_FALSE(session().composerError()) << row.name;
         } else {
-            EXPECT_TRUE(session().composerError.value_or("").startsWith(row.error)) << row.name;
+            EXPECT_TRUE(session().composerError().value_or("").startsWith(row.error)) << row.name;
         }
     }
 
@@ -178,8 +178,8 @@ TEST_F(TurnBilling, TheBalanceCheckRefusesBelowTheEstimateAndBeginsAtIt)
     *account = FakeBillingAccount();
     account->balance = 1;
     ASSERT_FALSE(start());
-    EXPECT_TRUE(session().composerError->contains(QStringLiteral("but you have 1.")));
-    EXPECT_TRUE(session().composerError->contains(QStringLiteral("Need %1 tokens").arg(formatGroupedNumber(needed))));
+    EXPECT_TRUE(session().composerError()->contains(QStringLiteral("but you have 1.")));
+    EXPECT_TRUE(session().composerError()->contains(QStringLiteral("Need %1 tokens").arg(formatGroupedNumber(needed))));
     EXPECT_FALSE(runTask(billing.ensureSufficientBalanceForCursorTurn(chat, contents(), project)))
         << "a halted turn stays refused";
 }
@@ -313,7 +313,7 @@ TEST_F(TurnBilling, AFailedDebitIsRetriedUnderItsKeyThenHaltsAndStopsTheStream)
     drainEvents();
     EXPECT_EQ(client->debits.size(), 3) << "no retry after insufficient tokens, no debit after a halt";
     EXPECT_TRUE(session().streamBillingHalted);
-    EXPECT_EQ(session().composerError, UserTokenBillingHelper::insufficientTokensText);
+    EXPECT_EQ(session().composerError(), UserTokenBillingHelper::insufficientTokensText);
     EXPECT_EQ(stopper->stops, QStringList{"c: " + UserTokenBillingHelper::insufficientTokensText});
     EXPECT_FALSE(session().billedVertexUsageKeys.contains("run-2"));
 }
@@ -397,7 +397,7 @@ TEST_F(TurnBilling, AStoppedTurnWaitsForItsChainTheGraceAndTheChainAgain)
 TEST_F(TurnBilling, AStoppedTurnWithoutBillableWorkRemovesItsIntentWithoutACall)
 {
     ASSERT_TRUE(start());
-    session().isStreaming = true; // a new leg keeps the session
+    session().setStreaming(true); // a new leg keeps the session
     bool settled = false;
     auto running = stop(settled);
     clock.advance(std::chrono::seconds(2));
@@ -405,7 +405,7 @@ TEST_F(TurnBilling, AStoppedTurnWithoutBillableWorkRemovesItsIntentWithoutACall)
     EXPECT_TRUE(client->debits.isEmpty());
     EXPECT_TRUE(billing.intentStore().listForUid(account->uid).isEmpty());
     ASSERT_TRUE(turns.turnOrNull(chat));
-    EXPECT_FALSE(session().billingSettlementPending);
+    EXPECT_FALSE(session().billingSettlementPending());
     EXPECT_FALSE(session().billingIntentId);
 }
 
@@ -463,7 +463,7 @@ TEST_F(TurnBilling, ARunningTurnIsMadeDurableBeforeAReload)
     ASSERT_TRUE(start());
     billing.intentStore().remove(*session().billingIntentId, account->uid);
     session().billingIntentId.reset();
-    session().isStreaming = true;
+    session().setStreaming(true);
     session().sawToolCall = true;
     turns.ensureTurn("idle-chat");
     billing.persistOpenTurnBillingIntentsBeforeReload(project);

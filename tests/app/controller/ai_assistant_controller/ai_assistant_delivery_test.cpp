@@ -126,7 +126,7 @@ TEST_F(AssistantDelivery, FailedTurnTakesItsErrorFromTheReply)
     chats.setMessages({msg("u3", MessageRole::user, "q"), msg("a3", MessageRole::assistant, "Done.")});
     AiActiveTurnSession& turn = piecesOf(controller).turns().ensureTurn("c");
     turn.pendingTurnUserMessageId = "u3";
-    turn.composerError = "Agent crashed";
+    turn.fail("Agent crashed");
     runTask(delivery.markPendingUserTurnFailed(std::nullopt));
     EXPECT_EQ(delivery.deliveryErrors().value("u3"), "Agent crashed");
     EXPECT_TRUE(delivery.feedbackSuppressedMessageIds().contains("a3"));
@@ -218,7 +218,7 @@ TEST_F(AssistantDelivery, ReconciliationTable)
             AiAssistantDelivery::Testing(piecesOf(fresh).delivery()).deliveryErrors().insert(row.rememberedErrorFor, "kept");
         if (row.turnBusy) {
             AiActiveTurnSession& turn = piecesOf(fresh).turns().ensureTurn("c");
-            turn.isStreaming = true;
+            turn.setStreaming(true);
             turn.pendingTurnUserMessageId = "u";
         }
         piecesOf(fresh).delivery().reconcileAssistantDeliveryStatuses();

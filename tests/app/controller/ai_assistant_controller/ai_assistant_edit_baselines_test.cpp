@@ -72,7 +72,7 @@ TEST_F(EditBaselines, AfterTheStreamEachFileTakesItsFirstKnownSource)
 TEST_F(EditBaselines, WhileStreamingOnlyMarkersAreHandedOnAndNoFileIsRead)
 {
     AiActiveTurnSession& t = turn();
-    t.isStreaming = true;
+    t.setStreaming(true);
     sources.inMemory = {{"lib/mem.dart", "memory"}};
     t.streamBaselineFiles = {{"lib/rec.dart", "turn rec"}};
     t.streamAppliedFilePaths = {"lib/new.dart", "lib/mem2.dart"};

@@ -59,7 +59,7 @@ TEST_F(AssistantFileRevert, AnAskTurnsCreatedFileIsDeletedAndItsChangedFileResto
         << "only the reverted paths leave the chat's list";
     const AiActiveTurnSession& session = piecesOf(controller).turns().ensureTurn(chat);
     EXPECT_TRUE(session.streamAppliedFilePaths.isEmpty());
-    EXPECT_FALSE(session.composerError.has_value());
+    EXPECT_FALSE(session.composerError().has_value());
 
     // The finish's step reports the count the launch logs.
     EXPECT_EQ(runTask(finish.revertAskModeUnauthorizedWrites({chat})), 0) << "nothing is left to revert";
@@ -107,7 +107,7 @@ TEST_F(AssistantFileRevert, APathWithoutABaselineIsLeftAloneAndAFailedWriteIsRep
     EXPECT_EQ(outcome.withoutBaseline, QStringList{"lib/unknown.dart"});
     EXPECT_EQ(outcome.failed, QStringList{"blocked/x.dart"});
     EXPECT_EQ(readDisk("lib/unknown.dart"), "agent text") << "no baseline: neither deleted nor emptied";
-    EXPECT_EQ(piecesOf(controller).turns().ensureTurn(chat).composerError,
+    EXPECT_EQ(piecesOf(controller).turns().ensureTurn(chat).composerError(),
               "Ask mode could not undo the changes to lib/unknown.dart, blocked/x.dart.");
 }
 

@@ -12,7 +12,7 @@ protected:
     void SetUp() override
     {
         PromptSendFixture::SetUp();
-        session().isStreaming = true; // the phases show only while the turn streams
+        session().setStreaming(true); // the phases show only while the turn streams
     }
     std::shared_ptr<std::optional<AiContextPlan>> prepare(const QString& message)
     {

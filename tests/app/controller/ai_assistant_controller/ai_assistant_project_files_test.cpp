@@ -212,8 +212,8 @@ TEST_F(AssistantProjectFiles, TheFirstBaselineWinsAndABusyTurnWritesItWhenItEnds
 
     // An idle turn stores at once; a failed save keeps the baselines in memory.
     AiActiveTurnSession& session = piecesOf(controller).turns().ensureTurn(chat);
-    session.isStreaming = session.isActiveTurn = false;
-    session.agentTurnCompleter.reset();
+    session.stop();
+    session.takeAgentTurnCompleter();
     latency->failWrites = true;
     bound(chat, [&](AiTurnContext) -> QCoro::Task<void> {
         files.recordTurnFileBaselineOnUserMessage("a", "lib/a.dart");

@@ -32,10 +32,10 @@ protected:
 TEST_F(ProjectLoadTest, LoadDropsTurnSessionsCancelsOrphanRunsAndRestoresTheQueues)
 {
     AiActiveTurnSession& running = piecesOf(controller).turns().ensureTurn(QStringLiteral("other"));
-    running.isStreaming = true;
+    running.setStreaming(true);
     running.cursorRunId = QStringLiteral("  run-9 ");
-    running.agentTurnCompleter = SharedFuture<bool>();
-    const SharedFuture<bool> wait = *running.agentTurnCompleter;
+    running.openAgentTurn();
+    const SharedFuture<bool> wait = *running.agentTurnCompleter();
     piecesOf(controller).turns().ensureTurn(QStringLiteral("idle"));
 
     AiPromptQueueItem item;
@@ -148,8 +148,8 @@ TEST_F(ProjectLoadTest, PanelFlagsFollowTheRestoreAndTheTurn)
     piecesOf(controller).chats().setMessages({shown});
     EXPECT_FALSE(load.isSelectedChatRestorePending());
 
-    session().agentTurnCompleter = SharedFuture<bool>();
+    session().openAgentTurn();
     EXPECT_TRUE(load.isSelectedChatTurnFinishing()) << "busy while no longer streaming";
-    session().isStreaming = true;
+    session().setStreaming(true);
     EXPECT_FALSE(load.isSelectedChatTurnFinishing());
 }

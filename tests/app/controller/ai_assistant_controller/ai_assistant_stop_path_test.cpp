@@ -71,9 +71,9 @@ protected:
     AiActiveTurnSession& streaming(const QString& chatId, const QString& text)
     {
         AiActiveTurnSession& session = piecesOf(controller).turns().ensureTurn(chatId);
-        session.isStreaming = true;
-        session.isActiveTurn = true;
-        session.agentTurnCompleter = SharedFuture<bool>();
+        session.setStreaming(true);
+        session.setActiveTurn(true);
+        session.openAgentTurn();
         session.pendingTurnUserMessageId = "u-" + chatId;
         session.rewriteStreamingText(text);
         return session;
@@ -82,7 +82,7 @@ protected:
     bool busy(const QString& chatId)
     {
         const AiActiveTurnSession* session = find(chatId);
-        return session && (session->isStreaming || session->isActiveTurn || session->agentTurnCompleter);
+        return session && (session->isStreaming() || session->isActiveTurn() || session->agentTurnCompleter());
     }
     void recycle(const QString& cause)
     {
@@ -316,9 +316,9 @@ TEST_F(StopPath, TheSidecarRecycleIsSingleFlightAndSparesBusyChatsUnlessATimeout
     // Another cause: not while a chat is busy, and only when the sidecar looks wedged.
     recycle("durable_stream_ended");
     EXPECT_EQ(sidecar.recycles.size(), 1);
-    piecesOf(controller).turns().ensureTurn("b").isStreaming = false;
-    piecesOf(controller).turns().ensureTurn("b").isActiveTurn = false;
-    piecesOf(controller).turns().ensureTurn("b").agentTurnCompleter.reset();
+    piecesOf(controller).turns().ensureTurn("b").setStreaming(false);
+    piecesOf(controller).turns().ensureTurn("b").setActiveTurn(false);
+    piecesOf(controller).turns().ensureTurn("b").takeAgentTurnCompleter();
     sidecar.wedged = false;
     recycle("durable_stream_ended");
     EXPECT_EQ(sidecar.recycles.size(), 1);

@@ -226,7 +226,7 @@ TEST_F(StreamDisplay, TheStripLabelSkipsMetaLabelsForTheLatestWork)
         shown.liveThinking = c.thinking;
         EXPECT_EQ(display.statusLabelForDisplay(turn(), shown), c.expected) << c.name;
     }
-    turn().isStreaming = false;
+    turn().setStreaming(false);
     EXPECT_EQ(display.statusLabelForDisplay(turn(), base), std::nullopt);
     EXPECT_TRUE(AiAssistantStreamDisplay::isTurnStripMetaStatusLabel("  OPTIMIZED the bundle"));
     EXPECT_FALSE(AiAssistantStreamDisplay::isTurnStripMetaStatusLabel("Savings report"));
@@ -244,7 +244,7 @@ TEST_F(StreamDisplay, PlaceholdersStayUntilTextArrivesAndABusyTurnShowsWorking)
 
     // Another chat's turn is busy with nothing to show when it is selected.
     AiActiveTurnSession& other = turn("d");
-    other.isActiveTurn = true;
+    other.setActiveTurn(true);
     other.cursorRunId = "run-1";
     piecesOf(controller).chats().setSelectedChatId(QString("d"));
     display.catchUpVisibleStreamSurface();

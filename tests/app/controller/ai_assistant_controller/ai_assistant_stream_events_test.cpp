@@ -76,7 +76,7 @@ TEST_F(StreamEvents, RepeatedShellCallsLeaveANoticeForTheAgent)
     apply(shell("x1", "ls -la", "running"));
     EXPECT_EQ(session().shellThrashCount, before);
     piecesOf(controller).turns().markUserAbortedTurn(chat);
-    session().billingSettlementPending = true;
+    session().setBillingSettlementPending(true);
     apply(shell("x2", "python3 more.py", "running"));
     EXPECT_EQ(session().shellThrashCount, before);
 }
@@ -137,7 +137,7 @@ TEST_F(StreamEvents, AStoppedTurnTakesEventsOnlyWhileItsSettlementRuns)
     EXPECT_FALSE(session().pendingLegVertexUsage);
     EXPECT_FALSE(events.cursorAgentIdFor(chat));
 
-    session().billingSettlementPending = true;
+    session().setBillingSettlementPending(true);
     apply(usageReport(QString("r1"), 100));
     apply(agent);
     EXPECT_EQ(session().pendingLegVertexUsage, (AiVertexUsage{100, 5, 0})) << "its usage is still billed";

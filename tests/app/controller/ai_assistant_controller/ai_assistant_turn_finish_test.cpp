@@ -257,9 +257,9 @@ TEST_F(AssistantTurnFinish, OneChatsFailureFinishesOnlyThatChat)
     EXPECT_TRUE(turnIdle(chat));
     const AiActiveTurnSession* otherSession = piecesOf(controller).turns().findTurn(other);
     ASSERT_NE(otherSession, nullptr);
-    EXPECT_TRUE(otherSession->isStreaming);
+    EXPECT_TRUE(otherSession->isStreaming());
     EXPECT_EQ(otherSession->currentStreamText(), "still working");
-    EXPECT_FALSE(otherSession->composerError.has_value());
+    EXPECT_FALSE(otherSession->composerError().has_value());
     EXPECT_FALSE(piecesOf(controller).turns().isPromptQueueDrainBlocked(other));
     EXPECT_EQ(billing.flushed, QStringList{chat});
 }

@@ -58,9 +58,9 @@ struct Stand {
         record.projectId = "p";
         AiAssistantChats::Testing(piecesOf(controller).chats()).chatList() << record;
         AiActiveTurnSession& turn = session();
-        turn.isStreaming = true;
-        turn.isActiveTurn = true;
-        turn.agentTurnCompleter = SharedFuture<bool>();
+        turn.setStreaming(true);
+        turn.setActiveTurn(true);
+        turn.openAgentTurn();
         turn.pendingTurnInputTokenPerCent = 10;
         turn.pendingTurnOutputTokenPerCent = 40;
         turn.pendingTurnTokenPerCent = 16;
@@ -174,7 +174,7 @@ TEST_F(TurnStart, EveryFailureEndsByItsOwnExit)
         {"billing halted before the start",
          [](Stand& t) {
              t.session().streamBillingHalted = true;
-             t.session().composerError = "Out of tokens";
+             t.session().fail("Out of tokens");
          },
          "go", {"stop: Out of tokens"}, false},
         {"stopped before the start", [](Stand& t) { piecesOf(t.controller).turns().markUserAbortedTurn(chat); }, "go",
@@ -189,12 +189,12 @@ TEST_F(TurnStart, EveryFailureEndsByItsOwnExit)
         {"the context does not fit",
          [](Stand& t) {
              t.budget.fits = false;
-             t.budget.onCheck = [&t](const QString& id) { piecesOf(t.controller).turns().ensureTurn(id).composerError = "Too big"; };
+             t.budget.onCheck = [&t](const QString& id) { piecesOf(t.controller).turns().ensureTurn(id).fail("Too big"); };
          },
          "go", {"fail: Too big"}, false},
         {"the run failed with nothing usable",
          [](Stand& t) {
-             t.runner.onRun = [&t](const QString& id) { piecesOf(t.controller).turns().ensureTurn(id).composerError = "Run broke"; };
+             t.runner.onRun = [&t](const QString& id) { piecesOf(t.controller).turns().ensureTurn(id).fail("Run broke"); };
          },
          "go", {"fail: Run broke"}, true},
         {"the agent wrote nothing", [](Stand& t) { t.runner.onRun = {}; }, "go", {"stop: " + emptyText}, true},
@@ -230,8 +230,8 @@ TEST_F(TurnStart, TheKeyCheckGivesUpAfterFifteenSeconds)
     clock.advance(1ms);
     drainEvents();
     EXPECT_EQ(t->stop.exits, QStringList{"fail: auth_check_timed_out"});
-    EXPECT_EQ(t->session().composerErrorCode, "auth_check_timed_out");
-    EXPECT_EQ(t->session().composerError, AiCursorDeliveryHelper::userMessageFor("auth_check_timed_out"));
+    EXPECT_EQ(t->session().composerErrorCode(), "auth_check_timed_out");
+    EXPECT_EQ(t->session().composerError(), AiCursorDeliveryHelper::userMessageFor("auth_check_timed_out"));
     EXPECT_TRUE(t->runner.runs.isEmpty());
     EXPECT_TRUE(*finished);
     t->agent.keyGate->settle(true);
@@ -281,7 +281,7 @@ TEST_F(TurnStart, TheAnswerFallsBackInOrder)
          [](AiActiveTurnSession& s) {
              s.appendStreamingChunk("Partial work");
              s.sawToolCall = true;
-             s.composerError = "Late failure";
+             s.fail("Late failure");
          },
          "finish failed: Partial work"},
     };
@@ -294,7 +294,7 @@ TEST_F(TurnStart, TheAnswerFallsBackInOrder)
         fresh.run();
         EXPECT_TRUE(fresh.stop.exits.isEmpty()) << fresh.stop.exits.join(" | ").toStdString();
         EXPECT_EQ(fresh.finish.calls.value(fresh.finish.calls.size() - 1).toStdString(), row.finished.toStdString());
-        EXPECT_FALSE(fresh.session().composerError) << "no error banner beside an answer";
+        EXPECT_FALSE(fresh.session().composerError()) << "no error banner beside an answer";
     }
 }
 
@@ -318,7 +318,7 @@ TEST_F(TurnStart, TheCriticRunsForItsModesAndItsRewriteBecomesTheAnswer)
     EXPECT_EQ(t->finish.calls.value(t->finish.calls.size() - 1), "finish ok: Checked and fixed.");
 
     piecesOf(t->controller).composer().setEffectiveAgentMode(AiAgentMode::ask);
-    t->session().agentTurnCompleter = SharedFuture<bool>();
+    t->session().openAgentTurn();
     t->run();
     EXPECT_EQ(t->critic.runs, 1) << "ask mode has no critic pass";
     EXPECT_EQ(t->session().cachedStreamingStatusLabel, AiAssistantTurnStart::thinkingPhase);
@@ -530,7 +530,7 @@ TEST_F(TurnStart, TheControllersTurnStartEndsTheTurnOnEveryExit)
 {
     ControllerAiAssistant& controller = t->controller;
     AiActiveTurnSession& turn = t->session();
-    const SharedFuture<bool> completer = *turn.agentTurnCompleter;
+    const SharedFuture<bool> completer = *turn.agentTurnCompleter();
     t->root = QStringLiteral("");
     AiAgentTurnStartRequest request{chat, {QStringLiteral("go"), {}, std::nullopt}, {}, QStringLiteral("p")};
     runTask(piecesOf(controller).turns().runWithTurn(chat, [&controller, request](AiTurnContext context) {
@@ -538,7 +538,7 @@ TEST_F(TurnStart, TheControllersTurnStartEndsTheTurnOnEveryExit)
     }));
     EXPECT_TRUE(completer.isSettled());
     const AiActiveTurnSession* after = piecesOf(controller).turns().turnOrNull(chat);
-    EXPECT_TRUE(!after || (!after->isStreaming && !after->isActiveTurn));
+    EXPECT_TRUE(!after || (!after->isStreaming() && !after->isActiveTurn()));
 }
 
 // The whole task message the agent gets, for requests with and without

@@ -113,8 +113,8 @@ TEST_F(ChatManagement, DeletingTheLastTabLeavesNoSelectionAndAnUnselectedChatKee
 TEST_F(ChatManagement, DeletingAStreamingChatStopsItsTurnAndClosesItsAgent)
 {
     AiActiveTurnSession& session = piecesOf(controller).turns().ensureTurn("b");
-    session.isStreaming = true;
-    session.isActiveTurn = true;
+    session.setStreaming(true);
+    session.setActiveTurn(true);
     session.cursorAgentId = " agent-7 ";
     runTask(management.deleteChat("b"));
     EXPECT_FALSE(piecesOf(controller).turns().findTurn("b"));
@@ -130,7 +130,7 @@ TEST_F(ChatManagement, DisposeCancelsEveryTimer)
     ASSERT_TRUE(piecesOf(controller).composer().modeNotice());
     piecesOf(controller).composerDraft().setPromptText("draft", false);
     ASSERT_TRUE(AiAssistantComposerDraft::Testing(piecesOf(controller).composerDraft()).promptDraftNotifyPending());
-    piecesOf(controller).turns().ensureTurn("c").isStreaming = true;
+    piecesOf(controller).turns().ensureTurn("c").setStreaming(true);
 
     controller.dispose();
     EXPECT_FALSE(AiAssistantComposerDraft::Testing(piecesOf(controller).composerDraft()).promptDraftNotifyPending());

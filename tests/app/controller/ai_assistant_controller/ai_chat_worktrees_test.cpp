@@ -48,7 +48,7 @@ protected:
     void busy(const QString& chatId, AiAgentMode mode)
     {
         AiActiveTurnSession& session = piecesOf(controller).turns().ensureTurn(chatId);
-        session.isStreaming = true;
+        session.setStreaming(true);
         session.effectiveAgentModeForTurn = mode;
     }
     std::optional<QString> folderForTurn(const QString& chatId)
@@ -99,7 +99,7 @@ TEST_F(ChatWorktreesWiring, OnlyAnotherChatsBusyEditingTurnIsolatesATurn)
         ASSERT_TRUE(folder);
         EXPECT_EQ(*folder != project.root(), c.isolated);
         EXPECT_EQ(worktrees().worktreeIsolatedForChat(chat), c.isolated);
-        piecesOf(controller).turns().ensureTurn(other).isStreaming = false;
+        piecesOf(controller).turns().ensureTurn(other).setStreaming(false);
     }
 }
 
@@ -146,7 +146,7 @@ TEST_F(ChatWorktreesWiring, AnIsolatedTurnsEditsWaitAndApplyToTheProject)
     EXPECT_TRUE(piecesOf(controller).turns().ensureTurn(QStringLiteral("second")).worktreePendingApply);
 
     // Its next turn keeps the worktree though nobody else works now.
-    piecesOf(controller).turns().ensureTurn(QStringLiteral("first")).isStreaming = false;
+    piecesOf(controller).turns().ensureTurn(QStringLiteral("first")).setStreaming(false);
     EXPECT_EQ(folderForTurn(QStringLiteral("second")), folder);
 
     const AiWorktreeApplyResult applied = runTask(worktrees().applyWorktreeForChat(QStringLiteral("second")));

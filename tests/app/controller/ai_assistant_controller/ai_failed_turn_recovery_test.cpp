@@ -45,7 +45,7 @@ TEST_F(FailedTurnRecovery, RetryGuards)
     side.canEdit = true;
 
     // Another chat's running turn does not hold this one back; its own does.
-    piecesOf(controller).turns().ensureTurn("other").isStreaming = true;
+    piecesOf(controller).turns().ensureTurn("other").setStreaming(true);
     EXPECT_NE(runTask(recovery.retryAssistantResponse("u2")), AiFailedTurnRecovery::wait);
     runTurnFor("u9");
     EXPECT_EQ(runTask(recovery.retryAssistantResponse("u2")), AiFailedTurnRecovery::wait);

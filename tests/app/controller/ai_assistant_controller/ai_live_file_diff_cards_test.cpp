@@ -123,7 +123,7 @@ TEST_F(LiveFileDiffCards, GoneFilesIgnoredFoldersAndIdleTurns)
     update("build/app.js");
     write(".dart_tool/cache.txt", "x\n");
     update(".dart_tool/cache.txt");
-    turn().isStreaming = false;
+    turn().setStreaming(false);
     write("lib/late.dart", "x\n");
     update("lib/late.dart");
     EXPECT_EQ(activities().size(), 1) << "no card for a vanished new file, build output, tool folders or a turn that does not stream";
