@@ -105,11 +105,11 @@ QCoro::Task<AiBilledMetaAnswer> AiAssistantBilling::cursorMetaGenerateBilled(QSt
         co_return AiBilledMetaAnswer{projectFolderNotReadyText, std::nullopt};
     const AiModelOption model = billingExecutionModel();
     AiActiveTurnSession& bound = m_turns.turn();
-    const AiAgentMode mode = bound.effectiveAgentModeForTurn.value_or(m_composer.effectiveAgentMode());
+    const AiAgentMode mode = bound.effectiveAgentModeForTurn().value_or(m_composer.effectiveAgentMode());
     // The resolver takes no part of the analyzer's state; none is asked.
     const AiCursorTurnModelParams params = AiCursorTurnModelParamsResolver::resolve(
         false, AiAgentModeX::id(mode), m_composer.fastMode(), m_composer.maxMode(), model.firebaseModelId,
-        bound.activeTurnPlan ? bound.activeTurnPlan->goal : QString(), m_composer.modelEffort(), second,
+        bound.activeTurnPlan() ? bound.activeTurnPlan()->goal : QString(), m_composer.modelEffort(), second,
         m_composer.thinkingEnabled());
     // The agent service knows the modes it runs ("agent", "plan", "ask"), not
     // the composer's choices such as Auto: the call names the mode a turn of

@@ -158,16 +158,16 @@ QCoro::Task<void> AiAssistantStopPath::abortBound(AiTurnContext context, std::op
 
     AiActiveTurnSession& reset = turns.turnFor(context);
     if (!project) {
-        if (reset.streamSubscription)
+        if (reset.streamSubscription())
             GuardedScope::start(reset.cancelStreamSubscription());
-        reset.streamSubscription.reset();
+        reset.takeStreamSubscription();
     }
     // Only this chat's marks: another chat's running turn keeps its own.
     reset.stop();
     reset.resetToolState();
     reset.streamAppliedFilePaths.clear();
     reset.streamBaselineFiles = FileBaselines();
-    reset.streamStartedAt.reset();
+    reset.clearStreamStart();
     reset.streamDisplayCache.reset();
     reset.lastStreamDisplayFingerprint.reset();
 

@@ -136,7 +136,7 @@ QCoro::Task<void> AiAssistantTurnStart::clearCheckpoint(AiTurnContext context)
 AiCursorModeContract AiAssistantTurnStart::modeContractForTurn(const AiTurnContext& context)
 {
     const AiActiveTurnSession* session = sessionOf(context);
-    const std::optional<AiAgentMode> own = session ? session->effectiveAgentModeForTurn : std::nullopt;
+    const std::optional<AiAgentMode> own = session ? session->effectiveAgentModeForTurn() : std::nullopt;
     return AiCursorModeContract::forEffectiveMode(own.value_or(controllerEffectiveMode()));
 }
 
@@ -146,9 +146,9 @@ AiCursorTurnModelParams AiAssistantTurnStart::resolveCursorTurnModelParams(const
 {
     const AiActiveTurnSession* session = sessionOf(context);
     const AiAssistantComposer& composer = m_pieces.composer;
-    const AiAgentMode mode = session && session->effectiveAgentModeForTurn ? *session->effectiveAgentModeForTurn
+    const AiAgentMode mode = session && session->effectiveAgentModeForTurn() ? *session->effectiveAgentModeForTurn()
                                                                            : controllerEffectiveMode();
-    const QString plan = session && session->activeTurnPlan ? session->activeTurnPlan->toString() : QString();
+    const QString plan = session && session->activeTurnPlan() ? session->activeTurnPlan()->toString() : QString();
     // With MAX on, the composer's thinking is the value MAX forces.
     return AiCursorTurnModelParamsResolver::resolve(analyzerHasProblems(), AiAgentModeX::id(mode), composer.fastMode(),
                                                     composer.maxMode(), modelId, plan, composer.modelEffort(),
@@ -167,7 +167,7 @@ void AiAssistantTurnStart::applyPendingSdkModeSwitch(const AiTurnContext& contex
     if (target != AiAgentModeX::id(AiAgentMode::plan))
         return;
     AiAssistantComposer& composer = m_pieces.composer;
-    const AiAgentMode previous = session->effectiveAgentModeForTurn.value_or(controllerEffectiveMode());
+    const AiAgentMode previous = session->effectiveAgentModeForTurn().value_or(controllerEffectiveMode());
     if (composer.agentMode() == AiAgentMode::autoMode) {
         composer.setAgentMode(AiAgentMode::plan);
         composer.showEffectiveModeNotice(true, previous, AiAgentMode::plan);
@@ -192,16 +192,16 @@ QCoro::Task<void> AiAssistantTurnStart::runOrvaneTurnPlannerIfNeeded(AiTurnConte
     AiActiveTurnSession* session = sessionOf(context);
     if (!session)
         co_return;
-    session->activeReferenceLookup = lookup.isEmpty() ? std::nullopt : std::optional(lookup);
+    session->setReferenceLookup(lookup.isEmpty() ? std::nullopt : std::optional(lookup));
     const AiTurnPlanner& planner = AiTurnPlanner::instance();
     AiTurnPlan plan = planner.fallbackPlanFromUserMessage(
-        session->effectiveAgentModeForTurn.value_or(controllerEffectiveMode()), requestText);
+        session->effectiveAgentModeForTurn().value_or(controllerEffectiveMode()), requestText);
     if (!lookup.isEmpty())
         plan = planner.applyReferenceLookup(plan, lookup.acceptanceHints(), lookup.preferredTodos(),
                                             lookup.needsClarification);
     if (!lookup.needsClarification)
         plan.todo.clear();
-    session->activeTurnPlan = plan;
+    session->setTurnPlan(plan);
     m_neighbours.budget.invalidateContextUsageReport();
     if (lookup.needsClarification && !plan.todo.isEmpty()) {
         setPhase(context, tasksReadyPhase, true);
@@ -253,7 +253,7 @@ QCoro::Task<bool> AiAssistantTurnStart::trimOrvaneSkillsToFitBudget(AiTurnContex
         budget.contextTokenBudget(), budget.agentToolNames(context.chatId), workingFolder);
     const AiSkillTurnSignals fitted = skillSignalsForBudget(signals, 0);
     const AiActiveTurnSession* session = sessionOf(context);
-    const std::optional<AiTurnPlan> plan = turnPlanForBudget(session ? session->activeTurnPlan : std::nullopt, 0);
+    const std::optional<AiTurnPlan> plan = turnPlanForBudget(session ? session->activeTurnPlan() : std::nullopt, 0);
     const LifetimeGuard::Token alive = m_lifetime.token();
     auto preparing = m_neighbours.agent.prepareTurn(false, workingFolder, selectedProjectTypeId().value_or(QString()),
                                                     fitted, skillIds, skillBudget, plan);
@@ -269,7 +269,7 @@ QCoro::Task<bool> AiAssistantTurnStart::trimOrvaneSkillsToFitBudget(AiTurnContex
 QStringList AiAssistantTurnStart::skillIdsForTurn(const AiTurnContext& context)
 {
     const AiActiveTurnSession* session = sessionOf(context);
-    const AiTurnPlan* plan = session && session->activeTurnPlan ? &*session->activeTurnPlan : nullptr;
+    const AiTurnPlan* plan = session && session->activeTurnPlan() ? &*session->activeTurnPlan() : nullptr;
     const QStringList effective = m_pieces.composer.effectiveSkillIds();
     QStringList ids = AiTurnPlanner::instance().skillIdsFromPlan(plan, effective);
     // The plan names built-in skills only; the guidance the user enabled in
@@ -373,9 +373,9 @@ QString AiAssistantTurnStart::composeCursorTaskMessage(const AiTurnContext& cont
     const bool sticky = !agentId.isEmpty() && !conversation.startsFreshAgent(context.chatId);
 
     AiCursorTaskMessageOptions options;
-    options.turnPlan = session->activeTurnPlan;
-    if (session->activeReferenceLookup && !session->activeReferenceLookup->promptSection.trimmed().isEmpty())
-        options.referenceLookupSection = session->activeReferenceLookup->promptSection;
+    options.turnPlan = session->activeTurnPlan();
+    if (session->activeReferenceLookup() && !session->activeReferenceLookup()->promptSection.trimmed().isEmpty())
+        options.referenceLookupSection = session->activeReferenceLookup()->promptSection;
     options.workingMemorySection = conversation.workingMemorySection(context.chatId);
     if (!sticky) {
         options.recentTurns = conversation.recentConversationTurns(context.chatId);
@@ -383,7 +383,7 @@ QString AiAssistantTurnStart::composeCursorTaskMessage(const AiTurnContext& cont
         options.conversationHistoryPath = conversation.conversationHistoryPath(context.chatId);
     }
     options.answerOnly =
-        contract.answerOnly || (session->activeTurnPlan && session->activeTurnPlan->intent == AiTurnIntent::question);
+        contract.answerOnly || (session->activeTurnPlan() && session->activeTurnPlan()->intent == AiTurnIntent::question);
     options.harnessResumeSection = resumeSection;
     options.ideTerminalSessionsSection = ideSection;
     options.modeInstruction = contract.instruction;
@@ -403,7 +403,7 @@ QString AiAssistantTurnStart::composeCursorTaskMessage(const AiTurnContext& cont
     const QString typeId = selectedProjectTypeId().value_or(QString());
     if (AiGreenfieldWebPlanHelper::shouldChunkPlan(m_neighbours.workspace.projectFileCount(), typeId, requestText))
         append(AiGreenfieldWebPlanHelper::harnessOverlay(typeId));
-    const QString shellNotice = trimmedOr(std::exchange(session->pendingShellNotice, std::nullopt));
+    const QString shellNotice = trimmedOr(session->takePendingShellNotice());
     if (!shellNotice.isEmpty())
         append(midTurnVerifyHeading + QLatin1Char('\n') + shellNotice);
     append(trimmedOr(request.notes));
@@ -467,7 +467,7 @@ QCoro::Task<void> AiAssistantTurnStart::startAgentStream(AiTurnContext context, 
     co_await cancelling;
     if (!alive || !(session = sessionOf(context)))
         co_return;
-    session->streamSubscription.reset();
+    session->takeStreamSubscription();
     session->cursorEditedPaths.clear();
 
     road->modelId = m_pieces.composer.resolvedFirebaseModelId();
@@ -548,7 +548,7 @@ QCoro::Task<void> AiAssistantTurnStart::runSteps(std::shared_ptr<Road> road)
         co_return;
 
     session = sessionOf(context);
-    if (const std::optional<AiReferenceLookupResult>& lookup = session->activeReferenceLookup;
+    if (const std::optional<AiReferenceLookupResult>& lookup = session->activeReferenceLookup();
         lookup && lookup->needsClarification && hasText(lookup->clarificationPrompt)) {
         auto answering = answerClarification(road, lookup->clarificationPrompt->trimmed());
         co_await answering;
@@ -573,10 +573,10 @@ QCoro::Task<void> AiAssistantTurnStart::runSteps(std::shared_ptr<Road> road)
         road->skillContext = *trimmed;
 
     session = sessionOf(context);
-    const bool question = session->activeTurnPlan && session->activeTurnPlan->intent == AiTurnIntent::question;
+    const bool question = session->activeTurnPlan() && session->activeTurnPlan()->intent == AiTurnIntent::question;
     setPhase(context, question || controllerEffectiveMode() == AiAgentMode::ask ? thinkingPhase : executingPhase, true);
 
-    auto resuming = resolveHarnessResumeSection(context, session->activeTurnPlan, road->request.user.text);
+    auto resuming = resolveHarnessResumeSection(context, session->activeTurnPlan(), road->request.user.text);
     const std::optional<QString> resume = co_await resuming;
     if (!alive || aborted(context))
         co_return;
@@ -609,7 +609,7 @@ QCoro::Task<void> AiAssistantTurnStart::prepareSkillContext(std::shared_ptr<Road
     const int skillBudget = AiContextBudgetHelper::orvaneSkillBudgetForTurn(
         budget.contextTokenBudget(), budget.agentToolNames(context.chatId), road->workingFolder);
     const AiSkillTurnSignals signals = skillSignalsForBudget(buildSkillTurnSignals(skillIds), skillBudget);
-    const std::optional<AiTurnPlan> plan = turnPlanForBudget(session->activeTurnPlan, skillBudget);
+    const std::optional<AiTurnPlan> plan = turnPlanForBudget(session->activeTurnPlan(), skillBudget);
     const QString typeId = selectedProjectTypeId().value_or(QString());
     const LifetimeGuard::Token alive = m_lifetime.token();
     auto loading = m_neighbours.agent.prepareTurn(signals.fullSkillContext || signals.fullDesignContext,
@@ -739,7 +739,7 @@ QCoro::Task<void> AiAssistantTurnStart::runAfterStream(std::shared_ptr<Road> roa
                           !session->cursorEditedPaths.isEmpty();
     if (!hadError) {
         AiCursorHarnessPolicy::SoftExitInputs inputs;
-        inputs.designBriefRequired = session->activeTurnPlan && session->activeTurnPlan->designBriefRequired;
+        inputs.designBriefRequired = session->activeTurnPlan() && session->activeTurnPlan()->designBriefRequired;
         inputs.designBriefPresent = AiCursorHarnessPolicy::hasDesignBrief(answer);
         inputs.workDone = hadEdits;
         inputs.openTodosPresent = !openTodos.isEmpty();

@@ -40,7 +40,7 @@ QList<MessageModel> AiAssistantContextSources::displayMessages() const
 std::optional<QList<MessageModel>> AiAssistantContextSources::boundTurnContextMessages() const
 {
     const AiActiveTurnSession* bound = m_assistant.turns().boundTurn();
-    return bound ? bound->agentContextMessages : std::nullopt;
+    return bound ? bound->agentContextMessages() : std::nullopt;
 }
 
 QString AiAssistantContextSources::promptText() const

@@ -127,7 +127,7 @@ void AiInstantComposerRepliesOfAssistant::endTurn(const AiTurnContext& context)
         turns.setStreamingChatId(std::nullopt);
         turns.setActiveTurnChatId(std::nullopt);
         session.pendingTurnUserMessageId.reset();
-        session.streamStartedAt.reset();
+        session.clearStreamStart();
         session.cachedStreamingStatusLabel.reset();
         session.rewriteStreamingText(QString());
         session.streamDisplayCache.reset();

@@ -141,7 +141,7 @@ public:
     // agent itself runs, whose text is the reply being written.
     bool isInternalTurnPhase();
     // The plan of the selected chat's turn, for the streaming message view.
-    std::optional<AiTurnPlan> activeTurnPlan() { return uiTurn().activeTurnPlan; }
+    std::optional<AiTurnPlan> activeTurnPlan() { return uiTurn().activeTurnPlan(); }
     const std::optional<AiCursorTurnModelParams>& cursorTurnModelParams() { return turn().cursorTurnModelParams; }
     void setCursorTurnModelParams(std::optional<AiCursorTurnModelParams> params)
     {

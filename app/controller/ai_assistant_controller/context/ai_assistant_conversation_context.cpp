@@ -113,7 +113,7 @@ QString AiAssistantConversationContext::historyPathForChat(const QString& chatId
 QString AiAssistantConversationContext::agentCwdForChat(const QString& chatId, const QString& projectFolder)
 {
     if (const AiActiveTurnSession* session = m_turns.findTurn(chatId)) {
-        const QString worktree = session->agentWorktreePath.value_or(QString()).trimmed();
+        const QString worktree = session->agentWorktreePath().value_or(QString()).trimmed();
         if (!worktree.isEmpty() && QFileInfo(worktree).isDir())
             return worktree;
     }

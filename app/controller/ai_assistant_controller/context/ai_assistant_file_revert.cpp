@@ -137,7 +137,7 @@ QCoro::Task<QStringList> AiAssistantFileRevert::revertUnsafeStreamingFileWrites(
 QCoro::Task<AiFileRevertOutcome> AiAssistantFileRevert::revertAskModeUnauthorizedWrites(AiTurnContext context)
 {
     AiActiveTurnSession& session = m_turns.turnFor(context);
-    const AiAgentMode mode = session.effectiveAgentModeForTurn.value_or(m_composer.effectiveAgentMode());
+    const AiAgentMode mode = session.effectiveAgentModeForTurn().value_or(m_composer.effectiveAgentMode());
     if (!AiCursorModeContract::forEffectiveMode(mode).revertsUnauthorizedWrites)
         co_return AiFileRevertOutcome{};
 

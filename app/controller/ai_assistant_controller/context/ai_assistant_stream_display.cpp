@@ -62,7 +62,7 @@ void armTimer(std::unique_ptr<AppTimer>& timer, qint64 delayMs, std::function<vo
 
 const AiTurnPlan* planOf(const AiActiveTurnSession& turn)
 {
-    return turn.activeTurnPlan ? &*turn.activeTurnPlan : nullptr;
+    return turn.activeTurnPlan() ? &*turn.activeTurnPlan() : nullptr;
 }
 
 // Patches at once when the window since the last patch has passed, else once
@@ -447,7 +447,7 @@ void AiAssistantStreamDisplay::patchStreamDisplayForTurnPhase(const QString& cha
     turn.cachedStreamingStatusLabel = label;
     const ParsedAiChatDisplay display = turn.streamDisplayCache.value_or(ParsedAiChatDisplay::empty(true));
     const QList<AiStatusStep> steps = orchestrationStatusSteps(turn, display.activities, display.statusSteps);
-    if (steps.isEmpty() && !turn.activeTurnPlan && !turn.cursorOrchestrationDisplayActive) {
+    if (steps.isEmpty() && !turn.activeTurnPlan() && !turn.cursorOrchestrationDisplayActive) {
         notifyStreamSurface(turn);
         return;
     }
@@ -718,23 +718,23 @@ std::optional<QString> AiAssistantStreamDisplay::streamingStatusLabel()
 
 std::optional<QDateTime> AiAssistantStreamDisplay::streamStartedAt()
 {
-    return m_turns.uiTurn().streamStartedAt;
+    return m_turns.uiTurn().streamStartedAt();
 }
 
 QHash<QString, AiLiveCommandSession> AiAssistantStreamDisplay::liveCommandSessions()
 {
-    return m_turns.uiTurn().liveCommandSessions;
+    return m_turns.uiTurn().liveCommandSessions();
 }
 
 bool AiAssistantStreamDisplay::uiHasRunningLiveCommands()
 {
-    const QHash<QString, AiLiveCommandSession>& sessions = m_turns.uiTurn().liveCommandSessions;
+    const QHash<QString, AiLiveCommandSession>& sessions = m_turns.uiTurn().liveCommandSessions();
     return std::any_of(sessions.cbegin(), sessions.cend(), [](const AiLiveCommandSession& s) { return s.running; });
 }
 
 bool AiAssistantStreamDisplay::uiHasPendingCommandApprovals()
 {
-    const QHash<QString, AiLiveCommandSession>& sessions = m_turns.uiTurn().liveCommandSessions;
+    const QHash<QString, AiLiveCommandSession>& sessions = m_turns.uiTurn().liveCommandSessions();
     return std::any_of(sessions.cbegin(), sessions.cend(),
                        [](const AiLiveCommandSession& s) { return s.awaitingApproval; });
 }

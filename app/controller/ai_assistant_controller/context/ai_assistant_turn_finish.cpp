@@ -239,7 +239,7 @@ QCoro::Task<void> AiAssistantTurnFinish::clearHarnessCheckpoint(AiTurnContext co
 bool AiAssistantTurnFinish::appliesProjectArtifacts(const AiActiveTurnSession& session) const
 {
     return AiAgentModeX::appliesProjectArtifacts(
-        session.effectiveAgentModeForTurn.value_or(m_pieces.composer.effectiveAgentMode()));
+        session.effectiveAgentModeForTurn().value_or(m_pieces.composer.effectiveAgentMode()));
 }
 
 QCoro::Task<void> AiAssistantTurnFinish::finishAgentStream(AiTurnContext context, QString projectId,
@@ -472,7 +472,7 @@ void AiAssistantTurnFinish::resetTurn(AiActiveTurnSession& session)
     session.streamBaselineFiles = {};
     session.setStreaming(false);
     session.rewriteStreamingText(QString());
-    session.streamStartedAt.reset();
+    session.clearStreamStart();
     session.streamDisplayCache.reset();
     session.lastStreamDisplayFingerprint.reset();
     session.lastStreamDisplayParsedText.reset();
@@ -542,8 +542,7 @@ QCoro::Task<void> AiAssistantTurnFinish::runAlwaysSteps(AiTurnContext context, F
 QCoro::Task<void> AiAssistantTurnFinish::reconfigureContextAfterAssistantTurn(AiTurnContext context)
 {
     if (AiActiveTurnSession* session = m_pieces.turns.turnOrNull(context.chatId)) {
-        session->activeTurnPlan.reset();
-        session->activeReferenceLookup.reset();
+        session->clearPlanAndLookup();
     }
     ++m_contextRevision;
     m_n.contextCaches.invalidateContextCaches();
@@ -565,7 +564,7 @@ QCoro::Task<void> AiAssistantTurnFinish::recordProjectMemoryAfterTurn(AiTurnCont
     input.currentMemory = chat->contextWorkingMemory;
     input.openFilePath = m_n.workspace.openEditorFilePath();
     input.lastTouches = session.cursorEditedPaths;
-    input.plan = session.activeTurnPlan;
+    input.plan = session.activeTurnPlan();
     const QString userMessageId = session.pendingTurnUserMessageId.value_or(QString());
     for (const MessageModel& message : m_pieces.chats.messages())
         if (!userMessageId.isEmpty() && message.uid == userMessageId)
@@ -597,7 +596,7 @@ void AiAssistantTurnFinish::persistFinishedTurnSnapshot(const MessageModel& mess
     }
     QList<MessageModel> messages;
     if (const AiActiveTurnSession* session = m_pieces.turns.findTurn(chatId))
-        messages = session->agentContextMessages.value_or(QList<MessageModel>());
+        messages = session->agentContextMessages().value_or(QList<MessageModel>());
     bool present = false;
     for (const MessageModel& known : messages)
         present = present || known.uid == message.uid;
@@ -691,7 +690,7 @@ QCoro::Task<void> AiAssistantTurnFinish::finalizeAssistantTurnCloudSave(AiTurnCo
     const AiActiveTurnSession* session = m_pieces.turns.turnOrNull(context.chatId);
     // A worktree turn's edits live in its worktree until applied: the copies
     // here are not the turn's result and are not written over the project.
-    const bool worktreeTurn = session && !session->agentWorktreePath.value_or(QString()).trimmed().isEmpty();
+    const bool worktreeTurn = session && !session->agentWorktreePath().value_or(QString()).trimmed().isEmpty();
     if (!worktreeTurn) {
         const QList<FileModel> files = streamAppliedFilesForCloudFlush(context);
         std::vector<QCoro::Task<bool>> writes;

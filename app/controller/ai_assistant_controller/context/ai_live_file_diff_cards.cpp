@@ -65,7 +65,7 @@ QCoro::Task<void> AiLiveFileDiffCards::updateLiveFileDiffCard(AiTurnContext cont
     const QString key = context.chatId + QLatin1Char('\n') + normalized;
     const quint64 sequence = ++m_nextRead;
     m_readSequence.insert(key, sequence);
-    const std::optional<QDateTime> startedAt = turn->streamStartedAt;
+    const std::optional<QDateTime> startedAt = turn->streamStartedAt();
     Read read{root, normalized, liveCardBaseline(*turn, normalized)};
     BackgroundIsolateHelper::RunOptions options;
     options.force = true;
@@ -81,7 +81,7 @@ QCoro::Task<void> AiLiveFileDiffCards::updateLiveFileDiffCard(AiTurnContext cont
         co_return;
     m_readSequence.remove(key);
     turn = m_turns.turnOrNull(context.chatId);
-    if (!turn || !turn->isStreaming() || turn->streamStartedAt != startedAt)
+    if (!turn || !turn->isStreaming() || turn->streamStartedAt() != startedAt)
         co_return;
 
     const AiFileDiffActivity card = AiCursorFileDiffHelper::ensureDiffCounts(fresh);

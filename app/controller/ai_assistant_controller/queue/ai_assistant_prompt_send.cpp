@@ -132,7 +132,7 @@ void AiAssistantPromptSend::beginOutgoingTurn(AiActiveTurnSession& session, cons
     session.pendingBaselineFlushUserMessageId.reset();
     session.rewriteStreamingText(QString());
     session.resetToolState();
-    session.streamStartedAt = AppClock::instance().nowUtc().toLocalTime();
+    session.markStreamStarted(AppClock::instance().nowUtc().toLocalTime());
     session.streamBaselineFiles.clear();
     session.emptyFilesBeforeTurn.reset();
     session.streamAppliedFilePaths.clear();
@@ -342,8 +342,8 @@ void AiAssistantPromptSend::takeMessageBack(const AiTurnContext& context, const 
         AiChatMessageSnapshotCache::instance().removeMessage(context.chatId, message.uid);
     }
     if (AiActiveTurnSession* session = m_pieces.turns.turnOrNull(context.chatId); session
-                                                                                  && session->agentContextMessages)
-        session->agentContextMessages->removeIf([&](const MessageModel& item) { return item.uid == message.uid; });
+                                                                                  && session->agentContextMessages())
+        session->dropContextMessage(message.uid);
 }
 
 // --- The outgoing message --------------------------------------------------
@@ -585,10 +585,10 @@ void AiAssistantPromptSend::finalizeAbortedOutgoingPipeline(const QString& chatI
     std::optional<SharedFuture<bool>> completer;
     turns.runWithTurnSync(chatId, [&](const AiTurnContext&) {
         AiActiveTurnSession& session = *turns.turnOrNull(chatId);
-        if (std::shared_ptr<AiStreamSubscription> subscription = std::exchange(session.streamSubscription, nullptr))
+        if (std::shared_ptr<AiStreamSubscription> subscription = session.takeStreamSubscription())
             GuardedScope::start(subscription->cancel());
         completer = session.finish();
-        session.streamStartedAt.reset();
+        session.clearStreamStart();
         session.cancelTimers();
         session.streamDisplayCache.reset();
         turns.retireIdleTurn(chatId);

@@ -157,7 +157,7 @@ struct AiAssistantAgentRun::RunState final : AiCursorStreamIdleWatchdog::Owner,
     bool agentBusy() const override
     {
         const AiActiveTurnSession* session = !runAlive ? nullptr : run->m_turns.turnOrNull(chatId);
-        return session && !session->activeToolCallIds.isEmpty();
+        return session && !session->activeToolCallIds().isEmpty();
     }
 };
 
@@ -181,7 +181,7 @@ bool AiAssistantAgentRun::cursorRunFailed(const CursorStreamEvent& event)
 std::optional<QVariantMap> AiAssistantAgentRun::cursorAgentsForTurn(const QString& chatId)
 {
     const AiActiveTurnSession* session = m_turns.turnOrNull(chatId);
-    const AiAgentMode mode = session ? session->effectiveAgentModeForTurn.value_or(AiAgentMode::agent) : AiAgentMode::agent;
+    const AiAgentMode mode = session ? session->effectiveAgentModeForTurn().value_or(AiAgentMode::agent) : AiAgentMode::agent;
     if (!AiCursorModeContract::forEffectiveMode(mode).includeSubagentDefs)
         return std::nullopt;
     return JsonVariant::fromJson(AiCursorModeContract::cursorSubagentDefinitions()).toMap();
@@ -260,7 +260,7 @@ QCoro::Task<void> AiAssistantAgentRun::runCursorAgentSend(QString chatId, QVaria
         request.agents = cursorAgentsForTurn(chatId).value_or(QVariantMap());
         request.apiKey = session.usesPersonalAgentKey ? CursorApiKeyResolver::resolve().key : session.turnAgentKey;
         const AiCursorModeContract contract =
-            AiCursorModeContract::forEffectiveMode(session.effectiveAgentModeForTurn.value_or(AiAgentMode::agent));
+            AiCursorModeContract::forEffectiveMode(session.effectiveAgentModeForTurn().value_or(AiAgentMode::agent));
         request.autoReview = contract.autoReview;
         request.force = forcedByDeadRun || m_forceFreshAgentChatIds.remove(chatId);
         if (forcedByDeadRun)
@@ -275,7 +275,7 @@ QCoro::Task<void> AiAssistantAgentRun::runCursorAgentSend(QString chatId, QVaria
         request.turnModelParams = modelParams;
     }
 
-    m_turns.ensureTurn(chatId).streamSubscription = state->subscription;
+    m_turns.ensureTurn(chatId).followStream(state->subscription);
     state->watchdog->noteEvent();
     state->runCapTimer = AppClock::instance().createTimer();
     state->runCapTimer->start(std::chrono::duration_cast<std::chrono::milliseconds>(runCap), false,

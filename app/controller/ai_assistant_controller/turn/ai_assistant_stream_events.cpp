@@ -245,10 +245,7 @@ void AiAssistantStreamEvents::trackCursorActiveToolCall(const QString& chatId, c
     AiActiveTurnSession* session = m_turns.turnOrNull(chatId);
     if (callId.isEmpty() || !session)
         return;
-    if (isRunningStatus(lowerStatus(event)))
-        session->activeToolCallIds.insert(callId);
-    else
-        session->activeToolCallIds.remove(callId);
+    session->noteToolCall(callId, isRunningStatus(lowerStatus(event)));
 }
 
 void AiAssistantStreamEvents::recordCursorEditedFilesFromToolCall(const QString& chatId, const CursorStreamEvent& event)
@@ -284,22 +281,17 @@ void AiAssistantStreamEvents::noteCursorShellThrash(const QString& chatId, const
     if (!session || !activity || !(activity->isRunning || activity->isSuccess || activity->isError))
         return;
     const QString callId = trimmedFieldOf(event.callId);
-    if (!callId.isEmpty()) {
-        if (session->shellThrashNoted.contains(callId))
-            return;
-        session->shellThrashNoted.insert(callId);
-    }
+    if (!callId.isEmpty() && !session->noteShellCall(callId))
+        return;
     const QString commandClass = AiAgentThrashHelper::classifyShellCommands(activity->commands);
-    if (commandClass != u"npm_install"_s && commandClass != u"explore"_s)
-        ++session->shellThrashCount;
-    ++session->shellCommandRepeats[commandClass];
+    session->countShellCommand(commandClass, commandClass != u"npm_install"_s && commandClass != u"explore"_s);
 
     const bool web = isWebProject();
     QHash<QString, int> counts;
-    for (auto it = session->shellCommandRepeats.cbegin(); it != session->shellCommandRepeats.cend(); ++it)
+    for (auto it = session->shellCommandRepeats().cbegin(); it != session->shellCommandRepeats().cend(); ++it)
         counts.insert(it.key(), int(std::min<qint64>(it.value(), 1 << 30)));
     const bool thrashing = AiAgentThrashHelper::isThrashingShellClass(counts, web, commandClass);
-    const bool tooMany = session->shellThrashCount > 15;
+    const bool tooMany = session->shellThrashCount() > 15;
     if (!thrashing && !tooMany)
         return;
     QString notice;
@@ -320,7 +312,7 @@ void AiAssistantStreamEvents::noteCursorShellThrash(const QString& chatId, const
         notice = web ? u"Lots of shell commands this turn — prefer editing files and web check over more scripts."_s
                      : u"Lots of shell commands this turn — prefer editing files and dart analyze over more scripts."_s;
     }
-    session->pendingShellNotice = appendedNotice(session->pendingShellNotice, notice);
+    session->setPendingShellNotice(appendedNotice(session->pendingShellNotice(), notice));
 }
 
 void AiAssistantStreamEvents::noteCursorShellCompletion(const QString& chatId, const CursorStreamEvent& event)
@@ -334,29 +326,29 @@ void AiAssistantStreamEvents::noteCursorShellCompletion(const QString& chatId, c
     const bool callsVerifyBridge =
         joinedLower.contains(u"127.0.0.1"_s) && (joinedLower.contains(u"/verify"_s) || joinedLower.contains(u":4782"_s));
     if (exitCode && *exitCode != 0 && callsVerifyBridge) {
-        session->pendingShellNotice =
+        session->setPendingShellNotice(
             u"Orvane verify bridge is not reachable via shell (exit code %1). Do not curl 127.0.0.1 and do not look "
             u"for a verify MCP — call the **orvane_verify** custom tool with no args, or continue editing "
             u"app/page.tsx and components, then open site preview. Orvane installs dependencies and verifies there."_s
-                .arg(*exitCode);
+                .arg(*exitCode));
         return;
     }
     if (!activity->isSuccess || !exitCode || *exitCode != 0)
         return;
     if (AiAgentThrashHelper::classifyShellCommands(activity->commands) == u"npm_install"_s) {
-        session->pendingShellNotice =
+        session->setPendingShellNotice(
             u"npm install finished successfully (exit code 0). Orvane also installs dependencies when site preview "
             u"opens — do not run npm install again. Proceed with the **orvane_verify** custom tool (not an MCP) / "
-            u"web check."_s;
+            u"web check."_s);
         return;
     }
     const QString line = commandLine(*activity);
     qint64 count = 0;
     if (!line.isEmpty())
-        count = ++session->shellCompletionCounts[line.toLower()];
+        count = session->countShellCompletion(line.toLower());
     if (isRunningStatus(lowerStatus(event)) || count >= 2) {
-        session->pendingShellNotice = u"Shell command finished (exit code 0): `"_s + line
-                                      + u"`. Do not poll the terminal or rerun it — call the **orvane_verify** custom "
-                                        u"tool (not an MCP) / web check."_s;
+        session->setPendingShellNotice(u"Shell command finished (exit code 0): `"_s + line
+                                       + u"`. Do not poll the terminal or rerun it — call the **orvane_verify** "
+                                         u"custom tool (not an MCP) / web check."_s);
     }
 }

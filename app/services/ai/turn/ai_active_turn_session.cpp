@@ -65,24 +65,71 @@ void AiActiveTurnSession::cancelTimers()
 
 QCoro::Task<void> AiActiveTurnSession::cancelStreamSubscription()
 {
-    std::shared_ptr<AiStreamSubscription> subscription = streamSubscription;
+    std::shared_ptr<AiStreamSubscription> subscription = m_streamSubscription;
     if (!subscription)
         co_return;
     auto cancelling = subscription->cancel();
     co_await cancelling;
-    if (streamSubscription == subscription)
-        streamSubscription.reset();
+    if (m_streamSubscription == subscription)
+        m_streamSubscription.reset();
 }
 
 void AiActiveTurnSession::resetToolState()
 {
-    shellThrashCount = 0;
-    pendingShellNotice.reset();
-    shellCommandRepeats.clear();
-    shellThrashNoted.clear();
-    activeToolCallIds.clear();
-    shellCompletionCounts.clear();
-    liveCommandSessions.clear();
+    m_shellThrashCount = 0;
+    m_pendingShellNotice.reset();
+    m_shellCommandRepeats.clear();
+    m_shellThrashNoted.clear();
+    m_activeToolCallIds.clear();
+    m_shellCompletionCounts.clear();
+    m_liveCommandSessions.clear();
+}
+
+void AiActiveTurnSession::noteToolCall(const QString& callId, bool running)
+{
+    if (running)
+        m_activeToolCallIds.insert(callId);
+    else
+        m_activeToolCallIds.remove(callId);
+}
+
+bool AiActiveTurnSession::noteShellCall(const QString& callId)
+{
+    if (m_shellThrashNoted.contains(callId))
+        return false;
+    m_shellThrashNoted.insert(callId);
+    return true;
+}
+
+void AiActiveTurnSession::countShellCommand(const QString& commandClass, bool countsTowardsLimit)
+{
+    if (countsTowardsLimit)
+        ++m_shellThrashCount;
+    ++m_shellCommandRepeats[commandClass];
+}
+
+void AiActiveTurnSession::clearPlanAndLookup()
+{
+    m_activeTurnPlan.reset();
+    m_activeReferenceLookup.reset();
+}
+
+void AiActiveTurnSession::dropContextMessage(const QString& messageId)
+{
+    if (m_agentContextMessages)
+        m_agentContextMessages->removeIf([&](const MessageModel& item) { return item.uid == messageId; });
+}
+
+void AiActiveTurnSession::holdWorktreeForApply(const QString& worktreePath)
+{
+    m_worktreePendingApply = true;
+    m_agentWorktreePath = worktreePath;
+}
+
+void AiActiveTurnSession::releaseWorktree()
+{
+    m_worktreePendingApply = false;
+    m_agentWorktreePath.reset();
 }
 
 QString AiActiveTurnSession::currentStreamText() const
@@ -132,9 +179,9 @@ void AiActiveTurnSession::editStreamingText(qsizetype start, qsizetype end, cons
 
 void AiActiveTurnSession::appendContextMessage(const MessageModel& message)
 {
-    QList<MessageModel> messages = agentContextMessages.value_or(QList<MessageModel>());
+    QList<MessageModel> messages = m_agentContextMessages.value_or(QList<MessageModel>());
     messages.append(message);
-    agentContextMessages = messages;
+    m_agentContextMessages = messages;
 }
 
 bool AiActiveTurnSession::existedEmptyBeforeTurn(const QString& path) const

@@ -82,8 +82,14 @@ struct AiActiveTurnSession {
     void clearFailure();
 
     // --- Stream text
-    std::shared_ptr<AiStreamSubscription> streamSubscription;
-    std::optional<QDateTime> streamStartedAt;
+    const std::shared_ptr<AiStreamSubscription>& streamSubscription() const { return m_streamSubscription; }
+    const std::optional<QDateTime>& streamStartedAt() const { return m_streamStartedAt; }
+    // The turn follows this subscription to its run's events.
+    void followStream(std::shared_ptr<AiStreamSubscription> subscription) { m_streamSubscription = std::move(subscription); }
+    // The subscription the turn followed; it follows none now.
+    std::shared_ptr<AiStreamSubscription> takeStreamSubscription() { return std::exchange(m_streamSubscription, nullptr); }
+    void markStreamStarted(const QDateTime& at) { m_streamStartedAt = at; }
+    void clearStreamStart() { m_streamStartedAt.reset(); }
 
     // --- Display refresh
     std::optional<ParsedAiChatDisplay> streamDisplayCache;
@@ -155,25 +161,48 @@ struct AiActiveTurnSession {
     QSet<QString> editedPaths;
 
     // --- Tool and shell bookkeeping
-    qint64 shellThrashCount = 0;
-    QHash<QString, qint64> shellCommandRepeats;
-    QSet<QString> shellThrashNoted;
-    QSet<QString> activeToolCallIds;
-    QHash<QString, qint64> shellCompletionCounts;
-    std::optional<QString> pendingShellNotice;
-    QHash<QString, AiLiveCommandSession> liveCommandSessions;
+    qint64 shellThrashCount() const { return m_shellThrashCount; }
+    const QHash<QString, qint64>& shellCommandRepeats() const { return m_shellCommandRepeats; }
+    const QSet<QString>& activeToolCallIds() const { return m_activeToolCallIds; }
+    // The notice the next task message carries about the agent's shell use.
+    const std::optional<QString>& pendingShellNotice() const { return m_pendingShellNotice; }
+    const QHash<QString, AiLiveCommandSession>& liveCommandSessions() const { return m_liveCommandSessions; }
+    // A tool call runs, or no longer does.
+    void noteToolCall(const QString& callId, bool running);
+    // Answers false for a shell call already noted.
+    bool noteShellCall(const QString& callId);
+    // One more shell command of this class; a thrashing one counts to the limit too.
+    void countShellCommand(const QString& commandClass, bool countsTowardsLimit);
+    // How many times this command line has finished, this one included.
+    qint64 countShellCompletion(const QString& commandLine) { return ++m_shellCompletionCounts[commandLine]; }
+    void setPendingShellNotice(std::optional<QString> notice) { m_pendingShellNotice = std::move(notice); }
+    std::optional<QString> takePendingShellNotice() { return std::exchange(m_pendingShellNotice, std::nullopt); }
 
     // --- Plan and reference lookup
-    std::optional<AiTurnPlan> activeTurnPlan;
-    std::optional<AiReferenceLookupResult> activeReferenceLookup;
+    const std::optional<AiTurnPlan>& activeTurnPlan() const { return m_activeTurnPlan; }
+    const std::optional<AiReferenceLookupResult>& activeReferenceLookup() const { return m_activeReferenceLookup; }
+    void setTurnPlan(std::optional<AiTurnPlan> plan) { m_activeTurnPlan = std::move(plan); }
+    void setReferenceLookup(std::optional<AiReferenceLookupResult> lookup) { m_activeReferenceLookup = std::move(lookup); }
+    void clearPlanAndLookup();
 
     // --- Routing and context
-    std::optional<AiAgentMode> effectiveAgentModeForTurn;
-    std::optional<QList<MessageModel>> agentContextMessages;
+    const std::optional<AiAgentMode>& effectiveAgentModeForTurn() const { return m_effectiveAgentModeForTurn; }
+    const std::optional<QList<MessageModel>>& agentContextMessages() const { return m_agentContextMessages; }
+    // The turn runs in the mode it was routed to.
+    void routeTo(AiAgentMode mode) { m_effectiveAgentModeForTurn = mode; }
+    // The agent's context no longer holds the message.
+    void dropContextMessage(const QString& messageId);
 
     // --- Worktree
-    std::optional<QString> agentWorktreePath;
-    bool worktreePendingApply = false;
+    const std::optional<QString>& agentWorktreePath() const { return m_agentWorktreePath; }
+    bool worktreePendingApply() const { return m_worktreePendingApply; }
+    // The turn works in this folder (none: in the project folder itself).
+    void workIn(std::optional<QString> worktreePath) { m_agentWorktreePath = std::move(worktreePath); }
+    // The chat's worktree holds changes that wait for an apply.
+    void markWorktreePendingApply() { m_worktreePendingApply = true; }
+    void holdWorktreeForApply(const QString& worktreePath);
+    // The worktree was applied or discarded.
+    void releaseWorktree();
 
     // --- Billing
     std::optional<qint64> pendingTurnTokenPerCent;
@@ -223,7 +252,7 @@ struct AiActiveTurnSession {
     // buffer itself.
     void editStreamingText(qsizetype start, qsizetype end, const QString& replacement);
     void appendContextMessage(const MessageModel& message);
-    void captureContextMessages(const QList<MessageModel>& messages) { agentContextMessages = messages; }
+    void captureContextMessages(const QList<MessageModel>& messages) { m_agentContextMessages = messages; }
 
 private:
     void materializeStreamingLegText() const;
@@ -235,6 +264,26 @@ private:
     bool m_billingSettlementPending = false;
     std::optional<QString> m_composerError;
     std::optional<QString> m_composerErrorCode;
+
+    std::shared_ptr<AiStreamSubscription> m_streamSubscription;
+    std::optional<QDateTime> m_streamStartedAt;
+
+    qint64 m_shellThrashCount = 0;
+    QHash<QString, qint64> m_shellCommandRepeats;
+    QSet<QString> m_shellThrashNoted;
+    QSet<QString> m_activeToolCallIds;
+    QHash<QString, qint64> m_shellCompletionCounts;
+    std::optional<QString> m_pendingShellNotice;
+    QHash<QString, AiLiveCommandSession> m_liveCommandSessions;
+
+    std::optional<AiTurnPlan> m_activeTurnPlan;
+    std::optional<AiReferenceLookupResult> m_activeReferenceLookup;
+
+    std::optional<AiAgentMode> m_effectiveAgentModeForTurn;
+    std::optional<QList<MessageModel>> m_agentContextMessages;
+
+    std::optional<QString> m_agentWorktreePath;
+    bool m_worktreePendingApply = false;
 
     QString m_streamingLegBuffer;
     // The buffer as last read; behind it while m_streamingLegTextDirty.

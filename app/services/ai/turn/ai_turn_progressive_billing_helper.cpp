@@ -18,7 +18,7 @@ bool sessionShowsBillableWork(const AiActiveTurnSession& session)
     return session.streamedTokenCount >= billableStreamedTokens || session.turnBillingAccumulator.billedSum() > 0 ||
            session.sawToolCall || !session.mergedRunUsageKeys.isEmpty() || session.runUsageMerged ||
            !session.streamingLegText().trimmed().isEmpty() || !session.streamAppliedFilePaths.isEmpty() ||
-           session.shellThrashCount > 0;
+           session.shellThrashCount() > 0;
 }
 
 } // namespace AiTurnProgressiveBillingHelper

@@ -64,10 +64,10 @@ TEST_F(ConversationContextTest, AgentWorksInItsExistingWorktreeElseThePendingOne
     conversationSide.pendingWorktree = pendingTree.path();
     EXPECT_EQ(conversation.agentCwdForChat(chat, project), pendingTree.path());
 
-    session().agentWorktreePath = QStringLiteral("  ") + worktree.path() + QStringLiteral(" ");
+    session().workIn(QStringLiteral("  ") + worktree.path() + QStringLiteral(" "));
     EXPECT_EQ(conversation.agentCwdForChat(chat, project), worktree.path());
 
-    session().agentWorktreePath = worktree.path() + QStringLiteral("/gone");
+    session().workIn(worktree.path() + QStringLiteral("/gone"));
     conversationSide.pendingWorktree.reset();
     EXPECT_EQ(conversation.agentCwdForChat(chat, project), project) << "a vanished worktree falls back";
 }

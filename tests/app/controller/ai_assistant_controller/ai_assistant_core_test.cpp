@@ -306,7 +306,7 @@ TEST(AiActiveTurnSessionTest, StartValuesAndLegMaterialisation)
     EXPECT_FALSE(session.isBusy());
     EXPECT_TRUE(session.billingChain.isSettled());
     EXPECT_EQ(session.lastStreamUiNotifyAt, QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::LocalTime));
-    EXPECT_FALSE(session.agentContextMessages);
+    EXPECT_FALSE(session.agentContextMessages());
 
     // Every read sees every append before it, with no step in between.
     session.rewriteStreamingText("set elsewhere");
@@ -321,16 +321,16 @@ TEST(AiActiveTurnSessionTest, StartValuesAndLegMaterialisation)
     MessageModel message;
     message.uid = "m1";
     session.appendContextMessage(message);
-    ASSERT_TRUE(session.agentContextMessages);
-    EXPECT_EQ(session.agentContextMessages->size(), 1);
+    ASSERT_TRUE(session.agentContextMessages());
+    EXPECT_EQ(session.agentContextMessages()->size(), 1);
 
     session.cancelTimers();
     EXPECT_FALSE(session.streamNotifyTimer);
-    session.shellThrashCount = 3;
-    session.activeToolCallIds.insert("t");
+    session.countShellCommand("build", true);
+    session.noteToolCall("t", true);
     session.resetToolState();
-    EXPECT_EQ(session.shellThrashCount, 0);
-    EXPECT_TRUE(session.activeToolCallIds.isEmpty());
+    EXPECT_EQ(session.shellThrashCount(), 0);
+    EXPECT_TRUE(session.activeToolCallIds().isEmpty());
 
     ControllerAiAssistant controller;
     AiAssistantTurns::Testing(piecesOf(controller).turns()).userAbortedChatIds().insert(QString());

@@ -14,7 +14,7 @@ protected:
         writeDisk("lib/new_page.dart", "page");
         reload();
         AiActiveTurnSession& session = startTurn(chat);
-        session.effectiveAgentModeForTurn = AiAgentMode::ask;
+        session.routeTo(AiAgentMode::ask);
         session.streamAppliedFilePaths = {"lib/main.dart", "lib/new_page.dart"};
         session.streamBaselineFiles = {{"lib/main.dart", "before"}, {"lib/new_page.dart", ""}};
         workspace.diffBaselines = {{"lib/main.dart", "before"}, {"lib/new_page.dart", ""}};
@@ -74,7 +74,7 @@ TEST_F(AssistantFileRevert, AnEmptyFileThatWasThereBeforeTheTurnIsRestoredEmpty)
     writeDisk("lib/init.dart", "");
     reload();
     AiActiveTurnSession& session = startTurn(chat);
-    session.effectiveAgentModeForTurn = AiAgentMode::ask;
+    session.routeTo(AiAgentMode::ask);
     writeDisk("lib/empty.dart", "agent text");
     writeDisk("lib/init.dart", "agent text");
     writeDisk("lib/created.dart", "agent text");
@@ -114,11 +114,11 @@ TEST_F(AssistantFileRevert, APathWithoutABaselineIsLeftAloneAndAFailedWriteIsRep
 TEST_F(AssistantFileRevert, OnlyAskModeRevertsAndWithoutADiskOnlyTheCopyIsRestored)
 {
     AiActiveTurnSession& session = askTurnWithTwoWrites();
-    session.effectiveAgentModeForTurn = AiAgentMode::agent;
+    session.routeTo(AiAgentMode::agent);
     EXPECT_TRUE(revertAsk().reverted.isEmpty());
     EXPECT_EQ(readDisk("lib/main.dart"), "after");
 
-    session.effectiveAgentModeForTurn = AiAgentMode::ask;
+    session.routeTo(AiAgentMode::ask);
     workspace.sourceOfTruth = false;
     // A "\" spelling matches the turn's "/" records.
     session.streamAppliedFilePaths = {"lib\\main.dart"};

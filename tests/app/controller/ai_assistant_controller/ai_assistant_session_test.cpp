@@ -270,8 +270,7 @@ TEST_F(ChatSession, LeavingTheWorkspaceDiscardsTheProjectsWorktrees)
     FakeWorktreeNeighbour worktrees;
     session.useWorktrees(worktrees);
     AiActiveTurnSession& turn = piecesOf(controller).turns().ensureTurn("c1");
-    turn.worktreePendingApply = true;
-    turn.agentWorktreePath = "/home/u/.orvane/worktrees/sp/c1";
+    turn.holdWorktreeForApply("/home/u/.orvane/worktrees/sp/c1");
 
     worktrees.projectRoot = "  /projects/sp  ";
     runTask(session.discardAllWorktreesForProject());
@@ -279,8 +278,8 @@ TEST_F(ChatSession, LeavingTheWorkspaceDiscardsTheProjectsWorktrees)
     runTask(session.discardAllWorktreesForProject());
     EXPECT_EQ(worktrees.discarded, (QStringList{"sp|/projects/sp", "sp|/home/u/.orvane/worktrees/sp"}))
         << "the workbench folder, else the project's worktree folder";
-    EXPECT_FALSE(turn.worktreePendingApply);
-    EXPECT_FALSE(turn.agentWorktreePath);
+    EXPECT_FALSE(turn.worktreePendingApply());
+    EXPECT_FALSE(turn.agentWorktreePath());
     EXPECT_TRUE(controller.isTranscriptAutoScrollSuppressed());
 
     openProject.reset();

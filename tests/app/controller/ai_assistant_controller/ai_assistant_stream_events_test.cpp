@@ -39,7 +39,7 @@ CursorStreamEvent usageReport(const std::optional<QString>& runId, qint64 input)
 class StreamEvents : public AssistantChatFixture {
 protected:
     void apply(const CursorStreamEvent& event) { events.applyCursorStreamEvent(chat, event, "p"); }
-    QString notice() { return session().pendingShellNotice.value_or(QString()); }
+    QString notice() { return session().pendingShellNotice().value_or(QString()); }
 };
 
 const QString buildNotice = QStringLiteral(
@@ -54,7 +54,7 @@ TEST_F(StreamEvents, RepeatedShellCallsLeaveANoticeForTheAgent)
         apply(shell(QString("b%1").arg(i), "flutter build apk", "running"));
         apply(shell(QString("b%1").arg(i), "flutter build apk", "completed", QVariantMap{{"exitCode", 0}}));
     }
-    EXPECT_EQ(session().shellThrashCount, 2);
+    EXPECT_EQ(session().shellThrashCount(), 2);
     EXPECT_TRUE(notice().isEmpty());
     apply(shell("b3", "flutter build apk", "running"));
     EXPECT_EQ(notice(), buildNotice) << "the third build call";
@@ -62,23 +62,23 @@ TEST_F(StreamEvents, RepeatedShellCallsLeaveANoticeForTheAgent)
     EXPECT_EQ(notice(), buildNotice + "\n" + buildNotice) << "every further call appends it again";
 
     // Sixteen counted calls in all, no class at its thrash count: too many.
-    session().pendingShellNotice.reset();
+    session().takePendingShellNotice();
     for (int i = 0; i < 11; ++i)
         apply(shell(QString("o%1").arg(i), QString("python3 tool%1.py").arg(i), "running"));
-    EXPECT_EQ(session().shellThrashCount, 15);
+    EXPECT_EQ(session().shellThrashCount(), 15);
     EXPECT_TRUE(notice().isEmpty()) << "fifteen is not too many";
-    session().pendingShellNotice.reset();
+    session().takePendingShellNotice();
     apply(shell("o-last", "python3 last.py", "running"));
     EXPECT_TRUE(notice().startsWith("Lots of shell commands this turn — prefer editing files and dart analyze"));
 
     // Explore commands and aborted turns do not count.
-    const qint64 before = session().shellThrashCount;
+    const qint64 before = session().shellThrashCount();
     apply(shell("x1", "ls -la", "running"));
-    EXPECT_EQ(session().shellThrashCount, before);
+    EXPECT_EQ(session().shellThrashCount(), before);
     piecesOf(controller).turns().markUserAbortedTurn(chat);
     session().setBillingSettlementPending(true);
     apply(shell("x2", "python3 more.py", "running"));
-    EXPECT_EQ(session().shellThrashCount, before);
+    EXPECT_EQ(session().shellThrashCount(), before);
 }
 
 TEST_F(StreamEvents, AWebProjectHearsOfFinishedCommands)
@@ -162,12 +162,12 @@ TEST_F(StreamEvents, ToolCallsTrackRunningCallsAndEditedFiles)
         return event;
     };
     apply(edit("e1", "lib/a.dart", "running"));
-    EXPECT_EQ(session().activeToolCallIds, QSet<QString>{"e1"});
+    EXPECT_EQ(session().activeToolCallIds(), QSet<QString>{"e1"});
     EXPECT_TRUE(session().cursorEditedPaths.isEmpty()) << "only finished edits are recorded";
     apply(edit("e1", "lib/a.dart", "completed"));
     apply(edit("e2", "lib/b.dart", "success"));
     apply(edit("e3", "lib/a.dart", "completed"));
-    EXPECT_TRUE(session().activeToolCallIds.isEmpty());
+    EXPECT_TRUE(session().activeToolCallIds().isEmpty());
     QStringList touched;
     for (const AiContextLastTouch& touch : std::as_const(session().cursorEditedPaths))
         touched << touch.path;

@@ -229,11 +229,11 @@ TEST_F(AssistantTurnFinish, WritesTheTurnsFilesAndDefersTheShareExceptForWorktre
         files.updateFileContentLocal("lib/main.dart", text, false, false);
         sendUserMessage(user);
         AiActiveTurnSession& session = startTurn(chat, user);
-        session.effectiveAgentModeForTurn = c.mode;
+        session.routeTo(c.mode);
         session.streamAppliedFilePaths = {"lib/main.dart"};
         session.streamBaselineFiles = {{"lib/main.dart", "old"}};
         if (!c.worktree.isEmpty())
-            session.agentWorktreePath = c.worktree;
+            session.workIn(c.worktree);
         finishWorkspace.autoSave = c.autoSave;
         share.marks = share.flushes = 0;
 
@@ -268,7 +268,7 @@ TEST_F(AssistantTurnFinish, TheWorkingMemoryIsStoredForAnAgentTurn)
 {
     sendUserMessage("u1");
     AiActiveTurnSession& session = startTurn(chat);
-    session.effectiveAgentModeForTurn = AiAgentMode::agent;
+    session.routeTo(AiAgentMode::agent);
     session.cursorEditedPaths = {AiContextLastTouch{"lib/main.dart", "edit", {}}};
     finishWorkspace.openFile = "lib/main.dart";
     contextAfter.memory = QVariantMap{{"activeGoal", "make it so"}};

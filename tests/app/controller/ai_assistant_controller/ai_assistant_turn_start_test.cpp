@@ -244,8 +244,8 @@ TEST_F(TurnStart, AClarificationAnswersWithoutARunAndCostsNothing)
     t->run(QStringLiteral("make the header like in acme_shop"));
     AiReferenceLookupHelper::setKnownRepoNames({});
 
-    ASSERT_TRUE(t->session().activeReferenceLookup);
-    const QString question = t->session().activeReferenceLookup->clarificationPrompt.value_or(QString()).trimmed();
+    ASSERT_TRUE(t->session().activeReferenceLookup());
+    const QString question = t->session().activeReferenceLookup()->clarificationPrompt.value_or(QString()).trimmed();
     ASSERT_FALSE(question.isEmpty());
     EXPECT_TRUE(t->runner.runs.isEmpty()) << "no agent run for a question back";
     EXPECT_TRUE(t->agent.prepares.isEmpty());
@@ -340,7 +340,7 @@ TEST_F(TurnStart, TheTaskMessageKeepsItsOrderStickinessAndOneShotNotices)
     t->conversation.summary = "what happened before";
     t->conversation.historyPath = "/tmp/history.md";
     t->conversation.workingMemory = "## Working memory\n- lib/a.dart";
-    t->session().pendingShellNotice = "  run the tests again  ";
+    t->session().setPendingShellNotice("  run the tests again  ");
     const AiCursorModeContract agentMode = AiCursorModeContract::forEffectiveMode(AiAgentMode::agent);
 
     const QString first = t->composed(agentMode, QStringLiteral("do it"), QStringLiteral("## Media\nscreenshot attached"));
@@ -361,7 +361,7 @@ TEST_F(TurnStart, TheTaskMessageKeepsItsOrderStickinessAndOneShotNotices)
     const QString second = t->composed(agentMode);
     EXPECT_FALSE(second.contains("run the tests again")) << "a notice is sent once";
     EXPECT_FALSE(second.contains("screenshot attached"));
-    EXPECT_FALSE(t->session().pendingShellNotice);
+    EXPECT_FALSE(t->session().pendingShellNotice());
 
     t->session().cursorAgentId = " agent-7 ";
     t->composed(agentMode);
@@ -570,7 +570,7 @@ TEST_F(TurnStart, TheTaskMessageIsByteForByteTheSameForEachKindOfRequest)
     };
     for (const Case& c : cases) {
         t = std::make_unique<Stand>();
-        t->session().effectiveAgentModeForTurn = c.mode;
+        t->session().routeTo(c.mode);
         const AiAgentTurnStartRequest request{chat, {c.text, {}, c.notes}, {}, QStringLiteral("p")};
         runTask(piecesOf(t->controller).turns().runWithTurn(
             chat, [&](AiTurnContext context) { return t->starter.startAgentStream(context, request); }));

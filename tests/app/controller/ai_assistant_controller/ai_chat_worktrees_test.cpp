@@ -49,7 +49,7 @@ protected:
     {
         AiActiveTurnSession& session = piecesOf(controller).turns().ensureTurn(chatId);
         session.setStreaming(true);
-        session.effectiveAgentModeForTurn = mode;
+        session.routeTo(mode);
     }
     std::optional<QString> folderForTurn(const QString& chatId)
     {
@@ -143,7 +143,7 @@ TEST_F(ChatWorktreesWiring, AnIsolatedTurnsEditsWaitAndApplyToTheProject)
     runTask(workspace.markWorktreePendingAfterTurn({QStringLiteral("second")}, projectId, project.root()));
     EXPECT_TRUE(controller.hasPendingWorktreeApply());
     EXPECT_TRUE(worktrees().worktreePendingApplyForChat(QStringLiteral("second")));
-    EXPECT_TRUE(piecesOf(controller).turns().ensureTurn(QStringLiteral("second")).worktreePendingApply);
+    EXPECT_TRUE(piecesOf(controller).turns().ensureTurn(QStringLiteral("second")).worktreePendingApply());
 
     // Its next turn keeps the worktree though nobody else works now.
     piecesOf(controller).turns().ensureTurn(QStringLiteral("first")).setStreaming(false);
@@ -178,7 +178,7 @@ TEST_F(ChatWorktreesWiring, ALocalEditConflictsAndADiscardDropsThePendingEdits)
     EXPECT_FALSE(runTask(worktrees().discardWorktreeForChat(QStringLiteral("second"))));
     EXPECT_FALSE(controller.hasPendingWorktreeApply());
     EXPECT_FALSE(worktrees().worktreeIsolatedForChat(QStringLiteral("second")));
-    EXPECT_FALSE(piecesOf(controller).turns().ensureTurn(QStringLiteral("second")).worktreePendingApply);
+    EXPECT_FALSE(piecesOf(controller).turns().ensureTurn(QStringLiteral("second")).worktreePendingApply());
     EXPECT_EQ(read(project.path(QStringLiteral("lib/a.dart"))), QByteArray("mine\n"));
 
     appContainer().read(ideSessionController).setLastExportPath(QString(), false);

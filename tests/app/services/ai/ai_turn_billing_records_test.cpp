@@ -236,7 +236,7 @@ TEST(AiTurnProgressiveBillingHelper, BillableWorkAndTheRestOfTheFloor)
         {"merged run usage", [](auto& s) { s.mergedRunUsageKeys.insert("r"); }, true},
         {"merged usage without run id", [](auto& s) { s.runUsageMerged = true; }, true},
         {"an applied file", [](auto& s) { s.streamAppliedFilePaths.insert("a"); }, true},
-        {"a counted shell command", [](auto& s) { s.shellThrashCount = 1; }, true},
+        {"a counted shell command", [](auto& s) { s.countShellCommand(QStringLiteral("build"), true); }, true},
         {"a debit", [](auto& s) { s.turnBillingAccumulator.record(1, TurnBillingCategory::meta, 0); }, true},
     };
     for (const Row& row : rows) {
