@@ -165,8 +165,7 @@ QCoro::Task<void> AiAssistantStopPath::abortBound(AiTurnContext context, std::op
     // Only this chat's marks: another chat's running turn keeps its own.
     reset.stop();
     reset.resetToolState();
-    reset.streamAppliedFilePaths.clear();
-    reset.streamBaselineFiles = FileBaselines();
+    reset.clearEdits();
     reset.clearStreamStart();
     reset.streamDisplayCache.reset();
     reset.lastStreamDisplayFingerprint.reset();
@@ -226,7 +225,7 @@ QCoro::Task<void> AiAssistantStopPath::abortChatTurnForUserInterrupt(QString cha
     auto cancelling = cancelActiveCursorRun(chatId);
     co_await cancelling;
     if (AiActiveTurnSession* session = m_pieces.turns.turnOrNull(chatId)) {
-        session->resumeFromDurableCheckpoint = false;
+        session->setResumeFromDurableCheckpoint(false);
         auto unsubscribing = session->cancelStreamSubscription();
         co_await unsubscribing;
     }
@@ -271,12 +270,12 @@ QCoro::Task<void> AiAssistantStopPath::cancelActiveCursorRun(std::optional<QStri
     QStringList runIds;
     for (const QString& key : turns.turnKeys())
         if (const AiActiveTurnSession* session = turns.findTurn(key)) {
-            const QString runId = trimmedOf(session->cursorRunId);
+            const QString runId = trimmedOf(session->cursorRunId());
             if (!runId.isEmpty() && !runIds.contains(runId))
                 runIds << runId;
         }
     if (const AiActiveTurnSession* bound = turns.boundTurn()) {
-        const QString runId = trimmedOf(bound->cursorRunId);
+        const QString runId = trimmedOf(bound->cursorRunId());
         if (!runId.isEmpty() && !runIds.contains(runId))
             runIds << runId;
     }
@@ -295,11 +294,11 @@ QCoro::Task<void> AiAssistantStopPath::cancelActiveCursorRun(std::optional<QStri
     }
     for (const QString& key : turns.turnKeys()) {
         AiActiveTurnSession* session = turns.turnOrNull(key);
-        const QString runId = session ? trimmedOf(session->cursorRunId) : QString();
+        const QString runId = session ? trimmedOf(session->cursorRunId()) : QString();
         if (runId.isEmpty())
             continue;
         if (cancelled.contains(runId))
-            session->cursorRunId.reset();
+            session->forgetRun();
         else
             m_neighbours.sidecar.forceFreshAgent(key);
     }
@@ -308,7 +307,7 @@ QCoro::Task<void> AiAssistantStopPath::cancelActiveCursorRun(std::optional<QStri
 QCoro::Task<void> AiAssistantStopPath::cancelCursorRunForChat(QString chatId)
 {
     const AiActiveTurnSession* session = m_pieces.turns.turnOrNull(chatId);
-    const QString runId = session ? trimmedOf(session->cursorRunId) : QString();
+    const QString runId = session ? trimmedOf(session->cursorRunId()) : QString();
     if (runId.isEmpty())
         co_return;
     const LifetimeGuard::Token alive = m_lifetime.token();
@@ -323,8 +322,8 @@ QCoro::Task<void> AiAssistantStopPath::cancelCursorRunForChat(QString chatId)
         co_return;
     }
     // The run the chat holds now may be a newer one; only this run is cleared.
-    if (AiActiveTurnSession* now = m_pieces.turns.turnOrNull(chatId); now && trimmedOf(now->cursorRunId) == runId)
-        now->cursorRunId.reset();
+    if (AiActiveTurnSession* now = m_pieces.turns.turnOrNull(chatId); now && trimmedOf(now->cursorRunId()) == runId)
+        now->forgetRun();
 }
 
 QCoro::Task<void> AiAssistantStopPath::cancelOrphanedCursorRunIds(QStringList runIds)
@@ -384,12 +383,12 @@ QCoro::Task<void> AiAssistantStopPath::finishCursorTurnAfterStreamTransportFailu
         co_return;
 
     QString finalText = session->streamingLegText().trimmed();
-    if (finalText.isEmpty() && session->sawToolCall) {
+    if (finalText.isEmpty() && session->sawToolCall()) {
         session->appendStreamingChunk(AiCursorWhatChangedHelper::buildFallbackSummary(
-            m_neighbours.steps.chatEditedFilePaths(chatId), session->cursorEditedPaths));
+            m_neighbours.steps.chatEditedFilePaths(chatId), session->cursorEditedPaths()));
         finalText = session->streamingLegText().trimmed();
-    } else if (finalText.isEmpty() && !trimmedOf(session->agentSummaryText).isEmpty()) {
-        session->appendStreamingChunk(trimmedOf(session->agentSummaryText));
+    } else if (finalText.isEmpty() && !trimmedOf(session->agentSummaryText()).isEmpty()) {
+        session->appendStreamingChunk(trimmedOf(session->agentSummaryText()));
         finalText = session->streamingLegText().trimmed();
     }
 

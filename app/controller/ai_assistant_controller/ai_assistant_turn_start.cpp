@@ -160,10 +160,10 @@ void AiAssistantTurnStart::applyPendingSdkModeSwitch(const AiTurnContext& contex
     AiActiveTurnSession* session = sessionOf(context);
     if (!session)
         return;
-    const QString target = trimmedOr(session->pendingSdkModeSwitch).toLower();
+    const QString target = trimmedOr(session->pendingSdkModeSwitch()).toLower();
     if (target.isEmpty())
         return;
-    session->pendingSdkModeSwitch.reset();
+    session->takePendingSdkModeSwitch();
     if (target != AiAgentModeX::id(AiAgentMode::plan))
         return;
     AiAssistantComposer& composer = m_pieces.composer;
@@ -368,7 +368,7 @@ QString AiAssistantTurnStart::composeCursorTaskMessage(const AiTurnContext& cont
     if (!session)
         return {};
     AiTurnConversation& conversation = m_neighbours.conversation;
-    const QString agentId = hasText(session->cursorAgentId) ? trimmedOr(session->cursorAgentId)
+    const QString agentId = hasText(session->cursorAgentId()) ? trimmedOr(session->cursorAgentId())
                                                             : trimmedOr(conversation.rememberedAgentId(context.chatId));
     const bool sticky = !agentId.isEmpty() && !conversation.startsFreshAgent(context.chatId);
 
@@ -468,13 +468,13 @@ QCoro::Task<void> AiAssistantTurnStart::startAgentStream(AiTurnContext context, 
     if (!alive || !(session = sessionOf(context)))
         co_return;
     session->takeStreamSubscription();
-    session->cursorEditedPaths.clear();
+    session->clearLastTouches();
 
     road->modelId = m_pieces.composer.resolvedFirebaseModelId();
-    session->turnModelId = road->modelId;
+    session->useModel(road->modelId);
     const std::optional<AiModelOption> model = AiModelCatalog::findById(road->modelId);
-    session->turnModelLabel = model ? model->label : road->modelId;
-    session->cursorTurnModelParams.reset();
+    session->setTurnModelLabel(model ? model->label : road->modelId);
+    session->setCursorTurnModelParams(std::nullopt);
     session->cursorOrchestrationDisplayActive = true;
     setPhase(context, planningPhase, true);
 
@@ -524,7 +524,7 @@ QCoro::Task<void> AiAssistantTurnStart::runSteps(std::shared_ptr<Road> road)
         co_return;
     }
 
-    session->cursorTurnModelParams = resolveCursorTurnModelParams(context, road->modelId, road->request.user.text);
+    session->setCursorTurnModelParams(resolveCursorTurnModelParams(context, road->modelId, road->request.user.text));
 
     const QList<QStringList> contents{{AiCursorVerifyOrchestrator::userRequestSection(road->request.user.text)}};
     auto beginning = m_pieces.billing.ensureSufficientBalanceForCursorTurn(context.chatId, contents,
@@ -586,11 +586,11 @@ QCoro::Task<void> AiAssistantTurnStart::runSteps(std::shared_ptr<Road> road)
         composeCursorTaskMessage(context, m_neighbours.budget.contextTokenBudget(), resume, road->contract,
                                  road->skillContext, ideSection, road->request.user);
     session = sessionOf(context);
-    session->cursorTurnModelParams = resolveCursorTurnModelParams(context, road->modelId, road->request.user.text);
+    session->setCursorTurnModelParams(resolveCursorTurnModelParams(context, road->modelId, road->request.user.text));
 
     auto running = m_neighbours.runner.runCursorAgentSend(context.chatId, road->request.images, taskMessage,
                                                           road->modelId, road->request.projectId,
-                                                          road->workingFolder, session->cursorTurnModelParams);
+                                                          road->workingFolder, session->cursorTurnModelParams());
     co_await running;
     if (!alive)
         co_return;
@@ -667,8 +667,8 @@ QCoro::Task<void> AiAssistantTurnStart::runAfterStream(std::shared_ptr<Road> roa
     AiActiveTurnSession* session = sessionOf(context);
     const QStringList chatEdited = m_neighbours.conversation.chatEditedFilePaths(chatId);
     if (AiCursorHarnessPolicy::shouldFailCursorSendAfterError(hasText(session->composerError()), !chatEdited.isEmpty(),
-                                                              !session->cursorEditedPaths.isEmpty(),
-                                                              session->sawToolCall, session->streamingLegText())) {
+                                                              !session->cursorEditedPaths().isEmpty(),
+                                                              session->sawToolCall(), session->streamingLegText())) {
         auto failing = stop.finishCursorTurnAfterFailure(context, session->composerError().value_or(QString()));
         co_await failing;
         co_return;
@@ -718,15 +718,15 @@ QCoro::Task<void> AiAssistantTurnStart::runAfterStream(std::shared_ptr<Road> roa
         session->appendStreamingChunk(text);
         answer = session->streamingLegText().trimmed();
     };
-    if (answer.isEmpty() && session->sawToolCall) {
+    if (answer.isEmpty() && session->sawToolCall()) {
         appendAnswer(AiCursorWhatChangedHelper::buildFallbackSummary(m_neighbours.conversation.chatEditedFilePaths(chatId),
-                                                                    session->cursorEditedPaths));
+                                                                    session->cursorEditedPaths()));
         usedFallback = true;
     } else if (answer.isEmpty()) {
         answer = trimmedOr(session->composerError());
     }
-    if (answer.isEmpty() && hasText(session->agentSummaryText))
-        appendAnswer(trimmedOr(session->agentSummaryText));
+    if (answer.isEmpty() && hasText(session->agentSummaryText()))
+        appendAnswer(trimmedOr(session->agentSummaryText()));
     if (answer.isEmpty()) {
         AiCursorComposerError::setCursorComposerError(*session, emptyResponse);
         auto stopping = stop.stopStreaming(context, session->composerError().value_or(QString()));
@@ -735,8 +735,8 @@ QCoro::Task<void> AiAssistantTurnStart::runAfterStream(std::shared_ptr<Road> roa
     }
 
     const QStringList openTodos = finish.openHarnessTodosForTurn(context);
-    const bool hadEdits = session->sawToolCall || !m_neighbours.conversation.chatEditedFilePaths(chatId).isEmpty() ||
-                          !session->cursorEditedPaths.isEmpty();
+    const bool hadEdits = session->sawToolCall() || !m_neighbours.conversation.chatEditedFilePaths(chatId).isEmpty() ||
+                          !session->cursorEditedPaths().isEmpty();
     if (!hadError) {
         AiCursorHarnessPolicy::SoftExitInputs inputs;
         inputs.designBriefRequired = session->activeTurnPlan() && session->activeTurnPlan()->designBriefRequired;

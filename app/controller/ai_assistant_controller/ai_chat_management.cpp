@@ -149,7 +149,7 @@ QCoro::Task<void> AiChatManagement::stopChatSessionWork(QString chatId)
         m_assistant.promptQueue().markPromptQueuesChanged();
 
     const AiActiveTurnSession* held = turns.findTurn(chatId);
-    QString agentId = held ? held->cursorAgentId.value_or(QString()).trimmed() : QString();
+    QString agentId = held ? held->cursorAgentId().value_or(QString()).trimmed() : QString();
     const QString kept = m_assistant.streamEvents().takeCursorAgentIdForChat(chatId);
     if (!held || agentId.isEmpty())
         agentId = kept;

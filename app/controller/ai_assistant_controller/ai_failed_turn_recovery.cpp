@@ -62,7 +62,7 @@ QCoro::Task<void> AiFailedTurnRecovery::retryBound(AiTurnContext context, Messag
     {
         AiActiveTurnSession& session = turns.turnFor(context);
         session.captureContextMessages(m_assistant.chats().messages());
-        session.resumeFromDurableCheckpoint = true;
+        session.setResumeFromDurableCheckpoint(true);
         session.begin();
         AiAssistantPromptSend::beginOutgoingTurn(session, message.uid);
     }

@@ -121,8 +121,7 @@ void AiInstantComposerRepliesOfAssistant::endTurn(const AiTurnContext& context)
     turns.runWithTurnSync(chatId, [&](const AiTurnContext& bound) {
         AiActiveTurnSession& session = turns.turnFor(bound);
         session.resetToolState();
-        session.streamAppliedFilePaths.clear();
-        session.streamBaselineFiles = {};
+        session.clearEdits();
         turns.setIsStreaming(false);
         turns.setStreamingChatId(std::nullopt);
         turns.setActiveTurnChatId(std::nullopt);

@@ -134,13 +134,13 @@ QCoro::Task<void> AiTurnRestoreFromRunLog::replayAndFinish(QString chatId, QStri
 
     AiActiveTurnSession& session = turns.turnFor(context);
     QString answer = session.streamingLegText().trimmed();
-    if (answer.isEmpty() && session.sawToolCall) {
+    if (answer.isEmpty() && session.sawToolCall()) {
         session.appendStreamingChunk(AiCursorWhatChangedHelper::buildFallbackSummary(
-            assistant.projectFiles().editedFilePathsForChat(chatId), session.cursorEditedPaths));
+            assistant.projectFiles().editedFilePathsForChat(chatId), session.cursorEditedPaths()));
         answer = session.streamingLegText().trimmed();
     }
-    if (answer.isEmpty() && session.agentSummaryText && !session.agentSummaryText->trimmed().isEmpty()) {
-        session.appendStreamingChunk(session.agentSummaryText->trimmed());
+    if (answer.isEmpty() && session.agentSummaryText() && !session.agentSummaryText()->trimmed().isEmpty()) {
+        session.appendStreamingChunk(session.agentSummaryText()->trimmed());
         answer = session.streamingLegText().trimmed();
     }
     const std::optional<ProjectModel> project = assistant.selectedProject();

@@ -142,10 +142,10 @@ public:
     bool isInternalTurnPhase();
     // The plan of the selected chat's turn, for the streaming message view.
     std::optional<AiTurnPlan> activeTurnPlan() { return uiTurn().activeTurnPlan(); }
-    const std::optional<AiCursorTurnModelParams>& cursorTurnModelParams() { return turn().cursorTurnModelParams; }
+    const std::optional<AiCursorTurnModelParams>& cursorTurnModelParams() { return turn().cursorTurnModelParams(); }
     void setCursorTurnModelParams(std::optional<AiCursorTurnModelParams> params)
     {
-        turn().cursorTurnModelParams = std::move(params);
+        turn().setCursorTurnModelParams(std::move(params));
     }
     // Where the turn's messages go: the streaming chat's, else the selected chat's.
     std::optional<QString> turnMessagesPath();

@@ -69,13 +69,13 @@ QCoro::Task<AiFileRevertOutcome> AiAssistantFileRevert::revertStreamingFilePaths
     for (const QString& path : paths) {
         AiActiveTurnSession& session = m_turns.turnFor(context);
         const QString slash = slashForm(path);
-        QSet<QString> written = session.streamAppliedFilePaths;
-        for (const AiContextLastTouch& touch : session.cursorEditedPaths)
+        QSet<QString> written = session.streamAppliedFilePaths();
+        for (const AiContextLastTouch& touch : session.cursorEditedPaths())
             written.insert(touch.path);
         // Only what this turn wrote; an older turn's review baseline is not a reason.
         if (!written.contains(path) && !written.contains(slash))
             continue;
-        std::optional<QString> baseline = firstBaseline(session.streamBaselineFiles, path, slash);
+        std::optional<QString> baseline = firstBaseline(session.streamBaselineFiles(), path, slash);
         if (!baseline)
             baseline = firstBaseline(userBaselines, path, slash);
         // A file that was there with no text goes back to no text.
@@ -88,8 +88,8 @@ QCoro::Task<AiFileRevertOutcome> AiAssistantFileRevert::revertStreamingFilePaths
             continue;
         }
         workspace.dismissAiDiff(slash);
-        session.streamAppliedFilePaths.remove(path);
-        session.streamAppliedFilePaths.remove(slash);
+        session.forgetAppliedFile(path);
+        session.forgetAppliedFile(slash);
         const bool onDisk = root && !root->isEmpty() && workspace.diskSourceOfTruth()
                             && ProjectWorkspaceHelper::isEditableTextPath(slash);
         bool diskOk = true;
@@ -118,8 +118,7 @@ QCoro::Task<AiFileRevertOutcome> AiAssistantFileRevert::revertStreamingFilePaths
 
     if (!outcome.reverted.isEmpty() || !outcome.failed.isEmpty()) {
         AiActiveTurnSession& session = m_turns.turnFor(context);
-        session.cachedStreamBaselinesForDisplay.reset();
-        session.cachedStreamBaselinesAppliedSignature = 0;
+        session.invalidateDisplayBaselines();
         m_context->invalidateContextCaches();
         m_host.notifyUi();
     }
@@ -143,12 +142,12 @@ QCoro::Task<AiFileRevertOutcome> AiAssistantFileRevert::revertAskModeUnauthorize
 
     // This turn's writes only: what it applied and what its tools edited.
     QStringList paths;
-    QStringList applied(session.streamAppliedFilePaths.begin(), session.streamAppliedFilePaths.end());
+    QStringList applied(session.streamAppliedFilePaths().begin(), session.streamAppliedFilePaths().end());
     applied.sort();
     for (const QString& path : applied)
         if (!path.trimmed().isEmpty() && !paths.contains(path))
             paths.append(path);
-    for (const AiContextLastTouch& touch : session.cursorEditedPaths)
+    for (const AiContextLastTouch& touch : session.cursorEditedPaths())
         if (!touch.path.trimmed().isEmpty() && !paths.contains(touch.path))
             paths.append(touch.path);
     if (paths.isEmpty())
@@ -164,8 +163,7 @@ QCoro::Task<AiFileRevertOutcome> AiAssistantFileRevert::revertAskModeUnauthorize
             edited.removeAll(slashForm(path));
         }
         m_files.replaceEditedFilesInMemory(context.chatId, edited);
-        after.streamAppliedFilePaths.clear();
-        after.cursorEditedPaths.clear();
+        after.clearAppliedEditsAndTouches();
         // The revert wrote the disk after the last read of this disk revision:
         // the cached read would bring the agent's texts back.
         if (const std::optional<QString> root = m_files.workspace().diskRoot())

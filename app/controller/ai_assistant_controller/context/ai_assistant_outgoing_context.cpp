@@ -111,7 +111,7 @@ QCoro::Task<AiContextPlan> AiAssistantOutgoingContext::prepareContextForOutgoing
     if (aborted(context))
         co_return AiContextPlan{};
     m_pieces.composer.initFirebaseForComposer();
-    turns.turnFor(context).turnModelId = m_pieces.composer.resolvedFirebaseModelId();
+    turns.turnFor(context).useModel(m_pieces.composer.resolvedFirebaseModelId());
     if (aborted(context))
         co_return AiContextPlan{};
 
@@ -154,7 +154,7 @@ QCoro::Task<void> AiAssistantOutgoingContext::routeModeForTurn(AiTurnContext con
     const std::optional<AiAgentMode> previousRoute = composer.routeModeForChat(context.chatId);
     const bool analyzerErrors = m_workspace.hasAnalyzerErrors();
     AiActiveTurnSession& session = turns.turnFor(context);
-    const bool attachments = session.turnHasAttachments || !m_pieces.draft.pendingAttachments().isEmpty();
+    const bool attachments = session.turnHasAttachments() || !m_pieces.draft.pendingAttachments().isEmpty();
     patchOutgoingPrepDisplay(session, QStringLiteral("Routing mode…"));
     const AiTurnModeRouteOutcome outcome =
         AiTurnModeRouter::instance().route(analyzerErrors, composer.agentMode(), attachments, previousRoute, message);

@@ -492,7 +492,7 @@ void AiAssistantStreamDisplay::catchUpVisibleStreamSurface(const std::optional<Q
         ensureMinimumStreamingChrome(*session);
         const std::optional<ProjectModel> project = m_host.selectedProject();
         const QString projectId = project ? project->uid : QString();
-        if (!projectId.isEmpty() && !session->cursorRunId.value_or(QString()).isEmpty())
+        if (!projectId.isEmpty() && !session->cursorRunId().value_or(QString()).isEmpty())
             GuardedScope::start(m_side.catchUpDurableEventsForTurn(chat, projectId));
     }
     session = m_turns.turnOrNull(chat);

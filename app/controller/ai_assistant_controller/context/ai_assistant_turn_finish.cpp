@@ -91,9 +91,9 @@ struct AiAssistantTurnFinish::FinishState {
 
 QSet<QString> AiAssistantTurnFinish::turnWrittenPaths(const AiActiveTurnSession& session) const
 {
-    QSet<QString> paths = session.streamAppliedFilePaths;
-    paths.unite(session.editedPaths);
-    for (const AiContextLastTouch& touch : session.cursorEditedPaths)
+    QSet<QString> paths = session.streamAppliedFilePaths();
+    paths.unite(session.editedPaths());
+    for (const AiContextLastTouch& touch : session.cursorEditedPaths())
         paths.insert(touch.path);
     paths.remove(QString());
     return paths;
@@ -119,9 +119,7 @@ QCoro::Task<void> AiAssistantTurnFinish::refreshWorkspaceAfterCursorTurn(AiTurnC
             };
             // Neither the working memory nor the chat's edited files keep a scrubbed file.
             if (AiActiveTurnSession* session = m_pieces.turns.turnOrNull(context.chatId)) {
-                session->cursorEditedPaths.removeIf(
-                    [&](const AiContextLastTouch& touch) { return wasScrubbed(touch.path); });
-                session->editedPaths.removeIf(wasScrubbed);
+                session->scrubEditedPaths(wasScrubbed);
             }
             QStringList edited = m_pieces.files.editedFilePathsForChat(context.chatId);
             if (edited.removeIf(wasScrubbed) > 0)
@@ -185,7 +183,7 @@ void AiAssistantTurnFinish::noteCursorTurnPathsForCloudSync(const AiTurnContext&
 {
     QStringList paths = m_pieces.files.editedFilePathsForChat(context.chatId);
     if (const AiActiveTurnSession* session = m_pieces.turns.turnOrNull(context.chatId))
-        for (const AiContextLastTouch& touch : session->cursorEditedPaths)
+        for (const AiContextLastTouch& touch : session->cursorEditedPaths())
             paths.append(touch.path);
     for (const QString& path : paths)
         if (!path.trimmed().isEmpty() && !OrvaneCursorSkillSyncHelper::isOrvaneLeakPath(path)) {
@@ -197,7 +195,7 @@ void AiAssistantTurnFinish::noteCursorTurnPathsForCloudSync(const AiTurnContext&
 void AiAssistantTurnFinish::storePlanBodyAfterTurn(const AiTurnContext& context, const QString& responseText)
 {
     const AiActiveTurnSession* session = m_pieces.turns.turnOrNull(context.chatId);
-    QString body = session ? session->capturedPlanBody.value_or(QString()).trimmed() : QString();
+    QString body = session ? session->capturedPlanBody().value_or(QString()).trimmed() : QString();
     if (body.isEmpty() && m_pieces.composer.effectiveAgentMode() == AiAgentMode::plan)
         body = AiCursorModeContract::planBodyFromAssistantResponse(responseText).value_or(QString());
     if (body.isEmpty())
@@ -313,7 +311,7 @@ QCoro::Task<void> AiAssistantTurnFinish::finishSucceededPath(AiTurnContext conte
     FileBaselines baselines;
     {
         const AiActiveTurnSession& session = m_pieces.turns.turnFor(context);
-        if (!session.streamAppliedFilePaths.isEmpty())
+        if (!session.streamAppliedFilePaths().isEmpty())
             baselines = m_n.context.persistedFileBaselines(session, responseText);
     }
     auto flushingBaselines = m_pieces.files.flushPendingUserMessageFileBaselines(context);
@@ -376,7 +374,7 @@ QCoro::Task<void> AiAssistantTurnFinish::finishSucceededPath(AiTurnContext conte
     {
         const AiActiveTurnSession& session = m_pieces.turns.turnFor(context);
         shareFiles = state.appliesArtifacts
-                     && (!session.streamAppliedFilePaths.isEmpty() || m_n.workspace.hasNotedLocalChanges(projectId)
+                     && (!session.streamAppliedFilePaths().isEmpty() || m_n.workspace.hasNotedLocalChanges(projectId)
                          || !m_pieces.files.editedFilePathsForChat(chatId).isEmpty()
                          || (m_n.workspace.cloudAutoSaveEnabled() && markTurnSucceeded));
     }
@@ -468,15 +466,14 @@ QCoro::Task<void> AiAssistantTurnFinish::handleFinishFailure(AiTurnContext conte
 void AiAssistantTurnFinish::resetTurn(AiActiveTurnSession& session)
 {
     session.resetToolState();
-    session.streamAppliedFilePaths.clear();
-    session.streamBaselineFiles = {};
+    session.clearEdits();
     session.setStreaming(false);
     session.rewriteStreamingText(QString());
     session.clearStreamStart();
     session.streamDisplayCache.reset();
     session.lastStreamDisplayFingerprint.reset();
     session.lastStreamDisplayParsedText.reset();
-    session.cachedStreamBaselinesForDisplay.reset();
+    session.invalidateDisplayBaselines();
     m_n.billing.clearPendingTurnBilling(session);
     session.cachedStreamingStatusLabel.reset();
 }
@@ -563,7 +560,7 @@ QCoro::Task<void> AiAssistantTurnFinish::recordProjectMemoryAfterTurn(AiTurnCont
     input.editedPaths = m_pieces.files.editedFilePathsForChat(context.chatId);
     input.currentMemory = chat->contextWorkingMemory;
     input.openFilePath = m_n.workspace.openEditorFilePath();
-    input.lastTouches = session.cursorEditedPaths;
+    input.lastTouches = session.cursorEditedPaths();
     input.plan = session.activeTurnPlan();
     const QString userMessageId = session.pendingTurnUserMessageId.value_or(QString());
     for (const MessageModel& message : m_pieces.chats.messages())
@@ -665,15 +662,15 @@ QCoro::Task<void> AiAssistantTurnFinish::persistMessageModelToFirestore(MessageM
 QList<FileModel> AiAssistantTurnFinish::streamAppliedFilesForCloudFlush(const AiTurnContext& context)
 {
     const AiActiveTurnSession* session = m_pieces.turns.turnOrNull(context.chatId);
-    if (!session || session->streamAppliedFilePaths.isEmpty())
+    if (!session || session->streamAppliedFilePaths().isEmpty())
         return {};
     // The first-applied order is the order of the turn's edit records; paths
     // without one follow by name.
     QStringList order;
-    for (const AiContextLastTouch& touch : session->cursorEditedPaths)
-        if (session->streamAppliedFilePaths.contains(touch.path) && !order.contains(touch.path))
+    for (const AiContextLastTouch& touch : session->cursorEditedPaths())
+        if (session->streamAppliedFilePaths().contains(touch.path) && !order.contains(touch.path))
             order.append(touch.path);
-    QStringList rest(session->streamAppliedFilePaths.begin(), session->streamAppliedFilePaths.end());
+    QStringList rest(session->streamAppliedFilePaths().begin(), session->streamAppliedFilePaths().end());
     rest.sort();
     for (const QString& path : rest)
         if (!order.contains(path))

@@ -106,7 +106,7 @@ QCoro::Task<void> AiLiveFileDiffCards::updateLiveFileDiffCard(AiTurnContext cont
 
 QString AiLiveFileDiffCards::liveCardBaseline(const AiActiveTurnSession& turn, const QString& path)
 {
-    QString baseline = usable(AiEditBaselinePaths::lookup(turn.streamBaselineFiles, path), true);
+    QString baseline = usable(AiEditBaselinePaths::lookup(turn.streamBaselineFiles(), path), true);
     if (baseline.isEmpty())
         baseline = m_baselines.sessionContentForBaseline(path);
     if (baseline.isEmpty())

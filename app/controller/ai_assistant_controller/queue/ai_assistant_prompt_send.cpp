@@ -84,7 +84,7 @@ QCoro::Task<std::optional<QString>> AiAssistantPromptSend::send(QString text, bo
         co_return refusal;
     QString chatId = gate.selectedChatId().value_or(QString());
     if (AiActiveTurnSession* session = m_pieces.turns.turnOrNull(chatId))
-        session->resumeFromDurableCheckpoint = false; // an ordinary send never resumes an old run
+        session->setResumeFromDurableCheckpoint(false); // an ordinary send never resumes an old run
     if (!queued && queue.isEditingQueuedPromptForChat(chatId)) {
         auto committing = queue.commitQueuedPromptEditFromComposer(raw);
         co_await committing;
@@ -129,15 +129,10 @@ QCoro::Task<std::optional<QString>> AiAssistantPromptSend::send(QString text, bo
 void AiAssistantPromptSend::beginOutgoingTurn(AiActiveTurnSession& session, const QString& userMessageId)
 {
     session.pendingTurnUserMessageId = userMessageId;
-    session.pendingBaselineFlushUserMessageId.reset();
     session.rewriteStreamingText(QString());
     session.resetToolState();
     session.markStreamStarted(AppClock::instance().nowUtc().toLocalTime());
-    session.streamBaselineFiles.clear();
-    session.emptyFilesBeforeTurn.reset();
-    session.streamAppliedFilePaths.clear();
-    session.cachedStreamBaselinesForDisplay.reset();
-    session.cachedStreamBaselinesAppliedSignature = 0;
+    session.resetEditTracking();
     session.streamDisplayCache.reset();
     AiAssistantOutgoingContext::patchOutgoingPrepDisplay(session, QStringLiteral("Sending…"));
 }
@@ -225,7 +220,7 @@ QCoro::Task<std::optional<QString>> AiAssistantPromptSend::sendStep(AiTurnContex
         uploaded = result.attachments;
     }
 
-    turns.turnFor(context).turnHasAttachments = !uploaded.isEmpty();
+    turns.turnFor(context).setTurnHasAttachments(!uploaded.isEmpty());
     const QString finalText = finalizeOutgoingUserMessage(uploaded, outgoing);
     MessageModel message;
     message.uid = messageId;
@@ -448,8 +443,8 @@ void AiAssistantPromptSend::bindLiveComposerConfigForTurn(const AiTurnContext& c
     m_neighbours.account->bindTurnBillingRates(context.chatId, model);
     AiActiveTurnSession& session = m_pieces.turns.turnFor(context);
     session.pendingTurnModelTier = model.firebaseModelId;
-    session.cursorTurnModelParams.reset();
-    session.turnModelId = m_pieces.composer.resolvedFirebaseModelId();
+    session.setCursorTurnModelParams(std::nullopt);
+    session.useModel(m_pieces.composer.resolvedFirebaseModelId());
 }
 
 namespace {

@@ -211,7 +211,7 @@ QCoro::Task<void> AiAssistantAgentRun::runCursorAgentSend(QString chatId, QVaria
         std::chrono::duration_cast<std::chrono::milliseconds>(idleLimit), *state, idleWarningFraction);
 
     const AiActiveTurnSession* before = m_turns.turnOrNull(chatId);
-    const bool resumeRequested = before && before->resumeFromDurableCheckpoint;
+    const bool resumeRequested = before && before->resumeFromDurableCheckpoint();
     std::optional<AiCursorDurableCheckpoint> checkpoint;
     if (resumeRequested)
         checkpoint = AiCursorDurableCheckpointHelper::load(chatId);
@@ -250,12 +250,12 @@ QCoro::Task<void> AiAssistantAgentRun::runCursorAgentSend(QString chatId, QVaria
         }
     }
     if (AiActiveTurnSession* session = m_turns.turnOrNull(chatId))
-        session->resumeFromDurableCheckpoint = false;
+        session->setResumeFromDurableCheckpoint(false);
 
     if (plan->fresh) {
         AiActiveTurnSession& session = m_turns.ensureTurn(chatId);
         CursorAgentTurnRequest& request = plan->request;
-        const QString agentId = trimmedIdOf(session.cursorAgentId);
+        const QString agentId = trimmedIdOf(session.cursorAgentId());
         request.agentId = agentId.isEmpty() ? m_events.cursorAgentIdFor(chatId) : std::optional(agentId);
         request.agents = cursorAgentsForTurn(chatId).value_or(QVariantMap());
         request.apiKey = session.usesPersonalAgentKey ? CursorApiKeyResolver::resolve().key : session.turnAgentKey;
@@ -390,7 +390,7 @@ AiAssistantAgentRun::afterTransientBreak(std::shared_ptr<RunState> state, QStrin
     if (state->terminalSeen || state->subscription->isCancelled() || m_turns.isUserAbortedTurn(chatId))
         co_return std::nullopt; // the log held the run's end, or the user stopped it
     const AiActiveTurnSession* session = m_turns.turnOrNull(chatId);
-    const QString runId = session ? trimmedIdOf(session->cursorRunId) : QString();
+    const QString runId = session ? trimmedIdOf(session->cursorRunId()) : QString();
     if (!runId.isEmpty()) {
         auto probing = m_transport.probeRunLifecycle(runId);
         const CursorRunLifecycleProbe probe = co_await probing;
@@ -401,7 +401,7 @@ AiAssistantAgentRun::afterTransientBreak(std::shared_ptr<RunState> state, QStrin
             // Finished, running or recoverable: follow the run again from the
             // last applied event, the run log first, until its end arrives.
             session = m_turns.turnOrNull(chatId);
-            const qint64 seq = session ? session->lastOrvaneSeq : 0;
+            const qint64 seq = session ? session->lastOrvaneSeq() : 0;
             if (seq > state->seqAtLastResume)
                 state->resumesWithoutProgress = 0;
             state->seqAtLastResume = seq;
@@ -447,13 +447,13 @@ QCoro::Task<bool> AiAssistantAgentRun::catchUp(QString chatId, QString projectId
 {
     const LifetimeGuard::Token alive = m_lifetime.token();
     const AiActiveTurnSession* session = m_turns.turnOrNull(chatId);
-    if (!session || trimmedIdOf(session->cursorRunId).isEmpty() || !session->isBusy())
+    if (!session || trimmedIdOf(session->cursorRunId()).isEmpty() || !session->isBusy())
         co_return false;
     QList<CursorStreamEvent> events;
     try {
         auto reading = m_transport.fetchRunEventsSince(
-            int(std::clamp<qint64>(session->lastOrvaneSeq, 0, std::numeric_limits<int>::max())),
-            trimmedIdOf(session->cursorRunId));
+            int(std::clamp<qint64>(session->lastOrvaneSeq(), 0, std::numeric_limits<int>::max())),
+            trimmedIdOf(session->cursorRunId()));
         events = co_await reading;
     } catch (const std::exception& error) {
         qCWarning(lcAi).noquote() << u"ControllerAiAssistant._catchUpDurableEventsForTurn: "_s
@@ -549,7 +549,7 @@ void AiAssistantAgentRun::abandonRun(const std::shared_ptr<RunState>& state, con
 void AiAssistantAgentRun::cancelActiveCursorRun(const QString& chatId)
 {
     const AiActiveTurnSession* session = m_turns.turnOrNull(chatId);
-    const QString runId = session ? trimmedIdOf(session->cursorRunId) : QString();
+    const QString runId = session ? trimmedIdOf(session->cursorRunId()) : QString();
     if (runId.isEmpty())
         return;
     AiAgentRunTransport* transport = &m_transport;

@@ -133,13 +133,13 @@ void AiAssistantStreamEvents::rememberTextBeforeReplaceEdit(const CursorStreamEv
     if (root.isEmpty() || paths.size() != 1)
         return;
     const QString path = paths.first().trimmed();
-    if (path.isEmpty() || !session.streamBaselineFiles.value(path).isEmpty())
+    if (path.isEmpty() || !session.streamBaselineFiles().value(path).isEmpty())
         return;
     const std::optional<QString> after = ProjectWorkspaceHelper::readFileSync(root, path);
     if (!after)
         return;
     if (const std::optional<QString> before = AiEditUndoHelper::textBeforeReplacement(event.args, *after))
-        session.streamBaselineFiles.insert(path, *before);
+        session.recordBaseline(path, *before);
 }
 
 void AiAssistantStreamEvents::applyCursorStreamEvent(const QString& chatId, const CursorStreamEvent& event,
@@ -157,7 +157,7 @@ void AiAssistantStreamEvents::applyCursorStreamEvent(const QString& chatId, cons
     AiActiveTurnSession& session = m_turns.ensureTurn(chatId);
     // An event met again (the live stream after a catch-up, the log after a
     // resume) was applied with all its bookkeeping the first time.
-    const bool replay = event.seq && *event.seq > 0 && *event.seq <= session.lastOrvaneSeq;
+    const bool replay = event.seq && *event.seq > 0 && *event.seq <= session.lastOrvaneSeq();
     if (!replay)
         rememberTextBeforeReplaceEdit(event, session);
     if (const std::optional<QString> failure = AiStreamHandler::instance().applyEvent(event, session))
@@ -166,7 +166,7 @@ void AiAssistantStreamEvents::applyCursorStreamEvent(const QString& chatId, cons
         return;
     persistDurableCheckpoint(chatId, projectId, session);
     m_billing.queueBillableWorkFloorDebit(context);
-    if (const QString agentId = trimmedFieldOf(session.cursorAgentId); !agentId.isEmpty())
+    if (const QString agentId = trimmedFieldOf(session.cursorAgentId()); !agentId.isEmpty())
     {
         m_cursorAgentIdByChat.insert(chatId, agentId);
         m_agentSidecarTokenByChat.insert(chatId, CursorSidecarProcess::instance().launchToken());
@@ -175,7 +175,7 @@ void AiAssistantStreamEvents::applyCursorStreamEvent(const QString& chatId, cons
         const AiCursorUsage& usage = *event.usage;
         if (usage.inputTokens > 0 || usage.outputTokens > 0 || usage.cacheReadTokens > 0 || usage.cacheWriteTokens > 0) {
             const QString runId = trimmedFieldOf(event.runId);
-            mergeCursorUsage(usage, chatId, runId.isEmpty() ? session.cursorRunId : std::optional(runId));
+            mergeCursorUsage(usage, chatId, runId.isEmpty() ? session.cursorRunId() : std::optional(runId));
         }
     }
     if (event.kind == CursorStreamEventKind::message && event.type == u"system"_s && !event.tools.isEmpty()) {
@@ -210,11 +210,11 @@ void AiAssistantStreamEvents::applyCursorStreamEvent(const QString& chatId, cons
 void AiAssistantStreamEvents::persistDurableCheckpoint(const QString& chatId, const QString& projectId,
                                                        const AiActiveTurnSession& session)
 {
-    const QString runId = trimmedFieldOf(session.cursorRunId);
+    const QString runId = trimmedFieldOf(session.cursorRunId());
     if (runId.isEmpty())
         return;
-    const QString agentId = trimmedFieldOf(session.cursorAgentId);
-    AiCursorDurableCheckpointHelper::save(session.lastOrvaneSeq, agentId.isEmpty() ? cursorAgentIdFor(chatId) : agentId,
+    const QString agentId = trimmedFieldOf(session.cursorAgentId());
+    AiCursorDurableCheckpointHelper::save(session.lastOrvaneSeq(), agentId.isEmpty() ? cursorAgentIdFor(chatId) : agentId,
                                           chatId, projectId, runId);
 }
 
@@ -258,7 +258,7 @@ void AiAssistantStreamEvents::recordCursorEditedFilesFromToolCall(const QString&
     if (paths.isEmpty())
         return;
     for (const QString& path : paths)
-        session->editedPaths.insert(path);
+        session->recordEditedPath(path);
     for (const QString& path : paths) {
         m_turns.recordChatEditedFile(chatId, path);
         m_turns.noteAgentFileWritten(path);
@@ -268,8 +268,7 @@ void AiAssistantStreamEvents::recordCursorEditedFilesFromToolCall(const QString&
         AiContextLastTouchHelper::fromToolCall(event.args, event.result, event.argsSummary, touchTool);
     if (!touch)
         return;
-    session->cursorEditedPaths.removeIf([&touch](const AiContextLastTouch& entry) { return entry.path == touch->path; });
-    session->cursorEditedPaths.append(*touch);
+    session->recordLastTouch(*touch);
 }
 
 void AiAssistantStreamEvents::noteCursorShellThrash(const QString& chatId, const CursorStreamEvent& event)

@@ -17,9 +17,9 @@ AiActiveTurnSession::AiActiveTurnSession(QString chat)
       lastStreamDisplayFullParseAt(never()),
       lastLiveProcessLogPatchAt(never()),
       lastThinkingTipPatchAt(never()),
-      lastLiveShellPatchAt(never()),
       m_chatId(std::move(chat))
 {
+    m_workBlocks.lastLiveShellPatchAt = never();
     billingChain.settle(true);
 }
 
@@ -186,7 +186,64 @@ void AiActiveTurnSession::appendContextMessage(const MessageModel& message)
 
 bool AiActiveTurnSession::existedEmptyBeforeTurn(const QString& path) const
 {
-    if (!emptyFilesBeforeTurn)
+    if (!m_emptyFilesBeforeTurn)
         return false;
-    return emptyFilesBeforeTurn->contains(path) || emptyFilesBeforeTurn->contains(AiEditBaselinePaths::normalize(path));
+    return m_emptyFilesBeforeTurn->contains(path) || m_emptyFilesBeforeTurn->contains(AiEditBaselinePaths::normalize(path));
+}
+
+void AiActiveTurnSession::recordBaseline(const QString& path, const QString& before)
+{
+    m_streamBaselineFiles.insert(path, before);
+}
+
+void AiActiveTurnSession::recordEdit(const QString& path, const QString& cardBlock)
+{
+    m_editedPaths.insert(path);
+    m_streamAppliedFilePaths.insert(path);
+    m_appliedFileDiffBlocks.insert(path, cardBlock);
+}
+
+void AiActiveTurnSession::recordLastTouch(const AiContextLastTouch& touch)
+{
+    m_cursorEditedPaths.removeIf([&touch](const AiContextLastTouch& entry) { return entry.path == touch.path; });
+    m_cursorEditedPaths.append(touch);
+}
+
+void AiActiveTurnSession::scrubEditedPaths(const std::function<bool(const QString&)>& scrubbed)
+{
+    m_cursorEditedPaths.removeIf([&](const AiContextLastTouch& touch) { return scrubbed(touch.path); });
+    m_editedPaths.removeIf(scrubbed);
+}
+
+void AiActiveTurnSession::clearEdits()
+{
+    m_streamAppliedFilePaths.clear();
+    m_streamBaselineFiles = FileBaselines();
+}
+
+void AiActiveTurnSession::clearAppliedEditsAndTouches()
+{
+    m_streamAppliedFilePaths.clear();
+    m_cursorEditedPaths.clear();
+}
+
+void AiActiveTurnSession::resetEditTracking()
+{
+    m_pendingBaselineFlushUserMessageId.reset();
+    m_streamBaselineFiles.clear();
+    m_emptyFilesBeforeTurn.reset();
+    m_streamAppliedFilePaths.clear();
+    invalidateDisplayBaselines();
+}
+
+void AiActiveTurnSession::cacheDisplayBaselines(const FileBaselines& baselines, qint64 appliedSignature)
+{
+    m_cachedStreamBaselinesForDisplay = baselines;
+    m_cachedStreamBaselinesAppliedSignature = appliedSignature;
+}
+
+void AiActiveTurnSession::invalidateDisplayBaselines()
+{
+    m_cachedStreamBaselinesForDisplay.reset();
+    m_cachedStreamBaselinesAppliedSignature = 0;
 }

@@ -30,6 +30,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -111,54 +113,110 @@ struct AiActiveTurnSession {
     bool cursorOrchestrationDisplayActive = false;
 
     // --- Edit baselines
-    std::optional<QString> pendingBaselineFlushUserMessageId;
-    std::optional<FileBaselines> cachedStreamBaselinesForDisplay;
-    qint64 cachedStreamBaselinesAppliedSignature = 0;
-    QSet<QString> streamAppliedFilePaths;
+    // The user message whose file baselines wait to be stored until the turn is idle.
+    const std::optional<QString>& pendingBaselineFlushUserMessageId() const { return m_pendingBaselineFlushUserMessageId; }
+    const std::optional<FileBaselines>& cachedStreamBaselinesForDisplay() const { return m_cachedStreamBaselinesForDisplay; }
+    qint64 cachedStreamBaselinesAppliedSignature() const { return m_cachedStreamBaselinesAppliedSignature; }
+    const QSet<QString>& streamAppliedFilePaths() const { return m_streamAppliedFilePaths; }
     // The card block of each file's last edit that went through, by path: a
     // later failed edit of the file puts it back in place of its own card.
-    QHash<QString, QString> appliedFileDiffBlocks;
-    FileBaselines streamBaselineFiles;
+    const QHash<QString, QString>& appliedFileDiffBlocks() const { return m_appliedFileDiffBlocks; }
+    const FileBaselines& streamBaselineFiles() const { return m_streamBaselineFiles; }
     // The project's files that existed with no text before the agent's writes
     // were read back (set once per turn, by that read): an empty baseline of
     // one of them is an empty file, not a file the turn created.
-    std::optional<QSet<QString>> emptyFilesBeforeTurn;
+    const std::optional<QSet<QString>>& emptyFilesBeforeTurn() const { return m_emptyFilesBeforeTurn; }
     bool existedEmptyBeforeTurn(const QString& path) const;
+    // Project paths the agent's file tools reported edited this turn.
+    const QSet<QString>& editedPaths() const { return m_editedPaths; }
+    // The files the agent's tools touched, each once, in the order of last touch.
+    const QList<AiContextLastTouch>& cursorEditedPaths() const { return m_cursorEditedPaths; }
+
+    // The file's text before the turn's first edit of it (a later one keeps the first).
+    void recordBaseline(const QString& path, const QString& before);
+    // An edit of the file went through, shown by this card block.
+    void recordEdit(const QString& path, const QString& cardBlock);
+    // The file was written by the turn (tests and reads back of a write).
+    void recordAppliedFile(const QString& path) { m_streamAppliedFilePaths.insert(path); }
+    // The agent's file tools reported the path edited.
+    void recordEditedPath(const QString& path) { m_editedPaths.insert(path); }
+    // The tool's last touch of its file; an earlier touch of the same file goes.
+    void recordLastTouch(const AiContextLastTouch& touch);
+    // The edit was taken back: the file is no longer the turn's write.
+    void forgetAppliedFile(const QString& path) { m_streamAppliedFilePaths.remove(path); }
+    // Neither the edited paths nor the last touches keep the scrubbed files.
+    void scrubEditedPaths(const std::function<bool(const QString&)>& scrubbed);
+    // The turn's writes and baselines are forgotten (a stop, a reply without a run, the finish).
+    void clearEdits();
+    // The turn's writes and last touches are forgotten (every write was taken back).
+    void clearAppliedEditsAndTouches();
+    void clearLastTouches() { m_cursorEditedPaths.clear(); }
+    // A new turn starts tracking its edits from nothing.
+    void resetEditTracking();
+    void resetBaselines() { m_streamBaselineFiles = FileBaselines(); }
+    void replaceBaselines(FileBaselines baselines) { m_streamBaselineFiles = std::move(baselines); }
+    void cacheDisplayBaselines(const FileBaselines& baselines, qint64 appliedSignature);
+    void invalidateDisplayBaselines();
+    void noteEmptyFilesBeforeTurn(const QSet<QString>& paths) { m_emptyFilesBeforeTurn = paths; }
+    void forgetEmptyFilesBeforeTurn() { m_emptyFilesBeforeTurn.reset(); }
+    // The message's baselines are stored once the turn is idle.
+    void awaitBaselineFlush(const QString& userMessageId) { m_pendingBaselineFlushUserMessageId = userMessageId; }
+    std::optional<QString> takePendingBaselineFlush() { return std::exchange(m_pendingBaselineFlushUserMessageId, std::nullopt); }
 
     // --- Agent run
-    std::optional<QString> cursorAgentId;
-    std::optional<QString> cursorRunId;
-    qint64 lastOrvaneSeq = 0;
-    bool resumeFromDurableCheckpoint = false;
-    std::optional<AiCursorTurnModelParams> cursorTurnModelParams;
-    std::optional<QString> turnModelId;
-    std::optional<QString> turnModelLabel;
-    bool turnHasAttachments = false;
-    bool sawToolCall = false;
-    std::optional<QString> agentSummaryText;
-    qint64 streamedTokenCount = 0;
-    // The files the agent's tools touched, each once, in the order of last touch.
-    QList<AiContextLastTouch> cursorEditedPaths;
-    std::optional<QString> capturedPlanBody;
-    std::optional<QString> pendingSdkModeSwitch;
+    const std::optional<QString>& cursorAgentId() const { return m_cursorAgentId; }
+    const std::optional<QString>& cursorRunId() const { return m_cursorRunId; }
+    qint64 lastOrvaneSeq() const { return m_lastOrvaneSeq; }
+    bool resumeFromDurableCheckpoint() const { return m_resumeFromDurableCheckpoint; }
+    const std::optional<AiCursorTurnModelParams>& cursorTurnModelParams() const { return m_cursorTurnModelParams; }
+    const std::optional<QString>& turnModelId() const { return m_turnModelId; }
+    const std::optional<QString>& turnModelLabel() const { return m_turnModelLabel; }
+    bool turnHasAttachments() const { return m_turnHasAttachments; }
+    bool sawToolCall() const { return m_sawToolCall; }
+    const std::optional<QString>& agentSummaryText() const { return m_agentSummaryText; }
+    qint64 streamedTokenCount() const { return m_streamedTokenCount; }
+    const std::optional<QString>& capturedPlanBody() const { return m_capturedPlanBody; }
+    const std::optional<QString>& pendingSdkModeSwitch() const { return m_pendingSdkModeSwitch; }
 
-    // --- Blocks built while the agent works
-    bool thinkingFenceOpen = false;
-    std::optional<qint64> thinkingFenceStart;
-    // The reasoning time the agent reported for the open thinking block.
-    std::optional<qint64> thinkingDurationMs;
-    QStringList exploreLines;
-    QSet<QString> exploreKeys;
-    // Task lines by key in first-seen order (keys in taskFenceOrder).
-    QStringList taskFenceOrder;
-    QHash<QString, QString> taskFences;
-    std::optional<QString> liveShellCallId;
-    QHash<QString, AiCommandActivity> liveShellActivities;
-    // At most liveShellOutputLimit characters per call.
-    QHash<QString, QString> liveShellOutput;
-    QDateTime lastLiveShellPatchAt;
-    // Project paths the agent's file tools reported edited this turn.
-    QSet<QString> editedPaths;
+    // The agent (its conversation) the turn talks to.
+    void followAgent(const QString& agentId) { m_cursorAgentId = agentId; }
+    // The run the turn follows; none once it has ended.
+    void followRun(const QString& runId) { m_cursorRunId = runId; }
+    void forgetRun() { m_cursorRunId.reset(); }
+    // The run's events up to this number were applied.
+    void raiseLastSeq(qint64 seq) { m_lastOrvaneSeq = std::max(m_lastOrvaneSeq, seq); }
+    // The next run resumes the stored run instead of starting one.
+    void setResumeFromDurableCheckpoint(bool resume) { m_resumeFromDurableCheckpoint = resume; }
+    void useModel(std::optional<QString> modelId) { m_turnModelId = std::move(modelId); }
+    void setTurnModelLabel(std::optional<QString> label) { m_turnModelLabel = std::move(label); }
+    void setCursorTurnModelParams(std::optional<AiCursorTurnModelParams> params) { m_cursorTurnModelParams = std::move(params); }
+    void setTurnHasAttachments(bool attachments) { m_turnHasAttachments = attachments; }
+    void noteToolCallSeen() { m_sawToolCall = true; }
+    void setAgentSummary(const QString& text) { m_agentSummaryText = text; }
+    void addStreamedTokens(qint64 tokens) { m_streamedTokenCount += tokens; }
+    void capturePlanBody(const QString& body) { m_capturedPlanBody = body; }
+    // The agent asked to switch the composer's mode; applied once at the turn's end.
+    void requestSdkModeSwitch(const QString& mode) { m_pendingSdkModeSwitch = mode; }
+    std::optional<QString> takePendingSdkModeSwitch() { return std::exchange(m_pendingSdkModeSwitch, std::nullopt); }
+
+    // --- Blocks built while the agent works: the stream handler's own state.
+    struct WorkBlocks {
+        bool thinkingFenceOpen = false;
+        std::optional<qint64> thinkingFenceStart;
+        // The reasoning time the agent reported for the open thinking block.
+        std::optional<qint64> thinkingDurationMs;
+        QStringList exploreLines;
+        QSet<QString> exploreKeys;
+        // Task lines by key in first-seen order (keys in taskFenceOrder).
+        QStringList taskFenceOrder;
+        QHash<QString, QString> taskFences;
+        std::optional<QString> liveShellCallId;
+        QHash<QString, AiCommandActivity> liveShellActivities;
+        // At most liveShellOutputLimit characters per call.
+        QHash<QString, QString> liveShellOutput;
+        QDateTime lastLiveShellPatchAt;
+    };
+    const WorkBlocks& workBlocks() const { return m_workBlocks; }
 
     // --- Tool and shell bookkeeping
     qint64 shellThrashCount() const { return m_shellThrashCount; }
@@ -238,6 +296,7 @@ struct AiActiveTurnSession {
     }
     void cancelTimers();
     QCoro::Task<void> cancelStreamSubscription();
+    class Testing;
     void resetToolState();
     // The text streamed so far: the turn's whole text and the text of its
     // current leg. Appends only grow a buffer, so a reply that arrives in many
@@ -285,8 +344,52 @@ private:
     std::optional<QString> m_agentWorktreePath;
     bool m_worktreePendingApply = false;
 
+    std::optional<QString> m_pendingBaselineFlushUserMessageId;
+    std::optional<FileBaselines> m_cachedStreamBaselinesForDisplay;
+    qint64 m_cachedStreamBaselinesAppliedSignature = 0;
+    QSet<QString> m_streamAppliedFilePaths;
+    QHash<QString, QString> m_appliedFileDiffBlocks;
+    FileBaselines m_streamBaselineFiles;
+    std::optional<QSet<QString>> m_emptyFilesBeforeTurn;
+    QSet<QString> m_editedPaths;
+    QList<AiContextLastTouch> m_cursorEditedPaths;
+
+    std::optional<QString> m_cursorAgentId;
+    std::optional<QString> m_cursorRunId;
+    qint64 m_lastOrvaneSeq = 0;
+    bool m_resumeFromDurableCheckpoint = false;
+    std::optional<AiCursorTurnModelParams> m_cursorTurnModelParams;
+    std::optional<QString> m_turnModelId;
+    std::optional<QString> m_turnModelLabel;
+    bool m_turnHasAttachments = false;
+    bool m_sawToolCall = false;
+    std::optional<QString> m_agentSummaryText;
+    qint64 m_streamedTokenCount = 0;
+    std::optional<QString> m_capturedPlanBody;
+    std::optional<QString> m_pendingSdkModeSwitch;
+
+    // Written by the stream handler alone, as it builds the turn's blocks.
+    friend class AiStreamHandler;
+    WorkBlocks m_workBlocks;
+
     QString m_streamingLegBuffer;
     // The buffer as last read; behind it while m_streamingLegTextDirty.
     mutable QString m_streamText;
     mutable bool m_streamingLegTextDirty = false;
+};
+
+// Tests set up whole collections that the turn's operations build piece by piece.
+class AiActiveTurnSession::Testing {
+public:
+    explicit Testing(AiActiveTurnSession& session) : m_session(session) {}
+    QSet<QString>& streamAppliedFilePaths() { return m_session.m_streamAppliedFilePaths; }
+    FileBaselines& streamBaselineFiles() { return m_session.m_streamBaselineFiles; }
+    std::optional<QSet<QString>>& emptyFilesBeforeTurn() { return m_session.m_emptyFilesBeforeTurn; }
+    QList<AiContextLastTouch>& cursorEditedPaths() { return m_session.m_cursorEditedPaths; }
+    QSet<QString>& editedPaths() { return m_session.m_editedPaths; }
+    qint64& streamedTokenCount() { return m_session.m_streamedTokenCount; }
+    std::optional<QString>& pendingBaselineFlushUserMessageId() { return m_session.m_pendingBaselineFlushUserMessageId; }
+
+private:
+    AiActiveTurnSession& m_session;
 };

@@ -15,9 +15,9 @@ qint64 estimateFloorDebitDelta(const AiActiveTurnSession& session)
 
 bool sessionShowsBillableWork(const AiActiveTurnSession& session)
 {
-    return session.streamedTokenCount >= billableStreamedTokens || session.turnBillingAccumulator.billedSum() > 0 ||
-           session.sawToolCall || !session.mergedRunUsageKeys.isEmpty() || session.runUsageMerged ||
-           !session.streamingLegText().trimmed().isEmpty() || !session.streamAppliedFilePaths.isEmpty() ||
+    return session.streamedTokenCount() >= billableStreamedTokens || session.turnBillingAccumulator.billedSum() > 0 ||
+           session.sawToolCall() || !session.mergedRunUsageKeys.isEmpty() || session.runUsageMerged ||
+           !session.streamingLegText().trimmed().isEmpty() || !session.streamAppliedFilePaths().isEmpty() ||
            session.shellThrashCount() > 0;
 }
 

@@ -108,7 +108,7 @@ protected:
     {
         Checkpoints::save(afterSeq, QString("agent-1"), chat, "p", runId);
         Checkpoints::Testing::discardPendingWrites();
-        session().resumeFromDurableCheckpoint = true;
+        session().setResumeFromDurableCheckpoint(true);
     }
     static CursorRunLifecycleProbe probe(AiCursorRunLifecycle lifecycle)
     {
@@ -272,7 +272,7 @@ TEST_F(AgentRun, AResumeFollowsTheStoredRunOrStartsAfresh)
         transport.probes.insert("r1", probe(row.lifecycle));
         const auto finished = start();
         ASSERT_TRUE(leg(0));
-        EXPECT_FALSE(session().resumeFromDurableCheckpoint);
+        EXPECT_FALSE(session().resumeFromDurableCheckpoint());
         EXPECT_EQ(!leg(0)->fresh, row.follows);
         if (row.follows) {
             EXPECT_EQ(leg(0)->afterSeq, 42);

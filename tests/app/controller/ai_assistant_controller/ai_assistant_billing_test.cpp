@@ -214,11 +214,11 @@ TEST_F(TurnBilling, TheBeginReservesBindsTheCredentialsAndOpensTheIntent)
 TEST_F(TurnBilling, TheEstimateHoldWaitsForBillableWorkAndIsSkippedWhenTheBackendReserved)
 {
     ASSERT_TRUE(start()); // the backend reserved nothing
-    session().streamedTokenCount = 499;
+    AiActiveTurnSession::Testing(session()).streamedTokenCount() = 499;
     billing.enqueueBillableWorkFloorDebit(chat);
     drainEvents();
     EXPECT_TRUE(client->debits.isEmpty()) << "499 streamed tokens are no billable work";
-    session().streamedTokenCount = 500;
+    AiActiveTurnSession::Testing(session()).streamedTokenCount() = 500;
     billing.enqueueBillableWorkFloorDebit(chat);
     billing.enqueueBillableWorkFloorDebit(chat);
     drainEvents();
@@ -234,7 +234,7 @@ TEST_F(TurnBilling, TheEstimateHoldWaitsForBillableWorkAndIsSkippedWhenTheBacken
     client->debits.clear();
     client->beginReply = FakeBillingClient::begun(estimate());
     ASSERT_TRUE(start());
-    session().streamedTokenCount = 5000;
+    AiActiveTurnSession::Testing(session()).streamedTokenCount() = 5000;
     billing.enqueueBillableWorkFloorDebit(chat);
     drainEvents();
     EXPECT_TRUE(client->debits.isEmpty()) << "a backend reserve skips the hold";
@@ -266,7 +266,7 @@ TEST_F(TurnBilling, UsageIsDebitedAsIncrementsOncePerRunBeyondWhatWasPaid)
     turns.dispose();
     client->debits.clear();
     ASSERT_TRUE(start());
-    session().streamedTokenCount = 500;
+    AiActiveTurnSession::Testing(session()).streamedTokenCount() = 500;
     billing.enqueueBillableWorkFloorDebit(chat);
     billing.enqueueCursorRunBilling(chat, "run-2", AiVertexUsage{100, 0, 0});
     drainEvents();
@@ -338,7 +338,7 @@ TEST_F(TurnBilling, AnEndedTurnIsToppedUpToItsEstimateOnlyAfterBillableWork)
         billing.intentStore().remove(*session().billingIntentId, account->uid);
         session().billingIntentId.reset(); // the road without an intent
         if (row.work) {
-            session().sawToolCall = true;
+            session().noteToolCallSeen();
             runTask(billing.applyTurnDebit({chat}, 100, TurnBillingCategory::meta, 10, "side call"));
         }
         runTask(billing.maybeFlushStreamBilling(chat));
@@ -464,7 +464,7 @@ TEST_F(TurnBilling, ARunningTurnIsMadeDurableBeforeAReload)
     billing.intentStore().remove(*session().billingIntentId, account->uid);
     session().billingIntentId.reset();
     session().setStreaming(true);
-    session().sawToolCall = true;
+    session().noteToolCallSeen();
     turns.ensureTurn("idle-chat");
     billing.persistOpenTurnBillingIntentsBeforeReload(project);
     const AiTurnBillingIntent intent = onlyIntent();
@@ -634,7 +634,7 @@ TEST_F(TurnBilling, APersonalKeyTurnIsNeverBilledAndEndsSettled)
 {
     account->personalKey = true;
     ASSERT_TRUE(start());
-    session().streamedTokenCount = 5000;
+    AiActiveTurnSession::Testing(session()).streamedTokenCount() = 5000;
     billing.enqueueBillableWorkFloorDebit(chat);
     billing.enqueueCursorRunBilling(chat, "run-1", AiVertexUsage{1000, 1000, 0});
     runTask(billing.maybeFlushStreamBilling(chat));

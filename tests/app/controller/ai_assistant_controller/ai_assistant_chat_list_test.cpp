@@ -548,11 +548,11 @@ TEST_F(ChatList, BusyQueriesTabStripAndReorders)
     std::map<QString, std::unique_ptr<AiActiveTurnSession>> sessions;
     sessions["a"] = std::make_unique<AiActiveTurnSession>("a");
     EXPECT_FALSE(AiTurnBinding::anyOtherTurnBusy(sessions));
-    sessions["a"]->cursorRunId = " ";
+    sessions["a"]->followRun(" ");
     EXPECT_FALSE(AiTurnBinding::anyOtherTurnBusy(sessions));
-    sessions["a"]->cursorRunId = "run-1";
+    sessions["a"]->followRun("run-1");
     EXPECT_TRUE(AiTurnBinding::anyOtherTurnBusy(sessions));
-    sessions["a"]->cursorRunId.reset();
+    sessions["a"]->forgetRun();
     sessions["a"]->setBillingSettlementPending(true);
     EXPECT_TRUE(AiTurnBinding::anyOtherTurnBusy(sessions));
 

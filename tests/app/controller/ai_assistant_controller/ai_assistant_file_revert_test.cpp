@@ -15,8 +15,8 @@ protected:
         reload();
         AiActiveTurnSession& session = startTurn(chat);
         session.routeTo(AiAgentMode::ask);
-        session.streamAppliedFilePaths = {"lib/main.dart", "lib/new_page.dart"};
-        session.streamBaselineFiles = {{"lib/main.dart", "before"}, {"lib/new_page.dart", ""}};
+        AiActiveTurnSession::Testing(session).streamAppliedFilePaths() = {"lib/main.dart", "lib/new_page.dart"};
+        AiActiveTurnSession::Testing(session).streamBaselineFiles() = {{"lib/main.dart", "before"}, {"lib/new_page.dart", ""}};
         workspace.diffBaselines = {{"lib/main.dart", "before"}, {"lib/new_page.dart", ""}};
         return session;
     }
@@ -58,7 +58,7 @@ TEST_F(AssistantFileRevert, AnAskTurnsCreatedFileIsDeletedAndItsChangedFileResto
     EXPECT_EQ(files.editedFilePathsForChat(chat), QStringList{"lib/earlier.dart"})
         << "only the reverted paths leave the chat's list";
     const AiActiveTurnSession& session = piecesOf(controller).turns().ensureTurn(chat);
-    EXPECT_TRUE(session.streamAppliedFilePaths.isEmpty());
+    EXPECT_TRUE(session.streamAppliedFilePaths().isEmpty());
     EXPECT_FALSE(session.composerError().has_value());
 
     // The finish's step reports the count the launch logs.
@@ -78,8 +78,8 @@ TEST_F(AssistantFileRevert, AnEmptyFileThatWasThereBeforeTheTurnIsRestoredEmpty)
     writeDisk("lib/empty.dart", "agent text");
     writeDisk("lib/init.dart", "agent text");
     writeDisk("lib/created.dart", "agent text");
-    session.streamAppliedFilePaths = {"lib/empty.dart", "lib/init.dart", "lib/created.dart"};
-    session.streamBaselineFiles = {{"lib/empty.dart", ""}, {"lib/created.dart", ""}};
+    AiActiveTurnSession::Testing(session).streamAppliedFilePaths() = {"lib/empty.dart", "lib/init.dart", "lib/created.dart"};
+    AiActiveTurnSession::Testing(session).streamBaselineFiles() = {{"lib/empty.dart", ""}, {"lib/created.dart", ""}};
     // The turn's end reads the agent's writes back before it reverts them.
     bound(chat, [&](AiTurnContext) { return files.reloadDiskFileModelsAfterAgentWrites(); });
 
@@ -96,11 +96,11 @@ TEST_F(AssistantFileRevert, APathWithoutABaselineIsLeftAloneAndAFailedWriteIsRep
 {
     AiActiveTurnSession& session = askTurnWithTwoWrites();
     writeDisk("lib/unknown.dart", "agent text");
-    session.cursorEditedPaths.append(AiContextLastTouch{"lib/unknown.dart", "edit", {}});
+    AiActiveTurnSession::Testing(session).cursorEditedPaths().append(AiContextLastTouch{"lib/unknown.dart", "edit", {}});
     // The destination's folder is a file: the write back cannot succeed.
     writeDisk("blocked", "a file");
-    session.streamAppliedFilePaths.insert("blocked/x.dart");
-    session.streamBaselineFiles.insert("blocked/x.dart", "old");
+    AiActiveTurnSession::Testing(session).streamAppliedFilePaths().insert("blocked/x.dart");
+    AiActiveTurnSession::Testing(session).streamBaselineFiles().insert("blocked/x.dart", "old");
 
     const AiFileRevertOutcome outcome = revertAsk();
     EXPECT_EQ(outcome.reverted, (QStringList{"lib/main.dart", "lib/new_page.dart"}));
@@ -121,7 +121,7 @@ TEST_F(AssistantFileRevert, OnlyAskModeRevertsAndWithoutADiskOnlyTheCopyIsRestor
     session.routeTo(AiAgentMode::ask);
     workspace.sourceOfTruth = false;
     // A "\" spelling matches the turn's "/" records.
-    session.streamAppliedFilePaths = {"lib\\main.dart"};
+    AiActiveTurnSession::Testing(session).streamAppliedFilePaths() = {"lib\\main.dart"};
     AiFileRevertOutcome outcome;
     bound(chat, [&](AiTurnContext context) -> QCoro::Task<void> {
         auto reverting = revert.revertStreamingFilePaths(context, {"lib\\main.dart", "lib/never.dart"});

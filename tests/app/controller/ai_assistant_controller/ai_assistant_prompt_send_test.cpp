@@ -116,7 +116,7 @@ TEST_F(PromptSendTest, BusyTurnQueuesTheFollowUpAndClearsTheComposer)
 
 TEST_F(PromptSendTest, SendSavesTheMessageLaunchesTheTurnAndEndsIt)
 {
-    session().resumeFromDurableCheckpoint = true;
+    session().setResumeFromDurableCheckpoint(true);
     AiAssistantComposerDraft::Testing(draft()).promptText() = QStringLiteral("Fix the header");
     EXPECT_EQ(sendNow(QStringLiteral("  Fix the header ")), std::nullopt);
 

@@ -270,7 +270,7 @@ TEST_F(StopPath, ARunCancelIsAwaitedForTwoSecondsThenTheChatStartsAFreshAgent)
         sidecar.cancelAnswers.clear();
         if (c.answer)
             sidecar.cancelAnswers.insert("r1", *c.answer);
-        piecesOf(controller).turns().ensureTurn("a").cursorRunId = "r1";
+        piecesOf(controller).turns().ensureTurn("a").followRun("r1");
         const std::shared_ptr<bool> done = startTask(stop.cancelActiveCursorRun(QStringLiteral("a")));
         drainEvents();
         if (!c.answer) {
@@ -280,18 +280,18 @@ TEST_F(StopPath, ARunCancelIsAwaitedForTwoSecondsThenTheChatStartsAFreshAgent)
         }
         EXPECT_TRUE(*done);
         EXPECT_EQ(sidecar.freshAgents.contains("a"), c.fresh);
-        EXPECT_EQ(piecesOf(controller).turns().ensureTurn("a").cursorRunId.has_value(), c.runKept);
+        EXPECT_EQ(piecesOf(controller).turns().ensureTurn("a").cursorRunId().has_value(), c.runKept);
     }
 
     // Without a chat: every session's run; only those not cancelled force a fresh agent.
     sidecar.freshAgents.clear();
     sidecar.cancelled.clear();
     sidecar.cancelAnswers = {{"r1", true}, {"r2", false}};
-    piecesOf(controller).turns().ensureTurn("a").cursorRunId = "r1";
-    piecesOf(controller).turns().ensureTurn("b").cursorRunId = "r2";
+    piecesOf(controller).turns().ensureTurn("a").followRun("r1");
+    piecesOf(controller).turns().ensureTurn("b").followRun("r2");
     runTask(stop.cancelActiveCursorRun());
     EXPECT_EQ(sidecar.cancelled, (QStringList{"r1", "r2"}));
-    EXPECT_FALSE(find("a")->cursorRunId.has_value());
+    EXPECT_FALSE(find("a")->cursorRunId().has_value());
     EXPECT_EQ(sidecar.freshAgents, QSet<QString>{"b"});
 }
 
@@ -349,7 +349,7 @@ TEST_F(StopPath, ATransportFailureFinishesWithTheTextItHasAndRecyclesTheSidecar)
     // Tool work without text: the what-changed summary is the answer.
     finish.calls.clear();
     AiActiveTurnSession& tools = streaming("a", "");
-    tools.sawToolCall = true;
+    tools.noteToolCallSeen();
     AiCursorComposerError::setCursorComposerError(tools, "durable_stream_ended");
     steps.editedFiles = {"lib/main.dart"};
     EXPECT_TRUE(runTask(run()));
@@ -419,8 +419,8 @@ TEST_F(StopPath, AUserInterruptSealsAwaitsTheCancelAndDropsTheDurableResume)
 {
     piecesOf(controller).chats().setMessages({message("u-a", "a", MessageRole::user, "go")});
     AiActiveTurnSession& session = streaming("a", "half done");
-    session.cursorRunId = "r1";
-    session.resumeFromDurableCheckpoint = true;
+    session.followRun("r1");
+    session.setResumeFromDurableCheckpoint(true);
     sidecar.cancelAnswers.insert("r1", true);
     AiAssistantTurns::Testing(piecesOf(controller).turns()).processingQueueChatIds().insert("a");
 
@@ -429,8 +429,8 @@ TEST_F(StopPath, AUserInterruptSealsAwaitsTheCancelAndDropsTheDurableResume)
     EXPECT_EQ(piecesOf(controller).chats().messages().size(), 2);
     EXPECT_EQ(deliveryError("u-a"), AiAssistantStopPath::stoppedText);
     ASSERT_NE(find("a"), nullptr) << "its settlement holds the session";
-    EXPECT_FALSE(find("a")->resumeFromDurableCheckpoint);
-    EXPECT_FALSE(find("a")->cursorRunId.has_value()) << "the awaited cancel succeeded";
+    EXPECT_FALSE(find("a")->resumeFromDurableCheckpoint());
+    EXPECT_FALSE(find("a")->cursorRunId().has_value()) << "the awaited cancel succeeded";
 }
 
 TEST_F(StopPath, AProjectSwitchPersistsTheOpenIntentsLeavesAndThenRecoversThem)

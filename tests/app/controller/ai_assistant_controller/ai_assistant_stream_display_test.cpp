@@ -245,7 +245,7 @@ TEST_F(StreamDisplay, PlaceholdersStayUntilTextArrivesAndABusyTurnShowsWorking)
     // Another chat's turn is busy with nothing to show when it is selected.
     AiActiveTurnSession& other = turn("d");
     other.setActiveTurn(true);
-    other.cursorRunId = "run-1";
+    other.followRun("run-1");
     piecesOf(controller).chats().setSelectedChatId(QString("d"));
     display.catchUpVisibleStreamSurface();
     EXPECT_EQ(display.streamingStatusLabel(), "Working…");

@@ -163,16 +163,16 @@ TEST_F(StreamEvents, ToolCallsTrackRunningCallsAndEditedFiles)
     };
     apply(edit("e1", "lib/a.dart", "running"));
     EXPECT_EQ(session().activeToolCallIds(), QSet<QString>{"e1"});
-    EXPECT_TRUE(session().cursorEditedPaths.isEmpty()) << "only finished edits are recorded";
+    EXPECT_TRUE(session().cursorEditedPaths().isEmpty()) << "only finished edits are recorded";
     apply(edit("e1", "lib/a.dart", "completed"));
     apply(edit("e2", "lib/b.dart", "success"));
     apply(edit("e3", "lib/a.dart", "completed"));
     EXPECT_TRUE(session().activeToolCallIds().isEmpty());
     QStringList touched;
-    for (const AiContextLastTouch& touch : std::as_const(session().cursorEditedPaths))
+    for (const AiContextLastTouch& touch : std::as_const(session().cursorEditedPaths()))
         touched << touch.path;
     EXPECT_EQ(touched, (QStringList{"lib/b.dart", "lib/a.dart"})) << "each path once, in the order of last touch";
-    EXPECT_EQ(session().editedPaths, (QSet<QString>{"lib/a.dart", "lib/b.dart"}));
+    EXPECT_EQ(session().editedPaths(), (QSet<QString>{"lib/a.dart", "lib/b.dart"}));
 
     CursorStreamEvent system;
     system.kind = CursorStreamEventKind::message;
@@ -205,13 +205,13 @@ TEST_F(StreamEvents, AReplaceEditOfAFileNotReadBeforeKeepsTheTextItHadAsItsBasel
                              {"old_string", "export default 1;\n"},
                              {"new_string", "// reviewed\nexport default 1;\n"}};
     apply(event);
-    EXPECT_EQ(session().streamBaselineFiles.value("app/page.tsx"), QString("export default 1;\n"));
+    EXPECT_EQ(session().streamBaselineFiles().value("app/page.tsx"), QString("export default 1;\n"));
     const QString text = session().currentStreamText();
     EXPECT_FALSE(text.contains(QStringLiteral("\"isNewFile\":true"))) << text.toStdString();
 
     // A baseline the turn already holds stays as it was.
-    session().streamBaselineFiles.insert("app/page.tsx", "kept\n");
+    AiActiveTurnSession::Testing(session()).streamBaselineFiles().insert("app/page.tsx", "kept\n");
     event.callId = QStringLiteral("e2");
     apply(event);
-    EXPECT_EQ(session().streamBaselineFiles.value("app/page.tsx"), QString("kept\n"));
+    EXPECT_EQ(session().streamBaselineFiles().value("app/page.tsx"), QString("kept\n"));
 }

@@ -230,8 +230,8 @@ TEST_F(AssistantTurnFinish, WritesTheTurnsFilesAndDefersTheShareExceptForWorktre
         sendUserMessage(user);
         AiActiveTurnSession& session = startTurn(chat, user);
         session.routeTo(c.mode);
-        session.streamAppliedFilePaths = {"lib/main.dart"};
-        session.streamBaselineFiles = {{"lib/main.dart", "old"}};
+        AiActiveTurnSession::Testing(session).streamAppliedFilePaths() = {"lib/main.dart"};
+        AiActiveTurnSession::Testing(session).streamBaselineFiles() = {{"lib/main.dart", "old"}};
         if (!c.worktree.isEmpty())
             session.workIn(c.worktree);
         finishWorkspace.autoSave = c.autoSave;
@@ -269,7 +269,7 @@ TEST_F(AssistantTurnFinish, TheWorkingMemoryIsStoredForAnAgentTurn)
     sendUserMessage("u1");
     AiActiveTurnSession& session = startTurn(chat);
     session.routeTo(AiAgentMode::agent);
-    session.cursorEditedPaths = {AiContextLastTouch{"lib/main.dart", "edit", {}}};
+    AiActiveTurnSession::Testing(session).cursorEditedPaths() = {AiContextLastTouch{"lib/main.dart", "edit", {}}};
     finishWorkspace.openFile = "lib/main.dart";
     contextAfter.memory = QVariantMap{{"activeGoal", "make it so"}};
 

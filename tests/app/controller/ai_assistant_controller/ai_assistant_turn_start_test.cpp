@@ -154,7 +154,7 @@ TEST_F(TurnStart, TheRoadRunsInOrderAndFinishesWithTheAnswer)
     EXPECT_EQ(t->finish.calls,
               (QStringList{"refresh", "revert", "cloud sync", "plan body", "checkpoint", "finish ok: Done."}));
     EXPECT_EQ(t->session().cachedStreamingStatusLabel, AiAssistantTurnStart::executingPhase);
-    EXPECT_EQ(t->session().turnModelId, piecesOf(t->controller).composer().resolvedFirebaseModelId());
+    EXPECT_EQ(t->session().turnModelId(), piecesOf(t->controller).composer().resolvedFirebaseModelId());
     ASSERT_EQ(t->client->settles.size(), 1) << "the turn's billing settles before the finish";
     EXPECT_TRUE(t->client->settles.first().hadBillableWork);
 }
@@ -270,17 +270,17 @@ TEST_F(TurnStart, TheAnswerFallsBackInOrder)
          "finish ok: Hi there"},
         {"no text but tools: the summary of the changed files",
          [](AiActiveTurnSession& s) {
-             s.sawToolCall = true;
-             s.cursorEditedPaths = {{"lib/b.dart", "edit", ""}, {"lib/a.dart", "write", "new file"}};
+             s.noteToolCallSeen();
+             AiActiveTurnSession::Testing(s).cursorEditedPaths() = {{"lib/b.dart", "edit", ""}, {"lib/a.dart", "write", "new file"}};
          },
          "finish ok: ### User-facing summary\n\nUpdated the following:\n- `lib/a.dart`\n- `lib/b.dart`\n\nWhy / how:\n"
          "- `lib/b.dart` via edit\n- `lib/a.dart`: new file"},
-        {"no text, no tools: the agent's summary", [](AiActiveTurnSession& s) { s.agentSummaryText = " Summed up "; },
+        {"no text, no tools: the agent's summary", [](AiActiveTurnSession& s) { s.setAgentSummary(" Summed up "); },
          "finish ok: Summed up"},
         {"an error with a usable answer: not succeeded, error cleared",
          [](AiActiveTurnSession& s) {
              s.appendStreamingChunk("Partial work");
-             s.sawToolCall = true;
+             s.noteToolCallSeen();
              s.fail("Late failure");
          },
          "finish failed: Partial work"},
@@ -363,7 +363,7 @@ TEST_F(TurnStart, TheTaskMessageKeepsItsOrderStickinessAndOneShotNotices)
     EXPECT_FALSE(second.contains("screenshot attached"));
     EXPECT_FALSE(t->session().pendingShellNotice());
 
-    t->session().cursorAgentId = " agent-7 ";
+    t->session().followAgent(" agent-7 ");
     t->composed(agentMode);
     const AiCursorTaskMessageOptions& sticky = t->agent.messageOptions.last();
     EXPECT_TRUE(sticky.stickyAgentFollowUp) << "the agent still holds the conversation";
@@ -511,7 +511,7 @@ TEST_F(TurnStart, APendingSwitchToPlanModeIsAppliedOnceAtTheEnd)
     t->runner.onRun = [this](const QString& id) {
         AiActiveTurnSession& turn = piecesOf(t->controller).turns().ensureTurn(id);
         turn.appendStreamingChunk("Planned.");
-        turn.pendingSdkModeSwitch = " PLAN ";
+        turn.requestSdkModeSwitch(" PLAN ");
     };
     ConsoleCapture console; // the composer's choices are not stored in this test
     // Earlier tests of this program may have left another mode in the
@@ -521,7 +521,7 @@ TEST_F(TurnStart, APendingSwitchToPlanModeIsAppliedOnceAtTheEnd)
     t->run();
     EXPECT_EQ(piecesOf(t->controller).composer().agentMode(), AiAgentMode::plan) << "Auto switches to Plan";
     EXPECT_TRUE(piecesOf(t->controller).composer().modeNotice());
-    EXPECT_FALSE(t->session().pendingSdkModeSwitch);
+    EXPECT_FALSE(t->session().pendingSdkModeSwitch());
 }
 
 // The controller's own turn start over the least neighbours: every exit

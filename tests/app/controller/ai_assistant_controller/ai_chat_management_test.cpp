@@ -115,7 +115,7 @@ TEST_F(ChatManagement, DeletingAStreamingChatStopsItsTurnAndClosesItsAgent)
     AiActiveTurnSession& session = piecesOf(controller).turns().ensureTurn("b");
     session.setStreaming(true);
     session.setActiveTurn(true);
-    session.cursorAgentId = " agent-7 ";
+    session.followAgent(" agent-7 ");
     runTask(management.deleteChat("b"));
     EXPECT_FALSE(piecesOf(controller).turns().findTurn("b"));
     EXPECT_EQ(side.closedAgents, QStringList{"agent-7"});

@@ -58,7 +58,7 @@ protected:
 
 TEST_F(LiveFileDiffCards, AChangedFileGetsACardAgainstItsBaselineAndABlockInTheStreamText)
 {
-    turn().streamBaselineFiles = {{"lib/main.dart", "a\nb\n"}};
+    AiActiveTurnSession::Testing(turn()).streamBaselineFiles() = {{"lib/main.dart", "a\nb\n"}};
     write("lib/main.dart", "a\nB\nc\n");
     update(folder.filePath("lib/main.dart")); // an absolute path of the project
 
@@ -83,7 +83,7 @@ TEST_F(LiveFileDiffCards, AChangedFileGetsACardAgainstItsBaselineAndABlockInTheS
 
 TEST_F(LiveFileDiffCards, ALaterChangeReplacesTheCardInPlaceOnlyWhenItShowsMore)
 {
-    turn().streamBaselineFiles = {{"lib/a.dart", "1\n2\n3\n"}};
+    AiActiveTurnSession::Testing(turn()).streamBaselineFiles() = {{"lib/a.dart", "1\n2\n3\n"}};
     write("lib/a.dart", "1\nX\n3\n");
     update("lib/a.dart");
     write("lib/other.dart", "new\n");

@@ -228,14 +228,14 @@ TEST(AiTurnProgressiveBillingHelper, BillableWorkAndTheRestOfTheFloor)
     };
     const QList<Row> rows = {
         {"nothing yet", [](auto&) {}, false},
-        {"499 streamed tokens", [](auto& s) { s.streamedTokenCount = 499; }, false},
-        {"500 streamed tokens", [](auto& s) { s.streamedTokenCount = 500; }, true},
+        {"499 streamed tokens", [](auto& s) { AiActiveTurnSession::Testing(s).streamedTokenCount() = 499; }, false},
+        {"500 streamed tokens", [](auto& s) { AiActiveTurnSession::Testing(s).streamedTokenCount() = 500; }, true},
         {"blank text", [](auto& s) { s.appendStreamingChunk(" \n\t"); }, false},
         {"visible text", [](auto& s) { s.appendStreamingChunk(" ok "); }, true},
-        {"a tool call", [](auto& s) { s.sawToolCall = true; }, true},
+        {"a tool call", [](auto& s) { s.noteToolCallSeen(); }, true},
         {"merged run usage", [](auto& s) { s.mergedRunUsageKeys.insert("r"); }, true},
         {"merged usage without run id", [](auto& s) { s.runUsageMerged = true; }, true},
-        {"an applied file", [](auto& s) { s.streamAppliedFilePaths.insert("a"); }, true},
+        {"an applied file", [](auto& s) { s.recordAppliedFile("a"); }, true},
         {"a counted shell command", [](auto& s) { s.countShellCommand(QStringLiteral("build"), true); }, true},
         {"a debit", [](auto& s) { s.turnBillingAccumulator.record(1, TurnBillingCategory::meta, 0); }, true},
     };
