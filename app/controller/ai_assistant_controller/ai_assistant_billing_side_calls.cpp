@@ -116,7 +116,7 @@ QCoro::Task<AiBilledMetaAnswer> AiAssistantBilling::cursorMetaGenerateBilled(QSt
     // the same choice would run in.
     const QString sdkMode = AiCursorModeContract::forEffectiveMode(mode).sdkMode;
     const auto hasText = [](const std::optional<QString>& value) { return value && !value->trimmed().isEmpty(); };
-    if (!hasText(bound.runToken) && !hasText(bound.turnAgentKey) && !m_neighbours.account->usesPersonalAgentKey()) {
+    if (!hasText(bound.m_billing.runToken) && !hasText(bound.m_billing.turnAgentKey) && !m_neighbours.account->usesPersonalAgentKey()) {
         // No turn is running to carry the call: it is begun at the backend as
         // a small turn of its own, which issues the run token.
         auto ownTurn = metaGenerateInOwnTurn(std::move(note), std::move(first), std::move(second), root, sdkMode,
@@ -125,7 +125,7 @@ QCoro::Task<AiBilledMetaAnswer> AiAssistantBilling::cursorMetaGenerateBilled(QSt
     }
     const LifetimeGuard::Token alive = m_lifetime.token();
     auto generating = m_neighbours.metaGenerator->generate(sdkMode, model.firebaseModelId, root, first, params, second,
-                                                           bound.turnAgentKey, bound.runToken);
+                                                           bound.m_billing.turnAgentKey, bound.m_billing.runToken);
     const CursorMetaGenerateResult answer = co_await generating;
     if (!alive)
         co_return AiBilledMetaAnswer{};
@@ -155,7 +155,7 @@ QCoro::Task<AiBilledMetaAnswer> AiAssistantBilling::cursorMetaGenerateBilled(QSt
     if (!alive)
         co_return AiBilledMetaAnswer{std::nullopt, text};
     const AiActiveTurnSession* billed = m_turns.turnOrNull(billedChat);
-    if (billed && billed->streamBillingHalted)
+    if (billed && billed->m_billing.streamBillingHalted)
         co_return AiBilledMetaAnswer{billed->composerError().value_or(chargeFailedText), text};
     co_return AiBilledMetaAnswer{std::nullopt, text};
 }

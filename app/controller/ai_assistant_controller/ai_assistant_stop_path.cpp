@@ -133,11 +133,11 @@ QCoro::Task<void> AiAssistantStopPath::abortBound(AiTurnContext context, std::op
     std::optional<AiTurnBillingWorkSnapshot> snapshot;
     if (project && session) {
         if (session->billingSettlementPending()) {
-            snapshot = session->billingWorkSnapshot;
+            snapshot = session->billing().billingWorkSnapshot;
         } else {
             session->setBillingSettlementPending(true);
             snapshot = m_neighbours.billing.captureWorkSnapshot(*session);
-            session->billingWorkSnapshot = snapshot;
+            session->holdWorkSnapshot(snapshot);
         }
     }
 
@@ -173,14 +173,14 @@ QCoro::Task<void> AiAssistantStopPath::abortBound(AiTurnContext context, std::op
     if (!project) {
         m_neighbours.billing.clearPendingTurnBilling(reset);
         reset.setBillingSettlementPending(false);
-        reset.billingWorkSnapshot.reset();
+        reset.holdWorkSnapshot(std::nullopt);
     } else {
         if (snapshot)
             m_neighbours.billing.persistWorkSnapshotToIntent(*snapshot, reset);
-        m_neighbours.billing.scheduleSettlement(chatId, snapshot ? snapshot : reset.billingWorkSnapshot);
+        m_neighbours.billing.scheduleSettlement(chatId, snapshot ? snapshot : reset.billing().billingWorkSnapshot);
     }
 
-    const QString userMessageId = trimmedOf(turns.turnFor(context).pendingTurnUserMessageId);
+    const QString userMessageId = trimmedOf(turns.turnFor(context).pendingTurnUserMessageId());
     if (!userMessageId.isEmpty()) {
         QString text = trimmedOf(failureMessage);
         if (text.isEmpty())
@@ -407,7 +407,7 @@ QCoro::Task<void> AiAssistantStopPath::finishCursorTurnAfterStreamTransportFailu
     if (!alive)
         co_return;
     // The user message id is read before the finish releases the session.
-    const QString userMessageId = trimmedOf(turns.turnFor(context).pendingTurnUserMessageId);
+    const QString userMessageId = trimmedOf(turns.turnFor(context).pendingTurnUserMessageId());
     keepComposerError(chatId);
     auto finishing = finish.finishAgentStream(context, projectId, finalText, false);
     co_await finishing;

@@ -110,19 +110,7 @@ void AiAssistantTurnStart::setPhase(const AiTurnContext& context, const QString&
 void AiAssistantTurnStart::resetTurn(AiActiveTurnSession& session)
 {
     session.rewriteStreamingText(QString());
-    session.pendingLegVertexUsage.reset();
-    AiCursorUsageBillingHelper::resetTurn(
-        session.mergedRunUsageKeys, session.billedVertexUsageKeys,
-        [&session](bool billed) { session.vertexUsageBilled = billed; },
-        [&session](bool merged) { session.runUsageMerged = merged; });
-    SharedFuture<bool> completed;
-    completed.settle(true);
-    session.billingChain = completed;
-    session.estimateBillableFloor = 0;
-    session.estimatedContextTokens = 0;
-    session.billedVertexUsageTotal = 0;
-    session.floorDebitApplied = false;
-    session.usesPersonalAgentKey = false;
+    session.beginBilling();
 }
 
 QCoro::Task<void> AiAssistantTurnStart::clearCheckpoint(AiTurnContext context)
@@ -434,7 +422,7 @@ QCoro::Task<void> AiAssistantTurnStart::startAgentStream(AiTurnContext context, 
         auto stopping = stop.stopStreaming(context, text);
         co_await stopping;
     };
-    if (session->streamBillingHalted) {
+    if (session->billing().streamBillingHalted) {
         auto stopping = stop.stopStreaming(context, session->composerError().value_or(QString()));
         co_await stopping;
         co_return;
@@ -636,7 +624,7 @@ QCoro::Task<void> AiAssistantTurnStart::answerClarification(std::shared_ptr<Road
     AiActiveTurnSession* session = sessionOf(context);
     // The question is no billable work: the turn's billing settles before the
     // question reaches the stream, with no work done and nothing to charge.
-    session->estimateBillableFloor = 0;
+    session->dropEstimateFloor();
     const LifetimeGuard::Token alive = m_lifetime.token();
     auto settling = m_pieces.billing.maybeFlushStreamBilling(context.chatId);
     co_await settling;

@@ -189,7 +189,7 @@ AiResponseFeedbackSubmission AiFailedTurnRecovery::feedbackSubmission(const Mess
     submission.hadFileChanges = AiChatDisplayHelper::parse(message.content, options).hasFileChanges;
     submission.messageId = message.uid;
     const AiActiveTurnSession* bound = m_assistant.turns().boundTurn();
-    const QString tier = bound ? bound->pendingTurnModelTier.value_or(QString()) : QString();
+    const QString tier = bound ? bound->pendingTurnModelTier().value_or(QString()) : QString();
     submission.modelTier = tier.trimmed().isEmpty() ? m_assistant.composer().resolvedFirebaseModelId() : tier;
     submission.projectId = message.projectId;
     submission.responseText = message.content;

@@ -125,7 +125,7 @@ void AiInstantComposerRepliesOfAssistant::endTurn(const AiTurnContext& context)
         turns.setIsStreaming(false);
         turns.setStreamingChatId(std::nullopt);
         turns.setActiveTurnChatId(std::nullopt);
-        session.pendingTurnUserMessageId.reset();
+        session.answerUserMessage(std::nullopt);
         session.clearStreamStart();
         session.cachedStreamingStatusLabel.reset();
         session.rewriteStreamingText(QString());

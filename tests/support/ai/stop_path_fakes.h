@@ -49,7 +49,7 @@ public:
     void clearTurnCredentials(AiActiveTurnSession& session) override
     {
         calls << QStringLiteral("credentials ") + session.chatId();
-        session.runToken.reset();
+        AiActiveTurnSession::Testing(session).billing().runToken.reset();
     }
     QCoro::Task<void> waitForSettlementChain() override
     {

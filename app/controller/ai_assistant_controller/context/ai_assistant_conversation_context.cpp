@@ -51,7 +51,7 @@ QList<AiConversationTurn> AiAssistantConversationContext::conversationTurnsFromC
 {
     const std::optional<QString> chatId = agentContextChatId();
     const AiActiveTurnSession* session = chatId ? m_turns.findTurn(*chatId) : nullptr;
-    const QString pendingId = session ? session->pendingTurnUserMessageId.value_or(QString()) : QString();
+    const QString pendingId = session ? session->pendingTurnUserMessageId().value_or(QString()) : QString();
     QList<AiConversationTurn> turns;
     for (const MessageModel& message : m_side.contextWindow()) {
         if (chatId && message.chatId != *chatId)

@@ -188,7 +188,7 @@ QString AiAssistantEditBaselines::gitHeadTextOrEmpty(const QString& path)
 
 FileBaselines AiAssistantEditBaselines::userBaselinesForPendingTurn(const AiActiveTurnSession& turn) const
 {
-    const QString id = turn.pendingTurnUserMessageId.value_or(QString());
+    const QString id = turn.pendingTurnUserMessageId().value_or(QString());
     if (id.isEmpty())
         return {};
     for (const MessageModel& message : m_chats.messages())

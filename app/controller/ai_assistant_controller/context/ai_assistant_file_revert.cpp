@@ -27,7 +27,7 @@ QString slashForm(const QString& path)
 // The user-message baselines of the session's pending turn.
 FileBaselines userBaselinesForPendingTurn(const AiActiveTurnSession& session, const QList<MessageModel>& messages)
 {
-    const QString id = session.pendingTurnUserMessageId.value_or(QString());
+    const QString id = session.pendingTurnUserMessageId().value_or(QString());
     if (id.isEmpty())
         return {};
     for (const MessageModel& message : messages)

@@ -414,7 +414,7 @@ std::optional<QString> AiAssistantProjectFiles::catalogPathForBaseline(const QSt
 void AiAssistantProjectFiles::recordTurnFileBaselineOnUserMessage(const QString& contentBeforeEdit, const QString& path)
 {
     AiActiveTurnSession& turn = m_pieces.turns.turn();
-    const QString messageId = turn.pendingTurnUserMessageId.value_or(QString());
+    const QString messageId = turn.pendingTurnUserMessageId().value_or(QString());
     if (messageId.isEmpty())
         return;
     QList<MessageModel> messages = m_pieces.chats.messages();
@@ -503,7 +503,7 @@ QCoro::Task<void> AiAssistantProjectFiles::flushPendingUserMessageFileBaselines(
 
 std::optional<QString> AiAssistantProjectFiles::activeTurnUserMessageText()
 {
-    const QString id = m_pieces.turns.turn().pendingTurnUserMessageId.value_or(QString());
+    const QString id = m_pieces.turns.turn().pendingTurnUserMessageId().value_or(QString());
     if (id.isEmpty())
         return std::nullopt;
     for (const MessageModel& message : m_pieces.chats.messages())

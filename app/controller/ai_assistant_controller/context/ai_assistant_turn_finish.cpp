@@ -271,7 +271,7 @@ QCoro::Task<void> AiAssistantTurnFinish::finishAgentStream(AiTurnContext context
             AiCursorComposerError::setCursorComposerError(session, responseText);
             m_pieces.turns.blockPromptQueueDrain(chatId);
             auto failing = m_pieces.delivery.markPendingUserTurnFailed(session.composerError(),
-                                                                       session.pendingTurnUserMessageId);
+                                                                       session.pendingTurnUserMessageId());
             co_await failing;
             auto flushing = m_n.billing.flushActiveLegBilling(chatId);
             co_await flushing;
@@ -414,7 +414,7 @@ QCoro::Task<void> AiAssistantTurnFinish::keepReplyLocallyAfterTimeout(AiTurnCont
     AiActiveTurnSession& session = m_pieces.turns.turnFor(context);
     session.fail(persistTimeoutText);
     m_pieces.turns.blockPromptQueueDrain(chatId);
-    auto failing = m_pieces.delivery.markPendingUserTurnFailed(persistTimeoutText, session.pendingTurnUserMessageId);
+    auto failing = m_pieces.delivery.markPendingUserTurnFailed(persistTimeoutText, session.pendingTurnUserMessageId());
     co_await failing;
     auto flushing = m_n.billing.flushActiveLegBilling(chatId);
     co_await flushing;
@@ -445,7 +445,7 @@ QCoro::Task<void> AiAssistantTurnFinish::handleFinishFailure(AiTurnContext conte
 {
     const QString chatId = context.chatId;
     AiActiveTurnSession& session = m_pieces.turns.turnFor(context);
-    const QString userMessageId = session.pendingTurnUserMessageId.value_or(QString());
+    const QString userMessageId = session.pendingTurnUserMessageId().value_or(QString());
     if (m_pieces.delivery.hasValidAssistantResponseAfterMessage(userMessageId)) {
         auto completing = m_pieces.turns.runWithTurn(chatId, [this](AiTurnContext) {
             return m_pieces.delivery.markPendingUserTurnComplete();
@@ -562,7 +562,7 @@ QCoro::Task<void> AiAssistantTurnFinish::recordProjectMemoryAfterTurn(AiTurnCont
     input.openFilePath = m_n.workspace.openEditorFilePath();
     input.lastTouches = session.cursorEditedPaths();
     input.plan = session.activeTurnPlan();
-    const QString userMessageId = session.pendingTurnUserMessageId.value_or(QString());
+    const QString userMessageId = session.pendingTurnUserMessageId().value_or(QString());
     for (const MessageModel& message : m_pieces.chats.messages())
         if (!userMessageId.isEmpty() && message.uid == userMessageId)
             input.userPrompt = message.content;

@@ -128,7 +128,7 @@ QCoro::Task<std::optional<QString>> AiAssistantPromptSend::send(QString text, bo
 
 void AiAssistantPromptSend::beginOutgoingTurn(AiActiveTurnSession& session, const QString& userMessageId)
 {
-    session.pendingTurnUserMessageId = userMessageId;
+    session.answerUserMessage(userMessageId);
     session.rewriteStreamingText(QString());
     session.resetToolState();
     session.markStreamStarted(AppClock::instance().nowUtc().toLocalTime());
@@ -266,7 +266,7 @@ QCoro::Task<std::optional<QString>> AiAssistantPromptSend::sendStep(AiTurnContex
         takeMessageBack(context, message);
         clearStreaming(context);
         if (AiActiveTurnSession* session = turns.turnOrNull(chatId))
-            session->pendingTurnUserMessageId.reset();
+            session->answerUserMessage(std::nullopt);
         if (composerIsOurs())
             draft.setPromptText(raw, false);
         if (ownsComposer)
@@ -442,7 +442,7 @@ void AiAssistantPromptSend::bindLiveComposerConfigForTurn(const AiTurnContext& c
     const AiModelOption model = m_neighbours.account->billingExecutionModel();
     m_neighbours.account->bindTurnBillingRates(context.chatId, model);
     AiActiveTurnSession& session = m_pieces.turns.turnFor(context);
-    session.pendingTurnModelTier = model.firebaseModelId;
+    session.billAtModelTier(model.firebaseModelId);
     session.setCursorTurnModelParams(std::nullopt);
     session.useModel(m_pieces.composer.resolvedFirebaseModelId());
 }
@@ -537,7 +537,7 @@ QCoro::Task<void> AiAssistantPromptSend::launchAgentTurn(AiTurnContext context, 
         if (aborted(context)) {
             outcome = QStringLiteral("aborted");
             finalizeAbortedOutgoingPipeline(chatId);
-        } else if (session && session->streamBillingHalted) {
+        } else if (session && session->billing().streamBillingHalted) {
             outcome = QStringLiteral("billing_halted");
             session->setStreaming(false);
             session->streamDisplayCache.reset();

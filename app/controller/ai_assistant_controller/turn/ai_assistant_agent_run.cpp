@@ -93,7 +93,7 @@ QCoro::Task<void> waitForBillingChain(AiAssistantTurns& turns, QString chatId, L
         AiActiveTurnSession* session = turns.turnOrNull(chatId);
         if (!session)
             co_return;
-        const SharedFuture<bool> chain = session->billingChain;
+        const SharedFuture<bool> chain = session->billing().billingChain;
         if (chain.isSettled())
             co_return;
         auto waiting = chain.wait();
@@ -198,8 +198,7 @@ QCoro::Task<void> AiAssistantAgentRun::runCursorAgentSend(QString chatId, QVaria
 {
     const LifetimeGuard::Token alive = m_lifetime.token();
     if (AiActiveTurnSession* session = m_turns.turnOrNull(chatId))
-        AiCursorUsageBillingHelper::resetLeg([session](bool billed) { session->vertexUsageBilled = billed; },
-                                             [session](bool merged) { session->runUsageMerged = merged; });
+        session->beginBillingLeg();
 
     auto state = std::make_shared<RunState>();
     state->chatId = chatId;
@@ -258,7 +257,7 @@ QCoro::Task<void> AiAssistantAgentRun::runCursorAgentSend(QString chatId, QVaria
         const QString agentId = trimmedIdOf(session.cursorAgentId());
         request.agentId = agentId.isEmpty() ? m_events.cursorAgentIdFor(chatId) : std::optional(agentId);
         request.agents = cursorAgentsForTurn(chatId).value_or(QVariantMap());
-        request.apiKey = session.usesPersonalAgentKey ? CursorApiKeyResolver::resolve().key : session.turnAgentKey;
+        request.apiKey = session.billing().usesPersonalAgentKey ? CursorApiKeyResolver::resolve().key : session.billing().turnAgentKey;
         const AiCursorModeContract contract =
             AiCursorModeContract::forEffectiveMode(session.effectiveAgentModeForTurn().value_or(AiAgentMode::agent));
         request.autoReview = contract.autoReview;
@@ -271,7 +270,7 @@ QCoro::Task<void> AiAssistantAgentRun::runCursorAgentSend(QString chatId, QVaria
         request.modelId = modelId;
         request.projectFolder = workingFolder;
         request.projectId = projectId;
-        request.runToken = session.usesPersonalAgentKey ? std::nullopt : session.runToken;
+        request.runToken = session.billing().usesPersonalAgentKey ? std::nullopt : session.billing().runToken;
         request.turnModelParams = modelParams;
     }
 

@@ -227,12 +227,9 @@ void AiAssistantStreamEvents::mergeCursorUsage(const std::optional<AiCursorUsage
     AiActiveTurnSession* session = m_turns.turnOrNull(chatId);
     if (!session)
         return;
-    const auto legMerged = [session] { return session->runUsageMerged; };
-    const auto setLegMerged = [session](bool merged) { session->runUsageMerged = merged; };
-    if (!AiCursorUsageBillingHelper::shouldMergeRunUsage(legMerged, runId, session->mergedRunUsageKeys, setLegMerged))
-        return;
     const AiVertexUsage converted = usage->toVertexUsage();
-    session->pendingLegVertexUsage = session->pendingLegVertexUsage.value_or(AiVertexUsage{}).merge(converted);
+    if (!session->mergeRunUsage(runId, converted))
+        return;
     m_lastCursorUsageByChat.insert(chatId, *usage);
     const AiTurnContext context{chatId};
     m_context.usageMerged(context, *usage);

@@ -1,5 +1,6 @@
 #include "services/ai/turn/ai_active_turn_session.h"
 
+#include "services/ai/billing/ai_cursor_usage_billing_helper.h"
 #include "services/ai/tools/ai_edit_baseline_paths.h"
 
 namespace {
@@ -20,7 +21,7 @@ AiActiveTurnSession::AiActiveTurnSession(QString chat)
       m_chatId(std::move(chat))
 {
     m_workBlocks.lastLiveShellPatchAt = never();
-    billingChain.settle(true);
+    m_billing.billingChain.settle(true);
 }
 
 void AiActiveTurnSession::begin()
@@ -246,4 +247,37 @@ void AiActiveTurnSession::invalidateDisplayBaselines()
 {
     m_cachedStreamBaselinesForDisplay.reset();
     m_cachedStreamBaselinesAppliedSignature = 0;
+}
+
+void AiActiveTurnSession::beginBilling()
+{
+    m_billing.pendingLegVertexUsage.reset();
+    AiCursorUsageBillingHelper::resetTurn(
+        m_billing.mergedRunUsageKeys, m_billing.billedVertexUsageKeys,
+        [this](bool billed) { m_billing.vertexUsageBilled = billed; },
+        [this](bool merged) { m_billing.runUsageMerged = merged; });
+    SharedFuture<bool> completed;
+    completed.settle(true);
+    m_billing.billingChain = completed;
+    m_billing.estimateBillableFloor = 0;
+    m_billing.estimatedContextTokens = 0;
+    m_billing.billedVertexUsageTotal = 0;
+    m_billing.floorDebitApplied = false;
+    m_billing.usesPersonalAgentKey = false;
+}
+
+void AiActiveTurnSession::beginBillingLeg()
+{
+    AiCursorUsageBillingHelper::resetLeg([this](bool billed) { m_billing.vertexUsageBilled = billed; },
+                                         [this](bool merged) { m_billing.runUsageMerged = merged; });
+}
+
+bool AiActiveTurnSession::mergeRunUsage(const std::optional<QString>& runId, const AiVertexUsage& usage)
+{
+    const auto legMerged = [this] { return m_billing.runUsageMerged; };
+    const auto setLegMerged = [this](bool merged) { m_billing.runUsageMerged = merged; };
+    if (!AiCursorUsageBillingHelper::shouldMergeRunUsage(legMerged, runId, m_billing.mergedRunUsageKeys, setLegMerged))
+        return false;
+    m_billing.pendingLegVertexUsage = m_billing.pendingLegVertexUsage.value_or(AiVertexUsage{}).merge(usage);
+    return true;
 }

@@ -262,33 +262,50 @@ struct AiActiveTurnSession {
     // The worktree was applied or discarded.
     void releaseWorktree();
 
-    // --- Billing
-    std::optional<qint64> pendingTurnTokenPerCent;
-    std::optional<qint64> pendingTurnInputTokenPerCent;
-    std::optional<qint64> pendingTurnOutputTokenPerCent;
-    std::optional<qint64> pendingTurnCacheReadTokenPerCent;
-    std::optional<QString> pendingTurnModelTier;
-    std::optional<QString> pendingTurnUserMessageId;
-    std::optional<AiVertexUsage> pendingLegVertexUsage;
-    QSet<QString> mergedRunUsageKeys;
-    bool runUsageMerged = false;
-    QSet<QString> billedVertexUsageKeys;
-    bool vertexUsageBilled = false;
-    SharedFuture<bool> billingChain;
-    qint64 estimateBillableFloor = 0;
-    qint64 estimatedContextTokens = 0;
-    bool floorDebitApplied = false;
-    qint64 billedVertexUsageTotal = 0;
-    bool billingSettled = false;
-    std::optional<AiTurnBillingWorkSnapshot> billingWorkSnapshot;
-    std::optional<QString> billingIntentId;
-    std::optional<QString> billingTurnId;
-    std::optional<QString> runToken;    // a secret: never logged or shown
-    std::optional<QString> turnAgentKey; // a secret: never logged or shown
-    qint64 reservedBillable = 0;
-    bool usesPersonalAgentKey = false;
-    bool streamBillingHalted = false;
-    AiTurnBillingAccumulator turnBillingAccumulator;
+    // --- The user message the turn answers, and the model tier it is billed at
+    const std::optional<QString>& pendingTurnUserMessageId() const { return m_pendingTurnUserMessageId; }
+    const std::optional<QString>& pendingTurnModelTier() const { return m_pendingTurnModelTier; }
+    void answerUserMessage(std::optional<QString> userMessageId) { m_pendingTurnUserMessageId = std::move(userMessageId); }
+    void billAtModelTier(std::optional<QString> tier) { m_pendingTurnModelTier = std::move(tier); }
+
+    // --- Billing: the turn billing's own state (AiAssistantBilling writes it)
+    struct Billing {
+        std::optional<qint64> pendingTurnTokenPerCent;
+        std::optional<qint64> pendingTurnInputTokenPerCent;
+        std::optional<qint64> pendingTurnOutputTokenPerCent;
+        std::optional<qint64> pendingTurnCacheReadTokenPerCent;
+        std::optional<AiVertexUsage> pendingLegVertexUsage;
+        QSet<QString> mergedRunUsageKeys;
+        bool runUsageMerged = false;
+        QSet<QString> billedVertexUsageKeys;
+        bool vertexUsageBilled = false;
+        SharedFuture<bool> billingChain;
+        qint64 estimateBillableFloor = 0;
+        qint64 estimatedContextTokens = 0;
+        bool floorDebitApplied = false;
+        qint64 billedVertexUsageTotal = 0;
+        bool billingSettled = false;
+        std::optional<AiTurnBillingWorkSnapshot> billingWorkSnapshot;
+        std::optional<QString> billingIntentId;
+        std::optional<QString> billingTurnId;
+        std::optional<QString> runToken;    // a secret: never logged or shown
+        std::optional<QString> turnAgentKey; // a secret: never logged or shown
+        qint64 reservedBillable = 0;
+        bool usesPersonalAgentKey = false;
+        bool streamBillingHalted = false;
+        AiTurnBillingAccumulator turnBillingAccumulator;
+    };
+    const Billing& billing() const { return m_billing; }
+    // A new turn's billing starts: no usage merged or billed, the chain settled, no floor.
+    void beginBilling();
+    // A new leg (run) of the turn: its usage is neither merged nor billed yet.
+    void beginBillingLeg();
+    // Adds a run's usage to the leg's, once per run; answers whether it was added.
+    bool mergeRunUsage(const std::optional<QString>& runId, const AiVertexUsage& usage);
+    // The turn no longer holds an estimate floor.
+    void dropEstimateFloor() { m_billing.estimateBillableFloor = 0; }
+    // The work a stop captured for the settlement.
+    void holdWorkSnapshot(std::optional<AiTurnBillingWorkSnapshot> snapshot) { m_billing.billingWorkSnapshot = std::move(snapshot); }
 
     bool isBusy() const
     {
@@ -368,6 +385,12 @@ private:
     std::optional<QString> m_capturedPlanBody;
     std::optional<QString> m_pendingSdkModeSwitch;
 
+    std::optional<QString> m_pendingTurnUserMessageId;
+    std::optional<QString> m_pendingTurnModelTier;
+    // Written by the turn billing alone.
+    friend class AiAssistantBilling;
+    Billing m_billing;
+
     // Written by the stream handler alone, as it builds the turn's blocks.
     friend class AiStreamHandler;
     WorkBlocks m_workBlocks;
@@ -389,6 +412,7 @@ public:
     QSet<QString>& editedPaths() { return m_session.m_editedPaths; }
     qint64& streamedTokenCount() { return m_session.m_streamedTokenCount; }
     std::optional<QString>& pendingBaselineFlushUserMessageId() { return m_session.m_pendingBaselineFlushUserMessageId; }
+    Billing& billing() { return m_session.m_billing; }
 
 private:
     AiActiveTurnSession& m_session;

@@ -39,7 +39,7 @@ protected:
         AiAssistantChats::Testing(piecesOf(controller).chats()).chatList() << chat;
         AiActiveTurnSession& session = piecesOf(controller).turns().ensureTurn("c");
         session.setActiveTurn(true);
-        session.runToken = QStringLiteral("run-token");
+        AiActiveTurnSession::Testing(session).billing().runToken = QStringLiteral("run-token");
         service.on(QStringLiteral("StartTurn"), [](const QVariantMap&) {
             return QVariantMap{{QStringLiteral("runId"), QStringLiteral("r1")}, {QStringLiteral("agentId"), QStringLiteral("a1")}};
         });

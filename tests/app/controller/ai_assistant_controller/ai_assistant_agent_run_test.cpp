@@ -91,7 +91,7 @@ protected:
         AssistantChatFixture::SetUp();
         AiActiveTurnSession& turn = session();
         turn.setActiveTurn(true);
-        turn.runToken = QStringLiteral("token");
+        AiActiveTurnSession::Testing(turn).billing().runToken = QStringLiteral("token");
     }
 
     std::shared_ptr<bool> start()
@@ -137,8 +137,8 @@ TEST_F(AgentRun, AFreshSendFollowsItsStreamToTheEnd)
 
     leg(0)->deliver({runEvent("r1", 1), text("Hel", 2), usage(3, 100, 10), text("lo", 4), text("lo", 4), usage(5, 100, 10)});
     EXPECT_EQ(session().currentStreamText(), "Hello") << "a repeated sequence number is applied once";
-    EXPECT_EQ(session().pendingLegVertexUsage, (AiVertexUsage{100, 10, 0})) << "a run's usage is merged once";
-    EXPECT_TRUE(session().billedVertexUsageKeys.contains("r1"));
+    EXPECT_EQ(session().billing().pendingLegVertexUsage, (AiVertexUsage{100, 10, 0})) << "a run's usage is merged once";
+    EXPECT_TRUE(session().billing().billedVertexUsageKeys.contains("r1"));
     ASSERT_TRUE(storedCheckpoint());
     EXPECT_EQ(storedCheckpoint()->afterSeq, 1) << "written at once, then coalesced";
     clock.advance(1s);
@@ -181,7 +181,7 @@ TEST_F(AgentRun, ATransientBreakWhileTheRunGoesOnIsFollowedAgain)
         transport.legs.clear();
         piecesOf(controller).turns().completeAgentTurn(chat);
         session().setActiveTurn(true);
-        session().runToken = QStringLiteral("token");
+        AiActiveTurnSession::Testing(session()).billing().runToken = QStringLiteral("token");
         transport.probes.insert("r1", probe(row.lifecycle));
         transport.runLog = {runEvent("r1", 1), text("one ", 2), text("two ", 3)};
         const auto finished = start();
@@ -229,7 +229,7 @@ TEST_F(AgentRun, ABreakThatCannotBeFollowedFails)
         transport.legs.clear();
         piecesOf(controller).turns().completeAgentTurn(chat);
         session().setActiveTurn(true);
-        session().runToken = QStringLiteral("token");
+        AiActiveTurnSession::Testing(session()).billing().runToken = QStringLiteral("token");
         transport.probes.insert("r1", probe(row.lifecycle.value_or(AiCursorRunLifecycle::unknown)));
         const auto finished = start();
         if (row.lifecycle)
@@ -369,7 +369,7 @@ TEST_F(AgentRun, ARunningToolCallHoldsTheWatchdogAndTheRunCapStillHolds)
     transport.recycleCauses.clear();
     piecesOf(controller).turns().completeAgentTurn(chat);
     session().setActiveTurn(true);
-    session().runToken = QStringLiteral("token");
+    AiActiveTurnSession::Testing(session()).billing().runToken = QStringLiteral("token");
     const auto capped = start();
     leg(0)->deliver({runEvent("r2", 1)});
     for (int i = 0; i < 53; ++i) {
@@ -414,7 +414,7 @@ TEST_F(AgentRun, FailedDoneAndErrorEventsFailTheRun)
         transport.legs.clear();
         piecesOf(controller).turns().completeAgentTurn(chat);
         session().setActiveTurn(true);
-        session().runToken = QStringLiteral("token");
+        AiActiveTurnSession::Testing(session()).billing().runToken = QStringLiteral("token");
         const auto finished = start();
         leg(0)->deliver({runEvent("r1", 1), text("x", 2), row.terminal});
         leg(0)->finish();

@@ -304,7 +304,7 @@ TEST(AiActiveTurnSessionTest, StartValuesAndLegMaterialisation)
 {
     AiActiveTurnSession session("c");
     EXPECT_FALSE(session.isBusy());
-    EXPECT_TRUE(session.billingChain.isSettled());
+    EXPECT_TRUE(session.billing().billingChain.isSettled());
     EXPECT_EQ(session.lastStreamUiNotifyAt, QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::LocalTime));
     EXPECT_FALSE(session.agentContextMessages());
 

@@ -25,7 +25,7 @@ protected:
         assistant.uid = "a";
         assistant.role = MessageRole::assistant;
         piecesOf(controller).chats().setMessages({user, assistant});
-        turn().pendingTurnUserMessageId = "u";
+        turn().answerUserMessage("u");
     }
     static QString writes(const QStringList& paths)
     {

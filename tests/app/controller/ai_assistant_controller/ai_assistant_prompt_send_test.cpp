@@ -224,7 +224,7 @@ TEST_F(PromptSendTest, SaveBoundedAtTwentySecondsTakesTheMessageBack)
     EXPECT_EQ(draft().promptText(), QStringLiteral("keep this"));
     EXPECT_EQ(draft().pendingAttachments().size(), 1) << "the uploaded attachments come back";
     EXPECT_FALSE(session().isStreaming());
-    EXPECT_FALSE(session().pendingTurnUserMessageId);
+    EXPECT_FALSE(session().pendingTurnUserMessageId());
     EXPECT_TRUE(starter.requests.isEmpty());
     stores.saveGate->settle(true);
     drainEvents();

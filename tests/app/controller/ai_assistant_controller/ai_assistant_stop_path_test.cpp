@@ -74,7 +74,7 @@ protected:
         session.setStreaming(true);
         session.setActiveTurn(true);
         session.openAgentTurn();
-        session.pendingTurnUserMessageId = "u-" + chatId;
+        session.answerUserMessage("u-" + chatId);
         session.rewriteStreamingText(text);
         return session;
     }
@@ -179,7 +179,7 @@ TEST_F(StopPath, AFailureStopsOnlyItsOwnChatAndItsErrorStaysInTheComposer)
 {
     streaming("a", "still going");
     AiActiveTurnSession& failed = streaming("b", "");
-    failed.runToken = "secret";
+    AiActiveTurnSession::Testing(failed).billing().runToken = "secret";
 
     runTask(piecesOf(controller).turns().runWithTurn("b", [this](AiTurnContext context) {
         return stop.finishCursorTurnAfterFailure(context, "agent_stream_idle_timed_out");

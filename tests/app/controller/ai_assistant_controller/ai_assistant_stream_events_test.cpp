@@ -105,25 +105,25 @@ TEST_F(StreamEvents, UsageIsMergedAndBilledOncePerRunOrLeg)
     apply(usageReport(QString("r1"), 100));
     apply(usageReport(QString("r1"), 100));
     apply(usageReport(QString("r2"), 50));
-    EXPECT_EQ(session().pendingLegVertexUsage, (AiVertexUsage{150, 10, 0}));
-    EXPECT_EQ(session().billedVertexUsageKeys, (QSet<QString>{"r1", "r2"}));
+    EXPECT_EQ(session().billing().pendingLegVertexUsage, (AiVertexUsage{150, 10, 0}));
+    EXPECT_EQ(session().billing().billedVertexUsageKeys, (QSet<QString>{"r1", "r2"}));
 
     // Without a run id (and none on the session): once per leg.
     apply(usageReport(std::nullopt, 7));
     apply(usageReport(std::nullopt, 7));
-    EXPECT_EQ(session().pendingLegVertexUsage->inputTokens, 157);
-    EXPECT_TRUE(session().vertexUsageBilled);
-    session().runUsageMerged = false;
-    session().vertexUsageBilled = false;
+    EXPECT_EQ(session().billing().pendingLegVertexUsage->inputTokens, 157);
+    EXPECT_TRUE(session().billing().vertexUsageBilled);
+    AiActiveTurnSession::Testing(session()).billing().runUsageMerged = false;
+    AiActiveTurnSession::Testing(session()).billing().vertexUsageBilled = false;
     apply(usageReport(std::nullopt, 7));
-    EXPECT_EQ(session().pendingLegVertexUsage->inputTokens, 164);
+    EXPECT_EQ(session().billing().pendingLegVertexUsage->inputTokens, 164);
     EXPECT_EQ(events.lastCursorUsageByChat().value(chat).inputTokens, 7);
 
     // A report without tokens is no usage.
     CursorStreamEvent empty = usageReport(QString("r3"), 0);
     empty.usage = AiCursorUsage{0, 0, 0, 0, 40};
     apply(empty);
-    EXPECT_FALSE(session().mergedRunUsageKeys.contains("r3"));
+    EXPECT_FALSE(session().billing().mergedRunUsageKeys.contains("r3"));
 }
 
 TEST_F(StreamEvents, AStoppedTurnTakesEventsOnlyWhileItsSettlementRuns)
@@ -134,13 +134,13 @@ TEST_F(StreamEvents, AStoppedTurnTakesEventsOnlyWhileItsSettlementRuns)
     piecesOf(controller).turns().markUserAbortedTurn(chat);
     apply(usageReport(QString("r1"), 100));
     apply(agent);
-    EXPECT_FALSE(session().pendingLegVertexUsage);
+    EXPECT_FALSE(session().billing().pendingLegVertexUsage);
     EXPECT_FALSE(events.cursorAgentIdFor(chat));
 
     session().setBillingSettlementPending(true);
     apply(usageReport(QString("r1"), 100));
     apply(agent);
-    EXPECT_EQ(session().pendingLegVertexUsage, (AiVertexUsage{100, 5, 0})) << "its usage is still billed";
+    EXPECT_EQ(session().billing().pendingLegVertexUsage, (AiVertexUsage{100, 5, 0})) << "its usage is still billed";
     EXPECT_EQ(events.cursorAgentIdFor(chat), "agent-9");
 
     // A chat that is gone takes nothing.

@@ -61,9 +61,9 @@ struct Stand {
         turn.setStreaming(true);
         turn.setActiveTurn(true);
         turn.openAgentTurn();
-        turn.pendingTurnInputTokenPerCent = 10;
-        turn.pendingTurnOutputTokenPerCent = 40;
-        turn.pendingTurnTokenPerCent = 16;
+        AiActiveTurnSession::Testing(turn).billing().pendingTurnInputTokenPerCent = 10;
+        AiActiveTurnSession::Testing(turn).billing().pendingTurnOutputTokenPerCent = 40;
+        AiActiveTurnSession::Testing(turn).billing().pendingTurnTokenPerCent = 16;
         agent.log = &log;
         runner.log = &log;
         budget.log = &log;
@@ -173,7 +173,7 @@ TEST_F(TurnStart, EveryFailureEndsByItsOwnExit)
     const QList<Row> rows = {
         {"billing halted before the start",
          [](Stand& t) {
-             t.session().streamBillingHalted = true;
+             AiActiveTurnSession::Testing(t.session()).billing().streamBillingHalted = true;
              t.session().fail("Out of tokens");
          },
          "go", {"stop: Out of tokens"}, false},

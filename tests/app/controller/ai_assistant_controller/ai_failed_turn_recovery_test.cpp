@@ -66,7 +66,7 @@ TEST_F(FailedTurnRecovery, ARetryAnswersTheFailedMessageFromTheDurableCheckpoint
     const AiActiveTurnSession* session = piecesOf(controller).turns().findTurn("c");
     ASSERT_NE(session, nullptr);
     EXPECT_TRUE(session->resumeFromDurableCheckpoint()) << "the agent run picks up where the failed one stopped";
-    EXPECT_EQ(session->pendingTurnUserMessageId, "u2");
+    EXPECT_EQ(session->pendingTurnUserMessageId(), "u2");
     EXPECT_FALSE(piecesOf(controller).delivery().deliveryErrors().contains("u2"));
 
     // Stopped before it reaches the agent.

@@ -67,7 +67,7 @@ protected:
         AiActiveTurnSession& session = piecesOf(controller).turns().ensureTurn("c");
         session.setStreaming(true);
         session.setActiveTurn(true);
-        session.pendingTurnUserMessageId = userMessageId;
+        session.answerUserMessage(userMessageId);
     }
     void endTurn()
     {

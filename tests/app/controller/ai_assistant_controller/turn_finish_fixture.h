@@ -95,7 +95,7 @@ protected:
         AiActiveTurnSession& session = piecesOf(controller).turns().ensureTurn(chatId);
         session.setStreaming(true);
         session.setActiveTurn(true);
-        session.pendingTurnUserMessageId = userMessageId;
+        session.answerUserMessage(userMessageId);
         session.openAgentTurn();
         return session;
     }
