@@ -147,7 +147,7 @@ QCoro::Task<void> AiAssistantStopPath::abortBound(AiTurnContext context, std::op
 
     AiActiveTurnSession& bound = turns.turnFor(context);
     const QString streamText = bound.currentStreamText();
-    const std::optional<ParsedAiChatDisplay> display = bound.streamDisplayCache;
+    const std::optional<ParsedAiChatDisplay> display = bound.display().streamDisplayCache;
     const QString projectId = project ? project->uid : QString();
     if (seal && !projectId.isEmpty())
         sealInFlightStreamForUserInterrupt(chatId, display, projectId, streamText);
@@ -167,8 +167,8 @@ QCoro::Task<void> AiAssistantStopPath::abortBound(AiTurnContext context, std::op
     reset.resetToolState();
     reset.clearEdits();
     reset.clearStreamStart();
-    reset.streamDisplayCache.reset();
-    reset.lastStreamDisplayFingerprint.reset();
+    reset.dropDisplay();
+    reset.forgetDisplayFingerprint();
 
     if (!project) {
         m_neighbours.billing.clearPendingTurnBilling(reset);

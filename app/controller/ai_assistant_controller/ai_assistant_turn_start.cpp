@@ -102,7 +102,7 @@ AiAgentMode AiAssistantTurnStart::controllerEffectiveMode() const
 void AiAssistantTurnStart::setPhase(const AiTurnContext& context, const QString& phase, bool notify)
 {
     if (AiActiveTurnSession* session = sessionOf(context))
-        session->cachedStreamingStatusLabel = phase;
+        session->showStatus(phase);
     if (notify)
         m_pieces.host.notifyUi();
 }
@@ -463,7 +463,7 @@ QCoro::Task<void> AiAssistantTurnStart::startAgentStream(AiTurnContext context, 
     const std::optional<AiModelOption> model = AiModelCatalog::findById(road->modelId);
     session->setTurnModelLabel(model ? model->label : road->modelId);
     session->setCursorTurnModelParams(std::nullopt);
-    session->cursorOrchestrationDisplayActive = true;
+    session->setOrchestrationDisplayActive(true);
     setPhase(context, planningPhase, true);
 
     std::optional<QString> failure;

@@ -127,9 +127,9 @@ void AiInstantComposerRepliesOfAssistant::endTurn(const AiTurnContext& context)
         turns.setActiveTurnChatId(std::nullopt);
         session.answerUserMessage(std::nullopt);
         session.clearStreamStart();
-        session.cachedStreamingStatusLabel.reset();
+        session.showStatus(std::nullopt);
         session.rewriteStreamingText(QString());
-        session.streamDisplayCache.reset();
+        session.dropDisplay();
         assistant.billing().clearPendingTurnBilling(session);
     });
     turns.completeAgentTurn(chatId);

@@ -281,11 +281,11 @@ bool AiAssistantTurns::hasQueuedPromptsAnywhere() const
 bool AiAssistantTurns::isInternalTurnPhase()
 {
     const AiActiveTurnSession& session = uiTurn();
-    if (AiCursorTurnPhaseHelper::isAgentRunLabel(session.cachedStreamingStatusLabel))
+    if (AiCursorTurnPhaseHelper::isAgentRunLabel(session.display().cachedStreamingStatusLabel))
         return false;
-    return session.cursorOrchestrationDisplayActive
-           || AiCursorTurnPhaseHelper::isInternalPhaseLabel(session.cachedStreamingStatusLabel)
-           || AiAssistantDeliveryHelper::isInternalPhaseLabel(session.cachedStreamingStatusLabel);
+    return session.display().cursorOrchestrationDisplayActive
+           || AiCursorTurnPhaseHelper::isInternalPhaseLabel(session.display().cachedStreamingStatusLabel)
+           || AiAssistantDeliveryHelper::isInternalPhaseLabel(session.display().cachedStreamingStatusLabel);
 }
 
 std::optional<QString> AiAssistantTurns::turnMessagesPath()

@@ -289,7 +289,7 @@ FileBaselines AiAssistantEditBaselines::persistedFileBaselines(const AiActiveTur
 void AiAssistantEditBaselines::seedPersistedBaselinesFromStreamDisplay(const AiActiveTurnSession& turn,
                                                                        FileBaselines& map)
 {
-    if (!turn.streamDisplayCache)
+    if (!turn.display().streamDisplayCache)
         return;
     const auto fill = [&](const QString& path, const QString& text) {
         if (text.isEmpty() || AiProtectedPathsHelper::isProtectedFromAi(path))
@@ -297,7 +297,7 @@ void AiAssistantEditBaselines::seedPersistedBaselinesFromStreamDisplay(const AiA
         if (!hasText(Paths::lookup(map, path)))
             aliasBaseline(map, path, text);
     };
-    for (const AiActivityItem& item : turn.streamDisplayCache->activities)
+    for (const AiActivityItem& item : turn.display().streamDisplayCache->activities)
         if (item.kind() == AiActivityKind::fileDiff)
             fill(item.fileDiff()->path, item.fileDiff()->oldContent.value_or(QString()));
     for (auto it = turn.streamBaselineFiles().cbegin(); it != turn.streamBaselineFiles().cend(); ++it)

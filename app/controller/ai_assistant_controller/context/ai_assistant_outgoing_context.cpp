@@ -44,7 +44,7 @@ bool AiAssistantOutgoingContext::aborted(const AiTurnContext& context) const
 void AiAssistantOutgoingContext::patchOutgoingPrepDisplay(AiActiveTurnSession& session, const QString& phase)
 {
     if (session.isStreaming())
-        session.cachedStreamingStatusLabel = phase;
+        session.showStatus(phase);
 }
 
 QCoro::Task<AiContextPlan> AiAssistantOutgoingContext::prepareContextForOutgoingTurn(AiTurnContext context,

@@ -207,9 +207,9 @@ void AiAssistantTurnFinish::storePlanBodyAfterTurn(const AiTurnContext& context,
 QStringList AiAssistantTurnFinish::openHarnessTodosForTurn(const AiTurnContext& context)
 {
     const AiActiveTurnSession* session = m_pieces.turns.turnOrNull(context.chatId);
-    if (!session || !session->streamDisplayCache)
+    if (!session || !session->display().streamDisplayCache)
         return {};
-    return AiCursorHarnessPolicy::openTodosFromStatusSteps(session->streamDisplayCache->statusSteps);
+    return AiCursorHarnessPolicy::openTodosFromStatusSteps(session->display().streamDisplayCache->statusSteps);
 }
 
 QCoro::Task<void> AiAssistantTurnFinish::persistHarnessCheckpointAfterTurn(AiTurnContext context, QStringList openTodos)
@@ -251,15 +251,13 @@ QCoro::Task<void> AiAssistantTurnFinish::finishAgentStream(AiTurnContext context
     FinishState state;
     {
         AiActiveTurnSession& session = m_pieces.turns.turnFor(context);
-        state.keptDisplay = session.streamDisplayCache;
+        state.keptDisplay = session.display().streamDisplayCache;
         state.appliesArtifacts = appliesProjectArtifacts(session);
-        if (session.cursorOrchestrationDisplayActive) {
-            if (session.streamDisplayCache)
-                session.streamDisplayCache->streamingStatusLabel = criticReviewLabel;
+        if (session.display().cursorOrchestrationDisplayActive) {
+            session.relabelDisplay(criticReviewLabel);
         } else {
-            session.cachedStreamingStatusLabel = finishingLabel;
-            if (session.streamDisplayCache)
-                session.streamDisplayCache->streamingStatusLabel = finishingLabel;
+            session.showStatus(finishingLabel);
+            session.relabelDisplay(finishingLabel);
         }
     }
     m_pieces.host.notifyUi();
@@ -341,7 +339,7 @@ QCoro::Task<void> AiAssistantTurnFinish::finishSucceededPath(AiTurnContext conte
     {
         const AiActiveTurnSession& session = m_pieces.turns.turnFor(context);
         const std::optional<ParsedAiChatDisplay> display =
-            state.keptDisplay ? state.keptDisplay : session.streamDisplayCache;
+            state.keptDisplay ? state.keptDisplay : session.display().streamDisplayCache;
         if (display)
             AiMessageDisplayCache::instance().seed(
                 m_n.rowDisplay.finishedRowDisplayFromLiveStream(id, *display, baselines, stored), id, stored,
@@ -470,12 +468,12 @@ void AiAssistantTurnFinish::resetTurn(AiActiveTurnSession& session)
     session.setStreaming(false);
     session.rewriteStreamingText(QString());
     session.clearStreamStart();
-    session.streamDisplayCache.reset();
-    session.lastStreamDisplayFingerprint.reset();
-    session.lastStreamDisplayParsedText.reset();
+    session.dropDisplay();
+    session.forgetDisplayFingerprint();
+    session.forgetParsedDisplayText();
     session.invalidateDisplayBaselines();
     m_n.billing.clearPendingTurnBilling(session);
-    session.cachedStreamingStatusLabel.reset();
+    session.showStatus(std::nullopt);
 }
 
 QCoro::Task<void> AiAssistantTurnFinish::runAlwaysSteps(AiTurnContext context, FinishState& state)

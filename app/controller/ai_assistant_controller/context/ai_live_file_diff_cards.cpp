@@ -85,7 +85,7 @@ QCoro::Task<void> AiLiveFileDiffCards::updateLiveFileDiffCard(AiTurnContext cont
         co_return;
 
     const AiFileDiffActivity card = AiCursorFileDiffHelper::ensureDiffCounts(fresh);
-    const ParsedAiChatDisplay display = turn->streamDisplayCache.value_or(ParsedAiChatDisplay::empty(true));
+    const ParsedAiChatDisplay display = turn->display().streamDisplayCache.value_or(ParsedAiChatDisplay::empty(true));
     const int existing = indexOfFileDiffForPath(display.activities, normalized);
     // A file that is gone and had no text before (a writer's temporary file,
     // renamed away at once) changed nothing: no card, and no edit that would
@@ -100,7 +100,7 @@ QCoro::Task<void> AiLiveFileDiffCards::updateLiveFileDiffCard(AiTurnContext cont
     if (const std::optional<QString> fence = AiCursorFileDiffHelper::fileDiffFenceFromActivity(chosen))
         turn->rewriteStreamingText(
             AiCursorFileDiffHelper::upsertSynthesizedFence(turn->streamingLegText(), *fence, normalized));
-    turn->streamDisplayCache = *updated;
+    turn->showDisplay(*updated);
     m_display.commitStreamDisplayIfChanged(*turn, *updated);
 }
 

@@ -133,7 +133,7 @@ void AiAssistantPromptSend::beginOutgoingTurn(AiActiveTurnSession& session, cons
     session.resetToolState();
     session.markStreamStarted(AppClock::instance().nowUtc().toLocalTime());
     session.resetEditTracking();
-    session.streamDisplayCache.reset();
+    session.dropDisplay();
     AiAssistantOutgoingContext::patchOutgoingPrepDisplay(session, QStringLiteral("Sending…"));
 }
 
@@ -147,7 +147,7 @@ void AiAssistantPromptSend::clearStreaming(const AiTurnContext& context)
 {
     if (AiActiveTurnSession* session = m_pieces.turns.turnOrNull(context.chatId)) {
         session->stop();
-        session->streamDisplayCache.reset();
+        session->dropDisplay();
     }
     m_pieces.turns.clearIdleTurnBusyFlags();
 }
@@ -486,7 +486,7 @@ QCoro::Task<void> AiAssistantPromptSend::launchAgentTurn(AiTurnContext context, 
         AiActiveTurnSession& session = turns.turnFor(context);
         session.begin();
         session.rewriteStreamingText(QString());
-        session.cursorOrchestrationDisplayActive = true;
+        session.setOrchestrationDisplayActive(true);
         AiAssistantOutgoingContext::patchOutgoingPrepDisplay(session, QStringLiteral("Planning turn…"));
         session.openAgentTurn();
     }
@@ -540,7 +540,7 @@ QCoro::Task<void> AiAssistantPromptSend::launchAgentTurn(AiTurnContext context, 
         } else if (session && session->billing().streamBillingHalted) {
             outcome = QStringLiteral("billing_halted");
             session->setStreaming(false);
-            session->streamDisplayCache.reset();
+            session->dropDisplay();
             m_neighbours.account->clearPendingTurnBilling(chatId);
             turns.blockPromptQueueDrain(chatId);
             turns.completeAgentTurn(chatId);
@@ -585,7 +585,7 @@ void AiAssistantPromptSend::finalizeAbortedOutgoingPipeline(const QString& chatI
         completer = session.finish();
         session.clearStreamStart();
         session.cancelTimers();
-        session.streamDisplayCache.reset();
+        session.dropDisplay();
         turns.retireIdleTurn(chatId);
         turns.clearIdleTurnBusyFlags();
     });

@@ -239,7 +239,7 @@ QCoro::Task<void> AiAssistantAgentRun::runCursorAgentSend(QString chatId, QVaria
         case AiCursorRunLifecycle::running:
         case AiCursorRunLifecycle::unknown:
             m_turns.runWithTurnSync(chatId, [&](const AiTurnContext& context) {
-                m_turns.turnFor(context).cachedStreamingStatusLabel = resuming;
+                m_turns.turnFor(context).showStatus(resuming);
             });
             notifyStreamSurface(chatId);
             plan->fresh = false;
@@ -492,7 +492,7 @@ void AiAssistantAgentRun::onIdleWarning(const std::weak_ptr<RunState>& weak)
     const QString chatId = state->chatId;
     if (AiActiveTurnSession* session = m_turns.turnOrNull(chatId); session && session->isBusy()) {
         m_turns.runWithTurnSync(chatId, [&](const AiTurnContext& context) {
-            m_turns.turnFor(context).cachedStreamingStatusLabel = stillWorking;
+            m_turns.turnFor(context).showStatus(stillWorking);
         });
         notifyStreamSurface(chatId);
     }
@@ -518,9 +518,9 @@ void AiAssistantAgentRun::onIdleTimeout(const std::weak_ptr<RunState>& weak)
         return;
     const QString chatId = state->chatId;
     m_forceFreshAgentChatIds.insert(chatId);
-    if (AiActiveTurnSession* session = m_turns.turnOrNull(chatId); session && session->cachedStreamingStatusLabel == stillWorking) {
+    if (AiActiveTurnSession* session = m_turns.turnOrNull(chatId); session && session->display().cachedStreamingStatusLabel == stillWorking) {
         m_turns.runWithTurnSync(chatId, [&](const AiTurnContext& context) {
-            m_turns.turnFor(context).cachedStreamingStatusLabel.reset();
+            m_turns.turnFor(context).showStatus(std::nullopt);
         });
         notifyStreamSurface(chatId);
     }

@@ -14,12 +14,12 @@ QDateTime never()
 } // namespace
 
 AiActiveTurnSession::AiActiveTurnSession(QString chat)
-    : lastStreamUiNotifyAt(never()),
-      lastStreamDisplayFullParseAt(never()),
-      lastLiveProcessLogPatchAt(never()),
-      lastThinkingTipPatchAt(never()),
-      m_chatId(std::move(chat))
+    : m_chatId(std::move(chat))
 {
+    m_display.lastStreamUiNotifyAt = never();
+    m_display.lastStreamDisplayFullParseAt = never();
+    m_display.lastLiveProcessLogPatchAt = never();
+    m_display.lastThinkingTipPatchAt = never();
     m_workBlocks.lastLiveShellPatchAt = never();
     m_billing.billingChain.settle(true);
 }
@@ -57,7 +57,8 @@ void AiActiveTurnSession::clearFailure()
 
 void AiActiveTurnSession::cancelTimers()
 {
-    for (std::unique_ptr<AppTimer>* timer : {&streamNotifyTimer, &liveProcessLogPatchTimer, &thinkingTipPatchTimer}) {
+    for (std::unique_ptr<AppTimer>* timer : {&m_display.streamNotifyTimer, &m_display.liveProcessLogPatchTimer,
+                                              &m_display.thinkingTipPatchTimer}) {
         if (*timer)
             (*timer)->stop();
         timer->reset();

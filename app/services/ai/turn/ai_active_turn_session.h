@@ -1,11 +1,15 @@
 #pragma once
 // The turn state of one chat: whether it runs, the text streamed so far, the
 // display refresh, the file baselines of its edits, the agent run it follows,
-// its tool bookkeeping, the captured context and its billing figures. Plain
-// data with a few operations on itself: the assistant's turn registry keeps
-// one session per chat that has or had turn work, plus an idle session (empty
-// chat id) that readers get when no chat applies, so a reader always has a
-// session; the stream handler writes into the session it is given.
+// its tool bookkeeping, the captured context and its billing figures. The
+// state is private: readers get it through accessors, and it changes only
+// through the operations named for what happens to the turn (begin, stop,
+// finish, fail, recordEdit, ...). Three groups are the own state of one
+// writer each: the blocks the stream handler builds, the display refresh of
+// the stream display and the figures of the turn billing. The assistant's
+// turn registry keeps one session per chat that has or had turn work, plus an
+// idle session (empty chat id) that readers get when no chat applies, so a
+// reader always has a session.
 
 #include "model/ai/ai_activity_item.h"
 #include "model/ai/ai_agent_mode.h"
@@ -93,24 +97,43 @@ struct AiActiveTurnSession {
     void markStreamStarted(const QDateTime& at) { m_streamStartedAt = at; }
     void clearStreamStart() { m_streamStartedAt.reset(); }
 
-    // --- Display refresh
-    std::optional<ParsedAiChatDisplay> streamDisplayCache;
-    // The status line of the running turn ("Planning turn…", tool labels).
-    std::optional<QString> cachedStreamingStatusLabel;
-    std::optional<QString> lastStreamDisplayFingerprint;
-    std::unique_ptr<AppTimer> streamNotifyTimer;
-    QDateTime lastStreamUiNotifyAt;
-    QDateTime lastStreamDisplayFullParseAt;
-    qint64 streamDisplayParseGeneration = 0;
-    bool streamDisplayParseInFlight = false;
-    bool streamDisplayRefreshQueued = false;
-    std::optional<QString> lastStreamDisplayParsedText;
-    std::unique_ptr<AppTimer> liveProcessLogPatchTimer;
-    QDateTime lastLiveProcessLogPatchAt;
-    std::unique_ptr<AppTimer> thinkingTipPatchTimer;
-    QDateTime lastThinkingTipPatchAt;
-    AiFileDiffCache streamFileDiffCache;
-    bool cursorOrchestrationDisplayActive = false;
+    // --- Display refresh: the stream display's own state (AiAssistantStreamDisplay writes it)
+    struct Display {
+        std::optional<ParsedAiChatDisplay> streamDisplayCache;
+        // The status line of the running turn ("Planning turn…", tool labels).
+        std::optional<QString> cachedStreamingStatusLabel;
+        std::optional<QString> lastStreamDisplayFingerprint;
+        std::unique_ptr<AppTimer> streamNotifyTimer;
+        QDateTime lastStreamUiNotifyAt;
+        QDateTime lastStreamDisplayFullParseAt;
+        qint64 streamDisplayParseGeneration = 0;
+        bool streamDisplayParseInFlight = false;
+        bool streamDisplayRefreshQueued = false;
+        std::optional<QString> lastStreamDisplayParsedText;
+        std::unique_ptr<AppTimer> liveProcessLogPatchTimer;
+        QDateTime lastLiveProcessLogPatchAt;
+        std::unique_ptr<AppTimer> thinkingTipPatchTimer;
+        QDateTime lastThinkingTipPatchAt;
+        AiFileDiffCache streamFileDiffCache;
+        bool cursorOrchestrationDisplayActive = false;
+    };
+    const Display& display() const { return m_display; }
+    // The status line shows this label (none: the display's own).
+    void showStatus(std::optional<QString> label) { m_display.cachedStreamingStatusLabel = std::move(label); }
+    // The display shows this parse of the stream until the next refresh.
+    void showDisplay(ParsedAiChatDisplay display) { m_display.streamDisplayCache = std::move(display); }
+    // The shown display's status line says this label (nothing without a display).
+    void relabelDisplay(const QString& label)
+    {
+        if (m_display.streamDisplayCache)
+            m_display.streamDisplayCache->streamingStatusLabel = label;
+    }
+    // The next refresh parses the stream anew.
+    void dropDisplay() { m_display.streamDisplayCache.reset(); }
+    void forgetDisplayFingerprint() { m_display.lastStreamDisplayFingerprint.reset(); }
+    void forgetParsedDisplayText() { m_display.lastStreamDisplayParsedText.reset(); }
+    // The display shows the orchestration's status steps while the turn is prepared and runs.
+    void setOrchestrationDisplayActive(bool active) { m_display.cursorOrchestrationDisplayActive = active; }
 
     // --- Edit baselines
     // The user message whose file baselines wait to be stored until the turn is idle.
@@ -387,6 +410,10 @@ private:
 
     std::optional<QString> m_pendingTurnUserMessageId;
     std::optional<QString> m_pendingTurnModelTier;
+    // Written by the stream display alone, apart from the operations above.
+    friend class AiAssistantStreamDisplay;
+    Display m_display;
+
     // Written by the turn billing alone.
     friend class AiAssistantBilling;
     Billing m_billing;
@@ -413,6 +440,7 @@ public:
     qint64& streamedTokenCount() { return m_session.m_streamedTokenCount; }
     std::optional<QString>& pendingBaselineFlushUserMessageId() { return m_session.m_pendingBaselineFlushUserMessageId; }
     Billing& billing() { return m_session.m_billing; }
+    Display& display() { return m_session.m_display; }
 
 private:
     AiActiveTurnSession& m_session;

@@ -86,8 +86,7 @@ std::optional<QString> AiStreamHandler::applyEvent(const CursorStreamEvent& even
             return failureMessage(event);
         }
         if (event.durationMs && *event.durationMs > 0) {
-            turn.cachedStreamingStatusLabel =
-                QStringLiteral("Finished in %1s").arg(QString::number(double(*event.durationMs) / 1000.0, 'f', 1));
+            turn.showStatus(QStringLiteral("Finished in %1s").arg(QString::number(double(*event.durationMs) / 1000.0, 'f', 1)));
         }
         turn.forgetRun();
         return std::nullopt;
@@ -154,17 +153,17 @@ void AiStreamHandler::applyMessage(const CursorStreamEvent& event, AiActiveTurnS
     } else if (type == u"tool_call") {
         applyToolCall(event, turn);
     } else if (type == u"status") {
-        turn.cachedStreamingStatusLabel = runStatusLabel(event.text, event.status);
+        turn.showStatus(runStatusLabel(event.text, event.status));
     } else if (type == u"transport") {
         const QString text = trimmedOf(event.text);
         if (!text.isEmpty())
-            turn.cachedStreamingStatusLabel = text;
+            turn.showStatus(text);
     } else if (type == u"task") {
-        turn.cachedStreamingStatusLabel = taskLabel(event.status, event.taskText);
+        turn.showStatus(taskLabel(event.status, event.taskText));
         upsertTaskMessageFence(event, turn);
     } else if (type == u"system") {
         if (!event.tools.isEmpty())
-            turn.cachedStreamingStatusLabel = QStringLiteral("Tools: %1").arg(event.tools.size());
+            turn.showStatus(QStringLiteral("Tools: %1").arg(event.tools.size()));
     } else if (type == u"shell_output_delta") {
         appendLiveShellOutput(event, turn);
     } else if (type == u"token_delta") {
@@ -259,12 +258,11 @@ void AiStreamHandler::applyToolCall(const CursorStreamEvent& event, AiActiveTurn
     const QString name = event.toolName.value_or(QStringLiteral("tool"));
     const QString status = event.toolStatus.value_or(QStringLiteral("running"));
     const QString lowerName = name.toLower();
-    turn.cachedStreamingStatusLabel =
-        toolLabel(name, status, lowerName.contains(u"todo") ? std::nullopt : event.argsSummary);
+    turn.showStatus(toolLabel(name, status, lowerName.contains(u"todo") ? std::nullopt : event.argsSummary));
     if (lowerName.contains(u"task")) {
         const QString summary = trimmedOf(event.argsSummary);
-        turn.cachedStreamingStatusLabel = summary.isEmpty() ? toolLabel(QStringLiteral("Task"), status, std::nullopt)
-                                                   : QStringLiteral("Task: ") + summary;
+        turn.showStatus(summary.isEmpty() ? toolLabel(QStringLiteral("Task"), status, std::nullopt)
+                                                   : QStringLiteral("Task: ") + summary);
     }
 
     const QString toolName = event.toolName.value_or(QString());

@@ -117,7 +117,7 @@ TEST_F(AssistantAfterStreamSteps, OpenTodosAreTheOpenStepsAndTheCheckpointIsClea
     ParsedAiChatDisplay display;
     display.statusSteps = {{"Read files", false, true, false}, {" Write tests ", true, false, false},
                            {"Skip me", false, false, true}, {"Write tests", false, false, false}};
-    startTurn(chat).streamDisplayCache = display;
+    AiActiveTurnSession::Testing(startTurn(chat)).display().streamDisplayCache = display;
     EXPECT_EQ(finish.openHarnessTodosForTurn({chat}), QStringList{"Write tests"});
 
     const QString chatDocument = QStringLiteral("Projects/p/Chats/") + other;

@@ -277,7 +277,7 @@ TEST_F(AgentRun, AResumeFollowsTheStoredRunOrStartsAfresh)
         if (row.follows) {
             EXPECT_EQ(leg(0)->afterSeq, 42);
             EXPECT_EQ(leg(0)->runId, "r1");
-            EXPECT_EQ(session().cachedStreamingStatusLabel, QStringLiteral("Resuming…"));
+            EXPECT_EQ(session().display().cachedStreamingStatusLabel, QStringLiteral("Resuming…"));
         } else {
             EXPECT_EQ(leg(0)->request.force, row.force);
         }
@@ -320,9 +320,9 @@ TEST_F(AgentRun, TheWatchdogWarnsCatchesUpOnceAndEndsASilentRun)
     leg(0)->deliver({runEvent("r1", 1), text("a", 2)});
     transport.runLog = {text("b", 3)};
     clock.advance(287s);
-    EXPECT_NE(session().cachedStreamingStatusLabel, QStringLiteral("Still working…"));
+    EXPECT_NE(session().display().cachedStreamingStatusLabel, QStringLiteral("Still working…"));
     clock.advance(1s);
-    EXPECT_EQ(session().cachedStreamingStatusLabel, QStringLiteral("Still working…"));
+    EXPECT_EQ(session().display().cachedStreamingStatusLabel, QStringLiteral("Still working…"));
     EXPECT_EQ(transport.logReadsAfter, QList<int>{2});
     EXPECT_EQ(session().currentStreamText(), "ab") << "the run log's events were applied, and count as activity";
 
@@ -336,7 +336,7 @@ TEST_F(AgentRun, TheWatchdogWarnsCatchesUpOnceAndEndsASilentRun)
     ASSERT_TRUE(*finished) << "480 s after the last activity";
     EXPECT_EQ(session().composerErrorCode(), "agent_stream_idle_timed_out");
     EXPECT_EQ(session().composerError(), "The assistant went quiet for too long. Tap Retry to continue in this chat.");
-    EXPECT_NE(session().cachedStreamingStatusLabel, QStringLiteral("Still working…"));
+    EXPECT_NE(session().display().cachedStreamingStatusLabel, QStringLiteral("Still working…"));
     EXPECT_TRUE(run.forceFreshAgentChatIds().contains(chat));
     EXPECT_TRUE(leg(0)->subscription->isCancelled());
     EXPECT_EQ(transport.cancelledRunIds, QStringList{"r1"});
@@ -355,7 +355,7 @@ TEST_F(AgentRun, ARunningToolCallHoldsTheWatchdogAndTheRunCapStillHolds)
     leg(0)->deliver({runEvent("r1", 1), toolCall("t1", "running", 2)});
     clock.advance(20min);
     EXPECT_FALSE(*finished) << "neither warned nor timed out while the tool call runs";
-    EXPECT_NE(session().cachedStreamingStatusLabel, QStringLiteral("Still working…"));
+    EXPECT_NE(session().display().cachedStreamingStatusLabel, QStringLiteral("Still working…"));
     leg(0)->deliver({toolCall("t1", "completed", 3)});
     clock.advance(479s);
     EXPECT_FALSE(*finished);

@@ -305,7 +305,7 @@ TEST(AiActiveTurnSessionTest, StartValuesAndLegMaterialisation)
     AiActiveTurnSession session("c");
     EXPECT_FALSE(session.isBusy());
     EXPECT_TRUE(session.billing().billingChain.isSettled());
-    EXPECT_EQ(session.lastStreamUiNotifyAt, QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::LocalTime));
+    EXPECT_EQ(session.display().lastStreamUiNotifyAt, QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::LocalTime));
     EXPECT_FALSE(session.agentContextMessages());
 
     // Every read sees every append before it, with no step in between.
@@ -325,7 +325,7 @@ TEST(AiActiveTurnSessionTest, StartValuesAndLegMaterialisation)
     EXPECT_EQ(session.agentContextMessages()->size(), 1);
 
     session.cancelTimers();
-    EXPECT_FALSE(session.streamNotifyTimer);
+    EXPECT_FALSE(session.display().streamNotifyTimer);
     session.countShellCommand("build", true);
     session.noteToolCall("t", true);
     session.resetToolState();

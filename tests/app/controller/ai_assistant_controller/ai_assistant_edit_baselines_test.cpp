@@ -120,7 +120,7 @@ TEST_F(EditBaselines, TheFinishedMessageKeepsTurnBaselinesFirstAndCardTextsFillG
         card.oldContent = QString(old);
         live.activities << AiActivityItem::fromFileDiff(std::make_shared<const AiFileDiffActivity>(card));
     }
-    t.streamDisplayCache = live;
+    AiActiveTurnSession::Testing(t).display().streamDisplayCache = live;
 
     FileBaselines kept = baselines.persistedFileBaselines(t);
     EXPECT_FALSE(kept.contains("android/key.properties"));

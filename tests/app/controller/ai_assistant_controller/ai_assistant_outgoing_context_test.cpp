@@ -25,7 +25,7 @@ protected:
         piecesOf(controller).composer().setAgentMode(mode);
         piecesOf(controller).composer().setEffectiveAgentMode(mode);
     }
-    QString phase() { return session().cachedStreamingStatusLabel.value_or(QString()); }
+    QString phase() { return session().display().cachedStreamingStatusLabel.value_or(QString()); }
 };
 
 TEST_F(OutgoingContextTest, PreparationBoundedAtFortyFiveSecondsWhileTheBodyRunsOn)

@@ -162,8 +162,8 @@ TEST_F(StopPath, AStopMidAnswerKeepsWhatHadArrivedAsTheMessagesAnswer)
     // The live display lags the text, as between two refreshes.
     AiChatDisplayHelper::ParseOptions live;
     live.isStreaming = true;
-    session.streamDisplayCache = AiChatDisplayHelper::parse(read + "The header is dark now because", live);
-    ASSERT_EQ(session.streamDisplayCache->visibleSummary, "The header is dark now because");
+    AiActiveTurnSession::Testing(session).display().streamDisplayCache = AiChatDisplayHelper::parse(read + "The header is dark now because", live);
+    ASSERT_EQ(session.display().streamDisplayCache->visibleSummary, "The header is dark now because");
 
     runTask(stop.stopByUser());
     const MessageModel sealed = piecesOf(controller).chats().messages().last();

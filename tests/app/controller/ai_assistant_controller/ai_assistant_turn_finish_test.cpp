@@ -80,7 +80,7 @@ TEST_F(AssistantTurnFinish, EndsInOneOfThreeOutcomesAndAlwaysLeavesTheChatIdle)
     for (const Case& c : cases) {
         const QString user = QStringLiteral("u%1").arg(++index);
         sendUserMessage(user);
-        startTurn(chat, user).streamDisplayCache = ParsedAiChatDisplay{};
+        AiActiveTurnSession::Testing(startTurn(chat, user)).display().streamDisplayCache = ParsedAiChatDisplay{};
         queue.asked.clear();
         billing.flushed.clear();
 
@@ -313,8 +313,8 @@ TEST_F(AssistantTurnFinish, TheFinishedRowShowsTheSummaryTheLiveDisplayHeldBack)
                            "### User-facing summary\n\nThe start page greets the user.";
     AiChatDisplayHelper::ParseOptions live;
     live.isStreaming = true;
-    session.streamDisplayCache = AiChatDisplayHelper::parse(answer.left(answer.indexOf("###")), live);
-    ASSERT_FALSE(session.streamDisplayCache->hasVisibleSummary());
+    AiActiveTurnSession::Testing(session).display().streamDisplayCache = AiChatDisplayHelper::parse(answer.left(answer.indexOf("###")), live);
+    ASSERT_FALSE(session.display().streamDisplayCache->hasVisibleSummary());
 
     finishTurn(chat, answer);
     ASSERT_TRUE(replyAfter("u1"));
@@ -330,7 +330,7 @@ TEST_F(AssistantTurnFinish, ALongReplyIsStoredWithItsRepeatedParagraphFolded)
 {
     const QString paragraph = QStringLiteral("the pages and the styles").repeated(2000);
     sendUserMessage("u1");
-    startTurn(chat, "u1").streamDisplayCache = ParsedAiChatDisplay{};
+    AiActiveTurnSession::Testing(startTurn(chat, "u1")).display().streamDisplayCache = ParsedAiChatDisplay{};
     finishTurn(chat, "Read every file.\n\n" + paragraph + "\n\n" + paragraph + "\n\n## Done");
     drainEvents();
     const std::optional<MessageModel> reply = replyAfter("u1");

@@ -153,7 +153,7 @@ TEST_F(TurnStart, TheRoadRunsInOrderAndFinishesWithTheAnswer)
     EXPECT_GT(t->budget.skillTokens.value(chat), 0) << "the skill context's size is kept for the chat";
     EXPECT_EQ(t->finish.calls,
               (QStringList{"refresh", "revert", "cloud sync", "plan body", "checkpoint", "finish ok: Done."}));
-    EXPECT_EQ(t->session().cachedStreamingStatusLabel, AiAssistantTurnStart::executingPhase);
+    EXPECT_EQ(t->session().display().cachedStreamingStatusLabel, AiAssistantTurnStart::executingPhase);
     EXPECT_EQ(t->session().turnModelId(), piecesOf(t->controller).composer().resolvedFirebaseModelId());
     ASSERT_EQ(t->client->settles.size(), 1) << "the turn's billing settles before the finish";
     EXPECT_TRUE(t->client->settles.first().hadBillableWork);
@@ -321,7 +321,7 @@ TEST_F(TurnStart, TheCriticRunsForItsModesAndItsRewriteBecomesTheAnswer)
     t->session().openAgentTurn();
     t->run();
     EXPECT_EQ(t->critic.runs, 1) << "ask mode has no critic pass";
-    EXPECT_EQ(t->session().cachedStreamingStatusLabel, AiAssistantTurnStart::thinkingPhase);
+    EXPECT_EQ(t->session().display().cachedStreamingStatusLabel, AiAssistantTurnStart::thinkingPhase);
 }
 
 TEST_F(TurnStart, ADisplayedReloadFailureIsOnlyLogged)

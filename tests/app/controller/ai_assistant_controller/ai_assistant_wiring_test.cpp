@@ -178,7 +178,7 @@ TEST_F(AssistantWiring, TheForegroundResyncCatchesUpTheBusyTurnAndTheRicherTrans
 {
     AiActiveTurnSession& turn = startTurn(chat);
     comeBackToTheForeground();
-    EXPECT_EQ(turn.cachedStreamingStatusLabel, std::optional<QString>(QString::fromUtf8("Working\u2026")));
+    EXPECT_EQ(turn.display().cachedStreamingStatusLabel, std::optional<QString>(QString::fromUtf8("Working\u2026")));
     piecesOf(controller).turns().completeAgentTurn(chat);
 
     const MessageModel user = message("u1", MessageRole::user, "add a footer");

@@ -50,7 +50,7 @@ protected:
         file.write(text.toUtf8());
     }
     void update(const QString& path) { runTask(cards.updateLiveFileDiffCard(AiTurnContext{chat}, path)); }
-    QList<AiActivityItem> activities() { return turn().streamDisplayCache.value_or(ParsedAiChatDisplay()).activities; }
+    QList<AiActivityItem> activities() { return turn().display().streamDisplayCache.value_or(ParsedAiChatDisplay()).activities; }
     const AiFileDiffActivity* cardAt(int index) { return activities().at(index).fileDiff(); }
 
     QTemporaryDir folder;
@@ -71,7 +71,7 @@ TEST_F(LiveFileDiffCards, AChangedFileGetsACardAgainstItsBaselineAndABlockInTheS
     EXPECT_EQ(card->newContent, "a\nB\nc\n");
     EXPECT_TRUE(card->isStreaming);
     EXPECT_FALSE(card->isNewFile);
-    const ParsedAiChatDisplay& shown = *turn().streamDisplayCache;
+    const ParsedAiChatDisplay& shown = *turn().display().streamDisplayCache;
     EXPECT_TRUE(shown.hasFileChanges);
     EXPECT_EQ(shown.fileChangeCount, 1);
     ASSERT_EQ(shown.timeline.size(), 1);
@@ -101,10 +101,10 @@ TEST_F(LiveFileDiffCards, ALaterChangeReplacesTheCardInPlaceOnlyWhenItShowsMore)
     ASSERT_EQ(activities().size(), 2);
     EXPECT_EQ(cardAt(0)->additions, 4) << "more changed lines: replaced where it was";
     EXPECT_EQ(cardAt(1)->path, "lib/other.dart");
-    const auto& group = std::get<AiChatTimelineActivities>(turn().streamDisplayCache->timeline.at(0));
+    const auto& group = std::get<AiChatTimelineActivities>(turn().display().streamDisplayCache->timeline.at(0));
     ASSERT_EQ(group.items.size(), 2);
     EXPECT_EQ(group.items.at(0).fileDiff()->additions, 4) << "and in its timeline group";
-    EXPECT_EQ(turn().streamDisplayCache->fileChangeCount, 2);
+    EXPECT_EQ(turn().display().streamDisplayCache->fileChangeCount, 2);
 }
 
 TEST_F(LiveFileDiffCards, GoneFilesIgnoredFoldersAndIdleTurns)
@@ -144,7 +144,7 @@ TEST_F(LiveFileDiffCards, TheFileIsReadOffTheUiThreadAndTheTriggersNeedABusyTurn
     // Another chat without a busy turn: nothing is read.
     piecesOf(controller).turns().noteToolEditedFile("d", "lib/main.dart");
     drainEvents();
-    EXPECT_FALSE(turn("d").streamDisplayCache);
+    EXPECT_FALSE(turn("d").display().streamDisplayCache);
 }
 
 TEST_F(LiveFileDiffCards, AnOlderReadThatComesBackLastIsDropped)

@@ -154,17 +154,17 @@ TEST(AiStreamHandlerTest, DoneWritesTheResultOnlyIntoABlankReplyAndTheFinishLabe
     finished.resultText = QStringLiteral("  All set.  ");
     EXPECT_EQ(handler().applyEvent(finished, blank), std::nullopt);
     EXPECT_EQ(blank.currentStreamText(), "All set.");
-    EXPECT_EQ(blank.cachedStreamingStatusLabel, "Finished in 12.3s");
+    EXPECT_EQ(blank.display().cachedStreamingStatusLabel, "Finished in 12.3s");
 
     AiActiveTurnSession written;
     applyAll(written, {message("assistant", "Mine"), done(QStringLiteral("completed"), 800)});
     EXPECT_EQ(written.currentStreamText(), "Mine");
-    EXPECT_EQ(written.cachedStreamingStatusLabel, "Finished in 0.8s");
+    EXPECT_EQ(written.display().cachedStreamingStatusLabel, "Finished in 0.8s");
 
     AiActiveTurnSession zero;
-    zero.cachedStreamingStatusLabel = QStringLiteral("Running: Read");
+    zero.showStatus(QStringLiteral("Running: Read"));
     applyAll(zero, {done(QStringLiteral("completed"), 0)});
-    EXPECT_EQ(zero.cachedStreamingStatusLabel, "Running: Read");
+    EXPECT_EQ(zero.display().cachedStreamingStatusLabel, "Running: Read");
 }
 
 TEST(AiStreamHandlerTest, StatusLabels)
@@ -198,7 +198,7 @@ TEST(AiStreamHandlerTest, StatusLabels)
     for (const Row& row : rows) {
         AiActiveTurnSession turn;
         handler().applyEvent(row.event, turn);
-        EXPECT_EQ(turn.cachedStreamingStatusLabel, row.label) << row.label.value_or("none").toStdString();
+        EXPECT_EQ(turn.display().cachedStreamingStatusLabel, row.label) << row.label.value_or("none").toStdString();
     }
 }
 
