@@ -712,7 +712,7 @@ TEST_F(WebRoad, AVersionIsSavedFetchedElsewherePreviewedAndItsProblemsShow)
                 cards += QString::number(int(item.kind())) + (item.kind() == AiActivityKind::fileDiff && item.fileDiff()->isStreaming ? "s " : " ");
             return (QStringLiteral("summary [") + (shown ? shown->visibleSummary : QStringLiteral("none")) + "] cards " + cards +
                     " text [" + piecesOf(assistant).turns().uiTurn().currentStreamText() + "] busy " + QString::number(assistant.anyTurnBusy()) +
-                    " label [" + piecesOf(assistant).turns().uiTurn().cachedStreamingStatusLabel.value_or("none") + "] internal " +
+                    " label [" + piecesOf(assistant).turns().uiTurn().display().cachedStreamingStatusLabel.value_or("none") + "] internal " +
                     QString::number(assistant.isInternalTurnPhase()))
                 .toStdString();
         };

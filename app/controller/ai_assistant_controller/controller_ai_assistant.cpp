@@ -468,7 +468,7 @@ void ControllerAiAssistant::notifyUiImmediate()
 
 AiAgentMode ControllerAiAssistant::effectiveAgentModeForTurn()
 {
-    return m_turns.turn().effectiveAgentModeForTurn.value_or(m_composer.effectiveAgentMode());
+    return m_turns.turn().effectiveAgentModeForTurn().value_or(m_composer.effectiveAgentMode());
 }
 
 bool ControllerAiAssistant::appliesProjectArtifacts()

@@ -18,10 +18,10 @@ public:
         AiActiveTurnSession* session = m_turns.turnOrNull(context.chatId);
         if (!session || usage.isEmpty())
             return;
-        const auto legBilled = [session] { return session->vertexUsageBilled; };
-        const auto setLegBilled = [session](bool billed) { session->vertexUsageBilled = billed; };
-        if (AiCursorUsageBillingHelper::shouldBillRunUsage(session->billedVertexUsageKeys, legBilled, runId))
-            AiCursorUsageBillingHelper::markRunUsageBilled(session->billedVertexUsageKeys, runId, setLegBilled);
+        const auto legBilled = [session] { return AiActiveTurnSession::Testing(*session).billing().vertexUsageBilled; };
+        const auto setLegBilled = [session](bool billed) { AiActiveTurnSession::Testing(*session).billing().vertexUsageBilled = billed; };
+        if (AiCursorUsageBillingHelper::shouldBillRunUsage(AiActiveTurnSession::Testing(*session).billing().billedVertexUsageKeys, legBilled, runId))
+            AiCursorUsageBillingHelper::markRunUsageBilled(AiActiveTurnSession::Testing(*session).billing().billedVertexUsageKeys, runId, setLegBilled);
     }
 
 private:

@@ -26,12 +26,12 @@ public:
 
     AiTurnBillingWorkSnapshot captureWorkSnapshot(const AiActiveTurnSession& session) override
     {
-        calls << QStringLiteral("capture ") + session.chatId;
+        calls << QStringLiteral("capture ") + session.chatId();
         return {.estimateBillableFloor = 7};
     }
     void persistWorkSnapshotToIntent(const AiTurnBillingWorkSnapshot&, const AiActiveTurnSession& session) override
     {
-        calls << QStringLiteral("persist ") + session.chatId;
+        calls << QStringLiteral("persist ") + session.chatId();
     }
     void scheduleSettlement(const QString& chatId, std::optional<AiTurnBillingWorkSnapshot> snapshot) override
     {
@@ -39,7 +39,7 @@ public:
     }
     void clearPendingTurnBilling(AiActiveTurnSession& session) override
     {
-        calls << QStringLiteral("clear pending ") + session.chatId;
+        calls << QStringLiteral("clear pending ") + session.chatId();
     }
     QCoro::Task<void> flushStreamBilling(QString chatId) override
     {
@@ -48,8 +48,8 @@ public:
     }
     void clearTurnCredentials(AiActiveTurnSession& session) override
     {
-        calls << QStringLiteral("credentials ") + session.chatId;
-        session.runToken.reset();
+        calls << QStringLiteral("credentials ") + session.chatId();
+        AiActiveTurnSession::Testing(session).billing().runToken.reset();
     }
     QCoro::Task<void> waitForSettlementChain() override
     {

@@ -138,7 +138,7 @@ public:
     }
     FileBaselines persistedFileBaselines(const AiActiveTurnSession& session, const QString&) override
     {
-        return session.streamBaselineFiles;
+        return session.streamBaselineFiles();
     }
 };
 

@@ -71,7 +71,7 @@ AiModelOption AiAssistantBilling::billingExecutionModel() const
 
 qint64 AiAssistantBilling::billingInputTokenPerCent()
 {
-    const std::optional<qint64> bound = m_turns.turn().pendingTurnInputTokenPerCent;
+    const std::optional<qint64> bound = m_turns.turn().m_billing.pendingTurnInputTokenPerCent;
     if (bound && *bound > 0)
         return *bound;
     return AiModelCatalog::effectiveInputTokenPerCentForModel(billingSettings(), composerModel());
@@ -79,7 +79,7 @@ qint64 AiAssistantBilling::billingInputTokenPerCent()
 
 qint64 AiAssistantBilling::billingOutputTokenPerCent()
 {
-    const std::optional<qint64> bound = m_turns.turn().pendingTurnOutputTokenPerCent;
+    const std::optional<qint64> bound = m_turns.turn().m_billing.pendingTurnOutputTokenPerCent;
     if (bound && *bound > 0)
         return *bound;
     return AiModelCatalog::effectiveOutputTokenPerCentForModel(billingSettings(), composerModel());
@@ -138,7 +138,7 @@ qint64 AiAssistantBilling::estimateContentsTokens(const QList<QStringList>& cont
 
 void AiAssistantBilling::refuse(AiActiveTurnSession& session, const QString& text)
 {
-    session.composerError = text;
+    session.fail(text);
     m_host.notifyUi();
 }
 
@@ -146,36 +146,36 @@ void AiAssistantBilling::bindTurnBillingRates(const QString& chatId, const AiMod
 {
     AiActiveTurnSession& session = m_turns.ensureTurn(chatId);
     const AiBillingSettings settings = billingSettings();
-    session.pendingTurnInputTokenPerCent = AiModelCatalog::effectiveInputTokenPerCentForModel(settings, model);
-    session.pendingTurnOutputTokenPerCent = AiModelCatalog::effectiveOutputTokenPerCentForModel(settings, model);
-    session.pendingTurnCacheReadTokenPerCent = AiModelCatalog::effectiveCacheReadTokenPerCentForModel(settings, model);
-    session.pendingTurnTokenPerCent = AiModelCatalog::effectiveTokenPerCentForModel(settings, model);
+    session.m_billing.pendingTurnInputTokenPerCent = AiModelCatalog::effectiveInputTokenPerCentForModel(settings, model);
+    session.m_billing.pendingTurnOutputTokenPerCent = AiModelCatalog::effectiveOutputTokenPerCentForModel(settings, model);
+    session.m_billing.pendingTurnCacheReadTokenPerCent = AiModelCatalog::effectiveCacheReadTokenPerCentForModel(settings, model);
+    session.m_billing.pendingTurnTokenPerCent = AiModelCatalog::effectiveTokenPerCentForModel(settings, model);
 }
 
 QCoro::Task<bool> AiAssistantBilling::ensureSufficientBalanceForCursorTurn(QString chatId, QList<QStringList> contents,
                                                                            QString projectId)
 {
     AiActiveTurnSession* session = &m_turns.ensureTurn(chatId);
-    if (session->streamBillingHalted)
+    if (session->m_billing.streamBillingHalted)
         co_return false;
-    if (session->estimateBillableFloor > 0)
+    if (session->m_billing.estimateBillableFloor > 0)
         co_return true;
     AiBillingAccount& account = *m_neighbours.account;
     if (account.usesPersonalAgentKey()) {
-        session->usesPersonalAgentKey = true;
-        session->estimateBillableFloor = 0;
-        session->floorDebitApplied = true;
+        session->m_billing.usesPersonalAgentKey = true;
+        session->m_billing.estimateBillableFloor = 0;
+        session->m_billing.floorDebitApplied = true;
         co_return true;
     }
-    session->usesPersonalAgentKey = false;
+    session->m_billing.usesPersonalAgentKey = false;
     if (!account.hasActiveAiAccess()) {
         refuse(*session, AiAccessHelper::lockedText);
         co_return false;
     }
-    const qint64 in = session->pendingTurnInputTokenPerCent.value_or(0);
-    const qint64 out = session->pendingTurnOutputTokenPerCent.value_or(0);
+    const qint64 in = session->m_billing.pendingTurnInputTokenPerCent.value_or(0);
+    const qint64 out = session->m_billing.pendingTurnOutputTokenPerCent.value_or(0);
     if (in < 1 || out < 1) {
-        session->streamBillingHalted = true;
+        session->m_billing.streamBillingHalted = true;
         refuse(*session, ratesMissingStopText);
         co_return false;
     }
@@ -186,19 +186,19 @@ QCoro::Task<bool> AiAssistantBilling::ensureSufficientBalanceForCursorTurn(QStri
         co_return true;
     const qint64 balance = account.tokenBalance();
     if (balance < floor) {
-        session->streamBillingHalted = true;
+        session->m_billing.streamBillingHalted = true;
         refuse(*session, QStringLiteral("Insufficient tokens to start this AI request. Need %1 tokens (~%2 at %3), "
                                         "but you have %4.")
                              .arg(formatGroupedNumber(floor), formatGroupedNumber(context + output),
                                   billingCostBadge(), formatGroupedNumber(balance)));
         co_return false;
     }
-    session->estimateBillableFloor = floor;
-    session->estimatedContextTokens = context + output;
-    const qint64 tokenPerCent = session->pendingTurnTokenPerCent.value_or(in);
+    session->m_billing.estimateBillableFloor = floor;
+    session->m_billing.estimatedContextTokens = context + output;
+    const qint64 tokenPerCent = session->m_billing.pendingTurnTokenPerCent.value_or(in);
     const LifetimeGuard::Token alive = m_lifetime.token();
-    auto beginning = m_neighbours.client->beginAiTurnSession(chatId, floor, session->pendingTurnUserMessageId,
-                                                             session->pendingTurnModelTier, projectId, tokenPerCent);
+    auto beginning = m_neighbours.client->beginAiTurnSession(chatId, floor, session->pendingTurnUserMessageId(),
+                                                             session->pendingTurnModelTier(), projectId, tokenPerCent);
     const UserTokenBillingResult result = co_await beginning;
     if (!alive)
         co_return false;
@@ -206,15 +206,15 @@ QCoro::Task<bool> AiAssistantBilling::ensureSufficientBalanceForCursorTurn(QStri
     if (!session)
         co_return false;
     if (!result.ok) {
-        session->streamBillingHalted = true;
+        session->m_billing.streamBillingHalted = true;
         refuse(*session, result.error.value_or(startFailedText));
         co_return false;
     }
-    session->billingTurnId = result.turnId;
-    session->runToken = result.runToken;
-    session->turnAgentKey = result.cursorApiKey;
-    session->reservedBillable = result.reservedBillable.value_or(floor);
-    session->floorDebitApplied = session->reservedBillable > 0;
+    session->m_billing.billingTurnId = result.turnId;
+    session->m_billing.runToken = result.runToken;
+    session->m_billing.turnAgentKey = result.cursorApiKey;
+    session->m_billing.reservedBillable = result.reservedBillable.value_or(floor);
+    session->m_billing.floorDebitApplied = session->m_billing.reservedBillable > 0;
     if (result.balanceAfter)
         account.applyTokenBalance(*result.balanceAfter);
     openBillingIntentForActiveTurn(chatId, floor, context + output, projectId);
@@ -226,9 +226,9 @@ void AiAssistantBilling::openBillingIntentForActiveTurn(const QString& chatId, q
 {
     AiActiveTurnSession& session = m_turns.ensureTurn(chatId);
     const QString uid = m_neighbours.account->signedInUid();
-    if (floor <= 0 || uid.isEmpty() || session.pendingTurnTokenPerCent.value_or(0) <= 0)
+    if (floor <= 0 || uid.isEmpty() || session.m_billing.pendingTurnTokenPerCent.value_or(0) <= 0)
         return;
-    const QString turnId = session.billingTurnId.value_or(QString()).trimmed();
+    const QString turnId = session.m_billing.billingTurnId.value_or(QString()).trimmed();
     if (const std::optional<AiTurnBillingIntent> live = liveIntentOf(session)) {
         updateIntent(*live, {.aiTurnSessionId = turnId.isEmpty() ? live->aiTurnSessionId : std::optional(turnId),
                              .estimateBillableFloor = floor,
@@ -241,17 +241,17 @@ void AiAssistantBilling::openBillingIntentForActiveTurn(const QString& chatId, q
     intent.uid = uid;
     intent.projectId = projectId;
     intent.chatId = chatId;
-    intent.messageId = session.pendingTurnUserMessageId;
-    intent.modelTier = session.pendingTurnModelTier;
+    intent.messageId = session.pendingTurnUserMessageId();
+    intent.modelTier = session.pendingTurnModelTier();
     if (!turnId.isEmpty())
         intent.aiTurnSessionId = turnId;
     intent.estimateBillableFloor = floor;
     intent.estimateContextTokens = contextTokens;
-    intent.tokenPerCent = *session.pendingTurnTokenPerCent;
+    intent.tokenPerCent = *session.m_billing.pendingTurnTokenPerCent;
     intent.createdAt = now;
     intent.updatedAt = now;
     m_intents->upsert(intent);
-    session.billingIntentId = intent.id;
+    session.m_billing.billingIntentId = intent.id;
 }
 
 // --- The billing chain ----------------------------------------------------------
@@ -260,9 +260,9 @@ void AiAssistantBilling::enqueueBillingStep(const QString& chatId, const char* o
                                             std::function<QCoro::Task<void>(AiTurnContext)> step)
 {
     AiActiveTurnSession& session = m_turns.ensureTurn(chatId);
-    const SharedFuture<bool> previous = session.billingChain;
+    const SharedFuture<bool> previous = session.m_billing.billingChain;
     SharedFuture<bool> mine;
-    session.billingChain = mine;
+    session.m_billing.billingChain = mine;
     const LifetimeGuard::Token alive = m_lifetime.token();
     auto running = [](AiAssistantBilling* self, LifetimeGuard::Token alive, SharedFuture<bool> previous,
                       SharedFuture<bool> mine, QString chatId, QString operation,
@@ -304,7 +304,7 @@ QCoro::Task<void> AiAssistantBilling::haltAndStop(AiTurnContext context, const s
     AiActiveTurnSession* session = m_turns.turnOrNull(context.chatId);
     if (!session)
         co_return;
-    session->streamBillingHalted = true;
+    session->m_billing.streamBillingHalted = true;
     const QString text = error.value_or(chargeFailedStopText);
     refuse(*session, text);
     auto stopping = m_neighbours.stopper->stopStreaming(context, text);
@@ -314,18 +314,18 @@ QCoro::Task<void> AiAssistantBilling::haltAndStop(AiTurnContext context, const s
 QCoro::Task<void> AiAssistantBilling::maybeDebitEstimateFloorOnFirstWork(AiTurnContext context)
 {
     AiActiveTurnSession* session = m_turns.turnOrNull(context.chatId);
-    if (!session || session->streamBillingHalted || session->floorDebitApplied)
+    if (!session || session->m_billing.streamBillingHalted || session->m_billing.floorDebitApplied)
         co_return;
-    if (session->reservedBillable > 0) {
+    if (session->m_billing.reservedBillable > 0) {
         // The backend's reservation covers the estimate: no hold is debited.
-        session->floorDebitApplied = true;
+        session->m_billing.floorDebitApplied = true;
         co_return;
     }
     if (!AiTurnProgressiveBillingHelper::sessionShowsBillableWork(*session))
         co_return;
     const qint64 amount = AiTurnProgressiveBillingHelper::estimateFloorDebitDelta(*session);
     if (amount > 0) {
-        const qint64 contextTokens = session->estimatedContextTokens >= 1 ? session->estimatedContextTokens : amount;
+        const qint64 contextTokens = session->m_billing.estimatedContextTokens >= 1 ? session->m_billing.estimatedContextTokens : amount;
         auto debiting = applyTurnDebit(context, amount, TurnBillingCategory::input, contextTokens, estimateHoldNote);
         const std::optional<UserTokenBillingResult> result = co_await debiting;
         if (!result)
@@ -339,35 +339,35 @@ QCoro::Task<void> AiAssistantBilling::maybeDebitEstimateFloorOnFirstWork(AiTurnC
         if (!session)
             co_return;
     }
-    session->floorDebitApplied = true;
+    session->m_billing.floorDebitApplied = true;
 }
 
 QCoro::Task<void> AiAssistantBilling::billCursorVertexUsage(AiTurnContext context, TurnBillingCategory category,
                                                             AiVertexUsage usage, QString note, QString runId)
 {
     AiActiveTurnSession* session = m_turns.turnOrNull(context.chatId);
-    if (!session || session->streamBillingHalted)
+    if (!session || session->m_billing.streamBillingHalted)
         co_return;
     const QString runKey = runId.trimmed();
     const std::optional<QString> run = runKey.isEmpty() ? std::nullopt : std::optional(runKey);
-    if (!AiCursorUsageBillingHelper::shouldBillRunUsage(session->billedVertexUsageKeys,
-                                                        [session] { return session->vertexUsageBilled; }, run))
+    if (!AiCursorUsageBillingHelper::shouldBillRunUsage(session->m_billing.billedVertexUsageKeys,
+                                                        [session] { return session->m_billing.vertexUsageBilled; }, run))
         co_return;
-    const qint64 in = session->pendingTurnInputTokenPerCent.value_or(0);
-    const qint64 out = session->pendingTurnOutputTokenPerCent.value_or(0);
+    const qint64 in = session->m_billing.pendingTurnInputTokenPerCent.value_or(0);
+    const qint64 out = session->m_billing.pendingTurnOutputTokenPerCent.value_or(0);
     if (in < 1 || out < 1)
         co_return;
     const qint64 cost = AiCursorUsageBillingHelper::billableTokensForUsage(
-        session->pendingTurnCacheReadTokenPerCent.value_or(0), in, out, usage);
+        session->m_billing.pendingTurnCacheReadTokenPerCent.value_or(0), in, out, usage);
     if (cost == 0)
         co_return;
     const auto markBilled = [&run](AiActiveTurnSession& billed) {
-        AiCursorUsageBillingHelper::markRunUsageBilled(billed.billedVertexUsageKeys, run,
-                                                       [&billed](bool done) { billed.vertexUsageBilled = done; });
+        AiCursorUsageBillingHelper::markRunUsageBilled(billed.m_billing.billedVertexUsageKeys, run,
+                                                       [&billed](bool done) { billed.m_billing.vertexUsageBilled = done; });
     };
-    session->billedVertexUsageTotal += cost;
+    session->m_billing.billedVertexUsageTotal += cost;
     // Usage is charged only beyond what the turn has paid, its hold included.
-    const qint64 missing = session->billedVertexUsageTotal - session->turnBillingAccumulator.billedSum();
+    const qint64 missing = session->m_billing.billedVertexUsageTotal - session->m_billing.turnBillingAccumulator.billedSum();
     if (missing <= 0) {
         markBilled(*session);
         co_return;
@@ -399,17 +399,17 @@ QCoro::Task<std::optional<UserTokenBillingResult>> AiAssistantBilling::applyTurn
     AiActiveTurnSession* session = m_turns.turnOrNull(context.chatId);
     if (amount <= 0 || !session)
         co_return std::nullopt;
-    if (session->usesPersonalAgentKey || m_neighbours.account->usesPersonalAgentKey())
+    if (session->m_billing.usesPersonalAgentKey || m_neighbours.account->usesPersonalAgentKey())
         co_return UserTokenBillingResult::success();
     if (m_neighbours.account->signedInUid().isEmpty())
         co_return std::nullopt;
-    if (!session->pendingTurnTokenPerCent) {
-        session->streamBillingHalted = true;
+    if (!session->m_billing.pendingTurnTokenPerCent) {
+        session->m_billing.streamBillingHalted = true;
         co_return UserTokenBillingResult::failure(ratesMissingText);
     }
-    const QString turnId = session->billingTurnId.value_or(QString()).trimmed();
+    const QString turnId = session->m_billing.billingTurnId.value_or(QString()).trimmed();
     if (turnId.isEmpty()) {
-        session->streamBillingHalted = true;
+        session->m_billing.streamBillingHalted = true;
         co_return UserTokenBillingResult::failure(UserTokenBillingHelper::sessionNotReadyText);
     }
     // The increment itself, under one key for all attempts of this debit.
@@ -424,7 +424,7 @@ QCoro::Task<std::optional<UserTokenBillingResult>> AiAssistantBilling::applyTurn
         co_return result;
     session = m_turns.turnOrNull(context.chatId);
     if (result.ok && session) {
-        session->turnBillingAccumulator.record(amount, category, contextTokens);
+        session->m_billing.turnBillingAccumulator.record(amount, category, contextTokens);
         if (result.balanceAfter)
             m_neighbours.account->applyTokenBalance(*result.balanceAfter);
         syncBillingIntentAfterDebit(*session);
@@ -437,16 +437,16 @@ void AiAssistantBilling::syncBillingIntentAfterDebit(const AiActiveTurnSession& 
     const std::optional<AiTurnBillingIntent> live = liveIntentOf(session);
     if (!live)
         return;
-    const QString turnId = session.billingTurnId.value_or(QString()).trimmed();
+    const QString turnId = session.m_billing.billingTurnId.value_or(QString()).trimmed();
     updateIntent(*live, {.aiTurnSessionId = turnId.isEmpty() ? live->aiTurnSessionId : std::optional(turnId),
-                         .alreadyBilled = session.turnBillingAccumulator.billedSum(),
-                         .alreadyBilledContextTokens = session.turnBillingAccumulator.contextTokenSum(),
+                         .alreadyBilled = session.m_billing.turnBillingAccumulator.billedSum(),
+                         .alreadyBilledContextTokens = session.m_billing.turnBillingAccumulator.contextTokenSum(),
                          .hadBillableWork = true});
 }
 
 std::optional<AiTurnBillingIntent> AiAssistantBilling::liveIntentOf(const AiActiveTurnSession& session) const
 {
-    const QString id = session.billingIntentId.value_or(QString()).trimmed();
+    const QString id = session.m_billing.billingIntentId.value_or(QString()).trimmed();
     const QString uid = m_neighbours.account->signedInUid();
     if (id.isEmpty() || uid.isEmpty())
         return std::nullopt;

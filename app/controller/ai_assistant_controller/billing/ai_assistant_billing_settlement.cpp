@@ -47,9 +47,9 @@ QString settlementKey(const AiTurnBillingIntent& intent, qint64 billed)
 
 AiTurnBillingWorkSnapshot AiAssistantBilling::captureTurnBillingWorkSnapshot(const AiActiveTurnSession& session) const
 {
-    return {.estimateBillableFloor = session.estimateBillableFloor,
-            .estimatedContextTokens = session.estimatedContextTokens,
-            .billedTotal = session.turnBillingAccumulator.billedSum(),
+    return {.estimateBillableFloor = session.m_billing.estimateBillableFloor,
+            .estimatedContextTokens = session.m_billing.estimatedContextTokens,
+            .billedTotal = session.m_billing.turnBillingAccumulator.billedSum(),
             .hadBillableWork = AiTurnProgressiveBillingHelper::sessionShowsBillableWork(session)};
 }
 
@@ -59,12 +59,12 @@ void AiAssistantBilling::persistBillingWorkSnapshotToIntent(const AiTurnBillingW
     const std::optional<AiTurnBillingIntent> live = liveIntentOf(session);
     if (!live)
         return;
-    const QString turnId = session.billingTurnId.value_or(QString()).trimmed();
+    const QString turnId = session.m_billing.billingTurnId.value_or(QString()).trimmed();
     updateIntent(*live,
                  {.aiTurnSessionId = turnId.isEmpty() ? live->aiTurnSessionId : std::optional(turnId),
                   .alreadyBilled = std::max(live->alreadyBilled, snapshot.billedTotal),
                   .alreadyBilledContextTokens =
-                      std::max(live->alreadyBilledContextTokens, session.turnBillingAccumulator.contextTokenSum()),
+                      std::max(live->alreadyBilledContextTokens, session.m_billing.turnBillingAccumulator.contextTokenSum()),
                   .estimateBillableFloor =
                       snapshot.estimateBillableFloor >= 1 ? snapshot.estimateBillableFloor : live->estimateBillableFloor,
                   .estimateContextTokens = snapshot.estimatedContextTokens >= 1 ? snapshot.estimatedContextTokens
@@ -81,7 +81,7 @@ QCoro::Task<void> AiAssistantBilling::maybeFlushStreamBilling(QString chatId)
     if (!session)
         co_return;
     const LifetimeGuard::Token alive = m_lifetime.token();
-    auto waiting = waitForChain(session->billingChain);
+    auto waiting = waitForChain(session->m_billing.billingChain);
     co_await waiting;
     if (!alive || !m_turns.turnOrNull(chatId))
         co_return;
@@ -95,7 +95,7 @@ QCoro::Task<void> AiAssistantBilling::flushStreamUsageDelta(AiTurnContext contex
     if (!session)
         co_return;
     const LifetimeGuard::Token alive = m_lifetime.token();
-    if (!session->streamBillingHalted) {
+    if (!session->m_billing.streamBillingHalted) {
         auto reconciling = applyBillingReconcile(context, captureTurnBillingWorkSnapshot(*session));
         co_await reconciling;
         if (!alive)
@@ -108,7 +108,7 @@ QCoro::Task<void> AiAssistantBilling::flushStreamUsageDelta(AiTurnContext contex
 QCoro::Task<void> AiAssistantBilling::applyBillingReconcile(AiTurnContext context, AiTurnBillingWorkSnapshot snapshot)
 {
     AiActiveTurnSession* session = m_turns.turnOrNull(context.chatId);
-    if (!session || session->billingSettled || session->streamBillingHalted)
+    if (!session || session->m_billing.billingSettled || session->m_billing.streamBillingHalted)
         co_return;
     const LifetimeGuard::Token alive = m_lifetime.token();
     if (liveIntentOf(*session)) {
@@ -116,8 +116,8 @@ QCoro::Task<void> AiAssistantBilling::applyBillingReconcile(AiTurnContext contex
         const std::optional<AiTurnBillingIntent> intent = liveIntentOf(*session);
         if (!intent)
             co_return;
-        auto settling = settleDurableBillingIntent(*intent, false, session->turnBillingAccumulator.billedSum(),
-                                                   session->turnBillingAccumulator.contextTokenSum());
+        auto settling = settleDurableBillingIntent(*intent, false, session->m_billing.turnBillingAccumulator.billedSum(),
+                                                   session->m_billing.turnBillingAccumulator.contextTokenSum());
         const bool settled = co_await settling;
         if (!alive)
             co_return;
@@ -125,14 +125,14 @@ QCoro::Task<void> AiAssistantBilling::applyBillingReconcile(AiTurnContext contex
         if (!session)
             co_return;
         if (settled) {
-            session->billingSettled = true;
-            session->billingIntentId.reset();
+            session->m_billing.billingSettled = true;
+            session->m_billing.billingIntentId.reset();
         } else {
-            session->streamBillingHalted = true;
+            session->m_billing.streamBillingHalted = true;
         }
         co_return;
     }
-    const qint64 billed = session->turnBillingAccumulator.billedSum();
+    const qint64 billed = session->m_billing.turnBillingAccumulator.billedSum();
     const qint64 missing = snapshot.hadBillableWork && snapshot.estimateBillableFloor > 0
                                ? std::max<qint64>(0, snapshot.estimateBillableFloor - billed)
                                : 0;
@@ -146,12 +146,12 @@ QCoro::Task<void> AiAssistantBilling::applyBillingReconcile(AiTurnContext contex
         if (!session)
             co_return;
         if (!result->ok) {
-            session->streamBillingHalted = true;
+            session->m_billing.streamBillingHalted = true;
             warnBilling(QStringLiteral("ControllerAiAssistant._applyBillingReconcile: ") + errorText(*result));
             co_return;
         }
     }
-    session->billingSettled = true;
+    session->m_billing.billingSettled = true;
 }
 
 QCoro::Task<void> AiAssistantBilling::finalizeTurnBillingSettlement(AiTurnContext context)
@@ -159,17 +159,17 @@ QCoro::Task<void> AiAssistantBilling::finalizeTurnBillingSettlement(AiTurnContex
     AiActiveTurnSession* session = m_turns.turnOrNull(context.chatId);
     if (!session)
         co_return;
-    session->pendingLegVertexUsage.reset();
-    if (session->usesPersonalAgentKey) {
-        session->billingSettled = true;
+    session->m_billing.pendingLegVertexUsage.reset();
+    if (session->m_billing.usesPersonalAgentKey) {
+        session->m_billing.billingSettled = true;
         clearTurnCredentialSecrets(*session);
         co_return;
     }
-    const QString turnId = session->billingTurnId.value_or(QString()).trimmed();
+    const QString turnId = session->m_billing.billingTurnId.value_or(QString()).trimmed();
     if (turnId.isEmpty())
         co_return;
     const AiTurnBillingWorkSnapshot snapshot = captureTurnBillingWorkSnapshot(*session);
-    const AiTurnBillingAccumulator& accumulator = session->turnBillingAccumulator;
+    const AiTurnBillingAccumulator& accumulator = session->m_billing.turnBillingAccumulator;
     const qint64 target = accumulator.billedSum() >= 1 ? accumulator.billedSum() : snapshot.estimateBillableFloor;
     const qint64 contextTokens =
         accumulator.contextTokenSum() >= 1 ? accumulator.contextTokenSum() : snapshot.estimatedContextTokens;
@@ -181,12 +181,12 @@ QCoro::Task<void> AiAssistantBilling::finalizeTurnBillingSettlement(AiTurnContex
     session = m_turns.turnOrNull(context.chatId);
     if (result.ok) {
         if (session)
-            session->billingSettled = true;
+            session->m_billing.billingSettled = true;
         if (result.balanceAfter)
             m_neighbours.account->applyTokenBalance(*result.balanceAfter);
     } else {
         if (session)
-            session->streamBillingHalted = true;
+            session->m_billing.streamBillingHalted = true;
         warnBilling(QStringLiteral("ControllerAiAssistant._finalizeTurnBillingSettlement: ") + errorText(result));
     }
     if (session)
@@ -210,14 +210,14 @@ QCoro::Task<void> AiAssistantBilling::runTurnBillingSettlement(QString chatId,
     try {
         if (AiActiveTurnSession* session = m_turns.turnOrNull(chatId)) {
             // Debits queued by late events finish before the bill is closed.
-            auto first = waitForChain(session->billingChain);
+            auto first = waitForChain(session->m_billing.billingChain);
             co_await first;
             auto grace = AppClock::instance().delay(stoppedTurnGrace);
             co_await grace;
             if (!alive)
                 co_return;
             if ((session = m_turns.turnOrNull(chatId))) {
-                auto again = waitForChain(session->billingChain);
+                auto again = waitForChain(session->m_billing.billingChain);
                 co_await again;
             }
             if (!alive)
@@ -231,9 +231,9 @@ QCoro::Task<void> AiAssistantBilling::runTurnBillingSettlement(QString chatId,
         }
         AiActiveTurnSession* session = m_turns.turnOrNull(chatId);
         const QString uid = m_neighbours.account->signedInUid();
-        const QString intentId = session ? session->billingIntentId.value_or(QString()).trimmed() : QString();
+        const QString intentId = session ? session->m_billing.billingIntentId.value_or(QString()).trimmed() : QString();
         const auto chosenSnapshot = [&](const AiActiveTurnSession& of) {
-            return snapshot ? *snapshot : of.billingWorkSnapshot.value_or(captureTurnBillingWorkSnapshot(of));
+            return snapshot ? *snapshot : of.m_billing.billingWorkSnapshot.value_or(captureTurnBillingWorkSnapshot(of));
         };
         if (!uid.isEmpty() && !intentId.isEmpty()) {
             if (liveIntentOf(*session)) {
@@ -241,14 +241,14 @@ QCoro::Task<void> AiAssistantBilling::runTurnBillingSettlement(QString chatId,
                     persistBillingWorkSnapshotToIntent(chosenSnapshot(*session), *session);
                 });
                 if (const std::optional<AiTurnBillingIntent> intent = m_intents->read(intentId, uid)) {
-                    auto settling = settleDurableBillingIntent(*intent, false, session->turnBillingAccumulator.billedSum(),
-                                                               session->turnBillingAccumulator.contextTokenSum());
+                    auto settling = settleDurableBillingIntent(*intent, false, session->m_billing.turnBillingAccumulator.billedSum(),
+                                                               session->m_billing.turnBillingAccumulator.contextTokenSum());
                     co_await settling;
                 }
             }
         } else if (session) {
-            session->billingWorkSnapshot = chosenSnapshot(*session);
-            const AiTurnBillingWorkSnapshot frozen = *session->billingWorkSnapshot;
+            session->m_billing.billingWorkSnapshot = chosenSnapshot(*session);
+            const AiTurnBillingWorkSnapshot frozen = *session->m_billing.billingWorkSnapshot;
             auto closing = m_turns.runWithTurn(chatId, [this, frozen](AiTurnContext context) -> QCoro::Task<void> {
                 auto reconciling = applyBillingReconcile(context, frozen);
                 co_await reconciling;
@@ -270,9 +270,9 @@ void AiAssistantBilling::releaseSettledSession(const QString& chatId)
     if (!session)
         return;
     clearPendingTurnBilling(*session);
-    session->billingSettlementPending = false;
-    session->billingWorkSnapshot.reset();
-    session->billingIntentId.reset();
+    session->setBillingSettlementPending(false);
+    session->m_billing.billingWorkSnapshot.reset();
+    session->m_billing.billingIntentId.reset();
     m_turns.retireIdleTurn(chatId);
     if (m_chats.selectedChatId() == chatId)
         m_host.notifyUi();
@@ -286,7 +286,7 @@ std::optional<QString> AiAssistantBilling::resolveBillingIntentTurnId(const AiTu
     if (!own.isEmpty())
         return own;
     if (const AiActiveTurnSession* session = m_turns.turnOrNull(intent.chatId)) {
-        const QString live = session->billingTurnId.value_or(QString()).trimmed();
+        const QString live = session->m_billing.billingTurnId.value_or(QString()).trimmed();
         if (!live.isEmpty())
             return live;
     }
@@ -347,8 +347,8 @@ QCoro::Task<bool> AiAssistantBilling::settleDurableBillingIntent(AiTurnBillingIn
         m_neighbours.account->applyTokenBalance(*result.balanceAfter);
     const std::optional<QString>& bound = m_turns.boundTurnId();
     if (AiActiveTurnSession* session = m_turns.turnOrNull(intent.chatId); session && bound == intent.chatId) {
-        session->turnBillingAccumulator.record(delta, TurnBillingCategory::reconcile, contextTokens);
-        session->billingSettled = true;
+        session->m_billing.turnBillingAccumulator.record(delta, TurnBillingCategory::reconcile, contextTokens);
+        session->m_billing.billingSettled = true;
     }
     m_intents->remove(intent.id, intent.uid);
     co_return true;
@@ -398,13 +398,13 @@ void AiAssistantBilling::persistOpenTurnBillingIntentsBeforeReload(const QString
         AiActiveTurnSession* session = m_turns.turnOrNull(chatId);
         if (!session)
             continue;
-        const bool running = session->isStreaming || session->isActiveTurn || session->agentTurnCompleter.has_value() ||
-                             session->billingSettlementPending;
-        if (!running && !session->billingIntentId)
+        const bool running = session->isStreaming() || session->isActiveTurn() || session->agentTurnCompleter().has_value() ||
+                             session->billingSettlementPending();
+        if (!running && !session->m_billing.billingIntentId)
             continue;
         const AiTurnBillingWorkSnapshot snapshot = captureTurnBillingWorkSnapshot(*session);
-        session->billingWorkSnapshot = snapshot;
-        if (!session->billingIntentId) {
+        session->m_billing.billingWorkSnapshot = snapshot;
+        if (!session->m_billing.billingIntentId) {
             if (snapshot.estimateBillableFloor < 1 && !snapshot.hadBillableWork)
                 continue;
             const qint64 floor = snapshot.estimateBillableFloor >= 1 ? snapshot.estimateBillableFloor : snapshot.billedTotal;
@@ -422,28 +422,28 @@ void AiAssistantBilling::persistOpenTurnBillingIntentsBeforeReload(const QString
 
 void AiAssistantBilling::clearPendingTurnBilling(AiActiveTurnSession& session)
 {
-    session.pendingTurnInputTokenPerCent.reset();
-    session.pendingTurnOutputTokenPerCent.reset();
-    session.pendingTurnTokenPerCent.reset();
-    session.pendingTurnModelTier.reset();
-    if (!session.isStreaming && !session.isActiveTurn && !session.agentTurnCompleter)
-        session.pendingTurnUserMessageId.reset();
+    session.m_billing.pendingTurnInputTokenPerCent.reset();
+    session.m_billing.pendingTurnOutputTokenPerCent.reset();
+    session.m_billing.pendingTurnTokenPerCent.reset();
+    session.billAtModelTier(std::nullopt);
+    if (!session.isStreaming() && !session.isActiveTurn() && !session.agentTurnCompleter())
+        session.answerUserMessage(std::nullopt);
     session.rewriteStreamingText(QString());
-    session.streamBillingHalted = false;
-    session.turnBillingAccumulator.clear();
-    session.floorDebitApplied = false;
-    session.billedVertexUsageTotal = 0;
-    session.mergedRunUsageKeys.clear();
-    session.billedVertexUsageKeys.clear();
-    session.runUsageMerged = false;
-    session.vertexUsageBilled = false;
+    session.m_billing.streamBillingHalted = false;
+    session.m_billing.turnBillingAccumulator.clear();
+    session.m_billing.floorDebitApplied = false;
+    session.m_billing.billedVertexUsageTotal = 0;
+    session.m_billing.mergedRunUsageKeys.clear();
+    session.m_billing.billedVertexUsageKeys.clear();
+    session.m_billing.runUsageMerged = false;
+    session.m_billing.vertexUsageBilled = false;
 }
 
 void AiAssistantBilling::clearTurnCredentialSecrets(AiActiveTurnSession& session)
 {
-    session.runToken.reset();
-    session.turnAgentKey.reset();
-    session.billingTurnId.reset();
+    session.m_billing.runToken.reset();
+    session.m_billing.turnAgentKey.reset();
+    session.m_billing.billingTurnId.reset();
 }
 
 void AiAssistantBilling::onPersonalCursorApiKeyUpdated()
@@ -451,7 +451,7 @@ void AiAssistantBilling::onPersonalCursorApiKeyUpdated()
     for (const QString& chatId : m_turns.turnKeys()) {
         if (AiActiveTurnSession* session = m_turns.turnOrNull(chatId)) {
             clearTurnCredentialSecrets(*session);
-            session->usesPersonalAgentKey = false;
+            session->m_billing.usesPersonalAgentKey = false;
         }
     }
 }

@@ -105,18 +105,18 @@ QCoro::Task<AiBilledMetaAnswer> AiAssistantBilling::cursorMetaGenerateBilled(QSt
         co_return AiBilledMetaAnswer{projectFolderNotReadyText, std::nullopt};
     const AiModelOption model = billingExecutionModel();
     AiActiveTurnSession& bound = m_turns.turn();
-    const AiAgentMode mode = bound.effectiveAgentModeForTurn.value_or(m_composer.effectiveAgentMode());
+    const AiAgentMode mode = bound.effectiveAgentModeForTurn().value_or(m_composer.effectiveAgentMode());
     // The resolver takes no part of the analyzer's state; none is asked.
     const AiCursorTurnModelParams params = AiCursorTurnModelParamsResolver::resolve(
         false, AiAgentModeX::id(mode), m_composer.fastMode(), m_composer.maxMode(), model.firebaseModelId,
-        bound.activeTurnPlan ? bound.activeTurnPlan->goal : QString(), m_composer.modelEffort(), second,
+        bound.activeTurnPlan() ? bound.activeTurnPlan()->goal : QString(), m_composer.modelEffort(), second,
         m_composer.thinkingEnabled());
     // The agent service knows the modes it runs ("agent", "plan", "ask"), not
     // the composer's choices such as Auto: the call names the mode a turn of
     // the same choice would run in.
     const QString sdkMode = AiCursorModeContract::forEffectiveMode(mode).sdkMode;
     const auto hasText = [](const std::optional<QString>& value) { return value && !value->trimmed().isEmpty(); };
-    if (!hasText(bound.runToken) && !hasText(bound.turnAgentKey) && !m_neighbours.account->usesPersonalAgentKey()) {
+    if (!hasText(bound.m_billing.runToken) && !hasText(bound.m_billing.turnAgentKey) && !m_neighbours.account->usesPersonalAgentKey()) {
         // No turn is running to carry the call: it is begun at the backend as
         // a small turn of its own, which issues the run token.
         auto ownTurn = metaGenerateInOwnTurn(std::move(note), std::move(first), std::move(second), root, sdkMode,
@@ -125,7 +125,7 @@ QCoro::Task<AiBilledMetaAnswer> AiAssistantBilling::cursorMetaGenerateBilled(QSt
     }
     const LifetimeGuard::Token alive = m_lifetime.token();
     auto generating = m_neighbours.metaGenerator->generate(sdkMode, model.firebaseModelId, root, first, params, second,
-                                                           bound.turnAgentKey, bound.runToken);
+                                                           bound.m_billing.turnAgentKey, bound.m_billing.runToken);
     const CursorMetaGenerateResult answer = co_await generating;
     if (!alive)
         co_return AiBilledMetaAnswer{};
@@ -155,8 +155,8 @@ QCoro::Task<AiBilledMetaAnswer> AiAssistantBilling::cursorMetaGenerateBilled(QSt
     if (!alive)
         co_return AiBilledMetaAnswer{std::nullopt, text};
     const AiActiveTurnSession* billed = m_turns.turnOrNull(billedChat);
-    if (billed && billed->streamBillingHalted)
-        co_return AiBilledMetaAnswer{billed->composerError.value_or(chargeFailedText), text};
+    if (billed && billed->m_billing.streamBillingHalted)
+        co_return AiBilledMetaAnswer{billed->composerError().value_or(chargeFailedText), text};
     co_return AiBilledMetaAnswer{std::nullopt, text};
 }
 

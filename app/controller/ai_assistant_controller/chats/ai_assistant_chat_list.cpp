@@ -375,7 +375,7 @@ bool AiAssistantChatList::isChatsLoading() const
 bool AiAssistantChatList::isAnyChatStreaming() const
 {
     for (const QString& chatId : m_turns.turnKeys())
-        if (const AiActiveTurnSession* session = m_turns.findTurn(chatId); session && session->isStreaming)
+        if (const AiActiveTurnSession* session = m_turns.findTurn(chatId); session && session->isStreaming())
             return true;
     return false;
 }
@@ -413,7 +413,7 @@ bool AiAssistantChatList::isChatSessionBusy(const QString& chatId) const
     if (m_turns.isProcessingPromptQueue(chatId) || m_turns.queuedPromptCount(chatId) > 0)
         return true;
     const AiActiveTurnSession* session = m_turns.findTurn(chatId);
-    return session && (session->isStreaming || session->isActiveTurn || session->agentTurnCompleter.has_value());
+    return session && (session->isStreaming() || session->isActiveTurn() || session->agentTurnCompleter().has_value());
 }
 
 std::optional<QString> AiAssistantChatList::activeChatSessionId() const

@@ -22,9 +22,7 @@ void AiAssistantTurns::completeAgentTurn(const QString& chatId)
     AiActiveTurnSession* session = turnOrNull(chatId);
     if (!session)
         return;
-    std::optional<SharedFuture<bool>> completer = std::exchange(session->agentTurnCompleter, std::nullopt);
-    session->isStreaming = false;
-    session->isActiveTurn = false;
+    std::optional<SharedFuture<bool>> completer = session->finish();
     clearIdleTurnBusyFlags();
     if (completer && !completer->isSettled())
         completer->settle(true); // may resume waiters that change the registry
@@ -109,7 +107,7 @@ void AiAssistantTurns::endAllTurnsForSessionReset()
         session->cancelTimers();
         auto cancelling = session->cancelStreamSubscription();
         Q_UNUSED(cancelling);
-        std::optional<SharedFuture<bool>> completer = std::exchange(session->agentTurnCompleter, std::nullopt);
+        std::optional<SharedFuture<bool>> completer = session->takeAgentTurnCompleter();
         if (completer && !completer->isSettled())
             completer->settle(false); // may resume waiters; the registry is walked by key
     }
@@ -190,16 +188,15 @@ std::optional<QString> AiAssistantTurns::contextUsageChatId() const
 
 void AiAssistantTurns::clearIdleTurnBusyFlags()
 {
-    m_idleTurn.isStreaming = false;
-    m_idleTurn.isActiveTurn = false;
+    m_idleTurn.stop();
 }
 
 std::optional<QString> AiAssistantTurns::streamingChatId()
 {
-    if (AiActiveTurnSession* bound = boundTurn(); bound && bound->isStreaming)
-        return bound->chatId;
+    if (AiActiveTurnSession* bound = boundTurn(); bound && bound->isStreaming())
+        return bound->chatId();
     for (const QString& chatId : std::as_const(m_turnOrder))
-        if (m_turns.at(chatId)->isStreaming)
+        if (m_turns.at(chatId)->isStreaming())
             return chatId;
     return std::nullopt;
 }
@@ -207,20 +204,20 @@ std::optional<QString> AiAssistantTurns::streamingChatId()
 void AiAssistantTurns::setStreamingChatId(const std::optional<QString>& chatId)
 {
     if (chatId && !chatId->isEmpty()) {
-        ensureTurn(*chatId).isStreaming = true;
+        ensureTurn(*chatId).setStreaming(true);
         return;
     }
     if (AiActiveTurnSession* target = boundTurn() ? boundTurn() : selectedTurn())
-        target->isStreaming = false;
-    m_idleTurn.isStreaming = false;
+        target->setStreaming(false);
+    m_idleTurn.setStreaming(false);
 }
 
 std::optional<QString> AiAssistantTurns::activeTurnChatId()
 {
-    if (AiActiveTurnSession* bound = boundTurn(); bound && bound->isActiveTurn)
-        return bound->chatId;
+    if (AiActiveTurnSession* bound = boundTurn(); bound && bound->isActiveTurn())
+        return bound->chatId();
     for (const QString& chatId : std::as_const(m_turnOrder))
-        if (m_turns.at(chatId)->isActiveTurn)
+        if (m_turns.at(chatId)->isActiveTurn())
             return chatId;
     const auto bound = resolvedBoundChatId();
     if (bound && m_turns.count(*bound))
@@ -232,8 +229,8 @@ void AiAssistantTurns::setActiveTurnChatId(const std::optional<QString>& chatId)
 {
     const QString id = chatId.value_or(QString());
     for (auto& [key, session] : m_turns)
-        session->isActiveTurn = !id.isEmpty() && key == id;
-    m_idleTurn.isActiveTurn = false;
+        session->setActiveTurn(!id.isEmpty() && key == id);
+    m_idleTurn.setActiveTurn(false);
 }
 
 void AiAssistantTurns::setIsStreaming(bool streaming)
@@ -241,17 +238,17 @@ void AiAssistantTurns::setIsStreaming(bool streaming)
     AiActiveTurnSession* target = boundTurn() ? boundTurn() : selectedTurn();
     if (streaming) {
         if (target)
-            target->isStreaming = true;
+            target->setStreaming(true);
         return;
     }
     if (target)
-        target->isStreaming = false;
-    m_idleTurn.isStreaming = false;
+        target->setStreaming(false);
+    m_idleTurn.setStreaming(false);
 }
 
 bool AiAssistantTurns::isStreamingInSelectedChat()
 {
-    return uiTurn().isStreaming && !m_chats.selectedChatId().value_or(QString()).isEmpty();
+    return uiTurn().isStreaming() && !m_chats.selectedChatId().value_or(QString()).isEmpty();
 }
 
 bool AiAssistantTurns::anyTurnBusy() const
@@ -271,7 +268,7 @@ bool AiAssistantTurns::isSelectedChatTurnBusy()
         return true;
     const AiActiveTurnSession* session = selectedTurn();
     // A settlement still running after the turn does not hold the chat's panel.
-    return session && (session->isStreaming || session->isActiveTurn || session->agentTurnCompleter.has_value());
+    return session && (session->isStreaming() || session->isActiveTurn() || session->agentTurnCompleter().has_value());
 }
 
 bool AiAssistantTurns::hasQueuedPromptsAnywhere() const
@@ -284,11 +281,11 @@ bool AiAssistantTurns::hasQueuedPromptsAnywhere() const
 bool AiAssistantTurns::isInternalTurnPhase()
 {
     const AiActiveTurnSession& session = uiTurn();
-    if (AiCursorTurnPhaseHelper::isAgentRunLabel(session.cachedStreamingStatusLabel))
+    if (AiCursorTurnPhaseHelper::isAgentRunLabel(session.display().cachedStreamingStatusLabel))
         return false;
-    return session.cursorOrchestrationDisplayActive
-           || AiCursorTurnPhaseHelper::isInternalPhaseLabel(session.cachedStreamingStatusLabel)
-           || AiAssistantDeliveryHelper::isInternalPhaseLabel(session.cachedStreamingStatusLabel);
+    return session.display().cursorOrchestrationDisplayActive
+           || AiCursorTurnPhaseHelper::isInternalPhaseLabel(session.display().cachedStreamingStatusLabel)
+           || AiAssistantDeliveryHelper::isInternalPhaseLabel(session.display().cachedStreamingStatusLabel);
 }
 
 std::optional<QString> AiAssistantTurns::turnMessagesPath()

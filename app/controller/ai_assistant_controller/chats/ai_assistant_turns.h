@@ -110,12 +110,12 @@ public:
     std::optional<QString> activeTurnChatId();
     void setActiveTurnChatId(const std::optional<QString>& chatId);
     // The turn() session streams.
-    bool isTurnStreaming() { return turn().isStreaming; }
+    bool isTurnStreaming() { return turn().isStreaming(); }
     void setIsStreaming(bool streaming);
     // The panel's session streams.
-    bool isStreaming() { return uiTurn().isStreaming; }
+    bool isStreaming() { return uiTurn().isStreaming(); }
     bool isStreamingInSelectedChat();
-    bool isAgentTurnActive() { return turn().agentTurnCompleter.has_value() || turn().isActiveTurn; }
+    bool isAgentTurnActive() { return turn().agentTurnCompleter().has_value() || turn().isActiveTurn(); }
     bool anyTurnBusy() const;
     bool isSelectedChatTurnBusy();
     bool isProcessingAnyPromptQueue() const { return !m_processingQueueChatIds.isEmpty(); }
@@ -141,11 +141,11 @@ public:
     // agent itself runs, whose text is the reply being written.
     bool isInternalTurnPhase();
     // The plan of the selected chat's turn, for the streaming message view.
-    std::optional<AiTurnPlan> activeTurnPlan() { return uiTurn().activeTurnPlan; }
-    const std::optional<AiCursorTurnModelParams>& cursorTurnModelParams() { return turn().cursorTurnModelParams; }
+    std::optional<AiTurnPlan> activeTurnPlan() { return uiTurn().activeTurnPlan(); }
+    const std::optional<AiCursorTurnModelParams>& cursorTurnModelParams() { return turn().cursorTurnModelParams(); }
     void setCursorTurnModelParams(std::optional<AiCursorTurnModelParams> params)
     {
-        turn().cursorTurnModelParams = std::move(params);
+        turn().setCursorTurnModelParams(std::move(params));
     }
     // Where the turn's messages go: the streaming chat's, else the selected chat's.
     std::optional<QString> turnMessagesPath();

@@ -31,7 +31,7 @@ template <class Sessions>
 bool anyOtherTurnBusy(const Sessions& sessions)
 {
     for (const auto& [chatId, session] : sessions)
-        if (session->isBusy() || !session->cursorRunId.value_or(QString()).trimmed().isEmpty())
+        if (session->isBusy() || !session->cursorRunId().value_or(QString()).trimmed().isEmpty())
             return true;
     return false;
 }

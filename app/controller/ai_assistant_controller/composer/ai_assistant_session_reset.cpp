@@ -154,8 +154,7 @@ QCoro::Task<void> AiAssistantSession::discardAllWorktreesForProject()
     AiAssistantTurns& turns = m_pieces.turns;
     for (const QString& chatId : turns.turnKeys()) {
         if (AiActiveTurnSession* session = turns.turnOrNull(chatId)) {
-            session->worktreePendingApply = false;
-            session->agentWorktreePath.reset();
+            session->releaseWorktree();
         }
     }
     m_pieces.host.notifyUi();

@@ -203,7 +203,7 @@ QCoro::Task<bool> AiAssistantContextBudget::finalizeContextBudgetForCursorSend(A
     if (!session)
         co_return false;
     if (overhead >= budget && AiContextBudgetHelper::baselineExceedsBudget(budget, tools, root)) {
-        session->composerError = baselineTooLargeText(overhead, budget);
+        session->fail(baselineTooLargeText(overhead, budget));
         co_return false;
     }
     const AiContextUsageReport report = m_usage.contextUsageReport(false);
@@ -214,7 +214,7 @@ QCoro::Task<bool> AiAssistantContextBudget::finalizeContextBudgetForCursorSend(A
     m_usage.invalidateContextCaches();
     const AiContextUsageReport again = m_usage.contextUsageReport(false);
     if (again.isOverLimit() || budget < again.orvaneOwnedTokens()) {
-        session->composerError = contextFullText(again.budget);
+        session->fail(contextFullText(again.budget));
         co_return false;
     }
     co_return true;

@@ -51,7 +51,7 @@ QList<AiConversationTurn> AiAssistantConversationContext::conversationTurnsFromC
 {
     const std::optional<QString> chatId = agentContextChatId();
     const AiActiveTurnSession* session = chatId ? m_turns.findTurn(*chatId) : nullptr;
-    const QString pendingId = session ? session->pendingTurnUserMessageId.value_or(QString()) : QString();
+    const QString pendingId = session ? session->pendingTurnUserMessageId().value_or(QString()) : QString();
     QList<AiConversationTurn> turns;
     for (const MessageModel& message : m_side.contextWindow()) {
         if (chatId && message.chatId != *chatId)
@@ -113,7 +113,7 @@ QString AiAssistantConversationContext::historyPathForChat(const QString& chatId
 QString AiAssistantConversationContext::agentCwdForChat(const QString& chatId, const QString& projectFolder)
 {
     if (const AiActiveTurnSession* session = m_turns.findTurn(chatId)) {
-        const QString worktree = session->agentWorktreePath.value_or(QString()).trimmed();
+        const QString worktree = session->agentWorktreePath().value_or(QString()).trimmed();
         if (!worktree.isEmpty() && QFileInfo(worktree).isDir())
             return worktree;
     }

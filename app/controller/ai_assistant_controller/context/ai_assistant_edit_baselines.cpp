@@ -58,29 +58,31 @@ void AiAssistantEditBaselines::aliasBaseline(FileBaselines& map, const QString& 
 void AiAssistantEditBaselines::rememberStreamBaseline(AiActiveTurnSession& turn, const QString& path,
                                                       const QString& text)
 {
-    if (!text.isEmpty())
-        aliasBaseline(turn.streamBaselineFiles, path, text);
+    if (text.isEmpty())
+        return;
+    FileBaselines baselines = turn.streamBaselineFiles();
+    aliasBaseline(baselines, path, text);
+    turn.replaceBaselines(std::move(baselines));
 }
 
 // --- The turn's store ---------------------------------------------------------
 
 void AiAssistantEditBaselines::resetStreamBaselinesForTurn(AiActiveTurnSession& turn)
 {
-    turn.streamBaselineFiles = FileBaselines();
+    turn.resetBaselines();
     invalidateStreamBaselinesCache(turn);
 }
 
 void AiAssistantEditBaselines::invalidateStreamBaselinesCache(AiActiveTurnSession& turn)
 {
-    turn.cachedStreamBaselinesForDisplay.reset();
-    turn.cachedStreamBaselinesAppliedSignature = 0;
+    turn.invalidateDisplayBaselines();
 }
 
 FileBaselines AiAssistantEditBaselines::lightweightStreamBaselinesForParse(AiActiveTurnSession& turn,
                                                                           const QString& text)
 {
     FileBaselines markers;
-    const FileBaselines& recorded = turn.streamBaselineFiles;
+    const FileBaselines& recorded = turn.streamBaselineFiles();
     for (const QString& path : Paths::pathsInStreamResponse(text)) {
         if (path.isEmpty())
             continue;
@@ -95,7 +97,7 @@ FileBaselines AiAssistantEditBaselines::lightweightStreamBaselinesForParse(AiAct
         QString marker;
         if (hasText(found))
             marker = Paths::existenceMarker();
-        else if (!turn.streamAppliedFilePaths.contains(path) && !turn.streamAppliedFilePaths.contains(shortForm)
+        else if (!turn.streamAppliedFilePaths().contains(path) && !turn.streamAppliedFilePaths().contains(shortForm)
                  && !sessionContentForBaseline(shortForm).isEmpty())
             marker = Paths::existenceMarker();
         markers.insert(path, marker);
@@ -109,20 +111,20 @@ FileBaselines AiAssistantEditBaselines::lightweightStreamBaselinesForParse(AiAct
 
 FileBaselines AiAssistantEditBaselines::streamBaselinesForDisplay(AiActiveTurnSession& turn)
 {
-    const qint64 signature = Paths::appliedSignature(turn.streamAppliedFilePaths);
-    if (turn.cachedStreamBaselinesForDisplay && turn.cachedStreamBaselinesAppliedSignature == signature)
-        return *turn.cachedStreamBaselinesForDisplay;
+    const qint64 signature = Paths::appliedSignature(turn.streamAppliedFilePaths());
+    if (turn.cachedStreamBaselinesForDisplay() && turn.cachedStreamBaselinesAppliedSignature() == signature)
+        return *turn.cachedStreamBaselinesForDisplay();
 
     const QString text = turn.currentStreamText();
     FileBaselines result;
-    if (turn.isStreaming) {
+    if (turn.isStreaming()) {
         result = lightweightStreamBaselinesForParse(turn, text);
     } else if (text.isEmpty()) {
-        result = Paths::withoutProtected(turn.streamBaselineFiles);
+        result = Paths::withoutProtected(turn.streamBaselineFiles());
     } else {
         const FileBaselines review = m_sources.reviewBaselines();
         const FileBaselines user = userBaselinesForPendingTurn(turn);
-        FileBaselines working = turn.streamBaselineFiles;
+        FileBaselines working = turn.streamBaselineFiles();
         fillGaps(working, review);
         fillGaps(working, user);
         for (const QString& path : Paths::pathsInStreamResponse(text)) {
@@ -130,14 +132,14 @@ FileBaselines AiAssistantEditBaselines::streamBaselinesForDisplay(AiActiveTurnSe
             if (const auto it = working.constFind(path); it != working.cend())
                 recorded = it.value();
             else if (!(recorded = Paths::lookup(working, path)))
-                recorded = Paths::lookup(turn.streamBaselineFiles, path);
+                recorded = Paths::lookup(turn.streamBaselineFiles(), path);
             if (hasText(recorded)) {
                 rememberStreamBaseline(turn, path, *recorded);
                 continue;
             }
             const std::optional<QString> catalog = catalogPathForBaseline(path);
-            const bool changed = turn.streamAppliedFilePaths.contains(path)
-                                 || (catalog && turn.streamAppliedFilePaths.contains(*catalog));
+            const bool changed = turn.streamAppliedFilePaths().contains(path)
+                                 || (catalog && turn.streamAppliedFilePaths().contains(*catalog));
             QString value;
             if (!changed) {
                 std::optional<QString> known = recorded;
@@ -157,8 +159,7 @@ FileBaselines AiAssistantEditBaselines::streamBaselinesForDisplay(AiActiveTurnSe
         }
         result = Paths::withoutProtected(working);
     }
-    turn.cachedStreamBaselinesForDisplay = result;
-    turn.cachedStreamBaselinesAppliedSignature = signature;
+    turn.cacheDisplayBaselines(result, signature);
     return result;
 }
 
@@ -187,7 +188,7 @@ QString AiAssistantEditBaselines::gitHeadTextOrEmpty(const QString& path)
 
 FileBaselines AiAssistantEditBaselines::userBaselinesForPendingTurn(const AiActiveTurnSession& turn) const
 {
-    const QString id = turn.pendingTurnUserMessageId.value_or(QString());
+    const QString id = turn.pendingTurnUserMessageId().value_or(QString());
     if (id.isEmpty())
         return {};
     for (const MessageModel& message : m_chats.messages())
@@ -232,7 +233,7 @@ FileBaselines AiAssistantEditBaselines::fileBaselinesForResponse(const AiActiveT
         if (!hasText(value))
             value = Paths::lookup(review, path);
         if (!hasText(value))
-            value = Paths::lookup(turn.streamBaselineFiles, path);
+            value = Paths::lookup(turn.streamBaselineFiles(), path);
         if (!hasText(value))
             value = gitHeadTextOrEmpty(catalogPathForBaseline(path).value_or(path));
         aliasBaseline(working, path, *value);
@@ -262,10 +263,10 @@ bool AiAssistantEditBaselines::recordsNewFile(const AiActiveTurnSession& turn, c
     const std::optional<QString> stored = Paths::lookup(storedChatFileBaselines(), path);
     if (stored && !stored->isEmpty())
         return false;
-    if (hasText(Paths::lookup(turn.streamBaselineFiles, path)))
+    if (hasText(Paths::lookup(turn.streamBaselineFiles(), path)))
         return false;
     const QString shortForm = Paths::normalize(path);
-    if (!stored && !turn.streamAppliedFilePaths.contains(path) && !turn.streamAppliedFilePaths.contains(shortForm))
+    if (!stored && !turn.streamAppliedFilePaths().contains(path) && !turn.streamAppliedFilePaths().contains(shortForm))
         return false;
     // A committed file was there before, even an empty one.
     const std::optional<QString> root = m_sources.projectRoot();
@@ -276,10 +277,10 @@ bool AiAssistantEditBaselines::recordsNewFile(const AiActiveTurnSession& turn, c
 
 FileBaselines AiAssistantEditBaselines::persistedFileBaselines(const AiActiveTurnSession& turn) const
 {
-    FileBaselines kept = turn.streamBaselineFiles;
+    FileBaselines kept = turn.streamBaselineFiles();
     // The empty text stands for a new file; one that was there empty is
     // only known to have existed.
-    for (const QString& path : turn.streamAppliedFilePaths)
+    for (const QString& path : turn.streamAppliedFilePaths())
         if (!hasText(Paths::lookup(kept, path)))
             kept.insert(path, turn.existedEmptyBeforeTurn(path) ? Paths::existenceMarker() : QString());
     return Paths::withoutProtected(kept);
@@ -288,7 +289,7 @@ FileBaselines AiAssistantEditBaselines::persistedFileBaselines(const AiActiveTur
 void AiAssistantEditBaselines::seedPersistedBaselinesFromStreamDisplay(const AiActiveTurnSession& turn,
                                                                        FileBaselines& map)
 {
-    if (!turn.streamDisplayCache)
+    if (!turn.display().streamDisplayCache)
         return;
     const auto fill = [&](const QString& path, const QString& text) {
         if (text.isEmpty() || AiProtectedPathsHelper::isProtectedFromAi(path))
@@ -296,19 +297,18 @@ void AiAssistantEditBaselines::seedPersistedBaselinesFromStreamDisplay(const AiA
         if (!hasText(Paths::lookup(map, path)))
             aliasBaseline(map, path, text);
     };
-    for (const AiActivityItem& item : turn.streamDisplayCache->activities)
+    for (const AiActivityItem& item : turn.display().streamDisplayCache->activities)
         if (item.kind() == AiActivityKind::fileDiff)
             fill(item.fileDiff()->path, item.fileDiff()->oldContent.value_or(QString()));
-    for (auto it = turn.streamBaselineFiles.cbegin(); it != turn.streamBaselineFiles.cend(); ++it)
+    for (auto it = turn.streamBaselineFiles().cbegin(); it != turn.streamBaselineFiles().cend(); ++it)
         fill(it.key(), it.value());
 }
 
 QCoro::Task<void> AiAssistantEditBaselines::flushPendingUserMessageFileBaselines(AiActiveTurnSession& turn)
 {
-    const QString id = turn.pendingBaselineFlushUserMessageId.value_or(QString());
-    if (id.isEmpty())
+    if (turn.pendingBaselineFlushUserMessageId().value_or(QString()).isEmpty())
         co_return;
-    turn.pendingBaselineFlushUserMessageId.reset();
+    const QString id = turn.takePendingBaselineFlush().value_or(QString());
     for (const MessageModel& message : m_chats.messages()) {
         if (message.uid == id && message.role == MessageRole::user) {
             auto write = m_sources.persistUserMessageFileBaselines(id, message.fileBaselines);

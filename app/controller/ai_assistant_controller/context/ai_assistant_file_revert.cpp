@@ -27,7 +27,7 @@ QString slashForm(const QString& path)
 // The user-message baselines of the session's pending turn.
 FileBaselines userBaselinesForPendingTurn(const AiActiveTurnSession& session, const QList<MessageModel>& messages)
 {
-    const QString id = session.pendingTurnUserMessageId.value_or(QString());
+    const QString id = session.pendingTurnUserMessageId().value_or(QString());
     if (id.isEmpty())
         return {};
     for (const MessageModel& message : messages)
@@ -69,13 +69,13 @@ QCoro::Task<AiFileRevertOutcome> AiAssistantFileRevert::revertStreamingFilePaths
     for (const QString& path : paths) {
         AiActiveTurnSession& session = m_turns.turnFor(context);
         const QString slash = slashForm(path);
-        QSet<QString> written = session.streamAppliedFilePaths;
-        for (const AiContextLastTouch& touch : session.cursorEditedPaths)
+        QSet<QString> written = session.streamAppliedFilePaths();
+        for (const AiContextLastTouch& touch : session.cursorEditedPaths())
             written.insert(touch.path);
         // Only what this turn wrote; an older turn's review baseline is not a reason.
         if (!written.contains(path) && !written.contains(slash))
             continue;
-        std::optional<QString> baseline = firstBaseline(session.streamBaselineFiles, path, slash);
+        std::optional<QString> baseline = firstBaseline(session.streamBaselineFiles(), path, slash);
         if (!baseline)
             baseline = firstBaseline(userBaselines, path, slash);
         // A file that was there with no text goes back to no text.
@@ -88,8 +88,8 @@ QCoro::Task<AiFileRevertOutcome> AiAssistantFileRevert::revertStreamingFilePaths
             continue;
         }
         workspace.dismissAiDiff(slash);
-        session.streamAppliedFilePaths.remove(path);
-        session.streamAppliedFilePaths.remove(slash);
+        session.forgetAppliedFile(path);
+        session.forgetAppliedFile(slash);
         const bool onDisk = root && !root->isEmpty() && workspace.diskSourceOfTruth()
                             && ProjectWorkspaceHelper::isEditableTextPath(slash);
         bool diskOk = true;
@@ -118,8 +118,7 @@ QCoro::Task<AiFileRevertOutcome> AiAssistantFileRevert::revertStreamingFilePaths
 
     if (!outcome.reverted.isEmpty() || !outcome.failed.isEmpty()) {
         AiActiveTurnSession& session = m_turns.turnFor(context);
-        session.cachedStreamBaselinesForDisplay.reset();
-        session.cachedStreamBaselinesAppliedSignature = 0;
+        session.invalidateDisplayBaselines();
         m_context->invalidateContextCaches();
         m_host.notifyUi();
     }
@@ -137,18 +136,18 @@ QCoro::Task<QStringList> AiAssistantFileRevert::revertUnsafeStreamingFileWrites(
 QCoro::Task<AiFileRevertOutcome> AiAssistantFileRevert::revertAskModeUnauthorizedWrites(AiTurnContext context)
 {
     AiActiveTurnSession& session = m_turns.turnFor(context);
-    const AiAgentMode mode = session.effectiveAgentModeForTurn.value_or(m_composer.effectiveAgentMode());
+    const AiAgentMode mode = session.effectiveAgentModeForTurn().value_or(m_composer.effectiveAgentMode());
     if (!AiCursorModeContract::forEffectiveMode(mode).revertsUnauthorizedWrites)
         co_return AiFileRevertOutcome{};
 
     // This turn's writes only: what it applied and what its tools edited.
     QStringList paths;
-    QStringList applied(session.streamAppliedFilePaths.begin(), session.streamAppliedFilePaths.end());
+    QStringList applied(session.streamAppliedFilePaths().begin(), session.streamAppliedFilePaths().end());
     applied.sort();
     for (const QString& path : applied)
         if (!path.trimmed().isEmpty() && !paths.contains(path))
             paths.append(path);
-    for (const AiContextLastTouch& touch : session.cursorEditedPaths)
+    for (const AiContextLastTouch& touch : session.cursorEditedPaths())
         if (!touch.path.trimmed().isEmpty() && !paths.contains(touch.path))
             paths.append(touch.path);
     if (paths.isEmpty())
@@ -164,8 +163,7 @@ QCoro::Task<AiFileRevertOutcome> AiAssistantFileRevert::revertAskModeUnauthorize
             edited.removeAll(slashForm(path));
         }
         m_files.replaceEditedFilesInMemory(context.chatId, edited);
-        after.streamAppliedFilePaths.clear();
-        after.cursorEditedPaths.clear();
+        after.clearAppliedEditsAndTouches();
         // The revert wrote the disk after the last read of this disk revision:
         // the cached read would bring the agent's texts back.
         if (const std::optional<QString> root = m_files.workspace().diskRoot())
@@ -180,7 +178,7 @@ QCoro::Task<AiFileRevertOutcome> AiAssistantFileRevert::revertAskModeUnauthorize
     if (!outcome.withoutBaseline.isEmpty() || !outcome.failed.isEmpty()) {
         const QString text = askRevertIncompleteText(outcome);
         qWarning().noquote() << "ControllerAiAssistant: " + text;
-        m_turns.turnFor(context).composerError = text;
+        m_turns.turnFor(context).fail(text);
         m_host.notifyUi();
     }
     co_return outcome;

@@ -43,8 +43,8 @@ bool AiAssistantOutgoingContext::aborted(const AiTurnContext& context) const
 
 void AiAssistantOutgoingContext::patchOutgoingPrepDisplay(AiActiveTurnSession& session, const QString& phase)
 {
-    if (session.isStreaming)
-        session.cachedStreamingStatusLabel = phase;
+    if (session.isStreaming())
+        session.showStatus(phase);
 }
 
 QCoro::Task<AiContextPlan> AiAssistantOutgoingContext::prepareContextForOutgoingTurn(AiTurnContext context,
@@ -87,7 +87,7 @@ QCoro::Task<AiContextPlan> AiAssistantOutgoingContext::prepareContextForOutgoing
         co_return AiContextPlan{};
 
     const AiAgentMode mode =
-        turns.turnFor(context).effectiveAgentModeForTurn.value_or(m_pieces.composer.effectiveAgentMode());
+        turns.turnFor(context).effectiveAgentModeForTurn().value_or(m_pieces.composer.effectiveAgentMode());
     const std::optional<ProjectModel> project = m_pieces.host.selectedProject();
     const QString projectId = project ? project->uid : QString();
     const QString projectFolder = m_workspace.ideProjectFolder().value_or(QString()).trimmed();
@@ -105,14 +105,13 @@ QCoro::Task<AiContextPlan> AiAssistantOutgoingContext::prepareContextForOutgoing
     m_side.bindEstimatorModel(m_pieces.composer.selectedModelId());
     {
         AiActiveTurnSession& session = turns.turnFor(context);
-        session.activeTurnPlan.reset();
-        session.activeReferenceLookup.reset();
+        session.clearPlanAndLookup();
     }
 
     if (aborted(context))
         co_return AiContextPlan{};
     m_pieces.composer.initFirebaseForComposer();
-    turns.turnFor(context).turnModelId = m_pieces.composer.resolvedFirebaseModelId();
+    turns.turnFor(context).useModel(m_pieces.composer.resolvedFirebaseModelId());
     if (aborted(context))
         co_return AiContextPlan{};
 
@@ -123,7 +122,7 @@ QCoro::Task<AiContextPlan> AiAssistantOutgoingContext::prepareContextForOutgoing
     } catch (...) {
         compactionFailure = std::current_exception();
     }
-    if (AiActiveTurnSession& session = turns.turnFor(context); session.isStreaming) {
+    if (AiActiveTurnSession& session = turns.turnFor(context); session.isStreaming()) {
         patchOutgoingPrepDisplay(session, QStringLiteral("Planning turn…"));
         m_pieces.host.notifyUi();
     }
@@ -155,7 +154,7 @@ QCoro::Task<void> AiAssistantOutgoingContext::routeModeForTurn(AiTurnContext con
     const std::optional<AiAgentMode> previousRoute = composer.routeModeForChat(context.chatId);
     const bool analyzerErrors = m_workspace.hasAnalyzerErrors();
     AiActiveTurnSession& session = turns.turnFor(context);
-    const bool attachments = session.turnHasAttachments || !m_pieces.draft.pendingAttachments().isEmpty();
+    const bool attachments = session.turnHasAttachments() || !m_pieces.draft.pendingAttachments().isEmpty();
     patchOutgoingPrepDisplay(session, QStringLiteral("Routing mode…"));
     const AiTurnModeRouteOutcome outcome =
         AiTurnModeRouter::instance().route(analyzerErrors, composer.agentMode(), attachments, previousRoute, message);
@@ -164,7 +163,7 @@ QCoro::Task<void> AiAssistantOutgoingContext::routeModeForTurn(AiTurnContext con
     const AiAgentMode routed = outcome.route.effectiveMode;
     const AiAgentMode previous = composer.effectiveAgentMode();
     composer.setEffectiveAgentMode(routed);
-    turns.turnFor(context).effectiveAgentModeForTurn = routed;
+    turns.turnFor(context).routeTo(routed);
     composer.setRouteModeForChat(context.chatId, routed);
     if (routed != previous && routed != AiAgentMode::autoMode)
         composer.showEffectiveModeNotice(composer.agentMode() == AiAgentMode::autoMode, previous, routed);
@@ -207,16 +206,13 @@ QCoro::Task<void> AiAssistantOutgoingContext::refreshReferenceLookupForOutgoingT
                                       message);
     const AiReferenceLookupResult result = co_await looking;
     AiActiveTurnSession& session = m_pieces.turns.turnFor(context);
-    if (result.isEmpty())
-        session.activeReferenceLookup.reset();
-    else
-        session.activeReferenceLookup = result;
+    session.setReferenceLookup(result.isEmpty() ? std::nullopt : std::optional(result));
 }
 
 QStringList AiAssistantOutgoingContext::conversationTextsForRelevance()
 {
     const AiActiveTurnSession* bound = m_pieces.turns.boundTurn();
-    const QList<MessageModel>& messages = bound && bound->agentContextMessages ? *bound->agentContextMessages
+    const QList<MessageModel>& messages = bound && bound->agentContextMessages() ? *bound->agentContextMessages()
                                                                                : m_pieces.chats.messages();
     QStringList texts;
     const qsizetype from = std::max<qsizetype>(0, messages.size() - relevanceMessageCount);

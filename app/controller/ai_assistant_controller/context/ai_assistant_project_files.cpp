@@ -90,12 +90,12 @@ QCoro::Task<void> AiAssistantProjectFiles::reloadDiskFileModelsAfterAgentWrites(
 {
     // The copy is still the one the turn started from (reloads wait while a
     // turn works): its empty files were there before the agent wrote.
-    if (AiActiveTurnSession* turn = m_pieces.turns.boundTurn(); turn && !turn->emptyFilesBeforeTurn) {
+    if (AiActiveTurnSession* turn = m_pieces.turns.boundTurn(); turn && !turn->emptyFilesBeforeTurn()) {
         QSet<QString> empty;
         for (const FileModel& file : effectiveFileModels())
             if (file.content.isEmpty())
                 empty.insert(file.path);
-        turn->emptyFilesBeforeTurn = empty;
+        turn->noteEmptyFilesBeforeTurn(empty);
     }
     if (const std::optional<QString> root = m_workspace->diskRoot(); root && !root->isEmpty())
         ProjectDiskReadCache::invalidate(*root);
@@ -175,7 +175,7 @@ const FileModel* AiAssistantProjectFiles::findFileByPath(const QString& path) co
 
 bool AiAssistantProjectFiles::hasSessionContentForPath(const QString& path)
 {
-    if (AiActiveTurnSession* bound = m_pieces.turns.boundTurn(); bound && bound->streamAppliedFilePaths.contains(path))
+    if (AiActiveTurnSession* bound = m_pieces.turns.boundTurn(); bound && bound->streamAppliedFilePaths().contains(path))
         return true;
     return findFileByPath(path) != nullptr;
 }
@@ -414,7 +414,7 @@ std::optional<QString> AiAssistantProjectFiles::catalogPathForBaseline(const QSt
 void AiAssistantProjectFiles::recordTurnFileBaselineOnUserMessage(const QString& contentBeforeEdit, const QString& path)
 {
     AiActiveTurnSession& turn = m_pieces.turns.turn();
-    const QString messageId = turn.pendingTurnUserMessageId.value_or(QString());
+    const QString messageId = turn.pendingTurnUserMessageId().value_or(QString());
     if (messageId.isEmpty())
         return;
     QList<MessageModel> messages = m_pieces.chats.messages();
@@ -443,7 +443,7 @@ void AiAssistantProjectFiles::recordTurnFileBaselineOnUserMessage(const QString&
     if (!busy)
         GuardedScope::start(persistUserMessageFileBaselines(baselines, messageId));
     else
-        turn.pendingBaselineFlushUserMessageId = messageId;
+        turn.awaitBaselineFlush(messageId);
 }
 
 QCoro::Task<void> AiAssistantProjectFiles::persistUserMessageFileBaselines(FileBaselines baselines, QString messageId)
@@ -489,8 +489,7 @@ QCoro::Task<void> AiAssistantProjectFiles::flushPendingUserMessageFileBaselines(
     AiActiveTurnSession* session = m_pieces.turns.turnOrNull(context.chatId);
     if (!session)
         co_return;
-    const QString messageId = session->pendingBaselineFlushUserMessageId.value_or(QString());
-    session->pendingBaselineFlushUserMessageId.reset();
+    const QString messageId = session->takePendingBaselineFlush().value_or(QString());
     if (messageId.isEmpty())
         co_return;
     for (const MessageModel& message : m_pieces.chats.messages()) {
@@ -504,7 +503,7 @@ QCoro::Task<void> AiAssistantProjectFiles::flushPendingUserMessageFileBaselines(
 
 std::optional<QString> AiAssistantProjectFiles::activeTurnUserMessageText()
 {
-    const QString id = m_pieces.turns.turn().pendingTurnUserMessageId.value_or(QString());
+    const QString id = m_pieces.turns.turn().pendingTurnUserMessageId().value_or(QString());
     if (id.isEmpty())
         return std::nullopt;
     for (const MessageModel& message : m_pieces.chats.messages())

@@ -62,32 +62,33 @@ void armTimer(std::unique_ptr<AppTimer>& timer, qint64 delayMs, std::function<vo
 
 const AiTurnPlan* planOf(const AiActiveTurnSession& turn)
 {
-    return turn.activeTurnPlan ? &*turn.activeTurnPlan : nullptr;
+    return turn.activeTurnPlan() ? &*turn.activeTurnPlan() : nullptr;
 }
 
 // Patches at once when the window since the last patch has passed, else once
 // at its end (a fired timer does nothing when the chat's session is gone).
 template <class Patch>
-void throttlePatch(AiAssistantTurns& turns, const QString& chatId, std::unique_ptr<AppTimer> AiActiveTurnSession::*timer,
-                   QDateTime AiActiveTurnSession::*lastAt, qint64 windowMs, Patch patch)
+void throttlePatch(AiAssistantTurns& turns, const QString& chatId, std::unique_ptr<AppTimer> AiActiveTurnSession::Display::*timer,
+                   QDateTime AiActiveTurnSession::Display::*lastAt, qint64 windowMs, Patch patch,
+                   AiActiveTurnSession::Display& (*displayOf)(AiActiveTurnSession&))
 {
     if (chatId.isEmpty())
         return;
     AiActiveTurnSession& turn = turns.ensureTurn(chatId);
-    const qint64 elapsed = msSince(turn.*lastAt);
+    const qint64 elapsed = msSince(displayOf(turn).*lastAt);
     if (elapsed >= windowMs) {
-        turn.*lastAt = AppClock::instance().nowUtc();
-        stopTimer(turn.*timer);
+        displayOf(turn).*lastAt = AppClock::instance().nowUtc();
+        stopTimer(displayOf(turn).*timer);
         patch();
         return;
     }
-    if (isPending(turn.*timer))
+    if (isPending(displayOf(turn).*timer))
         return;
-    armTimer(turn.*timer, std::clamp<qint64>(windowMs - elapsed, 1, windowMs), [&turns, chatId, lastAt, patch] {
+    armTimer(displayOf(turn).*timer, std::clamp<qint64>(windowMs - elapsed, 1, windowMs), [&turns, chatId, lastAt, patch, displayOf] {
         AiActiveTurnSession* fired = turns.turnOrNull(chatId);
         if (!fired)
             return;
-        fired->*lastAt = AppClock::instance().nowUtc();
+        displayOf(*fired).*lastAt = AppClock::instance().nowUtc();
         patch();
     });
 }
@@ -163,15 +164,15 @@ void AiAssistantStreamDisplay::notifyStreamUiThrottled(const QString& chatId)
     if (chatId.isEmpty())
         return;
     AiActiveTurnSession& turn = m_turns.ensureTurn(chatId);
-    if (msSince(turn.lastStreamUiNotifyAt) >= refreshThrottleMs) {
-        turn.lastStreamUiNotifyAt = AppClock::instance().nowUtc();
-        stopTimer(turn.streamNotifyTimer);
+    if (msSince(turn.m_display.lastStreamUiNotifyAt) >= refreshThrottleMs) {
+        turn.m_display.lastStreamUiNotifyAt = AppClock::instance().nowUtc();
+        stopTimer(turn.m_display.streamNotifyTimer);
         refreshStreamDisplayCacheForChat(chatId);
         return;
     }
-    if (isPending(turn.streamNotifyTimer))
+    if (isPending(turn.m_display.streamNotifyTimer))
         return;
-    armTimer(turn.streamNotifyTimer, refreshThrottleMs, [this, chatId] { fireRefreshTimer(chatId); });
+    armTimer(turn.m_display.streamNotifyTimer, refreshThrottleMs, [this, chatId] { fireRefreshTimer(chatId); });
 }
 
 void AiAssistantStreamDisplay::fireRefreshTimer(const QString& chatId)
@@ -179,7 +180,7 @@ void AiAssistantStreamDisplay::fireRefreshTimer(const QString& chatId)
     AiActiveTurnSession* turn = m_turns.turnOrNull(chatId);
     if (!turn)
         return;
-    turn->lastStreamUiNotifyAt = AppClock::instance().nowUtc();
+    turn->m_display.lastStreamUiNotifyAt = AppClock::instance().nowUtc();
     refreshStreamDisplayCacheForChat(chatId);
 }
 
@@ -188,9 +189,9 @@ void AiAssistantStreamDisplay::scheduleDeferredStreamDisplayRefresh(const QStrin
     if (chatId.isEmpty())
         return;
     AiActiveTurnSession& turn = m_turns.ensureTurn(chatId);
-    if (isPending(turn.streamNotifyTimer))
+    if (isPending(turn.m_display.streamNotifyTimer))
         return;
-    armTimer(turn.streamNotifyTimer, delayMs, [this, chatId] { fireRefreshTimer(chatId); });
+    armTimer(turn.m_display.streamNotifyTimer, delayMs, [this, chatId] { fireRefreshTimer(chatId); });
 }
 
 void AiAssistantStreamDisplay::refreshStreamDisplayCacheForChat(const QString& chatId)
@@ -207,37 +208,37 @@ void AiAssistantStreamDisplay::runStreamDisplayRefresh(const QString& chatId)
     if (!session)
         return;
     AiActiveTurnSession& turn = *session;
-    if (!turn.isStreaming) {
+    if (!turn.isStreaming()) {
         if (!turn.isBusy())
             clearStreamDisplayCache(turn);
         return;
     }
     const QString text = turn.currentStreamText();
     if (AiStreamDisplayRefreshDecision::shouldPreserveCachedDisplay(
-            turn.streamDisplayCache, turn.cachedStreamingStatusLabel, text, turn.cursorOrchestrationDisplayActive))
+            turn.m_display.streamDisplayCache, turn.m_display.cachedStreamingStatusLabel, text, turn.m_display.cursorOrchestrationDisplayActive))
         return;
-    if (turn.streamDisplayCache && turn.lastStreamDisplayParsedText == text)
+    if (turn.m_display.streamDisplayCache && turn.m_display.lastStreamDisplayParsedText == text)
         return;
-    if (turn.streamDisplayParseInFlight) {
-        turn.streamDisplayRefreshQueued = true;
+    if (turn.m_display.streamDisplayParseInFlight) {
+        turn.m_display.streamDisplayRefreshQueued = true;
         return;
     }
     const qint64 cadence = AiStreamDisplayRefreshDecision::fullParseCadenceMs(text.size());
-    const qint64 sinceFullParse = msSince(turn.lastStreamDisplayFullParseAt);
+    const qint64 sinceFullParse = msSince(turn.m_display.lastStreamDisplayFullParseAt);
     using Kind = AiStreamDisplayRefreshKind;
-    const Kind kind = AiStreamDisplayRefreshDecision::decide(text, cadence, turn.streamDisplayCache.has_value(),
-                                                             turn.lastStreamDisplayParsedText, sinceFullParse);
+    const Kind kind = AiStreamDisplayRefreshDecision::decide(text, cadence, turn.m_display.streamDisplayCache.has_value(),
+                                                             turn.m_display.lastStreamDisplayParsedText, sinceFullParse);
     if (kind == Kind::noop)
         return;
-    if (kind != Kind::fullParse && turn.streamDisplayCache) {
-        const ParsedAiChatDisplay& display = *turn.streamDisplayCache;
+    if (kind != Kind::fullParse && turn.m_display.streamDisplayCache) {
+        const ParsedAiChatDisplay& display = *turn.m_display.streamDisplayCache;
         const ParsedAiChatDisplay patched =
             applyOrchestrationStatusSteps(turn, kind == Kind::processLogPatch
                                                     ? mergeProcessLogPatchDisplay(turn, display, text)
                                                     : AiStreamDisplayFastPath::applyLiveTip(display, text));
-        turn.streamDisplayCache = patched;
+        turn.m_display.streamDisplayCache = patched;
         if (kind == Kind::liveTip)
-            turn.lastStreamDisplayParsedText = text;
+            turn.m_display.lastStreamDisplayParsedText = text;
         else
             scheduleDeferredStreamDisplayRefresh(chatId, std::clamp<qint64>(cadence - sinceFullParse, 1, cadence));
         commitStreamDisplayIfChanged(turn, patched);
@@ -248,8 +249,8 @@ void AiAssistantStreamDisplay::runStreamDisplayRefresh(const QString& chatId)
 
 void AiAssistantStreamDisplay::startFullParse(const QString& chatId, AiActiveTurnSession& turn, const QString& text)
 {
-    turn.streamDisplayParseInFlight = true;
-    const qint64 generation = ++turn.streamDisplayParseGeneration;
+    turn.m_display.streamDisplayParseInFlight = true;
+    const qint64 generation = ++turn.m_display.streamDisplayParseGeneration;
     AiStreamDisplayParseRequest request;
     try {
         request.content = text;
@@ -279,39 +280,39 @@ void AiAssistantStreamDisplay::finishFullParse(const QString& chatId, qint64 gen
     if (!session)
         return;
     AiActiveTurnSession& turn = *session;
-    const bool dropped = !turn.isStreaming || generation != turn.streamDisplayParseGeneration
-                         || (m_turns.isInternalTurnPhase() && !turn.cursorOrchestrationDisplayActive);
+    const bool dropped = !turn.isStreaming() || generation != turn.m_display.streamDisplayParseGeneration
+                         || (m_turns.isInternalTurnPhase() && !turn.m_display.cursorOrchestrationDisplayActive);
     if (!dropped) {
         try {
             if (failure)
                 std::rethrow_exception(failure);
-            turn.streamFileDiffCache = result->fileDiffCache;
+            turn.m_display.streamFileDiffCache = result->fileDiffCache;
             ParsedAiChatDisplay display = applyOrchestrationStatusSteps(
-                turn, AiStreamActivitySealHelper::mergeDisplay(result->display, turn.streamDisplayCache));
+                turn, AiStreamActivitySealHelper::mergeDisplay(result->display, turn.m_display.streamDisplayCache));
             const QList<AiStatusStep> steps = orchestrationStatusSteps(turn, display.activities, display.statusSteps);
             if (steps != display.statusSteps) {
                 display.statusSteps = steps;
                 if (display.streamingStatusLabel.isEmpty())
-                    display.streamingStatusLabel = turn.cachedStreamingStatusLabel.value_or(QString());
+                    display.streamingStatusLabel = turn.m_display.cachedStreamingStatusLabel.value_or(QString());
             }
-            turn.streamDisplayCache = display;
-            turn.lastStreamDisplayParsedText = text;
-            turn.lastStreamDisplayFullParseAt = AppClock::instance().nowUtc();
-            if (!turn.cursorOrchestrationDisplayActive)
-                turn.cachedStreamingStatusLabel = statusLabelForDisplay(turn, result->display);
+            turn.m_display.streamDisplayCache = display;
+            turn.m_display.lastStreamDisplayParsedText = text;
+            turn.m_display.lastStreamDisplayFullParseAt = AppClock::instance().nowUtc();
+            if (!turn.m_display.cursorOrchestrationDisplayActive)
+                turn.m_display.cachedStreamingStatusLabel = statusLabelForDisplay(turn, result->display);
             commitStreamDisplayIfChanged(turn, display);
         } catch (...) {
             qCWarning(lcAi).noquote() << u"ControllerAiAssistant._runStreamDisplayRefresh: "_s
                                              + ErrorText::of(std::current_exception());
         }
     }
-    turn.streamDisplayParseInFlight = false;
-    if (!turn.streamDisplayRefreshQueued)
+    turn.m_display.streamDisplayParseInFlight = false;
+    if (!turn.m_display.streamDisplayRefreshQueued)
         return;
-    turn.streamDisplayRefreshQueued = false;
+    turn.m_display.streamDisplayRefreshQueued = false;
     const qint64 cadence = AiStreamDisplayRefreshDecision::fullParseCadenceMs(turn.currentStreamText().size());
     const qint64 delay =
-        cadence > 0 ? std::clamp<qint64>(cadence - msSince(turn.lastStreamDisplayFullParseAt), 0, cadence) : 0;
+        cadence > 0 ? std::clamp<qint64>(cadence - msSince(turn.m_display.lastStreamDisplayFullParseAt), 0, cadence) : 0;
     if (delay < 1)
         refreshStreamDisplayCacheForChat(chatId);
     else
@@ -322,9 +323,9 @@ void AiAssistantStreamDisplay::commitStreamDisplayIfChanged(AiActiveTurnSession&
                                                             const ParsedAiChatDisplay& display)
 {
     const QString fingerprint = AiStreamDisplayFastPath::fingerprint(display);
-    if (AiStreamDisplayFastPath::fingerprintsEqual(turn.lastStreamDisplayFingerprint, fingerprint))
+    if (AiStreamDisplayFastPath::fingerprintsEqual(turn.m_display.lastStreamDisplayFingerprint, fingerprint))
         return;
-    turn.lastStreamDisplayFingerprint = fingerprint;
+    turn.m_display.lastStreamDisplayFingerprint = fingerprint;
     notifyStreamSurface(turn);
 }
 
@@ -332,7 +333,7 @@ void AiAssistantStreamDisplay::notifyStreamSurface(const AiActiveTurnSession& tu
 {
     if (m_catchingUp)
         return; // the catch-up repaints once when it is done
-    if (AiTurnBinding::shouldNotifyStreamSurface(turn.chatId, m_chats.selectedChatId().value_or(QString())))
+    if (AiTurnBinding::shouldNotifyStreamSurface(turn.chatId(), m_chats.selectedChatId().value_or(QString())))
         m_surfaces.stream.notify();
 }
 
@@ -343,18 +344,18 @@ void AiAssistantStreamDisplay::flushEditorSurfaceNotify()
 
 void AiAssistantStreamDisplay::clearStreamDisplayCache(AiActiveTurnSession& turn)
 {
-    turn.cursorOrchestrationDisplayActive = false;
-    stopTimer(turn.streamNotifyTimer);
-    ++turn.streamDisplayParseGeneration;
-    turn.streamDisplayParseInFlight = false;
-    turn.streamDisplayRefreshQueued = false;
+    turn.m_display.cursorOrchestrationDisplayActive = false;
+    stopTimer(turn.m_display.streamNotifyTimer);
+    ++turn.m_display.streamDisplayParseGeneration;
+    turn.m_display.streamDisplayParseInFlight = false;
+    turn.m_display.streamDisplayRefreshQueued = false;
     m_side.cancelPendingToolsTimer();
     flushEditorSurfaceNotify();
-    turn.streamDisplayCache.reset();
-    turn.cachedStreamingStatusLabel.reset();
-    turn.lastStreamDisplayParsedText.reset();
-    turn.lastStreamDisplayFingerprint.reset();
-    turn.streamFileDiffCache = AiFileDiffCache();
+    turn.m_display.streamDisplayCache.reset();
+    turn.m_display.cachedStreamingStatusLabel.reset();
+    turn.m_display.lastStreamDisplayParsedText.reset();
+    turn.m_display.lastStreamDisplayFingerprint.reset();
+    turn.m_display.streamFileDiffCache = AiFileDiffCache();
     AiAssistantEditBaselines::invalidateStreamBaselinesCache(turn);
 }
 
@@ -362,9 +363,10 @@ void AiAssistantStreamDisplay::clearStreamDisplayCache(AiActiveTurnSession& turn
 
 void AiAssistantStreamDisplay::scheduleLiveProcessLogPatch(const QString& chatId)
 {
-    throttlePatch(m_turns, chatId, &AiActiveTurnSession::liveProcessLogPatchTimer,
-                  &AiActiveTurnSession::lastLiveProcessLogPatchAt, processLogPatchThrottleMs,
-                  [this, chatId] { patchLiveProcessLogDisplay(chatId); });
+    throttlePatch(m_turns, chatId, &AiActiveTurnSession::Display::liveProcessLogPatchTimer,
+                  &AiActiveTurnSession::Display::lastLiveProcessLogPatchAt, processLogPatchThrottleMs,
+                  [this, chatId] { patchLiveProcessLogDisplay(chatId); },
+                  [](AiActiveTurnSession& turn) -> AiActiveTurnSession::Display& { return turn.m_display; });
 }
 
 void AiAssistantStreamDisplay::flushLiveProcessLogPatch(const QString& chatId)
@@ -372,8 +374,8 @@ void AiAssistantStreamDisplay::flushLiveProcessLogPatch(const QString& chatId)
     if (chatId.isEmpty())
         return;
     AiActiveTurnSession& turn = m_turns.ensureTurn(chatId);
-    stopTimer(turn.liveProcessLogPatchTimer);
-    turn.lastLiveProcessLogPatchAt = AppClock::instance().nowUtc();
+    stopTimer(turn.m_display.liveProcessLogPatchTimer);
+    turn.m_display.lastLiveProcessLogPatchAt = AppClock::instance().nowUtc();
     patchLiveProcessLogDisplay(chatId);
 }
 
@@ -382,33 +384,33 @@ ParsedAiChatDisplay AiAssistantStreamDisplay::processLogUpdate(AiActiveTurnSessi
                                                                const QString& text)
 {
     const FileBaselines markers = m_baselines.lightweightStreamBaselinesForParse(turn, text);
-    AiFileDiffCache cache = turn.streamFileDiffCache;
+    AiFileDiffCache cache = turn.m_display.streamFileDiffCache;
     ParsedAiChatDisplay patched = AiStreamDisplayFastPath::mergeProcessLogUpdate(
         markers, markers, cache, display, m_chats.selectedProjectTypeId(), text);
-    turn.streamFileDiffCache = std::move(cache);
+    turn.m_display.streamFileDiffCache = std::move(cache);
     return patched;
 }
 
 void AiAssistantStreamDisplay::patchLiveProcessLogDisplay(const QString& chatId, bool thinkingOnly)
 {
     AiActiveTurnSession* session = m_turns.turnOrNull(chatId);
-    if (!session || !session->isStreaming)
+    if (!session || !session->isStreaming())
         return;
     AiActiveTurnSession& turn = *session;
     const QString text = turn.currentStreamText();
     if (jsIsBlank(text))
         return;
     ParsedAiChatDisplay patched;
-    if (!turn.streamDisplayCache) {
+    if (!turn.m_display.streamDisplayCache) {
         const ParsedAiChatDisplay empty = ParsedAiChatDisplay::empty(true);
         patched = thinkingOnly ? AiStreamDisplayFastPath::applyLiveTip(empty, text) : processLogUpdate(turn, empty, text);
     } else {
-        const ParsedAiChatDisplay display = *turn.streamDisplayCache;
+        const ParsedAiChatDisplay display = *turn.m_display.streamDisplayCache;
         patched = thinkingOnly ? AiStreamDisplayFastPath::applyLiveTip(display, text)
                                : AiStreamActivitySealHelper::mergeDisplay(processLogUpdate(turn, display, text), display);
     }
     patched = applyOrchestrationStatusSteps(turn, patched);
-    turn.streamDisplayCache = patched;
+    turn.m_display.streamDisplayCache = patched;
     commitStreamDisplayIfChanged(turn, patched);
     m_side.scheduleUsageChipRefresh();
 }
@@ -422,9 +424,10 @@ ParsedAiChatDisplay AiAssistantStreamDisplay::mergeProcessLogPatchDisplay(AiActi
 
 void AiAssistantStreamDisplay::scheduleThinkingTipPatch(const QString& chatId)
 {
-    throttlePatch(m_turns, chatId, &AiActiveTurnSession::thinkingTipPatchTimer,
-                  &AiActiveTurnSession::lastThinkingTipPatchAt, thinkingTipPatchThrottleMs,
-                  [this, chatId] { applyThinkingTipPatch(chatId); });
+    throttlePatch(m_turns, chatId, &AiActiveTurnSession::Display::thinkingTipPatchTimer,
+                  &AiActiveTurnSession::Display::lastThinkingTipPatchAt, thinkingTipPatchThrottleMs,
+                  [this, chatId] { applyThinkingTipPatch(chatId); },
+                  [](AiActiveTurnSession& turn) -> AiActiveTurnSession::Display& { return turn.m_display; });
 }
 
 void AiAssistantStreamDisplay::applyThinkingTipPatch(const QString& chatId)
@@ -432,7 +435,7 @@ void AiAssistantStreamDisplay::applyThinkingTipPatch(const QString& chatId)
     AiActiveTurnSession* turn = m_turns.turnOrNull(chatId);
     if (!turn)
         return;
-    if (!AiStreamDisplayFastPath::shouldForceProcessLogMerge(turn->streamDisplayCache, turn->currentStreamText()))
+    if (!AiStreamDisplayFastPath::shouldForceProcessLogMerge(turn->m_display.streamDisplayCache, turn->currentStreamText()))
         patchLiveProcessLogDisplay(chatId, true);
     else
         flushLiveProcessLogPatch(chatId);
@@ -444,10 +447,10 @@ void AiAssistantStreamDisplay::patchStreamDisplayForTurnPhase(const QString& cha
     if (!session)
         return;
     AiActiveTurnSession& turn = *session;
-    turn.cachedStreamingStatusLabel = label;
-    const ParsedAiChatDisplay display = turn.streamDisplayCache.value_or(ParsedAiChatDisplay::empty(true));
+    turn.m_display.cachedStreamingStatusLabel = label;
+    const ParsedAiChatDisplay display = turn.m_display.streamDisplayCache.value_or(ParsedAiChatDisplay::empty(true));
     const QList<AiStatusStep> steps = orchestrationStatusSteps(turn, display.activities, display.statusSteps);
-    if (steps.isEmpty() && !turn.activeTurnPlan && !turn.cursorOrchestrationDisplayActive) {
+    if (steps.isEmpty() && !turn.activeTurnPlan() && !turn.m_display.cursorOrchestrationDisplayActive) {
         notifyStreamSurface(turn);
         return;
     }
@@ -455,7 +458,7 @@ void AiAssistantStreamDisplay::patchStreamDisplayForTurnPhase(const QString& cha
     patched.statusSteps = steps;
     patched.streamingStatusLabel = label;
     patched.isStreaming = true;
-    turn.streamDisplayCache = patched;
+    turn.m_display.streamDisplayCache = patched;
     notifyStreamSurface(turn);
 }
 
@@ -463,11 +466,11 @@ void AiAssistantStreamDisplay::patchOutgoingPrepDisplay(const QString& chatId, c
 {
     AiActiveTurnSession* session = m_turns.turnOrNull(chatId);
     const QString trimmed = label.trimmed();
-    if (!session || !session->isStreaming || trimmed.isEmpty())
+    if (!session || !session->isStreaming() || trimmed.isEmpty())
         return;
     AiActiveTurnSession& turn = *session;
-    turn.cachedStreamingStatusLabel = trimmed;
-    const ParsedAiChatDisplay current = turn.streamDisplayCache.value_or(ParsedAiChatDisplay::empty(true));
+    turn.m_display.cachedStreamingStatusLabel = trimmed;
+    const ParsedAiChatDisplay current = turn.m_display.streamDisplayCache.value_or(ParsedAiChatDisplay::empty(true));
     ParsedAiChatDisplay prep = ParsedAiChatDisplay::empty(true);
     prep.thinkingBlocks = current.thinkingBlocks;
     prep.liveThinking = current.liveThinking;
@@ -477,7 +480,7 @@ void AiAssistantStreamDisplay::patchOutgoingPrepDisplay(const QString& chatId, c
     prep.mermaidDiagrams = current.mermaidDiagrams;
     prep.streamingStatusLabel = trimmed;
     prep.activities = AiCursorTurnPhaseHelper::mergePrepActivities(current.activities, trimmed);
-    turn.streamDisplayCache = prep;
+    turn.m_display.streamDisplayCache = prep;
     notifyStreamSurface(turn);
 }
 
@@ -492,7 +495,7 @@ void AiAssistantStreamDisplay::catchUpVisibleStreamSurface(const std::optional<Q
         ensureMinimumStreamingChrome(*session);
         const std::optional<ProjectModel> project = m_host.selectedProject();
         const QString projectId = project ? project->uid : QString();
-        if (!projectId.isEmpty() && !session->cursorRunId.value_or(QString()).isEmpty())
+        if (!projectId.isEmpty() && !session->cursorRunId().value_or(QString()).isEmpty())
             GuardedScope::start(m_side.catchUpDurableEventsForTurn(chat, projectId));
     }
     session = m_turns.turnOrNull(chat);
@@ -504,23 +507,23 @@ void AiAssistantStreamDisplay::catchUpVisibleStreamSurface(const std::optional<Q
         } release{m_catchingUp};
         AiActiveTurnSession& turn = *session;
         const QString text = turn.currentStreamText();
-        if (!jsIsBlank(text) && isStreamChromeVisuallyEmpty(turn.streamDisplayCache))
+        if (!jsIsBlank(text) && isStreamChromeVisuallyEmpty(turn.m_display.streamDisplayCache))
             patchLiveProcessLogDisplay(chat);
-        const QString label = turn.cachedStreamingStatusLabel.value_or(QString()).trimmed();
+        const QString label = turn.m_display.cachedStreamingStatusLabel.value_or(QString()).trimmed();
         if (!label.isEmpty()) {
             if (AiCursorTurnPhaseHelper::isOutgoingPrepLabel(label)) {
                 patchOutgoingPrepDisplay(chat, label);
             } else if (!isHiddenFromPhaseUi(label)) {
                 patchStreamDisplayForTurnPhase(chat, label);
-            } else if (!turn.streamDisplayCache) {
-                turn.cachedStreamingStatusLabel = working;
+            } else if (!turn.m_display.streamDisplayCache) {
+                turn.m_display.cachedStreamingStatusLabel = working;
             } else {
-                ParsedAiChatDisplay relabelled = *turn.streamDisplayCache;
+                ParsedAiChatDisplay relabelled = *turn.m_display.streamDisplayCache;
                 relabelled.streamingStatusLabel = working;
-                turn.streamDisplayCache = relabelled;
+                turn.m_display.streamDisplayCache = relabelled;
             }
         }
-        if (turn.isStreaming && (!turn.currentStreamText().isEmpty() || turn.streamDisplayCache))
+        if (turn.isStreaming() && (!turn.currentStreamText().isEmpty() || turn.m_display.streamDisplayCache))
             runStreamDisplayRefresh(chat);
     }
     m_surfaces.stream.notify();
@@ -528,15 +531,15 @@ void AiAssistantStreamDisplay::catchUpVisibleStreamSurface(const std::optional<Q
 
 void AiAssistantStreamDisplay::ensureMinimumStreamingChrome(AiActiveTurnSession& turn)
 {
-    if (!turn.isBusy() || !jsIsBlank(turn.cachedStreamingStatusLabel.value_or(QString()))
+    if (!turn.isBusy() || !jsIsBlank(turn.m_display.cachedStreamingStatusLabel.value_or(QString()))
         || !jsIsBlank(turn.currentStreamText()))
         return;
-    if (turn.streamDisplayCache && !isStreamChromeVisuallyEmpty(turn.streamDisplayCache))
+    if (turn.m_display.streamDisplayCache && !isStreamChromeVisuallyEmpty(turn.m_display.streamDisplayCache))
         return;
-    turn.cachedStreamingStatusLabel = working;
+    turn.m_display.cachedStreamingStatusLabel = working;
     ParsedAiChatDisplay placeholder = ParsedAiChatDisplay::empty(true);
     placeholder.streamingStatusLabel = working;
-    turn.streamDisplayCache = placeholder;
+    turn.m_display.streamDisplayCache = placeholder;
 }
 
 bool AiAssistantStreamDisplay::isStreamChromeVisuallyEmpty(const std::optional<ParsedAiChatDisplay>& display)
@@ -568,7 +571,7 @@ bool AiAssistantStreamDisplay::isHiddenFromPhaseUi(const QString& label)
 std::optional<QString> AiAssistantStreamDisplay::statusLabelForDisplay(const AiActiveTurnSession& turn,
                                                                        const ParsedAiChatDisplay& display) const
 {
-    if (!turn.isStreaming)
+    if (!turn.isStreaming())
         return std::nullopt;
     const QString own = display.streamingStatusLabel.trimmed();
     if (!own.isEmpty() && !isTurnStripMetaStatusLabel(own))
@@ -606,7 +609,7 @@ QList<AiStatusStep> AiAssistantStreamDisplay::statusStepsForStreamDisplay(const 
 {
     if (!steps.isEmpty())
         return steps;
-    return AiCursorTurnPhaseHelper::buildStatusSteps(turn.cachedStreamingStatusLabel.value_or(QString()),
+    return AiCursorTurnPhaseHelper::buildStatusSteps(turn.m_display.cachedStreamingStatusLabel.value_or(QString()),
                                                      planOf(turn));
 }
 
@@ -614,23 +617,23 @@ QList<AiStatusStep> AiAssistantStreamDisplay::orchestrationStatusSteps(const AiA
                                                                        const QList<AiActivityItem>& activities,
                                                                        const QList<AiStatusStep>& steps) const
 {
-    if (!turn.cursorOrchestrationDisplayActive)
+    if (!turn.m_display.cursorOrchestrationDisplayActive)
         return statusStepsForStreamDisplay(turn, steps);
     return AiCursorTurnPhaseHelper::mergeOrchestrationStatusSteps(
-        activities, turn.isStreaming, steps, turn.cachedStreamingStatusLabel.value_or(QString()), planOf(turn));
+        activities, turn.isStreaming(), steps, turn.m_display.cachedStreamingStatusLabel.value_or(QString()), planOf(turn));
 }
 
 ParsedAiChatDisplay AiAssistantStreamDisplay::applyOrchestrationStatusSteps(const AiActiveTurnSession& turn,
                                                                             const ParsedAiChatDisplay& display) const
 {
-    if (!turn.cursorOrchestrationDisplayActive)
+    if (!turn.m_display.cursorOrchestrationDisplayActive)
         return display;
     const QList<AiStatusStep> steps = orchestrationStatusSteps(turn, display.activities, display.statusSteps);
     if (steps.isEmpty())
         return display;
     ParsedAiChatDisplay out = display;
     out.statusSteps = steps;
-    if (const QString label = turn.cachedStreamingStatusLabel.value_or(QString()); !label.isEmpty())
+    if (const QString label = turn.m_display.cachedStreamingStatusLabel.value_or(QString()); !label.isEmpty())
         out.streamingStatusLabel = label;
     return out;
 }
@@ -639,14 +642,14 @@ ParsedAiChatDisplay AiAssistantStreamDisplay::applyOrchestrationStatusSteps(cons
 
 AiFileDiffCache AiAssistantStreamDisplay::streamFileDiffCacheForParse(const AiActiveTurnSession& turn)
 {
-    if (turn.streamFileDiffCache.isEmpty() || !turn.streamDisplayCache)
+    if (turn.m_display.streamFileDiffCache.isEmpty() || !turn.m_display.streamDisplayCache)
         return {};
-    for (const AiActivityItem& item : turn.streamDisplayCache->activities) {
+    for (const AiActivityItem& item : turn.m_display.streamDisplayCache->activities) {
         if (item.kind() != AiActivityKind::fileDiff || !item.fileDiff()->isStreaming)
             continue;
         const QString prefix = item.fileDiff()->path + QLatin1Char(':');
         AiFileDiffCache subset;
-        for (auto it = turn.streamFileDiffCache.cbegin(); it != turn.streamFileDiffCache.cend(); ++it)
+        for (auto it = turn.m_display.streamFileDiffCache.cbegin(); it != turn.m_display.streamFileDiffCache.cend(); ++it)
             if (it.key().startsWith(prefix))
                 subset.insert(it.key(), it.value());
         return subset;
@@ -704,12 +707,12 @@ FileBaselines AiAssistantStreamDisplay::fileBaselinesForDisplayCache(const QStri
 
 std::optional<ParsedAiChatDisplay> AiAssistantStreamDisplay::streamDisplay()
 {
-    return m_turns.uiTurn().streamDisplayCache;
+    return m_turns.uiTurn().m_display.streamDisplayCache;
 }
 
 std::optional<QString> AiAssistantStreamDisplay::streamingStatusLabel()
 {
-    const std::optional<QString> resolved = AiCommandStatusLabel::resolve(m_turns.uiTurn().cachedStreamingStatusLabel);
+    const std::optional<QString> resolved = AiCommandStatusLabel::resolve(m_turns.uiTurn().m_display.cachedStreamingStatusLabel);
     const QString label = resolved.value_or(QString()).trimmed();
     if (label.isEmpty() || isHiddenFromPhaseUi(label))
         return std::nullopt;
@@ -718,23 +721,23 @@ std::optional<QString> AiAssistantStreamDisplay::streamingStatusLabel()
 
 std::optional<QDateTime> AiAssistantStreamDisplay::streamStartedAt()
 {
-    return m_turns.uiTurn().streamStartedAt;
+    return m_turns.uiTurn().streamStartedAt();
 }
 
 QHash<QString, AiLiveCommandSession> AiAssistantStreamDisplay::liveCommandSessions()
 {
-    return m_turns.uiTurn().liveCommandSessions;
+    return m_turns.uiTurn().liveCommandSessions();
 }
 
 bool AiAssistantStreamDisplay::uiHasRunningLiveCommands()
 {
-    const QHash<QString, AiLiveCommandSession>& sessions = m_turns.uiTurn().liveCommandSessions;
+    const QHash<QString, AiLiveCommandSession>& sessions = m_turns.uiTurn().liveCommandSessions();
     return std::any_of(sessions.cbegin(), sessions.cend(), [](const AiLiveCommandSession& s) { return s.running; });
 }
 
 bool AiAssistantStreamDisplay::uiHasPendingCommandApprovals()
 {
-    const QHash<QString, AiLiveCommandSession>& sessions = m_turns.uiTurn().liveCommandSessions;
+    const QHash<QString, AiLiveCommandSession>& sessions = m_turns.uiTurn().liveCommandSessions();
     return std::any_of(sessions.cbegin(), sessions.cend(),
                        [](const AiLiveCommandSession& s) { return s.awaitingApproval; });
 }

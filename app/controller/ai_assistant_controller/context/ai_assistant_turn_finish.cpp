@@ -91,9 +91,9 @@ struct AiAssistantTurnFinish::FinishState {
 
 QSet<QString> AiAssistantTurnFinish::turnWrittenPaths(const AiActiveTurnSession& session) const
 {
-    QSet<QString> paths = session.streamAppliedFilePaths;
-    paths.unite(session.editedPaths);
-    for (const AiContextLastTouch& touch : session.cursorEditedPaths)
+    QSet<QString> paths = session.streamAppliedFilePaths();
+    paths.unite(session.editedPaths());
+    for (const AiContextLastTouch& touch : session.cursorEditedPaths())
         paths.insert(touch.path);
     paths.remove(QString());
     return paths;
@@ -119,9 +119,7 @@ QCoro::Task<void> AiAssistantTurnFinish::refreshWorkspaceAfterCursorTurn(AiTurnC
             };
             // Neither the working memory nor the chat's edited files keep a scrubbed file.
             if (AiActiveTurnSession* session = m_pieces.turns.turnOrNull(context.chatId)) {
-                session->cursorEditedPaths.removeIf(
-                    [&](const AiContextLastTouch& touch) { return wasScrubbed(touch.path); });
-                session->editedPaths.removeIf(wasScrubbed);
+                session->scrubEditedPaths(wasScrubbed);
             }
             QStringList edited = m_pieces.files.editedFilePathsForChat(context.chatId);
             if (edited.removeIf(wasScrubbed) > 0)
@@ -185,7 +183,7 @@ void AiAssistantTurnFinish::noteCursorTurnPathsForCloudSync(const AiTurnContext&
 {
     QStringList paths = m_pieces.files.editedFilePathsForChat(context.chatId);
     if (const AiActiveTurnSession* session = m_pieces.turns.turnOrNull(context.chatId))
-        for (const AiContextLastTouch& touch : session->cursorEditedPaths)
+        for (const AiContextLastTouch& touch : session->cursorEditedPaths())
             paths.append(touch.path);
     for (const QString& path : paths)
         if (!path.trimmed().isEmpty() && !OrvaneCursorSkillSyncHelper::isOrvaneLeakPath(path)) {
@@ -197,7 +195,7 @@ void AiAssistantTurnFinish::noteCursorTurnPathsForCloudSync(const AiTurnContext&
 void AiAssistantTurnFinish::storePlanBodyAfterTurn(const AiTurnContext& context, const QString& responseText)
 {
     const AiActiveTurnSession* session = m_pieces.turns.turnOrNull(context.chatId);
-    QString body = session ? session->capturedPlanBody.value_or(QString()).trimmed() : QString();
+    QString body = session ? session->capturedPlanBody().value_or(QString()).trimmed() : QString();
     if (body.isEmpty() && m_pieces.composer.effectiveAgentMode() == AiAgentMode::plan)
         body = AiCursorModeContract::planBodyFromAssistantResponse(responseText).value_or(QString());
     if (body.isEmpty())
@@ -209,9 +207,9 @@ void AiAssistantTurnFinish::storePlanBodyAfterTurn(const AiTurnContext& context,
 QStringList AiAssistantTurnFinish::openHarnessTodosForTurn(const AiTurnContext& context)
 {
     const AiActiveTurnSession* session = m_pieces.turns.turnOrNull(context.chatId);
-    if (!session || !session->streamDisplayCache)
+    if (!session || !session->display().streamDisplayCache)
         return {};
-    return AiCursorHarnessPolicy::openTodosFromStatusSteps(session->streamDisplayCache->statusSteps);
+    return AiCursorHarnessPolicy::openTodosFromStatusSteps(session->display().streamDisplayCache->statusSteps);
 }
 
 QCoro::Task<void> AiAssistantTurnFinish::persistHarnessCheckpointAfterTurn(AiTurnContext context, QStringList openTodos)
@@ -239,7 +237,7 @@ QCoro::Task<void> AiAssistantTurnFinish::clearHarnessCheckpoint(AiTurnContext co
 bool AiAssistantTurnFinish::appliesProjectArtifacts(const AiActiveTurnSession& session) const
 {
     return AiAgentModeX::appliesProjectArtifacts(
-        session.effectiveAgentModeForTurn.value_or(m_pieces.composer.effectiveAgentMode()));
+        session.effectiveAgentModeForTurn().value_or(m_pieces.composer.effectiveAgentMode()));
 }
 
 QCoro::Task<void> AiAssistantTurnFinish::finishAgentStream(AiTurnContext context, QString projectId,
@@ -253,15 +251,13 @@ QCoro::Task<void> AiAssistantTurnFinish::finishAgentStream(AiTurnContext context
     FinishState state;
     {
         AiActiveTurnSession& session = m_pieces.turns.turnFor(context);
-        state.keptDisplay = session.streamDisplayCache;
+        state.keptDisplay = session.display().streamDisplayCache;
         state.appliesArtifacts = appliesProjectArtifacts(session);
-        if (session.cursorOrchestrationDisplayActive) {
-            if (session.streamDisplayCache)
-                session.streamDisplayCache->streamingStatusLabel = criticReviewLabel;
+        if (session.display().cursorOrchestrationDisplayActive) {
+            session.relabelDisplay(criticReviewLabel);
         } else {
-            session.cachedStreamingStatusLabel = finishingLabel;
-            if (session.streamDisplayCache)
-                session.streamDisplayCache->streamingStatusLabel = finishingLabel;
+            session.showStatus(finishingLabel);
+            session.relabelDisplay(finishingLabel);
         }
     }
     m_pieces.host.notifyUi();
@@ -272,8 +268,8 @@ QCoro::Task<void> AiAssistantTurnFinish::finishAgentStream(AiTurnContext context
             AiActiveTurnSession& session = m_pieces.turns.turnFor(context);
             AiCursorComposerError::setCursorComposerError(session, responseText);
             m_pieces.turns.blockPromptQueueDrain(chatId);
-            auto failing = m_pieces.delivery.markPendingUserTurnFailed(session.composerError,
-                                                                       session.pendingTurnUserMessageId);
+            auto failing = m_pieces.delivery.markPendingUserTurnFailed(session.composerError(),
+                                                                       session.pendingTurnUserMessageId());
             co_await failing;
             auto flushing = m_n.billing.flushActiveLegBilling(chatId);
             co_await flushing;
@@ -313,7 +309,7 @@ QCoro::Task<void> AiAssistantTurnFinish::finishSucceededPath(AiTurnContext conte
     FileBaselines baselines;
     {
         const AiActiveTurnSession& session = m_pieces.turns.turnFor(context);
-        if (!session.streamAppliedFilePaths.isEmpty())
+        if (!session.streamAppliedFilePaths().isEmpty())
             baselines = m_n.context.persistedFileBaselines(session, responseText);
     }
     auto flushingBaselines = m_pieces.files.flushPendingUserMessageFileBaselines(context);
@@ -343,7 +339,7 @@ QCoro::Task<void> AiAssistantTurnFinish::finishSucceededPath(AiTurnContext conte
     {
         const AiActiveTurnSession& session = m_pieces.turns.turnFor(context);
         const std::optional<ParsedAiChatDisplay> display =
-            state.keptDisplay ? state.keptDisplay : session.streamDisplayCache;
+            state.keptDisplay ? state.keptDisplay : session.display().streamDisplayCache;
         if (display)
             AiMessageDisplayCache::instance().seed(
                 m_n.rowDisplay.finishedRowDisplayFromLiveStream(id, *display, baselines, stored), id, stored,
@@ -376,7 +372,7 @@ QCoro::Task<void> AiAssistantTurnFinish::finishSucceededPath(AiTurnContext conte
     {
         const AiActiveTurnSession& session = m_pieces.turns.turnFor(context);
         shareFiles = state.appliesArtifacts
-                     && (!session.streamAppliedFilePaths.isEmpty() || m_n.workspace.hasNotedLocalChanges(projectId)
+                     && (!session.streamAppliedFilePaths().isEmpty() || m_n.workspace.hasNotedLocalChanges(projectId)
                          || !m_pieces.files.editedFilePathsForChat(chatId).isEmpty()
                          || (m_n.workspace.cloudAutoSaveEnabled() && markTurnSucceeded));
     }
@@ -414,9 +410,9 @@ QCoro::Task<void> AiAssistantTurnFinish::keepReplyLocallyAfterTimeout(AiTurnCont
     if (chatId == m_pieces.chats.selectedChatId().value_or(QString()))
         m_pieces.chats.storeMessageSnapshotForChat(chatId, true);
     AiActiveTurnSession& session = m_pieces.turns.turnFor(context);
-    session.composerError = persistTimeoutText;
+    session.fail(persistTimeoutText);
     m_pieces.turns.blockPromptQueueDrain(chatId);
-    auto failing = m_pieces.delivery.markPendingUserTurnFailed(persistTimeoutText, session.pendingTurnUserMessageId);
+    auto failing = m_pieces.delivery.markPendingUserTurnFailed(persistTimeoutText, session.pendingTurnUserMessageId());
     co_await failing;
     auto flushing = m_n.billing.flushActiveLegBilling(chatId);
     co_await flushing;
@@ -447,7 +443,7 @@ QCoro::Task<void> AiAssistantTurnFinish::handleFinishFailure(AiTurnContext conte
 {
     const QString chatId = context.chatId;
     AiActiveTurnSession& session = m_pieces.turns.turnFor(context);
-    const QString userMessageId = session.pendingTurnUserMessageId.value_or(QString());
+    const QString userMessageId = session.pendingTurnUserMessageId().value_or(QString());
     if (m_pieces.delivery.hasValidAssistantResponseAfterMessage(userMessageId)) {
         auto completing = m_pieces.turns.runWithTurn(chatId, [this](AiTurnContext) {
             return m_pieces.delivery.markPendingUserTurnComplete();
@@ -457,28 +453,27 @@ QCoro::Task<void> AiAssistantTurnFinish::handleFinishFailure(AiTurnContext conte
         state.nextPrompt = true;
         co_return;
     }
-    if (!session.composerError || session.composerError->isEmpty())
-        session.composerError = finishFailedText;
+    if (!session.composerError() || session.composerError()->isEmpty())
+        session.fail(finishFailedText);
     m_pieces.turns.blockPromptQueueDrain(chatId);
     state.nextPrompt = false;
-    auto failing = m_pieces.delivery.markPendingUserTurnFailed(session.composerError, userMessageId);
+    auto failing = m_pieces.delivery.markPendingUserTurnFailed(session.composerError(), userMessageId);
     co_await failing;
 }
 
 void AiAssistantTurnFinish::resetTurn(AiActiveTurnSession& session)
 {
     session.resetToolState();
-    session.streamAppliedFilePaths.clear();
-    session.streamBaselineFiles = {};
-    session.isStreaming = false;
+    session.clearEdits();
+    session.setStreaming(false);
     session.rewriteStreamingText(QString());
-    session.streamStartedAt.reset();
-    session.streamDisplayCache.reset();
-    session.lastStreamDisplayFingerprint.reset();
-    session.lastStreamDisplayParsedText.reset();
-    session.cachedStreamBaselinesForDisplay.reset();
+    session.clearStreamStart();
+    session.dropDisplay();
+    session.forgetDisplayFingerprint();
+    session.forgetParsedDisplayText();
+    session.invalidateDisplayBaselines();
     m_n.billing.clearPendingTurnBilling(session);
-    session.cachedStreamingStatusLabel.reset();
+    session.showStatus(std::nullopt);
 }
 
 QCoro::Task<void> AiAssistantTurnFinish::runAlwaysSteps(AiTurnContext context, FinishState& state)
@@ -542,8 +537,7 @@ QCoro::Task<void> AiAssistantTurnFinish::runAlwaysSteps(AiTurnContext context, F
 QCoro::Task<void> AiAssistantTurnFinish::reconfigureContextAfterAssistantTurn(AiTurnContext context)
 {
     if (AiActiveTurnSession* session = m_pieces.turns.turnOrNull(context.chatId)) {
-        session->activeTurnPlan.reset();
-        session->activeReferenceLookup.reset();
+        session->clearPlanAndLookup();
     }
     ++m_contextRevision;
     m_n.contextCaches.invalidateContextCaches();
@@ -564,9 +558,9 @@ QCoro::Task<void> AiAssistantTurnFinish::recordProjectMemoryAfterTurn(AiTurnCont
     input.editedPaths = m_pieces.files.editedFilePathsForChat(context.chatId);
     input.currentMemory = chat->contextWorkingMemory;
     input.openFilePath = m_n.workspace.openEditorFilePath();
-    input.lastTouches = session.cursorEditedPaths;
-    input.plan = session.activeTurnPlan;
-    const QString userMessageId = session.pendingTurnUserMessageId.value_or(QString());
+    input.lastTouches = session.cursorEditedPaths();
+    input.plan = session.activeTurnPlan();
+    const QString userMessageId = session.pendingTurnUserMessageId().value_or(QString());
     for (const MessageModel& message : m_pieces.chats.messages())
         if (!userMessageId.isEmpty() && message.uid == userMessageId)
             input.userPrompt = message.content;
@@ -597,7 +591,7 @@ void AiAssistantTurnFinish::persistFinishedTurnSnapshot(const MessageModel& mess
     }
     QList<MessageModel> messages;
     if (const AiActiveTurnSession* session = m_pieces.turns.findTurn(chatId))
-        messages = session->agentContextMessages.value_or(QList<MessageModel>());
+        messages = session->agentContextMessages().value_or(QList<MessageModel>());
     bool present = false;
     for (const MessageModel& known : messages)
         present = present || known.uid == message.uid;
@@ -666,15 +660,15 @@ QCoro::Task<void> AiAssistantTurnFinish::persistMessageModelToFirestore(MessageM
 QList<FileModel> AiAssistantTurnFinish::streamAppliedFilesForCloudFlush(const AiTurnContext& context)
 {
     const AiActiveTurnSession* session = m_pieces.turns.turnOrNull(context.chatId);
-    if (!session || session->streamAppliedFilePaths.isEmpty())
+    if (!session || session->streamAppliedFilePaths().isEmpty())
         return {};
     // The first-applied order is the order of the turn's edit records; paths
     // without one follow by name.
     QStringList order;
-    for (const AiContextLastTouch& touch : session->cursorEditedPaths)
-        if (session->streamAppliedFilePaths.contains(touch.path) && !order.contains(touch.path))
+    for (const AiContextLastTouch& touch : session->cursorEditedPaths())
+        if (session->streamAppliedFilePaths().contains(touch.path) && !order.contains(touch.path))
             order.append(touch.path);
-    QStringList rest(session->streamAppliedFilePaths.begin(), session->streamAppliedFilePaths.end());
+    QStringList rest(session->streamAppliedFilePaths().begin(), session->streamAppliedFilePaths().end());
     rest.sort();
     for (const QString& path : rest)
         if (!order.contains(path))
@@ -691,7 +685,7 @@ QCoro::Task<void> AiAssistantTurnFinish::finalizeAssistantTurnCloudSave(AiTurnCo
     const AiActiveTurnSession* session = m_pieces.turns.turnOrNull(context.chatId);
     // A worktree turn's edits live in its worktree until applied: the copies
     // here are not the turn's result and are not written over the project.
-    const bool worktreeTurn = session && !session->agentWorktreePath.value_or(QString()).trimmed().isEmpty();
+    const bool worktreeTurn = session && !session->agentWorktreePath().value_or(QString()).trimmed().isEmpty();
     if (!worktreeTurn) {
         const QList<FileModel> files = streamAppliedFilesForCloudFlush(context);
         std::vector<QCoro::Task<bool>> writes;

@@ -53,7 +53,7 @@ void AiLiveFileDiffCards::ensureLiveFileDiffCardForPath(const AiTurnContext& con
 QCoro::Task<void> AiLiveFileDiffCards::updateLiveFileDiffCard(AiTurnContext context, QString path)
 {
     AiActiveTurnSession* turn = m_turns.turnOrNull(context.chatId);
-    if (!turn || !turn->isStreaming)
+    if (!turn || !turn->isStreaming())
         co_return;
     const std::optional<QString> root = m_baselines.projectRoot();
     QString normalized = ProjectDiskSyncHelper::normalizePath(path.trimmed());
@@ -65,7 +65,7 @@ QCoro::Task<void> AiLiveFileDiffCards::updateLiveFileDiffCard(AiTurnContext cont
     const QString key = context.chatId + QLatin1Char('\n') + normalized;
     const quint64 sequence = ++m_nextRead;
     m_readSequence.insert(key, sequence);
-    const std::optional<QDateTime> startedAt = turn->streamStartedAt;
+    const std::optional<QDateTime> startedAt = turn->streamStartedAt();
     Read read{root, normalized, liveCardBaseline(*turn, normalized)};
     BackgroundIsolateHelper::RunOptions options;
     options.force = true;
@@ -81,11 +81,11 @@ QCoro::Task<void> AiLiveFileDiffCards::updateLiveFileDiffCard(AiTurnContext cont
         co_return;
     m_readSequence.remove(key);
     turn = m_turns.turnOrNull(context.chatId);
-    if (!turn || !turn->isStreaming || turn->streamStartedAt != startedAt)
+    if (!turn || !turn->isStreaming() || turn->streamStartedAt() != startedAt)
         co_return;
 
     const AiFileDiffActivity card = AiCursorFileDiffHelper::ensureDiffCounts(fresh);
-    const ParsedAiChatDisplay display = turn->streamDisplayCache.value_or(ParsedAiChatDisplay::empty(true));
+    const ParsedAiChatDisplay display = turn->display().streamDisplayCache.value_or(ParsedAiChatDisplay::empty(true));
     const int existing = indexOfFileDiffForPath(display.activities, normalized);
     // A file that is gone and had no text before (a writer's temporary file,
     // renamed away at once) changed nothing: no card, and no edit that would
@@ -100,13 +100,13 @@ QCoro::Task<void> AiLiveFileDiffCards::updateLiveFileDiffCard(AiTurnContext cont
     if (const std::optional<QString> fence = AiCursorFileDiffHelper::fileDiffFenceFromActivity(chosen))
         turn->rewriteStreamingText(
             AiCursorFileDiffHelper::upsertSynthesizedFence(turn->streamingLegText(), *fence, normalized));
-    turn->streamDisplayCache = *updated;
+    turn->showDisplay(*updated);
     m_display.commitStreamDisplayIfChanged(*turn, *updated);
 }
 
 QString AiLiveFileDiffCards::liveCardBaseline(const AiActiveTurnSession& turn, const QString& path)
 {
-    QString baseline = usable(AiEditBaselinePaths::lookup(turn.streamBaselineFiles, path), true);
+    QString baseline = usable(AiEditBaselinePaths::lookup(turn.streamBaselineFiles(), path), true);
     if (baseline.isEmpty())
         baseline = m_baselines.sessionContentForBaseline(path);
     if (baseline.isEmpty())

@@ -155,7 +155,7 @@ QCoro::Task<void> AiChatManagement::stopChatSessionWork(QString chatId)
         m_assistant.promptQueue().markPromptQueuesChanged();
 
     const AiActiveTurnSession* held = turns.findTurn(chatId);
-    QString agentId = held ? held->cursorAgentId.value_or(QString()).trimmed() : QString();
+    QString agentId = held ? held->cursorAgentId().value_or(QString()).trimmed() : QString();
     const QString kept = m_assistant.streamEvents().takeCursorAgentIdForChat(chatId);
     if (!held || agentId.isEmpty())
         agentId = kept;
@@ -188,7 +188,7 @@ void AiChatManagement::cancelStream()
     AiAssistantTurns& turns = m_assistant.turns();
     for (const QString& chatId : turns.turnKeys()) {
         const AiActiveTurnSession* session = turns.findTurn(chatId);
-        if (session && (session->isStreaming || session->isActiveTurn || session->billingSettlementPending))
+        if (session && (session->isStreaming() || session->isActiveTurn() || session->billingSettlementPending()))
             GuardedScope::start(m_assistant.stopPath().abortActiveTurn(chatId));
     }
     GuardedScope::start(m_assistant.stopPath().cancelActiveCursorRun());

@@ -147,7 +147,7 @@ std::optional<QString> AiChatMessageState::activeTurnUserMessageId() const
 {
     AiAssistantTurns& turns = m_assistant.turns();
     const auto pendingOf = [](const AiActiveTurnSession* session) {
-        return session ? session->pendingTurnUserMessageId.value_or(QString()).trimmed() : QString();
+        return session ? session->pendingTurnUserMessageId().value_or(QString()).trimmed() : QString();
     };
     if (const QString selected = pendingOf(turns.selectedTurn()); !selected.isEmpty())
         return selected;

@@ -32,7 +32,7 @@ void AiAssistantProjectLoad::dropTurnSessions()
         const AiActiveTurnSession* session = turns.findTurn(chatId);
         if (!session)
             continue;
-        const QString runId = session->cursorRunId.value_or(QString()).trimmed();
+        const QString runId = session->cursorRunId().value_or(QString()).trimmed();
         if (session->isBusy() || !runId.isEmpty())
             m_pieces.agentRun.forceFreshAgent(chatId); // its next send carries the conversation
         if (!runId.isEmpty())
@@ -159,7 +159,7 @@ QCoro::Task<void> AiAssistantProjectLoad::autoResume(QString chatId)
         co_return;
     }
     m_side.logResume(QStringLiteral("auto_follow_live"), std::nullopt);
-    m_pieces.turns.ensureTurn(chatId).resumeFromDurableCheckpoint = true;
+    m_pieces.turns.ensureTurn(chatId).setResumeFromDurableCheckpoint(true);
     auto retrying = m_side.retryAssistantResponse(*failedId);
     const std::optional<QString> error = co_await retrying;
     if (!error) {
@@ -167,7 +167,7 @@ QCoro::Task<void> AiAssistantProjectLoad::autoResume(QString chatId)
         co_return;
     }
     if (AiActiveTurnSession* session = m_pieces.turns.turnOrNull(chatId))
-        session->resumeFromDurableCheckpoint = false;
+        session->setResumeFromDurableCheckpoint(false);
     m_side.logResume(QStringLiteral("auto_follow_live_failed"), error);
 }
 
@@ -184,5 +184,5 @@ bool AiAssistantProjectLoad::isSelectedChatTurnFinishing() const
 {
     if (!m_pieces.turns.isSelectedChatTurnBusy())
         return false;
-    return !m_pieces.turns.uiTurn().isStreaming;
+    return !m_pieces.turns.uiTurn().isStreaming();
 }

@@ -44,7 +44,7 @@ QCoro::Task<std::optional<QString>> AiChatWorktrees::ensureAgentWorktreeForTurn(
     const QString chatId = context.chatId;
     // A chat whose edits wait keeps working in its worktree.
     if (const std::optional<QString> pending = pendingApplyFolder(chatId, projectId)) {
-        m_turns.turnFor(context).agentWorktreePath = *pending;
+        m_turns.turnFor(context).workIn(*pending);
         co_return *pending;
     }
     bool anotherEditing = false;
@@ -55,14 +55,14 @@ QCoro::Task<std::optional<QString>> AiChatWorktrees::ensureAgentWorktreeForTurn(
         const AiActiveTurnSession* session = m_turns.findTurn(other);
         if (!session || !session->isBusy())
             continue;
-        if (!editsProject(session->effectiveAgentModeForTurn.value_or(m_composer.effectiveAgentMode())))
+        if (!editsProject(session->effectiveAgentModeForTurn().value_or(m_composer.effectiveAgentMode())))
             continue;
         anotherEditing = true;
-        if (isBlank(session->agentWorktreePath))
+        if (isBlank(session->agentWorktreePath()))
             anotherInProjectFolder = true;
     }
     if (!anotherEditing) {
-        m_turns.turnFor(context).agentWorktreePath.reset();
+        m_turns.turnFor(context).workIn(std::nullopt);
         co_return projectFolder;
     }
     auto ensuring = m_helper.ensureForChat(chatId, projectId, projectFolder);
@@ -72,10 +72,10 @@ QCoro::Task<std::optional<QString>> AiChatWorktrees::ensureAgentWorktreeForTurn(
     if (!result.record) {
         if (anotherInProjectFolder)
             co_return std::nullopt;
-        m_turns.turnFor(context).agentWorktreePath.reset();
+        m_turns.turnFor(context).workIn(std::nullopt);
         co_return projectFolder;
     }
-    m_turns.turnFor(context).agentWorktreePath = result.record->path;
+    m_turns.turnFor(context).workIn(result.record->path);
     co_return result.record->path;
 }
 
@@ -108,7 +108,7 @@ QCoro::Task<void> AiChatWorktrees::markWorktreePendingAfterTurn(AiTurnContext co
     auto marking = m_helper.markPendingApply(context.chatId, projectId);
     co_await marking;
     if (AiActiveTurnSession* session = m_turns.turnOrNull(context.chatId))
-        session->worktreePendingApply = true;
+        session->markWorktreePendingApply();
     m_host.notifyUi();
 }
 
@@ -117,7 +117,7 @@ bool AiChatWorktrees::worktreePendingApplyForChat(const QString& chatId) const
     if (const std::optional<QString> projectId = openProjectId())
         return m_helper.pendingApplyForChat(chatId, *projectId);
     const AiActiveTurnSession* session = m_turns.findTurn(chatId);
-    return session && session->worktreePendingApply;
+    return session && session->worktreePendingApply();
 }
 
 bool AiChatWorktrees::worktreeIsolatedForChat(const QString& chatId) const
@@ -125,7 +125,7 @@ bool AiChatWorktrees::worktreeIsolatedForChat(const QString& chatId) const
     if (worktreePendingApplyForChat(chatId))
         return true;
     const AiActiveTurnSession* session = m_turns.findTurn(chatId);
-    if (session && !isBlank(session->agentWorktreePath))
+    if (session && !isBlank(session->agentWorktreePath()))
         return true;
     const std::optional<QString> projectId = openProjectId();
     return projectId && m_helper.recordForChat(chatId, *projectId).has_value();
@@ -145,8 +145,7 @@ bool AiChatWorktrees::hasPendingWorktreeApply() const
 void AiChatWorktrees::clearTurnState(const QString& chatId)
 {
     if (AiActiveTurnSession* session = m_turns.turnOrNull(chatId)) {
-        session->worktreePendingApply = false;
-        session->agentWorktreePath.reset();
+        session->releaseWorktree();
     }
 }
 
@@ -212,8 +211,7 @@ QCoro::Task<void> AiChatWorktrees::restoreAgentWorktreesIfNeeded()
         if (!record.pendingApply)
             continue;
         if (AiActiveTurnSession* session = m_turns.turnOrNull(record.chatId)) {
-            session->worktreePendingApply = true;
-            session->agentWorktreePath = record.path;
+            session->holdWorktreeForApply(record.path);
         }
     }
 }

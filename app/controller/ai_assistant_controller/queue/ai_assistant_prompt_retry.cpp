@@ -25,7 +25,7 @@ QCoro::Task<void> AiAssistantPromptSend::launchRetriedTurn(AiTurnContext context
 {
     const QString chatId = context.chatId;
     bindLiveComposerConfigForTurn(context);
-    m_pieces.turns.turnFor(context).turnHasAttachments = !message.attachments.isEmpty();
+    m_pieces.turns.turnFor(context).setTurnHasAttachments(!message.attachments.isEmpty());
     const QString raw = message.content.trimmed();
     if (message.attachments.isEmpty() && m_neighbours.instantReplies->answersWithoutAgent(false, false, raw)) {
         auto replying = m_neighbours.instantReplies->deliverInstantComposerReply(context, raw);

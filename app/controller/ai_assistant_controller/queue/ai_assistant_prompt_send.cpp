@@ -84,7 +84,7 @@ QCoro::Task<std::optional<QString>> AiAssistantPromptSend::send(QString text, bo
         co_return refusal;
     QString chatId = gate.selectedChatId().value_or(QString());
     if (AiActiveTurnSession* session = m_pieces.turns.turnOrNull(chatId))
-        session->resumeFromDurableCheckpoint = false; // an ordinary send never resumes an old run
+        session->setResumeFromDurableCheckpoint(false); // an ordinary send never resumes an old run
     if (!queued && queue.isEditingQueuedPromptForChat(chatId)) {
         auto committing = queue.commitQueuedPromptEditFromComposer(raw);
         co_await committing;
@@ -128,33 +128,26 @@ QCoro::Task<std::optional<QString>> AiAssistantPromptSend::send(QString text, bo
 
 void AiAssistantPromptSend::beginOutgoingTurn(AiActiveTurnSession& session, const QString& userMessageId)
 {
-    session.pendingTurnUserMessageId = userMessageId;
-    session.pendingBaselineFlushUserMessageId.reset();
+    session.answerUserMessage(userMessageId);
     session.rewriteStreamingText(QString());
     session.resetToolState();
-    session.streamStartedAt = AppClock::instance().nowUtc().toLocalTime();
-    session.streamBaselineFiles.clear();
-    session.emptyFilesBeforeTurn.reset();
-    session.streamAppliedFilePaths.clear();
-    session.cachedStreamBaselinesForDisplay.reset();
-    session.cachedStreamBaselinesAppliedSignature = 0;
-    session.streamDisplayCache.reset();
+    session.markStreamStarted(AppClock::instance().nowUtc().toLocalTime());
+    session.resetEditTracking();
+    session.dropDisplay();
     AiAssistantOutgoingContext::patchOutgoingPrepDisplay(session, QStringLiteral("Sending…"));
 }
 
 void AiAssistantPromptSend::markStreaming(const AiTurnContext& context)
 {
     AiActiveTurnSession& session = m_pieces.turns.turnFor(context);
-    session.isStreaming = true;
-    session.isActiveTurn = true;
+    session.begin();
 }
 
 void AiAssistantPromptSend::clearStreaming(const AiTurnContext& context)
 {
     if (AiActiveTurnSession* session = m_pieces.turns.turnOrNull(context.chatId)) {
-        session->isStreaming = false;
-        session->isActiveTurn = false;
-        session->streamDisplayCache.reset();
+        session->stop();
+        session->dropDisplay();
     }
     m_pieces.turns.clearIdleTurnBusyFlags();
 }
@@ -227,7 +220,7 @@ QCoro::Task<std::optional<QString>> AiAssistantPromptSend::sendStep(AiTurnContex
         uploaded = result.attachments;
     }
 
-    turns.turnFor(context).turnHasAttachments = !uploaded.isEmpty();
+    turns.turnFor(context).setTurnHasAttachments(!uploaded.isEmpty());
     const QString finalText = finalizeOutgoingUserMessage(uploaded, outgoing);
     MessageModel message;
     message.uid = messageId;
@@ -273,7 +266,7 @@ QCoro::Task<std::optional<QString>> AiAssistantPromptSend::sendStep(AiTurnContex
         takeMessageBack(context, message);
         clearStreaming(context);
         if (AiActiveTurnSession* session = turns.turnOrNull(chatId))
-            session->pendingTurnUserMessageId.reset();
+            session->answerUserMessage(std::nullopt);
         if (composerIsOurs())
             draft.setPromptText(raw, false);
         if (ownsComposer)
@@ -344,8 +337,8 @@ void AiAssistantPromptSend::takeMessageBack(const AiTurnContext& context, const 
         AiChatMessageSnapshotCache::instance().removeMessage(context.chatId, message.uid);
     }
     if (AiActiveTurnSession* session = m_pieces.turns.turnOrNull(context.chatId); session
-                                                                                  && session->agentContextMessages)
-        session->agentContextMessages->removeIf([&](const MessageModel& item) { return item.uid == message.uid; });
+                                                                                  && session->agentContextMessages())
+        session->dropContextMessage(message.uid);
 }
 
 // --- The outgoing message --------------------------------------------------
@@ -449,9 +442,9 @@ void AiAssistantPromptSend::bindLiveComposerConfigForTurn(const AiTurnContext& c
     const AiModelOption model = m_neighbours.account->billingExecutionModel();
     m_neighbours.account->bindTurnBillingRates(context.chatId, model);
     AiActiveTurnSession& session = m_pieces.turns.turnFor(context);
-    session.pendingTurnModelTier = model.firebaseModelId;
-    session.cursorTurnModelParams.reset();
-    session.turnModelId = m_pieces.composer.resolvedFirebaseModelId();
+    session.billAtModelTier(model.firebaseModelId);
+    session.setCursorTurnModelParams(std::nullopt);
+    session.useModel(m_pieces.composer.resolvedFirebaseModelId());
 }
 
 namespace {
@@ -491,12 +484,11 @@ QCoro::Task<void> AiAssistantPromptSend::launchAgentTurn(AiTurnContext context, 
     }
     {
         AiActiveTurnSession& session = turns.turnFor(context);
-        session.isStreaming = true;
-        session.isActiveTurn = true;
+        session.begin();
         session.rewriteStreamingText(QString());
-        session.cursorOrchestrationDisplayActive = true;
+        session.setOrchestrationDisplayActive(true);
         AiAssistantOutgoingContext::patchOutgoingPrepDisplay(session, QStringLiteral("Planning turn…"));
-        session.agentTurnCompleter = SharedFuture<bool>();
+        session.openAgentTurn();
     }
     m_pieces.host.notifyUi();
     if (aborted(context)) {
@@ -545,17 +537,17 @@ QCoro::Task<void> AiAssistantPromptSend::launchAgentTurn(AiTurnContext context, 
         if (aborted(context)) {
             outcome = QStringLiteral("aborted");
             finalizeAbortedOutgoingPipeline(chatId);
-        } else if (session && session->streamBillingHalted) {
+        } else if (session && session->billing().streamBillingHalted) {
             outcome = QStringLiteral("billing_halted");
-            session->isStreaming = false;
-            session->streamDisplayCache.reset();
+            session->setStreaming(false);
+            session->dropDisplay();
             m_neighbours.account->clearPendingTurnBilling(chatId);
             turns.blockPromptQueueDrain(chatId);
             turns.completeAgentTurn(chatId);
             m_pieces.host.notifyUi();
         } else {
-            if (session && session->agentTurnCompleter) {
-                const SharedFuture<bool> completer = *session->agentTurnCompleter;
+            if (session && session->agentTurnCompleter()) {
+                const SharedFuture<bool> completer = *session->agentTurnCompleter();
                 auto waiting = completer.wait();
                 co_await waiting;
             }
@@ -588,14 +580,12 @@ void AiAssistantPromptSend::finalizeAbortedOutgoingPipeline(const QString& chatI
     std::optional<SharedFuture<bool>> completer;
     turns.runWithTurnSync(chatId, [&](const AiTurnContext&) {
         AiActiveTurnSession& session = *turns.turnOrNull(chatId);
-        if (std::shared_ptr<AiStreamSubscription> subscription = std::exchange(session.streamSubscription, nullptr))
+        if (std::shared_ptr<AiStreamSubscription> subscription = session.takeStreamSubscription())
             GuardedScope::start(subscription->cancel());
-        session.isStreaming = false;
-        session.isActiveTurn = false;
-        session.streamStartedAt.reset();
-        completer = std::exchange(session.agentTurnCompleter, std::nullopt);
+        completer = session.finish();
+        session.clearStreamStart();
         session.cancelTimers();
-        session.streamDisplayCache.reset();
+        session.dropDisplay();
         turns.retireIdleTurn(chatId);
         turns.clearIdleTurnBusyFlags();
     });

@@ -67,9 +67,8 @@ QCoro::Task<void> AiFailedTurnRecovery::retryBound(AiTurnContext context, Messag
     {
         AiActiveTurnSession& session = turns.turnFor(context);
         session.captureContextMessages(m_assistant.chats().messages());
-        session.resumeFromDurableCheckpoint = true;
-        session.isStreaming = true;
-        session.isActiveTurn = true;
+        session.setResumeFromDurableCheckpoint(true);
+        session.begin();
         AiAssistantPromptSend::beginOutgoingTurn(session, message.uid);
     }
     GuardedScope::start(m_assistant.delivery().setUserMessageAssistantDeliveryStatus(
@@ -195,7 +194,7 @@ AiResponseFeedbackSubmission AiFailedTurnRecovery::feedbackSubmission(const Mess
     submission.hadFileChanges = AiChatDisplayHelper::parse(message.content, options).hasFileChanges;
     submission.messageId = message.uid;
     const AiActiveTurnSession* bound = m_assistant.turns().boundTurn();
-    const QString tier = bound ? bound->pendingTurnModelTier.value_or(QString()) : QString();
+    const QString tier = bound ? bound->pendingTurnModelTier().value_or(QString()) : QString();
     submission.modelTier = tier.trimmed().isEmpty() ? m_assistant.composer().resolvedFirebaseModelId() : tier;
     submission.projectId = message.projectId;
     submission.responseText = message.content;

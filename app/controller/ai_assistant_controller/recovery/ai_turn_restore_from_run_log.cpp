@@ -116,9 +116,8 @@ QCoro::Task<void> AiTurnRestoreFromRunLog::replayAndFinish(QString chatId, QStri
         AiActiveTurnSession& session = turns.turnFor(context);
         AiAssistantPromptSend::beginOutgoingTurn(session, userMessageId);
         session.captureContextMessages(assistant.chats().messages());
-        session.isStreaming = true;
-        session.isActiveTurn = true;
-        session.agentTurnCompleter = SharedFuture<bool>();
+        session.begin();
+        session.openAgentTurn();
     }
     bool succeeded = false;
     for (const CursorStreamEvent& event : events) {
@@ -139,29 +138,28 @@ QCoro::Task<void> AiTurnRestoreFromRunLog::replayAndFinish(QString chatId, QStri
 
     AiActiveTurnSession& session = turns.turnFor(context);
     QString answer = session.streamingLegText().trimmed();
-    if (answer.isEmpty() && session.sawToolCall) {
+    if (answer.isEmpty() && session.sawToolCall()) {
         session.appendStreamingChunk(AiCursorWhatChangedHelper::buildFallbackSummary(
-            assistant.projectFiles().editedFilePathsForChat(chatId), session.cursorEditedPaths));
+            assistant.projectFiles().editedFilePathsForChat(chatId), session.cursorEditedPaths()));
         answer = session.streamingLegText().trimmed();
     }
-    if (answer.isEmpty() && session.agentSummaryText && !session.agentSummaryText->trimmed().isEmpty()) {
-        session.appendStreamingChunk(session.agentSummaryText->trimmed());
+    if (answer.isEmpty() && session.agentSummaryText() && !session.agentSummaryText()->trimmed().isEmpty()) {
+        session.appendStreamingChunk(session.agentSummaryText()->trimmed());
         answer = session.streamingLegText().trimmed();
     }
     const std::optional<ProjectModel> project = assistant.selectedProject();
     if (answer.isEmpty()) {
         // Nothing the agent did can be shown: the user message stays failed.
         const QString error =
-            session.composerError.value_or(QString()).isEmpty() ? AiCursorComposerError::emptyFailureText : *session.composerError;
+            session.composerError().value_or(QString()).isEmpty() ? AiCursorComposerError::emptyFailureText : *session.composerError();
         auto failing = assistant.delivery().markPendingUserTurnFailed(error, userMessageId);
         co_await failing;
-        turns.turnFor(context).isStreaming = false;
+        turns.turnFor(context).setStreaming(false);
         turns.completeAgentTurn(chatId);
         co_return;
     }
     if (succeeded) {
-        session.composerError.reset();
-        session.composerErrorCode.reset();
+        session.clearFailure();
     }
     auto finishing = assistant.turnFinish().finishAgentStream(context, project ? project->uid : QString(), answer,
                                                               succeeded);

@@ -46,7 +46,7 @@ QList<MessageModel> AiAssistantContextSources::displayMessages() const
 std::optional<QList<MessageModel>> AiAssistantContextSources::boundTurnContextMessages() const
 {
     const AiActiveTurnSession* bound = m_assistant.turns().boundTurn();
-    return bound ? bound->agentContextMessages : std::nullopt;
+    return bound ? bound->agentContextMessages() : std::nullopt;
 }
 
 QString AiAssistantContextSources::promptText() const
@@ -67,7 +67,7 @@ QString AiAssistantContextSources::streamText() const
 bool AiAssistantContextSources::chatStreams(const QString& chatId) const
 {
     const AiActiveTurnSession* turn = m_assistant.turns().findTurn(chatId);
-    return turn && turn->isStreaming;
+    return turn && turn->isStreaming();
 }
 
 void AiAssistantContextSources::replaceChat(const ChatSessionModel& chat)

@@ -127,16 +127,15 @@ void AiInstantComposerRepliesOfAssistant::endTurn(const AiTurnContext& context)
     turns.runWithTurnSync(chatId, [&](const AiTurnContext& bound) {
         AiActiveTurnSession& session = turns.turnFor(bound);
         session.resetToolState();
-        session.streamAppliedFilePaths.clear();
-        session.streamBaselineFiles = {};
+        session.clearEdits();
         turns.setIsStreaming(false);
         turns.setStreamingChatId(std::nullopt);
         turns.setActiveTurnChatId(std::nullopt);
-        session.pendingTurnUserMessageId.reset();
-        session.streamStartedAt.reset();
-        session.cachedStreamingStatusLabel.reset();
+        session.answerUserMessage(std::nullopt);
+        session.clearStreamStart();
+        session.showStatus(std::nullopt);
         session.rewriteStreamingText(QString());
-        session.streamDisplayCache.reset();
+        session.dropDisplay();
         assistant.billing().clearPendingTurnBilling(session);
     });
     turns.completeAgentTurn(chatId);

@@ -102,7 +102,7 @@ AiAgentMode AiAssistantTurnStart::controllerEffectiveMode() const
 void AiAssistantTurnStart::setPhase(const AiTurnContext& context, const QString& phase, bool notify)
 {
     if (AiActiveTurnSession* session = sessionOf(context))
-        session->cachedStreamingStatusLabel = phase;
+        session->showStatus(phase);
     if (notify)
         m_pieces.host.notifyUi();
 }
@@ -110,19 +110,7 @@ void AiAssistantTurnStart::setPhase(const AiTurnContext& context, const QString&
 void AiAssistantTurnStart::resetTurn(AiActiveTurnSession& session)
 {
     session.rewriteStreamingText(QString());
-    session.pendingLegVertexUsage.reset();
-    AiCursorUsageBillingHelper::resetTurn(
-        session.mergedRunUsageKeys, session.billedVertexUsageKeys,
-        [&session](bool billed) { session.vertexUsageBilled = billed; },
-        [&session](bool merged) { session.runUsageMerged = merged; });
-    SharedFuture<bool> completed;
-    completed.settle(true);
-    session.billingChain = completed;
-    session.estimateBillableFloor = 0;
-    session.estimatedContextTokens = 0;
-    session.billedVertexUsageTotal = 0;
-    session.floorDebitApplied = false;
-    session.usesPersonalAgentKey = false;
+    session.beginBilling();
 }
 
 QCoro::Task<void> AiAssistantTurnStart::clearCheckpoint(AiTurnContext context)
@@ -136,7 +124,7 @@ QCoro::Task<void> AiAssistantTurnStart::clearCheckpoint(AiTurnContext context)
 AiCursorModeContract AiAssistantTurnStart::modeContractForTurn(const AiTurnContext& context)
 {
     const AiActiveTurnSession* session = sessionOf(context);
-    const std::optional<AiAgentMode> own = session ? session->effectiveAgentModeForTurn : std::nullopt;
+    const std::optional<AiAgentMode> own = session ? session->effectiveAgentModeForTurn() : std::nullopt;
     return AiCursorModeContract::forEffectiveMode(own.value_or(controllerEffectiveMode()));
 }
 
@@ -146,9 +134,9 @@ AiCursorTurnModelParams AiAssistantTurnStart::resolveCursorTurnModelParams(const
 {
     const AiActiveTurnSession* session = sessionOf(context);
     const AiAssistantComposer& composer = m_pieces.composer;
-    const AiAgentMode mode = session && session->effectiveAgentModeForTurn ? *session->effectiveAgentModeForTurn
+    const AiAgentMode mode = session && session->effectiveAgentModeForTurn() ? *session->effectiveAgentModeForTurn()
                                                                            : controllerEffectiveMode();
-    const QString plan = session && session->activeTurnPlan ? session->activeTurnPlan->toString() : QString();
+    const QString plan = session && session->activeTurnPlan() ? session->activeTurnPlan()->toString() : QString();
     // With MAX on, the composer's thinking is the value MAX forces.
     return AiCursorTurnModelParamsResolver::resolve(analyzerHasProblems(), AiAgentModeX::id(mode), composer.fastMode(),
                                                     composer.maxMode(), modelId, plan, composer.modelEffort(),
@@ -160,14 +148,14 @@ void AiAssistantTurnStart::applyPendingSdkModeSwitch(const AiTurnContext& contex
     AiActiveTurnSession* session = sessionOf(context);
     if (!session)
         return;
-    const QString target = trimmedOr(session->pendingSdkModeSwitch).toLower();
+    const QString target = trimmedOr(session->pendingSdkModeSwitch()).toLower();
     if (target.isEmpty())
         return;
-    session->pendingSdkModeSwitch.reset();
+    session->takePendingSdkModeSwitch();
     if (target != AiAgentModeX::id(AiAgentMode::plan))
         return;
     AiAssistantComposer& composer = m_pieces.composer;
-    const AiAgentMode previous = session->effectiveAgentModeForTurn.value_or(controllerEffectiveMode());
+    const AiAgentMode previous = session->effectiveAgentModeForTurn().value_or(controllerEffectiveMode());
     if (composer.agentMode() == AiAgentMode::autoMode) {
         composer.setAgentMode(AiAgentMode::plan);
         composer.showEffectiveModeNotice(true, previous, AiAgentMode::plan);
@@ -192,16 +180,16 @@ QCoro::Task<void> AiAssistantTurnStart::runOrvaneTurnPlannerIfNeeded(AiTurnConte
     AiActiveTurnSession* session = sessionOf(context);
     if (!session)
         co_return;
-    session->activeReferenceLookup = lookup.isEmpty() ? std::nullopt : std::optional(lookup);
+    session->setReferenceLookup(lookup.isEmpty() ? std::nullopt : std::optional(lookup));
     const AiTurnPlanner& planner = AiTurnPlanner::instance();
     AiTurnPlan plan = planner.fallbackPlanFromUserMessage(
-        session->effectiveAgentModeForTurn.value_or(controllerEffectiveMode()), requestText);
+        session->effectiveAgentModeForTurn().value_or(controllerEffectiveMode()), requestText);
     if (!lookup.isEmpty())
         plan = planner.applyReferenceLookup(plan, lookup.acceptanceHints(), lookup.preferredTodos(),
                                             lookup.needsClarification);
     if (!lookup.needsClarification)
         plan.todo.clear();
-    session->activeTurnPlan = plan;
+    session->setTurnPlan(plan);
     m_neighbours.budget.invalidateContextUsageReport();
     if (lookup.needsClarification && !plan.todo.isEmpty()) {
         setPhase(context, tasksReadyPhase, true);
@@ -253,7 +241,7 @@ QCoro::Task<bool> AiAssistantTurnStart::trimOrvaneSkillsToFitBudget(AiTurnContex
         budget.contextTokenBudget(), budget.agentToolNames(context.chatId), workingFolder);
     const AiSkillTurnSignals fitted = skillSignalsForBudget(signals, 0);
     const AiActiveTurnSession* session = sessionOf(context);
-    const std::optional<AiTurnPlan> plan = turnPlanForBudget(session ? session->activeTurnPlan : std::nullopt, 0);
+    const std::optional<AiTurnPlan> plan = turnPlanForBudget(session ? session->activeTurnPlan() : std::nullopt, 0);
     const LifetimeGuard::Token alive = m_lifetime.token();
     auto preparing = m_neighbours.agent.prepareTurn(false, workingFolder, selectedProjectTypeId().value_or(QString()),
                                                     fitted, skillIds, skillBudget, plan);
@@ -269,7 +257,7 @@ QCoro::Task<bool> AiAssistantTurnStart::trimOrvaneSkillsToFitBudget(AiTurnContex
 QStringList AiAssistantTurnStart::skillIdsForTurn(const AiTurnContext& context)
 {
     const AiActiveTurnSession* session = sessionOf(context);
-    const AiTurnPlan* plan = session && session->activeTurnPlan ? &*session->activeTurnPlan : nullptr;
+    const AiTurnPlan* plan = session && session->activeTurnPlan() ? &*session->activeTurnPlan() : nullptr;
     const QStringList effective = m_pieces.composer.effectiveSkillIds();
     QStringList ids = AiTurnPlanner::instance().skillIdsFromPlan(plan, effective);
     // The plan names built-in skills only; the guidance the user enabled in
@@ -368,14 +356,14 @@ QString AiAssistantTurnStart::composeCursorTaskMessage(const AiTurnContext& cont
     if (!session)
         return {};
     AiTurnConversation& conversation = m_neighbours.conversation;
-    const QString agentId = hasText(session->cursorAgentId) ? trimmedOr(session->cursorAgentId)
+    const QString agentId = hasText(session->cursorAgentId()) ? trimmedOr(session->cursorAgentId())
                                                             : trimmedOr(conversation.rememberedAgentId(context.chatId));
     const bool sticky = !agentId.isEmpty() && !conversation.startsFreshAgent(context.chatId);
 
     AiCursorTaskMessageOptions options;
-    options.turnPlan = session->activeTurnPlan;
-    if (session->activeReferenceLookup && !session->activeReferenceLookup->promptSection.trimmed().isEmpty())
-        options.referenceLookupSection = session->activeReferenceLookup->promptSection;
+    options.turnPlan = session->activeTurnPlan();
+    if (session->activeReferenceLookup() && !session->activeReferenceLookup()->promptSection.trimmed().isEmpty())
+        options.referenceLookupSection = session->activeReferenceLookup()->promptSection;
     options.workingMemorySection = conversation.workingMemorySection(context.chatId);
     if (!sticky) {
         options.recentTurns = conversation.recentConversationTurns(context.chatId);
@@ -383,7 +371,7 @@ QString AiAssistantTurnStart::composeCursorTaskMessage(const AiTurnContext& cont
         options.conversationHistoryPath = conversation.conversationHistoryPath(context.chatId);
     }
     options.answerOnly =
-        contract.answerOnly || (session->activeTurnPlan && session->activeTurnPlan->intent == AiTurnIntent::question);
+        contract.answerOnly || (session->activeTurnPlan() && session->activeTurnPlan()->intent == AiTurnIntent::question);
     options.harnessResumeSection = resumeSection;
     options.ideTerminalSessionsSection = ideSection;
     options.modeInstruction = contract.instruction;
@@ -403,7 +391,7 @@ QString AiAssistantTurnStart::composeCursorTaskMessage(const AiTurnContext& cont
     const QString typeId = selectedProjectTypeId().value_or(QString());
     if (AiGreenfieldWebPlanHelper::shouldChunkPlan(m_neighbours.workspace.projectFileCount(), typeId, requestText))
         append(AiGreenfieldWebPlanHelper::harnessOverlay(typeId));
-    const QString shellNotice = trimmedOr(std::exchange(session->pendingShellNotice, std::nullopt));
+    const QString shellNotice = trimmedOr(session->takePendingShellNotice());
     if (!shellNotice.isEmpty())
         append(midTurnVerifyHeading + QLatin1Char('\n') + shellNotice);
     append(trimmedOr(request.notes));
@@ -430,12 +418,12 @@ QCoro::Task<void> AiAssistantTurnStart::startAgentStream(AiTurnContext context, 
         co_return;
     const auto stopWith = [this, &stop, context](const QString& text) -> QCoro::Task<void> {
         if (AiActiveTurnSession* current = sessionOf(context))
-            current->composerError = text;
+            current->fail(text);
         auto stopping = stop.stopStreaming(context, text);
         co_await stopping;
     };
-    if (session->streamBillingHalted) {
-        auto stopping = stop.stopStreaming(context, session->composerError.value_or(QString()));
+    if (session->billing().streamBillingHalted) {
+        auto stopping = stop.stopStreaming(context, session->composerError().value_or(QString()));
         co_await stopping;
         co_return;
     }
@@ -467,15 +455,15 @@ QCoro::Task<void> AiAssistantTurnStart::startAgentStream(AiTurnContext context, 
     co_await cancelling;
     if (!alive || !(session = sessionOf(context)))
         co_return;
-    session->streamSubscription.reset();
-    session->cursorEditedPaths.clear();
+    session->takeStreamSubscription();
+    session->clearLastTouches();
 
     road->modelId = m_pieces.composer.resolvedFirebaseModelId();
-    session->turnModelId = road->modelId;
+    session->useModel(road->modelId);
     const std::optional<AiModelOption> model = AiModelCatalog::findById(road->modelId);
-    session->turnModelLabel = model ? model->label : road->modelId;
-    session->cursorTurnModelParams.reset();
-    session->cursorOrchestrationDisplayActive = true;
+    session->setTurnModelLabel(model ? model->label : road->modelId);
+    session->setCursorTurnModelParams(std::nullopt);
+    session->setOrchestrationDisplayActive(true);
     setPhase(context, planningPhase, true);
 
     std::optional<QString> failure;
@@ -502,7 +490,7 @@ QCoro::Task<void> AiAssistantTurnStart::runSteps(std::shared_ptr<Road> road)
     const LifetimeGuard::Token alive = m_lifetime.token();
     const auto failWithComposerError = [this, &stop, context]() -> QCoro::Task<void> {
         const AiActiveTurnSession* session = sessionOf(context);
-        const QString error = session ? session->composerError.value_or(QString()) : QString();
+        const QString error = session ? session->composerError().value_or(QString()) : QString();
         auto failing = stop.finishCursorTurnAfterFailure(context, error);
         co_await failing;
     };
@@ -524,7 +512,7 @@ QCoro::Task<void> AiAssistantTurnStart::runSteps(std::shared_ptr<Road> road)
         co_return;
     }
 
-    session->cursorTurnModelParams = resolveCursorTurnModelParams(context, road->modelId, road->request.user.text);
+    session->setCursorTurnModelParams(resolveCursorTurnModelParams(context, road->modelId, road->request.user.text));
 
     const QList<QStringList> contents{{AiCursorVerifyOrchestrator::userRequestSection(road->request.user.text)}};
     auto beginning = m_pieces.billing.ensureSufficientBalanceForCursorTurn(context.chatId, contents,
@@ -548,7 +536,7 @@ QCoro::Task<void> AiAssistantTurnStart::runSteps(std::shared_ptr<Road> road)
         co_return;
 
     session = sessionOf(context);
-    if (const std::optional<AiReferenceLookupResult>& lookup = session->activeReferenceLookup;
+    if (const std::optional<AiReferenceLookupResult>& lookup = session->activeReferenceLookup();
         lookup && lookup->needsClarification && hasText(lookup->clarificationPrompt)) {
         auto answering = answerClarification(road, lookup->clarificationPrompt->trimmed());
         co_await answering;
@@ -573,10 +561,10 @@ QCoro::Task<void> AiAssistantTurnStart::runSteps(std::shared_ptr<Road> road)
         road->skillContext = *trimmed;
 
     session = sessionOf(context);
-    const bool question = session->activeTurnPlan && session->activeTurnPlan->intent == AiTurnIntent::question;
+    const bool question = session->activeTurnPlan() && session->activeTurnPlan()->intent == AiTurnIntent::question;
     setPhase(context, question || controllerEffectiveMode() == AiAgentMode::ask ? thinkingPhase : executingPhase, true);
 
-    auto resuming = resolveHarnessResumeSection(context, session->activeTurnPlan, road->request.user.text);
+    auto resuming = resolveHarnessResumeSection(context, session->activeTurnPlan(), road->request.user.text);
     const std::optional<QString> resume = co_await resuming;
     if (!alive || aborted(context))
         co_return;
@@ -586,11 +574,11 @@ QCoro::Task<void> AiAssistantTurnStart::runSteps(std::shared_ptr<Road> road)
         composeCursorTaskMessage(context, m_neighbours.budget.contextTokenBudget(), resume, road->contract,
                                  road->skillContext, ideSection, road->request.user);
     session = sessionOf(context);
-    session->cursorTurnModelParams = resolveCursorTurnModelParams(context, road->modelId, road->request.user.text);
+    session->setCursorTurnModelParams(resolveCursorTurnModelParams(context, road->modelId, road->request.user.text));
 
     auto running = m_neighbours.runner.runCursorAgentSend(context.chatId, road->request.images, taskMessage,
                                                           road->modelId, road->request.projectId,
-                                                          road->workingFolder, session->cursorTurnModelParams);
+                                                          road->workingFolder, session->cursorTurnModelParams());
     co_await running;
     if (!alive)
         co_return;
@@ -609,7 +597,7 @@ QCoro::Task<void> AiAssistantTurnStart::prepareSkillContext(std::shared_ptr<Road
     const int skillBudget = AiContextBudgetHelper::orvaneSkillBudgetForTurn(
         budget.contextTokenBudget(), budget.agentToolNames(context.chatId), road->workingFolder);
     const AiSkillTurnSignals signals = skillSignalsForBudget(buildSkillTurnSignals(skillIds), skillBudget);
-    const std::optional<AiTurnPlan> plan = turnPlanForBudget(session->activeTurnPlan, skillBudget);
+    const std::optional<AiTurnPlan> plan = turnPlanForBudget(session->activeTurnPlan(), skillBudget);
     const QString typeId = selectedProjectTypeId().value_or(QString());
     const LifetimeGuard::Token alive = m_lifetime.token();
     auto loading = m_neighbours.agent.prepareTurn(signals.fullSkillContext || signals.fullDesignContext,
@@ -636,7 +624,7 @@ QCoro::Task<void> AiAssistantTurnStart::answerClarification(std::shared_ptr<Road
     AiActiveTurnSession* session = sessionOf(context);
     // The question is no billable work: the turn's billing settles before the
     // question reaches the stream, with no work done and nothing to charge.
-    session->estimateBillableFloor = 0;
+    session->dropEstimateFloor();
     const LifetimeGuard::Token alive = m_lifetime.token();
     auto settling = m_pieces.billing.maybeFlushStreamBilling(context.chatId);
     co_await settling;
@@ -666,16 +654,16 @@ QCoro::Task<void> AiAssistantTurnStart::runAfterStream(std::shared_ptr<Road> roa
 
     AiActiveTurnSession* session = sessionOf(context);
     const QStringList chatEdited = m_neighbours.conversation.chatEditedFilePaths(chatId);
-    if (AiCursorHarnessPolicy::shouldFailCursorSendAfterError(hasText(session->composerError), !chatEdited.isEmpty(),
-                                                              !session->cursorEditedPaths.isEmpty(),
-                                                              session->sawToolCall, session->streamingLegText())) {
-        auto failing = stop.finishCursorTurnAfterFailure(context, session->composerError.value_or(QString()));
+    if (AiCursorHarnessPolicy::shouldFailCursorSendAfterError(hasText(session->composerError()), !chatEdited.isEmpty(),
+                                                              !session->cursorEditedPaths().isEmpty(),
+                                                              session->sawToolCall(), session->streamingLegText())) {
+        auto failing = stop.finishCursorTurnAfterFailure(context, session->composerError().value_or(QString()));
         co_await failing;
         co_return;
     }
     if (aborted(context))
         co_return;
-    const bool hadError = hasText(sessionOf(context)->composerError);
+    const bool hadError = hasText(sessionOf(context)->composerError());
 
     auto flushing = m_pieces.billing.maybeFlushStreamBilling(chatId);
     co_await flushing;
@@ -718,28 +706,28 @@ QCoro::Task<void> AiAssistantTurnStart::runAfterStream(std::shared_ptr<Road> roa
         session->appendStreamingChunk(text);
         answer = session->streamingLegText().trimmed();
     };
-    if (answer.isEmpty() && session->sawToolCall) {
+    if (answer.isEmpty() && session->sawToolCall()) {
         appendAnswer(AiCursorWhatChangedHelper::buildFallbackSummary(m_neighbours.conversation.chatEditedFilePaths(chatId),
-                                                                    session->cursorEditedPaths));
+                                                                    session->cursorEditedPaths()));
         usedFallback = true;
     } else if (answer.isEmpty()) {
-        answer = trimmedOr(session->composerError);
+        answer = trimmedOr(session->composerError());
     }
-    if (answer.isEmpty() && hasText(session->agentSummaryText))
-        appendAnswer(trimmedOr(session->agentSummaryText));
+    if (answer.isEmpty() && hasText(session->agentSummaryText()))
+        appendAnswer(trimmedOr(session->agentSummaryText()));
     if (answer.isEmpty()) {
         AiCursorComposerError::setCursorComposerError(*session, emptyResponse);
-        auto stopping = stop.stopStreaming(context, session->composerError.value_or(QString()));
+        auto stopping = stop.stopStreaming(context, session->composerError().value_or(QString()));
         co_await stopping;
         co_return;
     }
 
     const QStringList openTodos = finish.openHarnessTodosForTurn(context);
-    const bool hadEdits = session->sawToolCall || !m_neighbours.conversation.chatEditedFilePaths(chatId).isEmpty() ||
-                          !session->cursorEditedPaths.isEmpty();
+    const bool hadEdits = session->sawToolCall() || !m_neighbours.conversation.chatEditedFilePaths(chatId).isEmpty() ||
+                          !session->cursorEditedPaths().isEmpty();
     if (!hadError) {
         AiCursorHarnessPolicy::SoftExitInputs inputs;
-        inputs.designBriefRequired = session->activeTurnPlan && session->activeTurnPlan->designBriefRequired;
+        inputs.designBriefRequired = session->activeTurnPlan() && session->activeTurnPlan()->designBriefRequired;
         inputs.designBriefPresent = AiCursorHarnessPolicy::hasDesignBrief(answer);
         inputs.workDone = hadEdits;
         inputs.openTodosPresent = !openTodos.isEmpty();
@@ -776,8 +764,7 @@ QCoro::Task<void> AiAssistantTurnStart::runAfterStream(std::shared_ptr<Road> roa
         co_return;
     if (hadError) {
         // The answer is shown; the error that came with it is not.
-        session->composerError.reset();
-        session->composerErrorCode.reset();
+        session->clearFailure();
     }
     auto finishing = finish.finishAgentStream(context, projectId, answer, !hadError);
     co_await finishing;

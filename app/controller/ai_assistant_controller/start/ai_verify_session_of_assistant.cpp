@@ -68,7 +68,7 @@ QMap<QString, QString> AiVerifySessionOfAssistant::liveSessionContentOverrides()
             overrides.insert(path, file.content);
     }
     if (const AiActiveTurnSession* bound = m_assistant.turns().boundTurn())
-        for (const QString& applied : bound->streamAppliedFilePaths) {
+        for (const QString& applied : bound->streamAppliedFilePaths()) {
             const QString path = AiEditBaselinePaths::normalize(applied);
             const QString content = files.contentForPath(applied);
             if (!path.isEmpty() && !content.isEmpty())

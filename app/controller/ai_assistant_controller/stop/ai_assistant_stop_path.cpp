@@ -67,7 +67,7 @@ QCoro::Task<void> AiAssistantStopPath::stopByUser(bool allChats)
     const auto running = [&turns](const QString& chatId) {
         const AiActiveTurnSession* session = turns.findTurn(chatId);
         return turns.isProcessingPromptQueue(chatId) ||
-               (session && (session->isStreaming || session->isActiveTurn || session->agentTurnCompleter));
+               (session && (session->isStreaming() || session->isActiveTurn() || session->agentTurnCompleter()));
     };
     const QString selected = m_pieces.chats.selectedChatId().value_or(QString());
     if (allChats) {
@@ -132,12 +132,12 @@ QCoro::Task<void> AiAssistantStopPath::abortBound(AiTurnContext context, std::op
 
     std::optional<AiTurnBillingWorkSnapshot> snapshot;
     if (project && session) {
-        if (session->billingSettlementPending) {
-            snapshot = session->billingWorkSnapshot;
+        if (session->billingSettlementPending()) {
+            snapshot = session->billing().billingWorkSnapshot;
         } else {
-            session->billingSettlementPending = true;
+            session->setBillingSettlementPending(true);
             snapshot = m_neighbours.billing.captureWorkSnapshot(*session);
-            session->billingWorkSnapshot = snapshot;
+            session->holdWorkSnapshot(snapshot);
         }
     }
 
@@ -147,7 +147,7 @@ QCoro::Task<void> AiAssistantStopPath::abortBound(AiTurnContext context, std::op
 
     AiActiveTurnSession& bound = turns.turnFor(context);
     const QString streamText = bound.currentStreamText();
-    const std::optional<ParsedAiChatDisplay> display = bound.streamDisplayCache;
+    const std::optional<ParsedAiChatDisplay> display = bound.display().streamDisplayCache;
     const QString projectId = project ? project->uid : QString();
     if (seal && !projectId.isEmpty())
         sealInFlightStreamForUserInterrupt(chatId, display, projectId, streamText);
@@ -158,35 +158,33 @@ QCoro::Task<void> AiAssistantStopPath::abortBound(AiTurnContext context, std::op
 
     AiActiveTurnSession& reset = turns.turnFor(context);
     if (!project) {
-        if (reset.streamSubscription)
+        if (reset.streamSubscription())
             GuardedScope::start(reset.cancelStreamSubscription());
-        reset.streamSubscription.reset();
+        reset.takeStreamSubscription();
     }
     // Only this chat's marks: another chat's running turn keeps its own.
-    reset.isStreaming = false;
-    reset.isActiveTurn = false;
+    reset.stop();
     reset.resetToolState();
-    reset.streamAppliedFilePaths.clear();
-    reset.streamBaselineFiles = FileBaselines();
-    reset.streamStartedAt.reset();
-    reset.streamDisplayCache.reset();
-    reset.lastStreamDisplayFingerprint.reset();
+    reset.clearEdits();
+    reset.clearStreamStart();
+    reset.dropDisplay();
+    reset.forgetDisplayFingerprint();
 
     if (!project) {
         m_neighbours.billing.clearPendingTurnBilling(reset);
-        reset.billingSettlementPending = false;
-        reset.billingWorkSnapshot.reset();
+        reset.setBillingSettlementPending(false);
+        reset.holdWorkSnapshot(std::nullopt);
     } else {
         if (snapshot)
             m_neighbours.billing.persistWorkSnapshotToIntent(*snapshot, reset);
-        m_neighbours.billing.scheduleSettlement(chatId, snapshot ? snapshot : reset.billingWorkSnapshot);
+        m_neighbours.billing.scheduleSettlement(chatId, snapshot ? snapshot : reset.billing().billingWorkSnapshot);
     }
 
-    const QString userMessageId = trimmedOf(turns.turnFor(context).pendingTurnUserMessageId);
+    const QString userMessageId = trimmedOf(turns.turnFor(context).pendingTurnUserMessageId());
     if (!userMessageId.isEmpty()) {
         QString text = trimmedOf(failureMessage);
         if (text.isEmpty())
-            text = trimmedOf(turns.turnFor(context).composerError);
+            text = trimmedOf(turns.turnFor(context).composerError());
         if (text.isEmpty())
             text = stoppedText;
         AiAssistantDelivery& delivery = m_pieces.delivery;
@@ -212,9 +210,9 @@ void AiAssistantStopPath::keepComposerError(const QString& chatId)
     const AiActiveTurnSession* session = m_pieces.turns.findTurn(chatId);
     if (!session)
         return;
-    const QString error = trimmedOf(session->composerError);
+    const QString error = trimmedOf(session->composerError());
     if (!error.isEmpty())
-        m_neighbours.composer.showComposerError(chatId, error, session->composerErrorCode);
+        m_neighbours.composer.showComposerError(chatId, error, session->composerErrorCode());
 }
 
 QCoro::Task<void> AiAssistantStopPath::abortChatTurnForUserInterrupt(QString chatId)
@@ -227,7 +225,7 @@ QCoro::Task<void> AiAssistantStopPath::abortChatTurnForUserInterrupt(QString cha
     auto cancelling = cancelActiveCursorRun(chatId);
     co_await cancelling;
     if (AiActiveTurnSession* session = m_pieces.turns.turnOrNull(chatId)) {
-        session->resumeFromDurableCheckpoint = false;
+        session->setResumeFromDurableCheckpoint(false);
         auto unsubscribing = session->cancelStreamSubscription();
         co_await unsubscribing;
     }
@@ -272,12 +270,12 @@ QCoro::Task<void> AiAssistantStopPath::cancelActiveCursorRun(std::optional<QStri
     QStringList runIds;
     for (const QString& key : turns.turnKeys())
         if (const AiActiveTurnSession* session = turns.findTurn(key)) {
-            const QString runId = trimmedOf(session->cursorRunId);
+            const QString runId = trimmedOf(session->cursorRunId());
             if (!runId.isEmpty() && !runIds.contains(runId))
                 runIds << runId;
         }
     if (const AiActiveTurnSession* bound = turns.boundTurn()) {
-        const QString runId = trimmedOf(bound->cursorRunId);
+        const QString runId = trimmedOf(bound->cursorRunId());
         if (!runId.isEmpty() && !runIds.contains(runId))
             runIds << runId;
     }
@@ -296,11 +294,11 @@ QCoro::Task<void> AiAssistantStopPath::cancelActiveCursorRun(std::optional<QStri
     }
     for (const QString& key : turns.turnKeys()) {
         AiActiveTurnSession* session = turns.turnOrNull(key);
-        const QString runId = session ? trimmedOf(session->cursorRunId) : QString();
+        const QString runId = session ? trimmedOf(session->cursorRunId()) : QString();
         if (runId.isEmpty())
             continue;
         if (cancelled.contains(runId))
-            session->cursorRunId.reset();
+            session->forgetRun();
         else
             m_neighbours.sidecar.forceFreshAgent(key);
     }
@@ -309,7 +307,7 @@ QCoro::Task<void> AiAssistantStopPath::cancelActiveCursorRun(std::optional<QStri
 QCoro::Task<void> AiAssistantStopPath::cancelCursorRunForChat(QString chatId)
 {
     const AiActiveTurnSession* session = m_pieces.turns.turnOrNull(chatId);
-    const QString runId = session ? trimmedOf(session->cursorRunId) : QString();
+    const QString runId = session ? trimmedOf(session->cursorRunId()) : QString();
     if (runId.isEmpty())
         co_return;
     const LifetimeGuard::Token alive = m_lifetime.token();
@@ -324,8 +322,8 @@ QCoro::Task<void> AiAssistantStopPath::cancelCursorRunForChat(QString chatId)
         co_return;
     }
     // The run the chat holds now may be a newer one; only this run is cleared.
-    if (AiActiveTurnSession* now = m_pieces.turns.turnOrNull(chatId); now && trimmedOf(now->cursorRunId) == runId)
-        now->cursorRunId.reset();
+    if (AiActiveTurnSession* now = m_pieces.turns.turnOrNull(chatId); now && trimmedOf(now->cursorRunId()) == runId)
+        now->forgetRun();
 }
 
 QCoro::Task<void> AiAssistantStopPath::cancelOrphanedCursorRunIds(QStringList runIds)
@@ -347,7 +345,7 @@ QCoro::Task<bool> AiAssistantStopPath::abortTurnOnCursorStreamTransportFailure(A
                                                                                 QString projectRoot)
 {
     const AiActiveTurnSession* session = m_pieces.turns.turnOrNull(context.chatId);
-    const std::optional<QString> code = session ? session->composerErrorCode : std::nullopt;
+    const std::optional<QString> code = session ? session->composerErrorCode() : std::nullopt;
     if (!AiCursorComposerError::isStreamTransportFailure(code))
         co_return false;
     const QString cause = trimmedOf(code).isEmpty() ? transportFailureCause : trimmedOf(code);
@@ -366,7 +364,7 @@ QCoro::Task<void> AiAssistantStopPath::finishCursorTurnAfterStreamTransportFailu
     if (turns.isUserAbortedTurn(chatId) || !turns.turnOrNull(chatId))
         co_return;
     const LifetimeGuard::Token alive = m_lifetime.token();
-    const std::optional<QString> rememberedError = turns.turnFor(context).composerError;
+    const std::optional<QString> rememberedError = turns.turnFor(context).composerError();
     auto flushing = m_neighbours.billing.flushStreamBilling(chatId);
     co_await flushing;
     auto refreshing = m_pieces.finish.refreshWorkspaceAfterCursorTurn(context, projectRoot);
@@ -385,18 +383,18 @@ QCoro::Task<void> AiAssistantStopPath::finishCursorTurnAfterStreamTransportFailu
         co_return;
 
     QString finalText = session->streamingLegText().trimmed();
-    if (finalText.isEmpty() && session->sawToolCall) {
+    if (finalText.isEmpty() && session->sawToolCall()) {
         session->appendStreamingChunk(AiCursorWhatChangedHelper::buildFallbackSummary(
-            m_neighbours.steps.chatEditedFilePaths(chatId), session->cursorEditedPaths));
+            m_neighbours.steps.chatEditedFilePaths(chatId), session->cursorEditedPaths()));
         finalText = session->streamingLegText().trimmed();
-    } else if (finalText.isEmpty() && !trimmedOf(session->agentSummaryText).isEmpty()) {
-        session->appendStreamingChunk(trimmedOf(session->agentSummaryText));
+    } else if (finalText.isEmpty() && !trimmedOf(session->agentSummaryText()).isEmpty()) {
+        session->appendStreamingChunk(trimmedOf(session->agentSummaryText()));
         finalText = session->streamingLegText().trimmed();
     }
 
     if (finalText.isEmpty()) {
         const QString failure =
-            trimmedOf(session->composerErrorCode).isEmpty() ? rememberedError.value_or(QString()) : *session->composerErrorCode;
+            trimmedOf(session->composerErrorCode()).isEmpty() ? rememberedError.value_or(QString()) : *session->composerErrorCode();
         auto failing = finishCursorTurnAfterFailure(context, failure);
         co_await failing;
         co_return;
@@ -409,7 +407,7 @@ QCoro::Task<void> AiAssistantStopPath::finishCursorTurnAfterStreamTransportFailu
     if (!alive)
         co_return;
     // The user message id is read before the finish releases the session.
-    const QString userMessageId = trimmedOf(turns.turnFor(context).pendingTurnUserMessageId);
+    const QString userMessageId = trimmedOf(turns.turnFor(context).pendingTurnUserMessageId());
     keepComposerError(chatId);
     auto finishing = finish.finishAgentStream(context, projectId, finalText, false);
     co_await finishing;
@@ -425,7 +423,7 @@ QCoro::Task<void> AiAssistantStopPath::finishCursorTurnAfterFailure(AiTurnContex
     AiActiveTurnSession* session = turns.turnOrNull(context.chatId);
     if (!session || turns.isUserAbortedTurn(context.chatId))
         co_return;
-    if (!session->composerError)
+    if (!session->composerError())
         AiCursorComposerError::setCursorComposerError(*session, failure);
     const LifetimeGuard::Token alive = m_lifetime.token();
     auto flushing = m_neighbours.billing.flushStreamBilling(context.chatId);
@@ -436,7 +434,7 @@ QCoro::Task<void> AiAssistantStopPath::finishCursorTurnAfterFailure(AiTurnContex
     if (!session)
         co_return;
     m_neighbours.billing.clearTurnCredentials(*session);
-    auto stopping = stopStreaming(context, session->composerError.value_or(QString()));
+    auto stopping = stopStreaming(context, session->composerError().value_or(QString()));
     co_await stopping;
 }
 

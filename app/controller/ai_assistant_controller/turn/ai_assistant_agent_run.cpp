@@ -93,7 +93,7 @@ QCoro::Task<void> waitForBillingChain(AiAssistantTurns& turns, QString chatId, L
         AiActiveTurnSession* session = turns.turnOrNull(chatId);
         if (!session)
             co_return;
-        const SharedFuture<bool> chain = session->billingChain;
+        const SharedFuture<bool> chain = session->billing().billingChain;
         if (chain.isSettled())
             co_return;
         auto waiting = chain.wait();
@@ -157,7 +157,7 @@ struct AiAssistantAgentRun::RunState final : AiCursorStreamIdleWatchdog::Owner,
     bool agentBusy() const override
     {
         const AiActiveTurnSession* session = !runAlive ? nullptr : run->m_turns.turnOrNull(chatId);
-        return session && !session->activeToolCallIds.isEmpty();
+        return session && !session->activeToolCallIds().isEmpty();
     }
 };
 
@@ -181,7 +181,7 @@ bool AiAssistantAgentRun::cursorRunFailed(const CursorStreamEvent& event)
 std::optional<QVariantMap> AiAssistantAgentRun::cursorAgentsForTurn(const QString& chatId)
 {
     const AiActiveTurnSession* session = m_turns.turnOrNull(chatId);
-    const AiAgentMode mode = session ? session->effectiveAgentModeForTurn.value_or(AiAgentMode::agent) : AiAgentMode::agent;
+    const AiAgentMode mode = session ? session->effectiveAgentModeForTurn().value_or(AiAgentMode::agent) : AiAgentMode::agent;
     if (!AiCursorModeContract::forEffectiveMode(mode).includeSubagentDefs)
         return std::nullopt;
     return JsonVariant::fromJson(AiCursorModeContract::cursorSubagentDefinitions()).toMap();
@@ -198,8 +198,7 @@ QCoro::Task<void> AiAssistantAgentRun::runCursorAgentSend(QString chatId, QVaria
 {
     const LifetimeGuard::Token alive = m_lifetime.token();
     if (AiActiveTurnSession* session = m_turns.turnOrNull(chatId))
-        AiCursorUsageBillingHelper::resetLeg([session](bool billed) { session->vertexUsageBilled = billed; },
-                                             [session](bool merged) { session->runUsageMerged = merged; });
+        session->beginBillingLeg();
 
     auto state = std::make_shared<RunState>();
     state->chatId = chatId;
@@ -211,7 +210,7 @@ QCoro::Task<void> AiAssistantAgentRun::runCursorAgentSend(QString chatId, QVaria
         std::chrono::duration_cast<std::chrono::milliseconds>(idleLimit), *state, idleWarningFraction);
 
     const AiActiveTurnSession* before = m_turns.turnOrNull(chatId);
-    const bool resumeRequested = before && before->resumeFromDurableCheckpoint;
+    const bool resumeRequested = before && before->resumeFromDurableCheckpoint();
     std::optional<AiCursorDurableCheckpoint> checkpoint;
     if (resumeRequested)
         checkpoint = AiCursorDurableCheckpointHelper::load(chatId);
@@ -240,7 +239,7 @@ QCoro::Task<void> AiAssistantAgentRun::runCursorAgentSend(QString chatId, QVaria
         case AiCursorRunLifecycle::running:
         case AiCursorRunLifecycle::unknown:
             m_turns.runWithTurnSync(chatId, [&](const AiTurnContext& context) {
-                m_turns.turnFor(context).cachedStreamingStatusLabel = resuming;
+                m_turns.turnFor(context).showStatus(resuming);
             });
             notifyStreamSurface(chatId);
             plan->fresh = false;
@@ -250,17 +249,17 @@ QCoro::Task<void> AiAssistantAgentRun::runCursorAgentSend(QString chatId, QVaria
         }
     }
     if (AiActiveTurnSession* session = m_turns.turnOrNull(chatId))
-        session->resumeFromDurableCheckpoint = false;
+        session->setResumeFromDurableCheckpoint(false);
 
     if (plan->fresh) {
         AiActiveTurnSession& session = m_turns.ensureTurn(chatId);
         CursorAgentTurnRequest& request = plan->request;
-        const QString agentId = trimmedIdOf(session.cursorAgentId);
+        const QString agentId = trimmedIdOf(session.cursorAgentId());
         request.agentId = agentId.isEmpty() ? m_events.cursorAgentIdFor(chatId) : std::optional(agentId);
         request.agents = cursorAgentsForTurn(chatId).value_or(QVariantMap());
-        request.apiKey = session.usesPersonalAgentKey ? CursorApiKeyResolver::resolve().key : session.turnAgentKey;
+        request.apiKey = session.billing().usesPersonalAgentKey ? CursorApiKeyResolver::resolve().key : session.billing().turnAgentKey;
         const AiCursorModeContract contract =
-            AiCursorModeContract::forEffectiveMode(session.effectiveAgentModeForTurn.value_or(AiAgentMode::agent));
+            AiCursorModeContract::forEffectiveMode(session.effectiveAgentModeForTurn().value_or(AiAgentMode::agent));
         request.autoReview = contract.autoReview;
         request.force = forcedByDeadRun || m_forceFreshAgentChatIds.remove(chatId);
         if (forcedByDeadRun)
@@ -271,11 +270,11 @@ QCoro::Task<void> AiAssistantAgentRun::runCursorAgentSend(QString chatId, QVaria
         request.modelId = modelId;
         request.projectFolder = workingFolder;
         request.projectId = projectId;
-        request.runToken = session.usesPersonalAgentKey ? std::nullopt : session.runToken;
+        request.runToken = session.billing().usesPersonalAgentKey ? std::nullopt : session.billing().runToken;
         request.turnModelParams = modelParams;
     }
 
-    m_turns.ensureTurn(chatId).streamSubscription = state->subscription;
+    m_turns.ensureTurn(chatId).followStream(state->subscription);
     state->watchdog->noteEvent();
     state->runCapTimer = AppClock::instance().createTimer();
     state->runCapTimer->start(std::chrono::duration_cast<std::chrono::milliseconds>(runCap), false,
@@ -295,7 +294,7 @@ QCoro::Task<void> AiAssistantAgentRun::runCursorAgentSend(QString chatId, QVaria
 
     if (m_turns.isUserAbortedTurn(chatId)) {
         const AiActiveTurnSession* session = m_turns.turnOrNull(chatId);
-        if (session && session->billingSettlementPending) {
+        if (session && session->billingSettlementPending()) {
             auto settling = waitForBillingChain(m_turns, chatId, alive);
             co_await settling;
         }
@@ -306,13 +305,12 @@ QCoro::Task<void> AiAssistantAgentRun::runCursorAgentSend(QString chatId, QVaria
     if (!alive)
         co_return;
     AiActiveTurnSession& session = m_turns.ensureTurn(chatId);
-    if (state->failed && !session.composerError) {
-        if (!session.composerErrorCode)
-            session.composerErrorCode = idleTimedOut;
-        session.composerError = AiCursorDeliveryHelper::userMessageFor(*session.composerErrorCode);
+    if (state->failed && !session.composerError()) {
+        const QString code = session.composerErrorCode().value_or(idleTimedOut);
+        session.failWithCode(code, AiCursorDeliveryHelper::userMessageFor(code));
     }
     qCInfo(lcAi).noquote() << u"ControllerAiAssistant._runCursorAgentSend: done error="_s
-                                  + (session.composerError ? u"true"_s : u"false"_s) + u" textLen="_s
+                                  + (session.composerError() ? u"true"_s : u"false"_s) + u" textLen="_s
                                   + QString::number(session.streamingLegText().size());
 }
 
@@ -391,7 +389,7 @@ AiAssistantAgentRun::afterTransientBreak(std::shared_ptr<RunState> state, QStrin
     if (state->terminalSeen || state->subscription->isCancelled() || m_turns.isUserAbortedTurn(chatId))
         co_return std::nullopt; // the log held the run's end, or the user stopped it
     const AiActiveTurnSession* session = m_turns.turnOrNull(chatId);
-    const QString runId = session ? trimmedIdOf(session->cursorRunId) : QString();
+    const QString runId = session ? trimmedIdOf(session->cursorRunId()) : QString();
     if (!runId.isEmpty()) {
         auto probing = m_transport.probeRunLifecycle(runId);
         const CursorRunLifecycleProbe probe = co_await probing;
@@ -402,7 +400,7 @@ AiAssistantAgentRun::afterTransientBreak(std::shared_ptr<RunState> state, QStrin
             // Finished, running or recoverable: follow the run again from the
             // last applied event, the run log first, until its end arrives.
             session = m_turns.turnOrNull(chatId);
-            const qint64 seq = session ? session->lastOrvaneSeq : 0;
+            const qint64 seq = session ? session->lastOrvaneSeq() : 0;
             if (seq > state->seqAtLastResume)
                 state->resumesWithoutProgress = 0;
             state->seqAtLastResume = seq;
@@ -448,13 +446,13 @@ QCoro::Task<bool> AiAssistantAgentRun::catchUp(QString chatId, QString projectId
 {
     const LifetimeGuard::Token alive = m_lifetime.token();
     const AiActiveTurnSession* session = m_turns.turnOrNull(chatId);
-    if (!session || trimmedIdOf(session->cursorRunId).isEmpty() || !session->isBusy())
+    if (!session || trimmedIdOf(session->cursorRunId()).isEmpty() || !session->isBusy())
         co_return false;
     QList<CursorStreamEvent> events;
     try {
         auto reading = m_transport.fetchRunEventsSince(
-            int(std::clamp<qint64>(session->lastOrvaneSeq, 0, std::numeric_limits<int>::max())),
-            trimmedIdOf(session->cursorRunId));
+            int(std::clamp<qint64>(session->lastOrvaneSeq(), 0, std::numeric_limits<int>::max())),
+            trimmedIdOf(session->cursorRunId()));
         events = co_await reading;
     } catch (const std::exception& error) {
         qCWarning(lcAi).noquote() << u"ControllerAiAssistant._catchUpDurableEventsForTurn: "_s
@@ -494,7 +492,7 @@ void AiAssistantAgentRun::onIdleWarning(const std::weak_ptr<RunState>& weak)
     const QString chatId = state->chatId;
     if (AiActiveTurnSession* session = m_turns.turnOrNull(chatId); session && session->isBusy()) {
         m_turns.runWithTurnSync(chatId, [&](const AiTurnContext& context) {
-            m_turns.turnFor(context).cachedStreamingStatusLabel = stillWorking;
+            m_turns.turnFor(context).showStatus(stillWorking);
         });
         notifyStreamSurface(chatId);
     }
@@ -520,9 +518,9 @@ void AiAssistantAgentRun::onIdleTimeout(const std::weak_ptr<RunState>& weak)
         return;
     const QString chatId = state->chatId;
     m_forceFreshAgentChatIds.insert(chatId);
-    if (AiActiveTurnSession* session = m_turns.turnOrNull(chatId); session && session->cachedStreamingStatusLabel == stillWorking) {
+    if (AiActiveTurnSession* session = m_turns.turnOrNull(chatId); session && session->display().cachedStreamingStatusLabel == stillWorking) {
         m_turns.runWithTurnSync(chatId, [&](const AiTurnContext& context) {
-            m_turns.turnFor(context).cachedStreamingStatusLabel.reset();
+            m_turns.turnFor(context).showStatus(std::nullopt);
         });
         notifyStreamSurface(chatId);
     }
@@ -550,7 +548,7 @@ void AiAssistantAgentRun::abandonRun(const std::shared_ptr<RunState>& state, con
 void AiAssistantAgentRun::cancelActiveCursorRun(const QString& chatId)
 {
     const AiActiveTurnSession* session = m_turns.turnOrNull(chatId);
-    const QString runId = session ? trimmedIdOf(session->cursorRunId) : QString();
+    const QString runId = session ? trimmedIdOf(session->cursorRunId()) : QString();
     if (runId.isEmpty())
         return;
     AiAgentRunTransport* transport = &m_transport;

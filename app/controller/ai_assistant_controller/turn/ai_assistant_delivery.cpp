@@ -125,7 +125,7 @@ QCoro::Task<void> AiAssistantDelivery::setUserMessageAssistantDeliveryStatus(Mes
 
 QCoro::Task<void> AiAssistantDelivery::markPendingUserTurnComplete(bool clearDeliveryError)
 {
-    const QString id = m_turns.turn().pendingTurnUserMessageId.value_or(QString());
+    const QString id = m_turns.turn().pendingTurnUserMessageId().value_or(QString());
     if (id.isEmpty())
         co_return;
     if (clearDeliveryError)
@@ -137,7 +137,7 @@ QCoro::Task<void> AiAssistantDelivery::markPendingUserTurnComplete(bool clearDel
 QCoro::Task<void> AiAssistantDelivery::markPendingUserTurnFailed(std::optional<QString> errorText,
                                                                  std::optional<QString> userMessageId)
 {
-    const QString id = userMessageId.value_or(m_turns.turn().pendingTurnUserMessageId.value_or(QString()));
+    const QString id = userMessageId.value_or(m_turns.turn().pendingTurnUserMessageId().value_or(QString()));
     if (id.isEmpty())
         co_return;
     // The failing turn is the bound one; its chat, not the one shown, may resume.
@@ -155,7 +155,7 @@ QCoro::Task<void> AiAssistantDelivery::markPendingUserTurnFailed(std::optional<Q
 void AiAssistantDelivery::rememberDeliveryErrorForUserMessage(const std::optional<QString>& errorText,
                                                               const QString& userMessageId)
 {
-    const QString text = collapseWhitespace(errorText.value_or(m_turns.turn().composerError.value_or(QString())));
+    const QString text = collapseWhitespace(errorText.value_or(m_turns.turn().composerError().value_or(QString())));
     if (!text.isEmpty()) {
         m_deliveryErrors.insert(userMessageId, sanitizeStoredDeliveryError(text));
     } else {
@@ -262,7 +262,7 @@ bool AiAssistantDelivery::isOrphanUserTurn(int index)
         return false;
     const MessageModel& message = m_chats.messages().at(index);
     const bool activePending = AiAssistantDeliveryHelper::isActivePendingTurn(
-        m_turns.isSelectedChatTurnBusy(), message, m_turns.uiTurn().pendingTurnUserMessageId.value_or(QString()));
+        m_turns.isSelectedChatTurnBusy(), message, m_turns.uiTurn().pendingTurnUserMessageId().value_or(QString()));
     return AiAssistantDeliveryHelper::isOrphanUserTurn(hasValidAssistantResponseAfter(index), index, activePending,
                                                        message, int(m_chats.messages().size()));
 }

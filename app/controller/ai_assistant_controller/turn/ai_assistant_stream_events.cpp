@@ -133,13 +133,13 @@ void AiAssistantStreamEvents::rememberTextBeforeReplaceEdit(const CursorStreamEv
     if (root.isEmpty() || paths.size() != 1)
         return;
     const QString path = paths.first().trimmed();
-    if (path.isEmpty() || !session.streamBaselineFiles.value(path).isEmpty())
+    if (path.isEmpty() || !session.streamBaselineFiles().value(path).isEmpty())
         return;
     const std::optional<QString> after = ProjectWorkspaceHelper::readFileSync(root, path);
     if (!after)
         return;
     if (const std::optional<QString> before = AiEditUndoHelper::textBeforeReplacement(event.args, *after))
-        session.streamBaselineFiles.insert(path, *before);
+        session.recordBaseline(path, *before);
 }
 
 void AiAssistantStreamEvents::applyCursorStreamEvent(const QString& chatId, const CursorStreamEvent& event,
@@ -147,7 +147,7 @@ void AiAssistantStreamEvents::applyCursorStreamEvent(const QString& chatId, cons
 {
     if (m_turns.isUserAbortedTurn(chatId)) {
         const AiActiveTurnSession* session = m_turns.turnOrNull(chatId);
-        if (!session || !session->billingSettlementPending)
+        if (!session || !session->billingSettlementPending())
             return;
     }
     const QList<ChatSessionModel>& chats = m_chats.chatList();
@@ -157,7 +157,7 @@ void AiAssistantStreamEvents::applyCursorStreamEvent(const QString& chatId, cons
     AiActiveTurnSession& session = m_turns.ensureTurn(chatId);
     // An event met again (the live stream after a catch-up, the log after a
     // resume) was applied with all its bookkeeping the first time.
-    const bool replay = event.seq && *event.seq > 0 && *event.seq <= session.lastOrvaneSeq;
+    const bool replay = event.seq && *event.seq > 0 && *event.seq <= session.lastOrvaneSeq();
     if (!replay)
         rememberTextBeforeReplaceEdit(event, session);
     if (const std::optional<QString> failure = AiStreamHandler::instance().applyEvent(event, session))
@@ -166,7 +166,7 @@ void AiAssistantStreamEvents::applyCursorStreamEvent(const QString& chatId, cons
         return;
     persistDurableCheckpoint(chatId, projectId, session);
     m_billing.queueBillableWorkFloorDebit(context);
-    if (const QString agentId = trimmedFieldOf(session.cursorAgentId); !agentId.isEmpty())
+    if (const QString agentId = trimmedFieldOf(session.cursorAgentId()); !agentId.isEmpty())
     {
         m_cursorAgentIdByChat.insert(chatId, agentId);
         m_agentSidecarTokenByChat.insert(chatId, CursorSidecarProcess::instance().launchToken());
@@ -175,7 +175,7 @@ void AiAssistantStreamEvents::applyCursorStreamEvent(const QString& chatId, cons
         const AiCursorUsage& usage = *event.usage;
         if (usage.inputTokens > 0 || usage.outputTokens > 0 || usage.cacheReadTokens > 0 || usage.cacheWriteTokens > 0) {
             const QString runId = trimmedFieldOf(event.runId);
-            mergeCursorUsage(usage, chatId, runId.isEmpty() ? session.cursorRunId : std::optional(runId));
+            mergeCursorUsage(usage, chatId, runId.isEmpty() ? session.cursorRunId() : std::optional(runId));
         }
     }
     if (event.kind == CursorStreamEventKind::message && event.type == u"system"_s && !event.tools.isEmpty()) {
@@ -210,11 +210,11 @@ void AiAssistantStreamEvents::applyCursorStreamEvent(const QString& chatId, cons
 void AiAssistantStreamEvents::persistDurableCheckpoint(const QString& chatId, const QString& projectId,
                                                        const AiActiveTurnSession& session)
 {
-    const QString runId = trimmedFieldOf(session.cursorRunId);
+    const QString runId = trimmedFieldOf(session.cursorRunId());
     if (runId.isEmpty())
         return;
-    const QString agentId = trimmedFieldOf(session.cursorAgentId);
-    AiCursorDurableCheckpointHelper::save(session.lastOrvaneSeq, agentId.isEmpty() ? cursorAgentIdFor(chatId) : agentId,
+    const QString agentId = trimmedFieldOf(session.cursorAgentId());
+    AiCursorDurableCheckpointHelper::save(session.lastOrvaneSeq(), agentId.isEmpty() ? cursorAgentIdFor(chatId) : agentId,
                                           chatId, projectId, runId);
 }
 
@@ -227,12 +227,9 @@ void AiAssistantStreamEvents::mergeCursorUsage(const std::optional<AiCursorUsage
     AiActiveTurnSession* session = m_turns.turnOrNull(chatId);
     if (!session)
         return;
-    const auto legMerged = [session] { return session->runUsageMerged; };
-    const auto setLegMerged = [session](bool merged) { session->runUsageMerged = merged; };
-    if (!AiCursorUsageBillingHelper::shouldMergeRunUsage(legMerged, runId, session->mergedRunUsageKeys, setLegMerged))
-        return;
     const AiVertexUsage converted = usage->toVertexUsage();
-    session->pendingLegVertexUsage = session->pendingLegVertexUsage.value_or(AiVertexUsage{}).merge(converted);
+    if (!session->mergeRunUsage(runId, converted))
+        return;
     m_lastCursorUsageByChat.insert(chatId, *usage);
     const AiTurnContext context{chatId};
     m_context.usageMerged(context, *usage);
@@ -245,10 +242,7 @@ void AiAssistantStreamEvents::trackCursorActiveToolCall(const QString& chatId, c
     AiActiveTurnSession* session = m_turns.turnOrNull(chatId);
     if (callId.isEmpty() || !session)
         return;
-    if (isRunningStatus(lowerStatus(event)))
-        session->activeToolCallIds.insert(callId);
-    else
-        session->activeToolCallIds.remove(callId);
+    session->noteToolCall(callId, isRunningStatus(lowerStatus(event)));
 }
 
 void AiAssistantStreamEvents::recordCursorEditedFilesFromToolCall(const QString& chatId, const CursorStreamEvent& event)
@@ -261,7 +255,7 @@ void AiAssistantStreamEvents::recordCursorEditedFilesFromToolCall(const QString&
     if (paths.isEmpty())
         return;
     for (const QString& path : paths)
-        session->editedPaths.insert(path);
+        session->recordEditedPath(path);
     for (const QString& path : paths) {
         m_turns.recordChatEditedFile(chatId, path);
         m_turns.noteAgentFileWritten(path);
@@ -271,8 +265,7 @@ void AiAssistantStreamEvents::recordCursorEditedFilesFromToolCall(const QString&
         AiContextLastTouchHelper::fromToolCall(event.args, event.result, event.argsSummary, touchTool);
     if (!touch)
         return;
-    session->cursorEditedPaths.removeIf([&touch](const AiContextLastTouch& entry) { return entry.path == touch->path; });
-    session->cursorEditedPaths.append(*touch);
+    session->recordLastTouch(*touch);
 }
 
 void AiAssistantStreamEvents::noteCursorShellThrash(const QString& chatId, const CursorStreamEvent& event)
@@ -284,22 +277,17 @@ void AiAssistantStreamEvents::noteCursorShellThrash(const QString& chatId, const
     if (!session || !activity || !(activity->isRunning || activity->isSuccess || activity->isError))
         return;
     const QString callId = trimmedFieldOf(event.callId);
-    if (!callId.isEmpty()) {
-        if (session->shellThrashNoted.contains(callId))
-            return;
-        session->shellThrashNoted.insert(callId);
-    }
+    if (!callId.isEmpty() && !session->noteShellCall(callId))
+        return;
     const QString commandClass = AiAgentThrashHelper::classifyShellCommands(activity->commands);
-    if (commandClass != u"npm_install"_s && commandClass != u"explore"_s)
-        ++session->shellThrashCount;
-    ++session->shellCommandRepeats[commandClass];
+    session->countShellCommand(commandClass, commandClass != u"npm_install"_s && commandClass != u"explore"_s);
 
     const bool web = isWebProject();
     QHash<QString, int> counts;
-    for (auto it = session->shellCommandRepeats.cbegin(); it != session->shellCommandRepeats.cend(); ++it)
+    for (auto it = session->shellCommandRepeats().cbegin(); it != session->shellCommandRepeats().cend(); ++it)
         counts.insert(it.key(), int(std::min<qint64>(it.value(), 1 << 30)));
     const bool thrashing = AiAgentThrashHelper::isThrashingShellClass(counts, web, commandClass);
-    const bool tooMany = session->shellThrashCount > 15;
+    const bool tooMany = session->shellThrashCount() > 15;
     if (!thrashing && !tooMany)
         return;
     QString notice;
@@ -320,7 +308,7 @@ void AiAssistantStreamEvents::noteCursorShellThrash(const QString& chatId, const
         notice = web ? u"Lots of shell commands this turn — prefer editing files and web check over more scripts."_s
                      : u"Lots of shell commands this turn — prefer editing files and dart analyze over more scripts."_s;
     }
-    session->pendingShellNotice = appendedNotice(session->pendingShellNotice, notice);
+    session->setPendingShellNotice(appendedNotice(session->pendingShellNotice(), notice));
 }
 
 void AiAssistantStreamEvents::noteCursorShellCompletion(const QString& chatId, const CursorStreamEvent& event)
@@ -334,29 +322,29 @@ void AiAssistantStreamEvents::noteCursorShellCompletion(const QString& chatId, c
     const bool callsVerifyBridge =
         joinedLower.contains(u"127.0.0.1"_s) && (joinedLower.contains(u"/verify"_s) || joinedLower.contains(u":4782"_s));
     if (exitCode && *exitCode != 0 && callsVerifyBridge) {
-        session->pendingShellNotice =
+        session->setPendingShellNotice(
             u"Orvane verify bridge is not reachable via shell (exit code %1). Do not curl 127.0.0.1 and do not look "
             u"for a verify MCP — call the **orvane_verify** custom tool with no args, or continue editing "
             u"app/page.tsx and components, then open site preview. Orvane installs dependencies and verifies there."_s
-                .arg(*exitCode);
+                .arg(*exitCode));
         return;
     }
     if (!activity->isSuccess || !exitCode || *exitCode != 0)
         return;
     if (AiAgentThrashHelper::classifyShellCommands(activity->commands) == u"npm_install"_s) {
-        session->pendingShellNotice =
+        session->setPendingShellNotice(
             u"npm install finished successfully (exit code 0). Orvane also installs dependencies when site preview "
             u"opens — do not run npm install again. Proceed with the **orvane_verify** custom tool (not an MCP) / "
-            u"web check."_s;
+            u"web check."_s);
         return;
     }
     const QString line = commandLine(*activity);
     qint64 count = 0;
     if (!line.isEmpty())
-        count = ++session->shellCompletionCounts[line.toLower()];
+        count = session->countShellCompletion(line.toLower());
     if (isRunningStatus(lowerStatus(event)) || count >= 2) {
-        session->pendingShellNotice = u"Shell command finished (exit code 0): `"_s + line
-                                      + u"`. Do not poll the terminal or rerun it — call the **orvane_verify** custom "
-                                        u"tool (not an MCP) / web check."_s;
+        session->setPendingShellNotice(u"Shell command finished (exit code 0): `"_s + line
+                                       + u"`. Do not poll the terminal or rerun it — call the **orvane_verify** "
+                                         u"custom tool (not an MCP) / web check."_s);
     }
 }

@@ -20,11 +20,12 @@ inline const QString emptyFailureText = QStringLiteral("The assistant response f
 inline void setCursorComposerError(AiActiveTurnSession& session, const QString& failure)
 {
     const QString code = failure.trimmed();
-    session.composerErrorCode = code.isEmpty() ? std::nullopt : std::optional(code);
     if (!code.isEmpty())
         AiCursorDeliveryHelper::logInternalError(code);
-    session.composerError =
-        failure == AiStreamHandler::modelNotConfiguredText() ? failure : AiCursorDeliveryHelper::userMessageFor(code);
+    session.failWithCode(code.isEmpty() ? std::nullopt : std::optional(code),
+                         failure == AiStreamHandler::modelNotConfiguredText()
+                             ? failure
+                             : AiCursorDeliveryHelper::userMessageFor(code));
 }
 
 // Whitespace runs become one blank; empty gives emptyFailureText; longer than

@@ -33,7 +33,7 @@ QString normalizedStatus(const std::optional<QString>& status)
 
 QString defaultTaskModel(const AiActiveTurnSession& turn)
 {
-    return turn.turnModelLabel.value_or(turn.turnModelId.value_or(QString()));
+    return turn.turnModelLabel().value_or(turn.turnModelId().value_or(QString()));
 }
 
 } // namespace
@@ -46,10 +46,10 @@ const AiStreamHandler& AiStreamHandler::instance()
 
 bool AiStreamHandler::passesSequenceGuard(const CursorStreamEvent& event, AiActiveTurnSession& turn) const
 {
-    if (event.seq && *event.seq > 0 && *event.seq <= turn.lastOrvaneSeq)
+    if (event.seq && *event.seq > 0 && *event.seq <= turn.lastOrvaneSeq())
         return false;
-    if (event.seq && *event.seq > turn.lastOrvaneSeq)
-        turn.lastOrvaneSeq = *event.seq;
+    if (event.seq)
+        turn.raiseLastSeq(*event.seq);
     return true;
 }
 
@@ -59,14 +59,14 @@ std::optional<QString> AiStreamHandler::applyEvent(const CursorStreamEvent& even
     case CursorStreamEventKind::agent: {
         const QString agentId = trimmedOf(event.agentId);
         if (!agentId.isEmpty())
-            turn.cursorAgentId = agentId;
+            turn.followAgent(agentId);
         return std::nullopt;
     }
     case CursorStreamEventKind::run: {
         // A resumed stream repeats its run record: the id still counts.
         const QString runId = trimmedOf(event.runId);
         if (!runId.isEmpty())
-            turn.cursorRunId = runId;
+            turn.followRun(runId);
         passesSequenceGuard(event, turn);
         return std::nullopt;
     }
@@ -82,21 +82,20 @@ std::optional<QString> AiStreamHandler::applyEvent(const CursorStreamEvent& even
         if (!result.isEmpty() && jsIsBlank(turn.currentStreamText()))
             turn.appendStreamingChunk(result);
         if (runFailed(event)) {
-            turn.cursorRunId.reset();
+            turn.forgetRun();
             return failureMessage(event);
         }
         if (event.durationMs && *event.durationMs > 0) {
-            turn.cachedStreamingStatusLabel =
-                QStringLiteral("Finished in %1s").arg(QString::number(double(*event.durationMs) / 1000.0, 'f', 1));
+            turn.showStatus(QStringLiteral("Finished in %1s").arg(QString::number(double(*event.durationMs) / 1000.0, 'f', 1)));
         }
-        turn.cursorRunId.reset();
+        turn.forgetRun();
         return std::nullopt;
     }
     case CursorStreamEventKind::error:
         if (!passesSequenceGuard(event, turn))
             return std::nullopt;
         closeThinkingFence(turn);
-        turn.cursorRunId.reset();
+        turn.forgetRun();
         if (event.message && !event.message->isEmpty())
             return *event.message;
         return QStringLiteral("agent_run_failed");
@@ -154,26 +153,26 @@ void AiStreamHandler::applyMessage(const CursorStreamEvent& event, AiActiveTurnS
     } else if (type == u"tool_call") {
         applyToolCall(event, turn);
     } else if (type == u"status") {
-        turn.cachedStreamingStatusLabel = runStatusLabel(event.text, event.status);
+        turn.showStatus(runStatusLabel(event.text, event.status));
     } else if (type == u"transport") {
         const QString text = trimmedOf(event.text);
         if (!text.isEmpty())
-            turn.cachedStreamingStatusLabel = text;
+            turn.showStatus(text);
     } else if (type == u"task") {
-        turn.cachedStreamingStatusLabel = taskLabel(event.status, event.taskText);
+        turn.showStatus(taskLabel(event.status, event.taskText));
         upsertTaskMessageFence(event, turn);
     } else if (type == u"system") {
         if (!event.tools.isEmpty())
-            turn.cachedStreamingStatusLabel = QStringLiteral("Tools: %1").arg(event.tools.size());
+            turn.showStatus(QStringLiteral("Tools: %1").arg(event.tools.size()));
     } else if (type == u"shell_output_delta") {
         appendLiveShellOutput(event, turn);
     } else if (type == u"token_delta") {
         if (event.tokens && *event.tokens > 0)
-            turn.streamedTokenCount += *event.tokens;
+            turn.addStreamedTokens(*event.tokens);
     } else if (type == u"summary") {
         const QString text = trimmedOf(event.text);
         if (!text.isEmpty())
-            turn.agentSummaryText = text;
+            turn.setAgentSummary(text);
     }
 }
 
@@ -181,12 +180,12 @@ void AiStreamHandler::applyThinking(const CursorStreamEvent& event, AiActiveTurn
 {
     QString text = trimmedOf(event.text);
     if (event.thinkingDurationMs && *event.thinkingDurationMs > 0)
-        turn.thinkingDurationMs = *event.thinkingDurationMs;
+        turn.m_workBlocks.thinkingDurationMs = *event.thinkingDurationMs;
     if (text.isEmpty())
         return;
-    if (!turn.thinkingFenceOpen) {
+    if (!turn.m_workBlocks.thinkingFenceOpen) {
         turn.appendStreamingChunk(QLatin1Char('\n') + thinkingOpener + QLatin1Char('\n'));
-        turn.thinkingFenceOpen = true;
+        turn.m_workBlocks.thinkingFenceOpen = true;
     }
     const QString snapshot = turn.currentStreamText();
     if (text.contains(QLatin1Char('\n')))
@@ -204,13 +203,13 @@ void AiStreamHandler::applyThinking(const CursorStreamEvent& event, AiActiveTurn
 
 void AiStreamHandler::closeThinkingFence(AiActiveTurnSession& turn) const
 {
-    if (!turn.thinkingFenceOpen)
+    if (!turn.m_workBlocks.thinkingFenceOpen)
         return;
-    if (turn.thinkingDurationMs && *turn.thinkingDurationMs > 0)
-        turn.appendStreamingChunk(QStringLiteral("\nduration_ms: %1").arg(*turn.thinkingDurationMs));
+    if (turn.m_workBlocks.thinkingDurationMs && *turn.m_workBlocks.thinkingDurationMs > 0)
+        turn.appendStreamingChunk(QStringLiteral("\nduration_ms: %1").arg(*turn.m_workBlocks.thinkingDurationMs));
     turn.appendStreamingChunk(QStringLiteral("```\n"));
-    turn.thinkingFenceOpen = false;
-    turn.thinkingDurationMs.reset();
+    turn.m_workBlocks.thinkingFenceOpen = false;
+    turn.m_workBlocks.thinkingDurationMs.reset();
 }
 
 QString AiStreamHandler::toolLabel(const QString& name, const QString& status,
@@ -254,25 +253,24 @@ std::optional<QString> AiStreamHandler::runStatusLabel(const std::optional<QStri
 void AiStreamHandler::applyToolCall(const CursorStreamEvent& event, AiActiveTurnSession& turn) const
 {
     closeThinkingFence(turn);
-    turn.sawToolCall = true;
+    turn.noteToolCallSeen();
 
     const QString name = event.toolName.value_or(QStringLiteral("tool"));
     const QString status = event.toolStatus.value_or(QStringLiteral("running"));
     const QString lowerName = name.toLower();
-    turn.cachedStreamingStatusLabel =
-        toolLabel(name, status, lowerName.contains(u"todo") ? std::nullopt : event.argsSummary);
+    turn.showStatus(toolLabel(name, status, lowerName.contains(u"todo") ? std::nullopt : event.argsSummary));
     if (lowerName.contains(u"task")) {
         const QString summary = trimmedOf(event.argsSummary);
-        turn.cachedStreamingStatusLabel = summary.isEmpty() ? toolLabel(QStringLiteral("Task"), status, std::nullopt)
-                                                   : QStringLiteral("Task: ") + summary;
+        turn.showStatus(summary.isEmpty() ? toolLabel(QStringLiteral("Task"), status, std::nullopt)
+                                                   : QStringLiteral("Task: ") + summary);
     }
 
     const QString toolName = event.toolName.value_or(QString());
     if (auto plan = AiCursorModeContract::planBodyFromToolCall(event.args, event.result, toolName); plan && !plan->isEmpty())
-        turn.capturedPlanBody = *plan;
+        turn.capturePlanBody(*plan);
     if (auto target = AiCursorModeContract::switchModeTargetFromToolCall(event.args, event.result, toolName);
         target && !target->isEmpty())
-        turn.pendingSdkModeSwitch = *target;
+        turn.requestSdkModeSwitch(*target);
 
     upsertTodoFence(event, turn);
     upsertTaskFence(event, turn);
@@ -297,13 +295,13 @@ void AiStreamHandler::upsertTodoFence(const CursorStreamEvent& event, AiActiveTu
 
 void AiStreamHandler::writeTaskLine(const QString& key, const QString& line, AiActiveTurnSession& turn) const
 {
-    if (!turn.taskFences.contains(key))
-        turn.taskFenceOrder.append(key);
-    turn.taskFences.insert(key, line);
+    if (!turn.m_workBlocks.taskFences.contains(key))
+        turn.m_workBlocks.taskFenceOrder.append(key);
+    turn.m_workBlocks.taskFences.insert(key, line);
     QStringList lines;
-    lines.reserve(turn.taskFenceOrder.size());
-    for (const QString& orderedKey : std::as_const(turn.taskFenceOrder))
-        lines.append(turn.taskFences.value(orderedKey));
+    lines.reserve(turn.m_workBlocks.taskFenceOrder.size());
+    for (const QString& orderedKey : std::as_const(turn.m_workBlocks.taskFenceOrder))
+        lines.append(turn.m_workBlocks.taskFences.value(orderedKey));
     const QString block = AiCursorTaskHelper::activityFenceFromLines(lines);
     turn.rewriteStreamingText(AiCursorTaskHelper::upsertSynthesizedFence(turn.currentStreamText(), block));
 }
@@ -352,14 +350,14 @@ void AiStreamHandler::upsertExploreFence(const CursorStreamEvent& event, AiActiv
     QString key = trimmedOf(event.callId);
     if (key.isEmpty())
         key = AiCursorExploreHelper::dedupeKey(event.args, argsSummary, toolName);
-    if (key.isEmpty() || turn.exploreKeys.contains(key))
+    if (key.isEmpty() || turn.m_workBlocks.exploreKeys.contains(key))
         return;
     const auto line = AiCursorExploreHelper::exploreLineFromToolCall(event.args, argsSummary, toolName);
     if (!line)
         return;
-    turn.exploreKeys.insert(key);
-    turn.exploreLines.append(*line);
-    const auto block = AiCursorExploreHelper::activityFenceFromLines(turn.exploreLines);
+    turn.m_workBlocks.exploreKeys.insert(key);
+    turn.m_workBlocks.exploreLines.append(*line);
+    const auto block = AiCursorExploreHelper::activityFenceFromLines(turn.m_workBlocks.exploreLines);
     if (!block)
         return;
     AiCursorExploreHelper::FenceEdit edit;
@@ -386,7 +384,7 @@ void AiStreamHandler::upsertFileDiffFence(const CursorStreamEvent& event, AiActi
             const QString path = jsTrim(rawPath);
             if (path.isEmpty())
                 continue;
-            text = AiCursorFileDiffHelper::upsertSynthesizedFence(text, turn.appliedFileDiffBlocks.value(path), path);
+            text = AiCursorFileDiffHelper::upsertSynthesizedFence(text, turn.appliedFileDiffBlocks().value(path), path);
         }
         if (text != before)
             turn.rewriteStreamingText(text);
@@ -396,7 +394,7 @@ void AiStreamHandler::upsertFileDiffFence(const CursorStreamEvent& event, AiActi
                                             {u"running", u"in_progress", u"completed", u"complete", u"success"}))
         return;
     const QList<AiFileDiffActivity> activities = AiCursorFileDiffHelper::activitiesFromToolCall(
-        event.args, turn.streamBaselineFiles, event.result, toolName, status);
+        event.args, turn.streamBaselineFiles(), event.result, toolName, status);
     if (activities.isEmpty())
         return;
     QString text = turn.currentStreamText();
@@ -412,13 +410,10 @@ void AiStreamHandler::upsertFileDiffFence(const CursorStreamEvent& event, AiActi
             continue;
         text = AiCursorFileDiffHelper::upsertSynthesizedFence(text, *block, activity.path);
         changed = true;
-        if (activity.oldContent && !activity.oldContent->isEmpty() && !turn.streamBaselineFiles.contains(path))
-            turn.streamBaselineFiles.insert(path, *activity.oldContent);
-        if (AiCursorEditPathsHelper::shouldRecordToolStatus(status)) {
-            turn.editedPaths.insert(path);
-            turn.streamAppliedFilePaths.insert(path);
-            turn.appliedFileDiffBlocks.insert(path, *block);
-        }
+        if (activity.oldContent && !activity.oldContent->isEmpty() && !turn.streamBaselineFiles().contains(path))
+            turn.recordBaseline(path, *activity.oldContent);
+        if (AiCursorEditPathsHelper::shouldRecordToolStatus(status))
+            turn.recordEdit(path, *block);
     }
     if (changed)
         turn.rewriteStreamingText(text);
@@ -437,13 +432,13 @@ void AiStreamHandler::upsertShellFence(const CursorStreamEvent& event, AiActiveT
     if (!activity)
         return;
     if (activity->isRunning) {
-        turn.liveShellCallId = callId;
-        turn.liveShellActivities.insert(callId, *activity);
+        turn.m_workBlocks.liveShellCallId = callId;
+        turn.m_workBlocks.liveShellActivities.insert(callId, *activity);
     } else {
-        if (turn.liveShellCallId == callId)
-            turn.liveShellCallId.reset();
-        turn.liveShellActivities.remove(callId);
-        turn.liveShellOutput.remove(callId);
+        if (turn.m_workBlocks.liveShellCallId == callId)
+            turn.m_workBlocks.liveShellCallId.reset();
+        turn.m_workBlocks.liveShellActivities.remove(callId);
+        turn.m_workBlocks.liveShellOutput.remove(callId);
     }
     const auto block = AiCursorShellHelper::commandFenceFromActivity(*activity);
     if (!block)
@@ -455,21 +450,21 @@ void AiStreamHandler::upsertShellFence(const CursorStreamEvent& event, AiActiveT
 void AiStreamHandler::appendLiveShellOutput(const CursorStreamEvent& event, AiActiveTurnSession& turn) const
 {
     const QString chunk = event.text.value_or(QString());
-    if (chunk.isEmpty() || !turn.liveShellCallId || turn.liveShellCallId->isEmpty())
+    if (chunk.isEmpty() || !turn.m_workBlocks.liveShellCallId || turn.m_workBlocks.liveShellCallId->isEmpty())
         return;
-    const QString callId = *turn.liveShellCallId;
-    const auto stored = turn.liveShellActivities.constFind(callId);
-    if (stored == turn.liveShellActivities.constEnd())
+    const QString callId = *turn.m_workBlocks.liveShellCallId;
+    const auto stored = turn.m_workBlocks.liveShellActivities.constFind(callId);
+    if (stored == turn.m_workBlocks.liveShellActivities.constEnd())
         return;
-    QString& buffer = turn.liveShellOutput[callId];
+    QString& buffer = turn.m_workBlocks.liveShellOutput[callId];
     buffer += chunk;
     if (buffer.size() > liveShellOutputLimit)
         buffer = buffer.right(liveShellOutputLimit);
 
     const QDateTime now = AppClock::instance().nowUtc();
-    if (turn.lastLiveShellPatchAt.msecsTo(now) < liveShellRefreshInterval.count())
+    if (turn.m_workBlocks.lastLiveShellPatchAt.msecsTo(now) < liveShellRefreshInterval.count())
         return;
-    turn.lastLiveShellPatchAt = now;
+    turn.m_workBlocks.lastLiveShellPatchAt = now;
 
     QStringList lines = buffer.split(QLatin1Char('\n'));
     if (lines.size() > liveShellLineLimit)

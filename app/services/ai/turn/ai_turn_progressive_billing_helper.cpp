@@ -8,17 +8,17 @@ namespace AiTurnProgressiveBillingHelper {
 
 qint64 estimateFloorDebitDelta(const AiActiveTurnSession& session)
 {
-    if (session.usesPersonalAgentKey || session.estimateBillableFloor <= 0)
+    if (session.billing().usesPersonalAgentKey || session.billing().estimateBillableFloor <= 0)
         return 0;
-    return std::max<qint64>(0, session.estimateBillableFloor - session.turnBillingAccumulator.billedSum());
+    return std::max<qint64>(0, session.billing().estimateBillableFloor - session.billing().turnBillingAccumulator.billedSum());
 }
 
 bool sessionShowsBillableWork(const AiActiveTurnSession& session)
 {
-    return session.streamedTokenCount >= billableStreamedTokens || session.turnBillingAccumulator.billedSum() > 0 ||
-           session.sawToolCall || !session.mergedRunUsageKeys.isEmpty() || session.runUsageMerged ||
-           !session.streamingLegText().trimmed().isEmpty() || !session.streamAppliedFilePaths.isEmpty() ||
-           session.shellThrashCount > 0;
+    return session.streamedTokenCount() >= billableStreamedTokens || session.billing().turnBillingAccumulator.billedSum() > 0 ||
+           session.sawToolCall() || !session.billing().mergedRunUsageKeys.isEmpty() || session.billing().runUsageMerged ||
+           !session.streamingLegText().trimmed().isEmpty() || !session.streamAppliedFilePaths().isEmpty() ||
+           session.shellThrashCount() > 0;
 }
 
 } // namespace AiTurnProgressiveBillingHelper

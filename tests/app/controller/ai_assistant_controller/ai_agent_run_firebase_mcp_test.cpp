@@ -31,8 +31,8 @@ protected:
         chat.uid = "c";
         AiAssistantChats::Testing(piecesOf(controller).chats()).chatList() << chat;
         AiActiveTurnSession& session = piecesOf(controller).turns().ensureTurn("c");
-        session.isActiveTurn = true;
-        session.runToken = QStringLiteral("run-token");
+        session.setActiveTurn(true);
+        AiActiveTurnSession::Testing(session).billing().runToken = QStringLiteral("run-token");
         service.on(QStringLiteral("StartTurn"), [](const QVariantMap&) {
             return QVariantMap{{QStringLiteral("runId"), QStringLiteral("r1")}, {QStringLiteral("agentId"), QStringLiteral("a1")}};
         });

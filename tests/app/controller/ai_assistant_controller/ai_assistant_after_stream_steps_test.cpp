@@ -21,10 +21,10 @@ protected:
 TEST_F(AssistantAfterStreamSteps, TheRefreshScrubsThenRepairsOnlyTheTurnsLibPathsThenRefreshesTheIndexView)
 {
     AiActiveTurnSession& session = startTurn(chat);
-    session.cursorEditedPaths = {touch("lib/services/api.dart"), touch(".cursor/skills/x/SKILL.md"),
+    AiActiveTurnSession::Testing(session).cursorEditedPaths() = {touch("lib/services/api.dart"), touch(".cursor/skills/x/SKILL.md"),
                                  touch("lib/main.dart")};
-    session.streamAppliedFilePaths = {"lib/data/model.dart"};
-    session.editedPaths = {"AGENTS.md", "lib/main.dart"};
+    AiActiveTurnSession::Testing(session).streamAppliedFilePaths() = {"lib/data/model.dart"};
+    AiActiveTurnSession::Testing(session).editedPaths() = {"AGENTS.md", "lib/main.dart"};
     files.storeEditedFilesForChat(chat, {"AGENTS.md", "lib/main.dart"});
     finishWorkspace.scrubbed = {".cursor\\skills\\x", "AGENTS.md"};
     finishWorkspace.relocated = {"lib/services/api.dart", "lib/utils/helper/api_helper.dart"};
@@ -37,10 +37,10 @@ TEST_F(AssistantAfterStreamSteps, TheRefreshScrubsThenRepairsOnlyTheTurnsLibPath
     EXPECT_EQ(finishWorkspace.relocateAskedFor, (QStringList{"lib/data/model.dart", "lib/services/api.dart"}))
         << "only what the turn wrote under the misplaced folders";
     QStringList touched;
-    for (const AiContextLastTouch& t : piecesOf(controller).turns().ensureTurn(chat).cursorEditedPaths)
+    for (const AiContextLastTouch& t : piecesOf(controller).turns().ensureTurn(chat).cursorEditedPaths())
         touched << t.path;
     EXPECT_EQ(touched, (QStringList{"lib/services/api.dart", "lib/main.dart"})) << "a scrubbed file is forgotten";
-    EXPECT_EQ(piecesOf(controller).turns().ensureTurn(chat).editedPaths, QSet<QString>{"lib/main.dart"});
+    EXPECT_EQ(piecesOf(controller).turns().ensureTurn(chat).editedPaths(), QSet<QString>{"lib/main.dart"});
     EXPECT_EQ(files.editedFilePathsForChat(chat), QStringList{"lib/main.dart"}) << "nor does the chat's list";
     EXPECT_EQ(workspace.notedChanges,
               (QStringList{"p:lib/services/api.dart", "p:lib/utils/helper/api_helper.dart"}));
@@ -60,7 +60,7 @@ TEST_F(AssistantAfterStreamSteps, NoRepairForAWebProjectOrATurnThatWroteNothingU
                             {"flutter turn", "flutter_game", "lib/core/x.dart", true}};
     for (const Case& c : cases) {
         typeId = c.type;
-        startTurn(chat).streamAppliedFilePaths = {c.written};
+        AiActiveTurnSession::Testing(startTurn(chat)).streamAppliedFilePaths() = {c.written};
         finishWorkspace.calls.clear();
         refresh();
         EXPECT_EQ(finishWorkspace.calls.filter("relocate:").size(), c.relocateAsked ? 1 : 0) << c.name;
@@ -77,7 +77,7 @@ TEST_F(AssistantAfterStreamSteps, NoRepairForAWebProjectOrATurnThatWroteNothingU
 TEST_F(AssistantAfterStreamSteps, SourceControlRefreshesOnlyForTouchedPathsThatAreNotLeakedSkillFiles)
 {
     AiActiveTurnSession& session = startTurn(chat);
-    session.cursorEditedPaths = {touch(".cursor/AGENTS.md"), touch("assets/skills/a.md")};
+    AiActiveTurnSession::Testing(session).cursorEditedPaths() = {touch(".cursor/AGENTS.md"), touch("assets/skills/a.md")};
     finish.noteCursorTurnPathsForCloudSync({chat});
     EXPECT_TRUE(finishWorkspace.calls.isEmpty());
 
@@ -99,7 +99,7 @@ TEST_F(AssistantAfterStreamSteps, ThePlanBodyComesFromTheCaptureElseFromALongEno
     EXPECT_EQ(finish.lastPlanBodyByChat().value(chat),
               AiCursorModeContract::planBodyFromAssistantResponse(reply).value_or(QString()));
 
-    session.capturedPlanBody = "  1. Do the thing  ";
+    session.capturePlanBody("  1. Do the thing  ");
     finish.storePlanBodyAfterTurn({chat}, short79);
     EXPECT_EQ(finish.lastPlanBodyByChat().value(chat), "1. Do the thing");
 
@@ -117,7 +117,7 @@ TEST_F(AssistantAfterStreamSteps, OpenTodosAreTheOpenStepsAndTheCheckpointIsClea
     ParsedAiChatDisplay display;
     display.statusSteps = {{"Read files", false, true, false}, {" Write tests ", true, false, false},
                            {"Skip me", false, false, true}, {"Write tests", false, false, false}};
-    startTurn(chat).streamDisplayCache = display;
+    AiActiveTurnSession::Testing(startTurn(chat)).display().streamDisplayCache = display;
     EXPECT_EQ(finish.openHarnessTodosForTurn({chat}), QStringList{"Write tests"});
 
     const QString chatDocument = QStringLiteral("Projects/p/Chats/") + other;

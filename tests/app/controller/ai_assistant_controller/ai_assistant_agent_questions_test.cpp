@@ -51,7 +51,7 @@ protected:
     {
         AiAssistantChats::Testing(piecesOf(controller).chats()).selectedChatId() = "a";
         AiActiveTurnSession& session = piecesOf(controller).turns().ensureTurn("a");
-        session.isStreaming = true;
+        session.setStreaming(true);
         session.appendStreamingChunk("Let me ask.");
     }
     std::shared_ptr<std::optional<QVariantMap>> ask(const AiQuestionPrompt& q, const QString& chatId = "a")
@@ -131,7 +131,7 @@ TEST_F(AgentQuestions, AnAskRequestEndsAfterSixHundredSecondsAndALateAnswerIsSen
     EXPECT_EQ((*waiting)->value("cancelled").toBool(), true);
     EXPECT_EQ(questions.pendingWaiterCount("db"), 0);
 
-    piecesOf(controller).turns().ensureTurn("a").isStreaming = false;
+    piecesOf(controller).turns().ensureTurn("a").setStreaming(false);
     EXPECT_EQ(answer(db, {}, QStringLiteral("  MariaDB ")), std::nullopt);
     EXPECT_EQ(sender.sent, QStringList{"[Answer] Which database?\n\u2192 MariaDB"});
     EXPECT_EQ(queue.drained, QStringList{"a"});

@@ -38,8 +38,8 @@ protected:
         chat.uid = "c";
         AiAssistantChats::Testing(piecesOf(controller).chats()).chatList() << chat;
         AiActiveTurnSession& session = piecesOf(controller).turns().ensureTurn("c");
-        session.isActiveTurn = true;
-        session.runToken = QStringLiteral("run-token");
+        session.setActiveTurn(true);
+        AiActiveTurnSession::Testing(session).billing().runToken = QStringLiteral("run-token");
         service.on(QStringLiteral("StartTurn"), [](const QVariantMap&) {
             return QVariantMap{{QStringLiteral("runId"), QStringLiteral("r1")}, {QStringLiteral("agentId"), QStringLiteral("a1")}};
         });
@@ -74,7 +74,7 @@ TEST_F(AgentRunThroughTheClient, ARunEndsAtItsDoneEvent)
     });
     runTurn();
     EXPECT_EQ(session().currentStreamText(), "Hi");
-    EXPECT_FALSE(session().composerError);
+    EXPECT_FALSE(session().composerError());
     EXPECT_EQ(piecesOf(controller).streamEvents().cursorAgentIdFor("c"), "a1");
     EXPECT_FALSE(AiCursorDurableCheckpointHelper::load("c"));
     const QList<QVariantMap> starts = service.requests(QStringLiteral("StartTurn"));
@@ -94,7 +94,7 @@ TEST_F(AgentRunThroughTheClient, ARunWhoseStreamNeverEndsFails)
     });
     runTurn();
     EXPECT_EQ(session().currentStreamText(), "part");
-    ASSERT_TRUE(session().composerErrorCode);
-    EXPECT_TRUE(session().composerError) << session().composerErrorCode->toStdString();
+    ASSERT_TRUE(session().composerErrorCode());
+    EXPECT_TRUE(session().composerError()) << session().composerErrorCode()->toStdString();
     EXPECT_TRUE(AiCursorDurableCheckpointHelper::load("c")) << "kept for a retry";
 }

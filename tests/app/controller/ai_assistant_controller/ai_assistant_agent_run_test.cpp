@@ -90,8 +90,8 @@ protected:
         typeId = QStringLiteral("web_premium");
         AssistantChatFixture::SetUp();
         AiActiveTurnSession& turn = session();
-        turn.isActiveTurn = true;
-        turn.runToken = QStringLiteral("token");
+        turn.setActiveTurn(true);
+        AiActiveTurnSession::Testing(turn).billing().runToken = QStringLiteral("token");
     }
 
     std::shared_ptr<bool> start()
@@ -108,7 +108,7 @@ protected:
     {
         Checkpoints::save(afterSeq, QString("agent-1"), chat, "p", runId);
         Checkpoints::Testing::discardPendingWrites();
-        session().resumeFromDurableCheckpoint = true;
+        session().setResumeFromDurableCheckpoint(true);
     }
     static CursorRunLifecycleProbe probe(AiCursorRunLifecycle lifecycle)
     {
@@ -137,8 +137,8 @@ TEST_F(AgentRun, AFreshSendFollowsItsStreamToTheEnd)
 
     leg(0)->deliver({runEvent("r1", 1), text("Hel", 2), usage(3, 100, 10), text("lo", 4), text("lo", 4), usage(5, 100, 10)});
     EXPECT_EQ(session().currentStreamText(), "Hello") << "a repeated sequence number is applied once";
-    EXPECT_EQ(session().pendingLegVertexUsage, (AiVertexUsage{100, 10, 0})) << "a run's usage is merged once";
-    EXPECT_TRUE(session().billedVertexUsageKeys.contains("r1"));
+    EXPECT_EQ(session().billing().pendingLegVertexUsage, (AiVertexUsage{100, 10, 0})) << "a run's usage is merged once";
+    EXPECT_TRUE(session().billing().billedVertexUsageKeys.contains("r1"));
     ASSERT_TRUE(storedCheckpoint());
     EXPECT_EQ(storedCheckpoint()->afterSeq, 1) << "written at once, then coalesced";
     clock.advance(1s);
@@ -151,7 +151,7 @@ TEST_F(AgentRun, AFreshSendFollowsItsStreamToTheEnd)
     leg(0)->finish();
     drainEvents();
     ASSERT_TRUE(*finished);
-    EXPECT_FALSE(session().composerError);
+    EXPECT_FALSE(session().composerError());
     EXPECT_FALSE(storedCheckpoint()) << "a run that ends well removes its checkpoint";
     EXPECT_EQ(clock.activeTimers(), 0) << "the watchdog and the run cap are stopped";
 }
@@ -163,8 +163,8 @@ TEST_F(AgentRun, AStreamThatEndsWithoutDoneOrErrorFails)
     leg(0)->finish();
     drainEvents();
     ASSERT_TRUE(*finished);
-    EXPECT_EQ(session().composerErrorCode, "stream_ended_without_result");
-    EXPECT_TRUE(session().composerError);
+    EXPECT_EQ(session().composerErrorCode(), "stream_ended_without_result");
+    EXPECT_TRUE(session().composerError());
     EXPECT_EQ(session().currentStreamText(), "partial");
     EXPECT_TRUE(storedCheckpoint()) << "a failed run keeps its checkpoint for a retry";
 }
@@ -180,8 +180,8 @@ TEST_F(AgentRun, ATransientBreakWhileTheRunGoesOnIsFollowedAgain)
         SCOPED_TRACE(int(row.lifecycle) * 10 + row.thrown);
         transport.legs.clear();
         piecesOf(controller).turns().completeAgentTurn(chat);
-        session().isActiveTurn = true;
-        session().runToken = QStringLiteral("token");
+        session().setActiveTurn(true);
+        AiActiveTurnSession::Testing(session()).billing().runToken = QStringLiteral("token");
         transport.probes.insert("r1", probe(row.lifecycle));
         transport.runLog = {runEvent("r1", 1), text("one ", 2), text("two ", 3)};
         const auto finished = start();
@@ -205,7 +205,7 @@ TEST_F(AgentRun, ATransientBreakWhileTheRunGoesOnIsFollowedAgain)
         drainEvents();
         ASSERT_TRUE(*finished);
         EXPECT_EQ(session().currentStreamText(), "one two three");
-        EXPECT_FALSE(session().composerError);
+        EXPECT_FALSE(session().composerError());
         EXPECT_FALSE(storedCheckpoint());
     }
 }
@@ -228,8 +228,8 @@ TEST_F(AgentRun, ABreakThatCannotBeFollowedFails)
         SCOPED_TRACE(row.why);
         transport.legs.clear();
         piecesOf(controller).turns().completeAgentTurn(chat);
-        session().isActiveTurn = true;
-        session().runToken = QStringLiteral("token");
+        session().setActiveTurn(true);
+        AiActiveTurnSession::Testing(session()).billing().runToken = QStringLiteral("token");
         transport.probes.insert("r1", probe(row.lifecycle.value_or(AiCursorRunLifecycle::unknown)));
         const auto finished = start();
         if (row.lifecycle)
@@ -242,7 +242,7 @@ TEST_F(AgentRun, ABreakThatCannotBeFollowedFails)
         }
         ASSERT_TRUE(*finished);
         EXPECT_EQ(transport.legs.size(), row.breaks);
-        EXPECT_EQ(session().composerErrorCode, row.failure);
+        EXPECT_EQ(session().composerErrorCode(), row.failure);
         EXPECT_EQ(session().currentStreamText(), "so far") << "the text so far stays";
         EXPECT_EQ(storedCheckpoint().has_value(), row.lifecycle.has_value()) << "kept for a retry";
     }
@@ -267,17 +267,17 @@ TEST_F(AgentRun, AResumeFollowsTheStoredRunOrStartsAfresh)
         SCOPED_TRACE(int(row.lifecycle));
         transport.legs.clear();
         piecesOf(controller).turns().completeAgentTurn(chat);
-        session().isActiveTurn = true;
+        session().setActiveTurn(true);
         storeCheckpoint(42, "r1");
         transport.probes.insert("r1", probe(row.lifecycle));
         const auto finished = start();
         ASSERT_TRUE(leg(0));
-        EXPECT_FALSE(session().resumeFromDurableCheckpoint);
+        EXPECT_FALSE(session().resumeFromDurableCheckpoint());
         EXPECT_EQ(!leg(0)->fresh, row.follows);
         if (row.follows) {
             EXPECT_EQ(leg(0)->afterSeq, 42);
             EXPECT_EQ(leg(0)->runId, "r1");
-            EXPECT_EQ(session().cachedStreamingStatusLabel, QStringLiteral("Resuming…"));
+            EXPECT_EQ(session().display().cachedStreamingStatusLabel, QStringLiteral("Resuming…"));
         } else {
             EXPECT_EQ(leg(0)->request.force, row.force);
         }
@@ -320,9 +320,9 @@ TEST_F(AgentRun, TheWatchdogWarnsCatchesUpOnceAndEndsASilentRun)
     leg(0)->deliver({runEvent("r1", 1), text("a", 2)});
     transport.runLog = {text("b", 3)};
     clock.advance(287s);
-    EXPECT_NE(session().cachedStreamingStatusLabel, QStringLiteral("Still working…"));
+    EXPECT_NE(session().display().cachedStreamingStatusLabel, QStringLiteral("Still working…"));
     clock.advance(1s);
-    EXPECT_EQ(session().cachedStreamingStatusLabel, QStringLiteral("Still working…"));
+    EXPECT_EQ(session().display().cachedStreamingStatusLabel, QStringLiteral("Still working…"));
     EXPECT_EQ(transport.logReadsAfter, QList<int>{2});
     EXPECT_EQ(session().currentStreamText(), "ab") << "the run log's events were applied, and count as activity";
 
@@ -334,9 +334,9 @@ TEST_F(AgentRun, TheWatchdogWarnsCatchesUpOnceAndEndsASilentRun)
     EXPECT_FALSE(*finished);
     clock.advance(1s);
     ASSERT_TRUE(*finished) << "480 s after the last activity";
-    EXPECT_EQ(session().composerErrorCode, "agent_stream_idle_timed_out");
-    EXPECT_EQ(session().composerError, "The assistant went quiet for too long. Tap Retry to continue in this chat.");
-    EXPECT_NE(session().cachedStreamingStatusLabel, QStringLiteral("Still working…"));
+    EXPECT_EQ(session().composerErrorCode(), "agent_stream_idle_timed_out");
+    EXPECT_EQ(session().composerError(), "The assistant went quiet for too long. Tap Retry to continue in this chat.");
+    EXPECT_NE(session().display().cachedStreamingStatusLabel, QStringLiteral("Still working…"));
     EXPECT_TRUE(run.forceFreshAgentChatIds().contains(chat));
     EXPECT_TRUE(leg(0)->subscription->isCancelled());
     EXPECT_EQ(transport.cancelledRunIds, QStringList{"r1"});
@@ -346,7 +346,7 @@ TEST_F(AgentRun, TheWatchdogWarnsCatchesUpOnceAndEndsASilentRun)
     // The stream's late end completes nothing a second time.
     transport.endCancelled();
     drainEvents();
-    EXPECT_EQ(session().composerErrorCode, "agent_stream_idle_timed_out");
+    EXPECT_EQ(session().composerErrorCode(), "agent_stream_idle_timed_out");
 }
 
 TEST_F(AgentRun, ARunningToolCallHoldsTheWatchdogAndTheRunCapStillHolds)
@@ -355,21 +355,21 @@ TEST_F(AgentRun, ARunningToolCallHoldsTheWatchdogAndTheRunCapStillHolds)
     leg(0)->deliver({runEvent("r1", 1), toolCall("t1", "running", 2)});
     clock.advance(20min);
     EXPECT_FALSE(*finished) << "neither warned nor timed out while the tool call runs";
-    EXPECT_NE(session().cachedStreamingStatusLabel, QStringLiteral("Still working…"));
+    EXPECT_NE(session().display().cachedStreamingStatusLabel, QStringLiteral("Still working…"));
     leg(0)->deliver({toolCall("t1", "completed", 3)});
     clock.advance(479s);
     EXPECT_FALSE(*finished);
     clock.advance(1s);
     ASSERT_TRUE(*finished);
-    EXPECT_EQ(session().composerErrorCode, "agent_stream_idle_timed_out");
+    EXPECT_EQ(session().composerErrorCode(), "agent_stream_idle_timed_out");
 
     // A stream with an event every 100 s is still stopped at 5400 s.
     transport.endCancelled();
     transport.legs.clear();
     transport.recycleCauses.clear();
     piecesOf(controller).turns().completeAgentTurn(chat);
-    session().isActiveTurn = true;
-    session().runToken = QStringLiteral("token");
+    session().setActiveTurn(true);
+    AiActiveTurnSession::Testing(session()).billing().runToken = QStringLiteral("token");
     const auto capped = start();
     leg(0)->deliver({runEvent("r2", 1)});
     for (int i = 0; i < 53; ++i) {
@@ -379,8 +379,8 @@ TEST_F(AgentRun, ARunningToolCallHoldsTheWatchdogAndTheRunCapStillHolds)
     EXPECT_FALSE(*capped);
     clock.advance(100s);
     ASSERT_TRUE(*capped);
-    EXPECT_EQ(session().composerErrorCode, "agent_run_timed_out");
-    EXPECT_EQ(session().composerError, "This turn took too long and was stopped. Tap Retry, or try a smaller request in this chat.");
+    EXPECT_EQ(session().composerErrorCode(), "agent_run_timed_out");
+    EXPECT_EQ(session().composerError(), "This turn took too long and was stopped. Tap Retry, or try a smaller request in this chat.");
     EXPECT_EQ(transport.recycleCauses, QStringList{"agent_run_timed_out"});
     transport.endCancelled();
 }
@@ -395,7 +395,7 @@ TEST_F(AgentRun, AStoppedTurnSettlesWithoutFailure)
     transport.endCancelled();
     drainEvents();
     ASSERT_TRUE(*finished);
-    EXPECT_FALSE(session().composerError);
+    EXPECT_FALSE(session().composerError());
     EXPECT_FALSE(storedCheckpoint());
     piecesOf(controller).turns().clearUserAbortedTurn(chat);
 }
@@ -413,14 +413,14 @@ TEST_F(AgentRun, FailedDoneAndErrorEventsFailTheRun)
     for (const Row& row : rows) {
         transport.legs.clear();
         piecesOf(controller).turns().completeAgentTurn(chat);
-        session().isActiveTurn = true;
-        session().runToken = QStringLiteral("token");
+        session().setActiveTurn(true);
+        AiActiveTurnSession::Testing(session()).billing().runToken = QStringLiteral("token");
         const auto finished = start();
         leg(0)->deliver({runEvent("r1", 1), text("x", 2), row.terminal});
         leg(0)->finish();
         drainEvents();
         ASSERT_TRUE(*finished);
-        EXPECT_EQ(session().composerErrorCode, row.code);
+        EXPECT_EQ(session().composerErrorCode(), row.code);
         EXPECT_TRUE(storedCheckpoint());
     }
     EXPECT_TRUE(AiAssistantAgentRun::cursorRunFailed(done(1, QString("EXPIRED"))));

@@ -72,12 +72,12 @@ protected:
     void bindRates()
     {
         AiActiveTurnSession& turn = turns.ensureTurn(chat);
-        turn.pendingTurnInputTokenPerCent = inputRate;
-        turn.pendingTurnOutputTokenPerCent = outputRate;
-        turn.pendingTurnCacheReadTokenPerCent = 1;
-        turn.pendingTurnTokenPerCent = 16;
-        turn.pendingTurnModelTier = QStringLiteral("model-x");
-        turn.pendingTurnUserMessageId = QStringLiteral("m1");
+        AiActiveTurnSession::Testing(turn).billing().pendingTurnInputTokenPerCent = inputRate;
+        AiActiveTurnSession::Testing(turn).billing().pendingTurnOutputTokenPerCent = outputRate;
+        AiActiveTurnSession::Testing(turn).billing().pendingTurnCacheReadTokenPerCent = 1;
+        AiActiveTurnSession::Testing(turn).billing().pendingTurnTokenPerCent = 16;
+        turn.billAtModelTier(QStringLiteral("model-x"));
+        turn.answerUserMessage(QStringLiteral("m1"));
     }
     bool start()
     {
@@ -88,9 +88,9 @@ protected:
     // settling) and the settlement is scheduled; `settled` turns true at its end.
     QCoro::Task<void> stop(bool& settled)
     {
-        session().billingSettlementPending = true;
-        session().billingWorkSnapshot = billing.captureTurnBillingWorkSnapshot(session());
-        billing.persistBillingWorkSnapshotToIntent(*session().billingWorkSnapshot, session());
+        session().setBillingSettlementPending(true);
+        AiActiveTurnSession::Testing(session()).billing().billingWorkSnapshot = billing.captureTurnBillingWorkSnapshot(session());
+        billing.persistBillingWorkSnapshotToIntent(*session().billing().billingWorkSnapshot, session());
         auto scheduled = billing.scheduleTurnBillingSettlement(chat, std::nullopt);
         co_await scheduled;
         settled = true;
@@ -145,7 +145,7 @@ TEST_F(TurnBilling, TheBalanceCheckRefusesBelowTheEstimateAndBeginsAtIt)
         {"no AI access", [this]() { account->aiAccess = false; }, false, false,
          "Subscribe to an AI plan to unlock chat", 0},
         {"a model without prices",
-         [this]() { turns.ensureTurn(chat).pendingTurnOutputTokenPerCent = 0; }, false, true,
+         [this]() { AiActiveTurnSession::Testing(turns.ensureTurn(chat)).billing().pendingTurnOutputTokenPerCent = 0; }, false, true,
          "Billing rates are not configured for this model. Stopping.", 0},
         {"a personal agent key", [this]() { account->personalKey = true; }, true, false, "", 0},
         {"the backend refuses",
@@ -164,12 +164,12 @@ TEST_F(TurnBilling, TheBalanceCheckRefusesBelowTheEstimateAndBeginsAtIt)
         row.arrange();
         const bool started = runTask(billing.ensureSufficientBalanceForCursorTurn(chat, contents(), project));
         EXPECT_EQ(started, row.starts) << row.name;
-        EXPECT_EQ(session().streamBillingHalted, row.halted) << row.name;
+        EXPECT_EQ(session().billing().streamBillingHalted, row.halted) << row.name;
         EXPECT_EQ(client->begins.size(), row.begins) << row.name;
         if (row.error.isEmpty()) {
-            EXPECT_FALSE(session().composerError) << row.name;
+            EXPECT_FALSE(session().composerError()) << row.name;
         } else {
-            EXPECT_TRUE(session().composerError.value_or("").startsWith(row.error)) << row.name;
+            EXPECT_TRUE(session().composerError().value_or("").startsWith(row.error)) << row.name;
         }
     }
 
@@ -178,8 +178,8 @@ TEST_F(TurnBilling, TheBalanceCheckRefusesBelowTheEstimateAndBeginsAtIt)
     *account = FakeBillingAccount();
     account->balance = 1;
     ASSERT_FALSE(start());
-    EXPECT_TRUE(session().composerError->contains(QStringLiteral("but you have 1.")));
-    EXPECT_TRUE(session().composerError->contains(QStringLiteral("Need %1 tokens").arg(formatGroupedNumber(needed))));
+    EXPECT_TRUE(session().composerError()->contains(QStringLiteral("but you have 1.")));
+    EXPECT_TRUE(session().composerError()->contains(QStringLiteral("Need %1 tokens").arg(formatGroupedNumber(needed))));
     EXPECT_FALSE(runTask(billing.ensureSufficientBalanceForCursorTurn(chat, contents(), project)))
         << "a halted turn stays refused";
 }
@@ -195,12 +195,12 @@ TEST_F(TurnBilling, TheBeginReservesBindsTheCredentialsAndOpensTheIntent)
     EXPECT_EQ(begin.tokenPerCent, 16);
     EXPECT_EQ(begin.modelTier, QString("model-x"));
     EXPECT_EQ(begin.messageId, QString("m1"));
-    EXPECT_EQ(session().billingTurnId, QString("turn-1"));
-    EXPECT_TRUE(session().floorDebitApplied) << "the backend reserved the estimate";
+    EXPECT_EQ(session().billing().billingTurnId, QString("turn-1"));
+    EXPECT_TRUE(session().billing().floorDebitApplied) << "the backend reserved the estimate";
     EXPECT_EQ(account->balance, 500);
 
     const AiTurnBillingIntent intent = onlyIntent();
-    EXPECT_EQ(session().billingIntentId, intent.id);
+    EXPECT_EQ(session().billing().billingIntentId, intent.id);
     EXPECT_EQ(intent.status, AiTurnBillingIntentStatus::open);
     EXPECT_EQ(intent.aiTurnSessionId, QString("turn-1"));
     EXPECT_EQ(intent.estimateBillableFloor, estimate());
@@ -214,18 +214,18 @@ TEST_F(TurnBilling, TheBeginReservesBindsTheCredentialsAndOpensTheIntent)
 TEST_F(TurnBilling, TheEstimateHoldWaitsForBillableWorkAndIsSkippedWhenTheBackendReserved)
 {
     ASSERT_TRUE(start()); // the backend reserved nothing
-    session().streamedTokenCount = 499;
+    AiActiveTurnSession::Testing(session()).streamedTokenCount() = 499;
     billing.enqueueBillableWorkFloorDebit(chat);
     drainEvents();
     EXPECT_TRUE(client->debits.isEmpty()) << "499 streamed tokens are no billable work";
-    session().streamedTokenCount = 500;
+    AiActiveTurnSession::Testing(session()).streamedTokenCount() = 500;
     billing.enqueueBillableWorkFloorDebit(chat);
     billing.enqueueBillableWorkFloorDebit(chat);
     drainEvents();
     ASSERT_EQ(client->debits.size(), 1) << "the hold is debited once";
     EXPECT_EQ(client->debits.first().amount, estimate());
     EXPECT_EQ(client->debits.first().note, AiAssistantBilling::estimateHoldNote);
-    EXPECT_EQ(session().turnBillingAccumulator.billed(TurnBillingCategory::input), estimate());
+    EXPECT_EQ(session().billing().turnBillingAccumulator.billed(TurnBillingCategory::input), estimate());
     EXPECT_TRUE(onlyIntent().hadBillableWork);
     EXPECT_EQ(onlyIntent().alreadyBilled, estimate());
 
@@ -234,11 +234,11 @@ TEST_F(TurnBilling, TheEstimateHoldWaitsForBillableWorkAndIsSkippedWhenTheBacken
     client->debits.clear();
     client->beginReply = FakeBillingClient::begun(estimate());
     ASSERT_TRUE(start());
-    session().streamedTokenCount = 5000;
+    AiActiveTurnSession::Testing(session()).streamedTokenCount() = 5000;
     billing.enqueueBillableWorkFloorDebit(chat);
     drainEvents();
     EXPECT_TRUE(client->debits.isEmpty()) << "a backend reserve skips the hold";
-    EXPECT_TRUE(session().floorDebitApplied);
+    EXPECT_TRUE(session().billing().floorDebitApplied);
 }
 
 TEST_F(TurnBilling, UsageIsDebitedAsIncrementsOncePerRunBeyondWhatWasPaid)
@@ -259,19 +259,19 @@ TEST_F(TurnBilling, UsageIsDebitedAsIncrementsOncePerRunBeyondWhatWasPaid)
     EXPECT_EQ(client->debits.at(0).key, orvane::platform::AiUsageBilling::runUsageKey("run-1"))
         << "a run's usage goes under the run's key, which the agent's own report of the run carries";
     EXPECT_NE(client->debits.at(0).key, client->debits.at(1).key) << "every debit has a key of its own";
-    EXPECT_EQ(session().turnBillingAccumulator.billedSum(), 250);
+    EXPECT_EQ(session().billing().turnBillingAccumulator.billedSum(), 250);
     EXPECT_EQ(onlyIntent().alreadyBilled, 250);
 
     // A hold that already paid more than a run's usage covers it without a call.
     turns.dispose();
     client->debits.clear();
     ASSERT_TRUE(start());
-    session().streamedTokenCount = 500;
+    AiActiveTurnSession::Testing(session()).streamedTokenCount() = 500;
     billing.enqueueBillableWorkFloorDebit(chat);
     billing.enqueueCursorRunBilling(chat, "run-2", AiVertexUsage{100, 0, 0});
     drainEvents();
     ASSERT_EQ(client->debits.size(), 1);
-    EXPECT_TRUE(session().billedVertexUsageKeys.contains("run-2"));
+    EXPECT_TRUE(session().billing().billedVertexUsageKeys.contains("run-2"));
 }
 
 // The stream events hand a run's merged usage to this billing: each run is
@@ -292,7 +292,7 @@ TEST_F(TurnBilling, UsageMergedFromTheStreamIsChargedOncePerRun)
     EXPECT_EQ(client->debits.at(0).note, QString("Orvane AI turn · run-1"));
     EXPECT_EQ(client->debits.at(1).note, QString("Orvane AI turn · run-2"));
     EXPECT_EQ(client->debits.at(0).amount, 100);
-    EXPECT_TRUE(session().billedVertexUsageKeys.contains("run-2"));
+    EXPECT_TRUE(session().billing().billedVertexUsageKeys.contains("run-2"));
     EXPECT_EQ(context.mergedUsage.size(), 2) << "the context budget hears each run's usage once";
 }
 
@@ -305,17 +305,17 @@ TEST_F(TurnBilling, AFailedDebitIsRetriedUnderItsKeyThenHaltsAndStopsTheStream)
     clock.advance(std::chrono::milliseconds(250));
     ASSERT_EQ(client->debits.size(), 2);
     EXPECT_EQ(client->debits.at(0).key, client->debits.at(1).key) << "a retry is the same debit";
-    EXPECT_EQ(session().turnBillingAccumulator.billedSum(), 100);
+    EXPECT_EQ(session().billing().turnBillingAccumulator.billedSum(), 100);
 
     client->debitReplies = {UserTokenBillingResult::failure(UserTokenBillingHelper::insufficientTokensText)};
     billing.enqueueCursorRunBilling(chat, "run-2", AiVertexUsage{1000, 0, 0});
     billing.enqueueCursorRunBilling(chat, "run-3", AiVertexUsage{1000, 0, 0});
     drainEvents();
     EXPECT_EQ(client->debits.size(), 3) << "no retry after insufficient tokens, no debit after a halt";
-    EXPECT_TRUE(session().streamBillingHalted);
-    EXPECT_EQ(session().composerError, UserTokenBillingHelper::insufficientTokensText);
+    EXPECT_TRUE(session().billing().streamBillingHalted);
+    EXPECT_EQ(session().composerError(), UserTokenBillingHelper::insufficientTokensText);
     EXPECT_EQ(stopper->stops, QStringList{"c: " + UserTokenBillingHelper::insufficientTokensText});
-    EXPECT_FALSE(session().billedVertexUsageKeys.contains("run-2"));
+    EXPECT_FALSE(session().billing().billedVertexUsageKeys.contains("run-2"));
 }
 
 TEST_F(TurnBilling, AnEndedTurnIsToppedUpToItsEstimateOnlyAfterBillableWork)
@@ -335,10 +335,10 @@ TEST_F(TurnBilling, AnEndedTurnIsToppedUpToItsEstimateOnlyAfterBillableWork)
         client->debits.clear();
         client->settles.clear();
         ASSERT_TRUE(start());
-        billing.intentStore().remove(*session().billingIntentId, account->uid);
-        session().billingIntentId.reset(); // the road without an intent
+        billing.intentStore().remove(*session().billing().billingIntentId, account->uid);
+        AiActiveTurnSession::Testing(session()).billing().billingIntentId.reset(); // the road without an intent
         if (row.work) {
-            session().sawToolCall = true;
+            session().noteToolCallSeen();
             runTask(billing.applyTurnDebit({chat}, 100, TurnBillingCategory::meta, 10, "side call"));
         }
         runTask(billing.maybeFlushStreamBilling(chat));
@@ -350,8 +350,8 @@ TEST_F(TurnBilling, AnEndedTurnIsToppedUpToItsEstimateOnlyAfterBillableWork)
         ASSERT_EQ(client->settles.size(), 1) << row.name;
         EXPECT_EQ(client->settles.first().target, estimate()) << row.name;
         EXPECT_EQ(client->settles.first().hadBillableWork, row.settledWithWork) << row.name;
-        EXPECT_TRUE(session().billingSettled) << row.name;
-        EXPECT_FALSE(session().billingTurnId || session().runToken || session().turnAgentKey)
+        EXPECT_TRUE(session().billing().billingSettled) << row.name;
+        EXPECT_FALSE(session().billing().billingTurnId || session().billing().runToken || session().billing().turnAgentKey)
             << "the credentials are cleared";
     }
 }
@@ -397,7 +397,7 @@ TEST_F(TurnBilling, AStoppedTurnWaitsForItsChainTheGraceAndTheChainAgain)
 TEST_F(TurnBilling, AStoppedTurnWithoutBillableWorkRemovesItsIntentWithoutACall)
 {
     ASSERT_TRUE(start());
-    session().isStreaming = true; // a new leg keeps the session
+    session().setStreaming(true); // a new leg keeps the session
     bool settled = false;
     auto running = stop(settled);
     clock.advance(std::chrono::seconds(2));
@@ -405,8 +405,8 @@ TEST_F(TurnBilling, AStoppedTurnWithoutBillableWorkRemovesItsIntentWithoutACall)
     EXPECT_TRUE(client->debits.isEmpty());
     EXPECT_TRUE(billing.intentStore().listForUid(account->uid).isEmpty());
     ASSERT_TRUE(turns.turnOrNull(chat));
-    EXPECT_FALSE(session().billingSettlementPending);
-    EXPECT_FALSE(session().billingIntentId);
+    EXPECT_FALSE(session().billingSettlementPending());
+    EXPECT_FALSE(session().billing().billingIntentId);
 }
 
 TEST_F(TurnBilling, RecoverySettlesOpenIntentsDropsThoseWithoutATurnAndKeepsFailuresOpen)
@@ -461,10 +461,10 @@ TEST_F(TurnBilling, RecoverySettlesOpenIntentsDropsThoseWithoutATurnAndKeepsFail
 TEST_F(TurnBilling, ARunningTurnIsMadeDurableBeforeAReload)
 {
     ASSERT_TRUE(start());
-    billing.intentStore().remove(*session().billingIntentId, account->uid);
-    session().billingIntentId.reset();
-    session().isStreaming = true;
-    session().sawToolCall = true;
+    billing.intentStore().remove(*session().billing().billingIntentId, account->uid);
+    AiActiveTurnSession::Testing(session()).billing().billingIntentId.reset();
+    session().setStreaming(true);
+    session().noteToolCallSeen();
     turns.ensureTurn("idle-chat");
     billing.persistOpenTurnBillingIntentsBeforeReload(project);
     const AiTurnBillingIntent intent = onlyIntent();
@@ -472,11 +472,11 @@ TEST_F(TurnBilling, ARunningTurnIsMadeDurableBeforeAReload)
     EXPECT_EQ(intent.status, AiTurnBillingIntentStatus::settling);
     EXPECT_TRUE(intent.hadBillableWork);
     EXPECT_EQ(intent.aiTurnSessionId, QString("turn-1"));
-    EXPECT_TRUE(session().billingWorkSnapshot);
+    EXPECT_TRUE(session().billing().billingWorkSnapshot);
     EXPECT_FALSE(turns.boundTurnId()) << "the binding is restored";
 
     billing.onPersonalCursorApiKeyUpdated();
-    EXPECT_FALSE(session().billingTurnId || session().runToken || session().turnAgentKey);
+    EXPECT_FALSE(session().billing().billingTurnId || session().billing().runToken || session().billing().turnAgentKey);
 }
 
 TEST_F(TurnBilling, ASideCallBillsItsUsageToTheChatsTurn)
@@ -491,7 +491,7 @@ TEST_F(TurnBilling, ASideCallBillsItsUsageToTheChatsTurn)
         << "the turn's credentials carry the call";
     ASSERT_EQ(client->debits.size(), 1);
     EXPECT_EQ(client->debits.first().note, AiAssistantBilling::promptOptimizationNote);
-    EXPECT_GT(session().turnBillingAccumulator.billed(TurnBillingCategory::meta), 0);
+    EXPECT_GT(session().billing().turnBillingAccumulator.billed(TurnBillingCategory::meta), 0);
 
     host.root.reset();
     const AiBilledMetaAnswer noFolder = runTask(billing.cursorMetaGenerateBilled("note", "a", "b"));
@@ -529,7 +529,7 @@ TEST_F(TurnBilling, ASideCallWithNoTurnRunningIsCarriedAndBilledByATurnOfItsOwn)
     EXPECT_TRUE(client->settles[0].hadBillableWork);
     EXPECT_EQ(account->appliedBalances.value(0), 90000);
     const AiActiveTurnSession* chatsTurn = turns.turnOrNull(chat);
-    EXPECT_FALSE(chatsTurn && (chatsTurn->runToken || chatsTurn->billingTurnId)) << "the chat's own turn is left alone";
+    EXPECT_FALSE(chatsTurn && (chatsTurn->billing().runToken || chatsTurn->billing().billingTurnId)) << "the chat's own turn is left alone";
 
     // What goes wrong on the way: nothing is charged unless the text was
     // billed, and a refusal is handed back without a text.
@@ -634,11 +634,11 @@ TEST_F(TurnBilling, APersonalKeyTurnIsNeverBilledAndEndsSettled)
 {
     account->personalKey = true;
     ASSERT_TRUE(start());
-    session().streamedTokenCount = 5000;
+    AiActiveTurnSession::Testing(session()).streamedTokenCount() = 5000;
     billing.enqueueBillableWorkFloorDebit(chat);
     billing.enqueueCursorRunBilling(chat, "run-1", AiVertexUsage{1000, 1000, 0});
     runTask(billing.maybeFlushStreamBilling(chat));
     EXPECT_TRUE(client->begins.isEmpty() && client->debits.isEmpty() && client->settles.isEmpty());
     EXPECT_TRUE(billing.intentStore().listForUid(account->uid).isEmpty());
-    EXPECT_TRUE(session().billingSettled);
+    EXPECT_TRUE(session().billing().billingSettled);
 }

@@ -537,23 +537,23 @@ TEST_F(ChatList, BusyQueriesTabStripAndReorders)
 
     // A settlement alone keeps the turn busy but not the tab; the selected
     // draft is idle, so the settling chat is the active one.
-    piecesOf(controller).turns().ensureTurn("b").billingSettlementPending = true;
+    piecesOf(controller).turns().ensureTurn("b").setBillingSettlementPending(true);
     EXPECT_TRUE(list.isTurnBusy("b"));
     EXPECT_FALSE(list.isChatSessionBusy("b"));
     EXPECT_EQ(list.activeChatSessionId(), "b");
-    piecesOf(controller).turns().ensureTurn("b").billingSettlementPending = false;
+    piecesOf(controller).turns().ensureTurn("b").setBillingSettlementPending(false);
     EXPECT_EQ(list.activeChatSessionId(), "a") << "then the chat with queued prompts";
 
     // The sidecar stays while any session is busy or still names its run.
     std::map<QString, std::unique_ptr<AiActiveTurnSession>> sessions;
     sessions["a"] = std::make_unique<AiActiveTurnSession>("a");
     EXPECT_FALSE(AiTurnBinding::anyOtherTurnBusy(sessions));
-    sessions["a"]->cursorRunId = " ";
+    sessions["a"]->followRun(" ");
     EXPECT_FALSE(AiTurnBinding::anyOtherTurnBusy(sessions));
-    sessions["a"]->cursorRunId = "run-1";
+    sessions["a"]->followRun("run-1");
     EXPECT_TRUE(AiTurnBinding::anyOtherTurnBusy(sessions));
-    sessions["a"]->cursorRunId.reset();
-    sessions["a"]->billingSettlementPending = true;
+    sessions["a"]->forgetRun();
+    sessions["a"]->setBillingSettlementPending(true);
     EXPECT_TRUE(AiTurnBinding::anyOtherTurnBusy(sessions));
 
     const auto key = list.chatTabStripWatchKey();

@@ -89,7 +89,7 @@ protected:
         piecesOf(controller).chats().setChatList(list);
     }
     bool check() { return runTask(budget.finalizeContextBudgetForCursorSend({budgetChat}, "/work/p", turn)); }
-    std::optional<QString> composerError() { return piecesOf(controller).turns().ensureTurn(budgetChat).composerError; }
+    std::optional<QString> composerError() { return piecesOf(controller).turns().ensureTurn(budgetChat).composerError(); }
 
     FakeClock clock;
     FakeClockScope clockScope{clock};

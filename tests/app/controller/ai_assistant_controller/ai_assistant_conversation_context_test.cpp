@@ -47,7 +47,7 @@ TEST_F(ConversationContextTest, TurnsComeFromTheWindowWithoutThePromptBeingSent)
         message("a2", chat, MessageRole::assistant, "   "),
         message("u2", chat, MessageRole::user, "the prompt"),
     };
-    session().pendingTurnUserMessageId = QStringLiteral("u2");
+    session().answerUserMessage(QStringLiteral("u2"));
     const QList<AiConversationTurn> turns = conversation.conversationTurnsFromContextWindow();
     const QList<AiConversationTurn> expected{{"first", "User"}, {"answer", "Assistant"}};
     EXPECT_EQ(turns, expected);
@@ -64,10 +64,10 @@ TEST_F(ConversationContextTest, AgentWorksInItsExistingWorktreeElseThePendingOne
     conversationSide.pendingWorktree = pendingTree.path();
     EXPECT_EQ(conversation.agentCwdForChat(chat, project), pendingTree.path());
 
-    session().agentWorktreePath = QStringLiteral("  ") + worktree.path() + QStringLiteral(" ");
+    session().workIn(QStringLiteral("  ") + worktree.path() + QStringLiteral(" "));
     EXPECT_EQ(conversation.agentCwdForChat(chat, project), worktree.path());
 
-    session().agentWorktreePath = worktree.path() + QStringLiteral("/gone");
+    session().workIn(worktree.path() + QStringLiteral("/gone"));
     conversationSide.pendingWorktree.reset();
     EXPECT_EQ(conversation.agentCwdForChat(chat, project), project) << "a vanished worktree falls back";
 }
@@ -166,7 +166,7 @@ TEST_F(ConversationContextTest, TheControllersTurnsLeaveOutExcludedAndSummarised
     held->conversationSummaryThroughMessageId = QStringLiteral("a1");
     held->excludedFromContextMessageIds = {"u1", "a1", "u3"};
     piecesOf(controller).contextWindow().invalidateContextCaches();
-    session().pendingTurnUserMessageId = QStringLiteral("u4");
+    session().answerUserMessage(QStringLiteral("u4"));
 
     AiAssistantConversationContext& context = piecesOf(controller).conversationContext();
     const QList<AiConversationTurn> expected{{"add a pricing table", "User"}, {"Added the pricing table.", "Assistant"}};

@@ -33,18 +33,18 @@ TEST_F(AssistantCore, BoundWorkKeepsItsChatAcrossAwaitsAndSelectionChanges)
     SharedFuture<bool> gate;
     QStringList seen;
     auto workA = turns.runWithTurn("A", [&](AiTurnContext context) -> QCoro::Task<void> {
-        seen << turns.turn().chatId; // synchronous path: the binding names A
-        turns.turnFor(context).isStreaming = true;
+        seen << turns.turn().chatId(); // synchronous path: the binding names A
+        turns.turnFor(context).setStreaming(true);
         auto waiting = gate.wait();
         co_await waiting;
         turns.turnFor(context).rewriteStreamingText("from A");
-        seen << turns.turnFor(context).chatId;
+        seen << turns.turnFor(context).chatId();
     });
     // Meanwhile the user selects B and B's own work runs.
     select("B");
     turns.runWithTurnSync("B", [&](AiTurnContext context) {
         turns.turnFor(context).rewriteStreamingText("from B");
-        seen << turns.turn().chatId;
+        seen << turns.turn().chatId();
     });
     EXPECT_EQ(turns.boundTurnId(), "A") << "B's exit restores the still-running binding";
     gate.settle(true);
@@ -59,7 +59,7 @@ TEST_F(AssistantCore, BoundWorkKeepsItsChatAcrossAwaitsAndSelectionChanges)
 TEST_F(AssistantCore, NestedBindingsRestoreOnlyLiveSessions)
 {
     turns.runWithTurnSync("A", [&](AiTurnContext) {
-        turns.runWithTurnSync("B", [&](AiTurnContext) { EXPECT_EQ(turns.turn().chatId, "B"); });
+        turns.runWithTurnSync("B", [&](AiTurnContext) { EXPECT_EQ(turns.turn().chatId(), "B"); });
         EXPECT_EQ(turns.boundTurnId(), "A");
         turns.runWithTurnSync("B", [&](AiTurnContext) { turns.completeAgentTurn("A"); });
         EXPECT_FALSE(turns.boundTurnId()) << "A's session is gone";
@@ -72,21 +72,21 @@ TEST_F(AssistantCore, NestedBindingsRestoreOnlyLiveSessions)
     // Nothing bound, nothing selected: the idle session, which streaming cannot touch.
     turns.completeAgentTurn("B");
     turns.completeAgentTurn("C");
-    EXPECT_TRUE(turns.turn().chatId.isEmpty());
-    EXPECT_TRUE(turns.uiTurn().chatId.isEmpty());
+    EXPECT_TRUE(turns.turn().chatId().isEmpty());
+    EXPECT_TRUE(turns.uiTurn().chatId().isEmpty());
     turns.setIsStreaming(true);
-    EXPECT_FALSE(turns.turn().isStreaming);
+    EXPECT_FALSE(turns.turn().isStreaming());
 
-    turns.ensureTurn("X").isActiveTurn = true;
+    turns.ensureTurn("X").setActiveTurn(true);
     turns.setActiveTurnChatId(QString("Y"));
     EXPECT_FALSE(turns.turnOrNull(QString("Y"))) << "no session is created";
-    EXPECT_FALSE(turns.turnOrNull(QString("X"))->isActiveTurn);
+    EXPECT_FALSE(turns.turnOrNull(QString("X"))->isActiveTurn());
 }
 
 TEST_F(AssistantCore, BusyNotifyAndSurfaces)
 {
     AiActiveTurnSession& session = turns.ensureTurn("c");
-    session.billingSettlementPending = true;
+    session.setBillingSettlementPending(true);
     select("c");
     EXPECT_TRUE(session.isBusy());
     EXPECT_TRUE(controller.anyTurnBusy());
@@ -121,7 +121,7 @@ TEST_F(AssistantCore, DiskEditsReachOnlyABusySelectedChat)
         [&](const AiTurnContext& context, const QString& path) { cards << context.chatId + ":" + path; });
     select(" c ");
     controller.noteDiskEditDuringActiveTurn("lib/a.dart");
-    turns.ensureTurn("c").isStreaming = true;
+    turns.ensureTurn("c").setStreaming(true);
     controller.noteDiskEditDuringActiveTurn("lib/b.dart");
     EXPECT_EQ(cards, QStringList{"c:lib/b.dart"});
     EXPECT_FALSE(turns.boundTurnId());
@@ -153,15 +153,15 @@ TEST_F(AssistantCore, SettlementsRunInOrderAndIsolateFailures)
 TEST_F(AssistantCore, TurnEndKeepsASessionWhoseBillIsStillOpen)
 {
     AiActiveTurnSession& session = turns.ensureTurn("c");
-    session.isStreaming = true;
-    session.agentTurnCompleter = SharedFuture<bool>();
-    SharedFuture<bool> completer = *session.agentTurnCompleter;
-    session.billingSettlementPending = true;
+    session.setStreaming(true);
+    session.openAgentTurn();
+    SharedFuture<bool> completer = *session.agentTurnCompleter();
+    session.setBillingSettlementPending(true);
     turns.completeAgentTurn("c");
     EXPECT_TRUE(completer.isSettled());
     ASSERT_TRUE(turns.turnOrNull(QString("c")));
-    EXPECT_FALSE(turns.turnOrNull(QString("c"))->isStreaming);
-    turns.turnOrNull(QString("c"))->billingSettlementPending = false;
+    EXPECT_FALSE(turns.turnOrNull(QString("c"))->isStreaming());
+    turns.turnOrNull(QString("c"))->setBillingSettlementPending(false);
     turns.completeAgentTurn("c");
     EXPECT_FALSE(turns.turnOrNull(QString("c")));
 }
@@ -304,9 +304,9 @@ TEST(AiActiveTurnSessionTest, StartValuesAndLegMaterialisation)
 {
     AiActiveTurnSession session("c");
     EXPECT_FALSE(session.isBusy());
-    EXPECT_TRUE(session.billingChain.isSettled());
-    EXPECT_EQ(session.lastStreamUiNotifyAt, QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::LocalTime));
-    EXPECT_FALSE(session.agentContextMessages);
+    EXPECT_TRUE(session.billing().billingChain.isSettled());
+    EXPECT_EQ(session.display().lastStreamUiNotifyAt, QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::LocalTime));
+    EXPECT_FALSE(session.agentContextMessages());
 
     // Every read sees every append before it, with no step in between.
     session.rewriteStreamingText("set elsewhere");
@@ -321,16 +321,16 @@ TEST(AiActiveTurnSessionTest, StartValuesAndLegMaterialisation)
     MessageModel message;
     message.uid = "m1";
     session.appendContextMessage(message);
-    ASSERT_TRUE(session.agentContextMessages);
-    EXPECT_EQ(session.agentContextMessages->size(), 1);
+    ASSERT_TRUE(session.agentContextMessages());
+    EXPECT_EQ(session.agentContextMessages()->size(), 1);
 
     session.cancelTimers();
-    EXPECT_FALSE(session.streamNotifyTimer);
-    session.shellThrashCount = 3;
-    session.activeToolCallIds.insert("t");
+    EXPECT_FALSE(session.display().streamNotifyTimer);
+    session.countShellCommand("build", true);
+    session.noteToolCall("t", true);
     session.resetToolState();
-    EXPECT_EQ(session.shellThrashCount, 0);
-    EXPECT_TRUE(session.activeToolCallIds.isEmpty());
+    EXPECT_EQ(session.shellThrashCount(), 0);
+    EXPECT_TRUE(session.activeToolCallIds().isEmpty());
 
     ControllerAiAssistant controller;
     AiAssistantTurns::Testing(piecesOf(controller).turns()).userAbortedChatIds().insert(QString());

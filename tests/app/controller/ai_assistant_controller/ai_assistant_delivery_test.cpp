@@ -125,8 +125,8 @@ TEST_F(AssistantDelivery, FailedTurnTakesItsErrorFromTheReply)
     // The bound turn's own error wins, and valid replies lose their feedback control.
     chats.setMessages({msg("u3", MessageRole::user, "q"), msg("a3", MessageRole::assistant, "Done.")});
     AiActiveTurnSession& turn = piecesOf(controller).turns().ensureTurn("c");
-    turn.pendingTurnUserMessageId = "u3";
-    turn.composerError = "Agent crashed";
+    turn.answerUserMessage("u3");
+    turn.fail("Agent crashed");
     runTask(delivery.markPendingUserTurnFailed(std::nullopt));
     EXPECT_EQ(delivery.deliveryErrors().value("u3"), "Agent crashed");
     EXPECT_TRUE(delivery.feedbackSuppressedMessageIds().contains("a3"));
@@ -174,7 +174,7 @@ TEST_F(AssistantDelivery, AFailedTurnReprobesTheResumeOfItsOwnChat)
         return QVariantMap{{"status", request.value("runId").toString() == "run-d" ? "running" : "done"}};
     });
     delivery.setDurableResumeEligible("c", true);
-    piecesOf(controller).turns().ensureTurn("d").pendingTurnUserMessageId = "u9";
+    piecesOf(controller).turns().ensureTurn("d").answerUserMessage("u9");
 
     runTask(piecesOf(controller).turns().runWithTurn(
         "d", [this](AiTurnContext) { return delivery.markPendingUserTurnFailed(QStringLiteral("Agent crashed")); }));
@@ -218,8 +218,8 @@ TEST_F(AssistantDelivery, ReconciliationTable)
             AiAssistantDelivery::Testing(piecesOf(fresh).delivery()).deliveryErrors().insert(row.rememberedErrorFor, "kept");
         if (row.turnBusy) {
             AiActiveTurnSession& turn = piecesOf(fresh).turns().ensureTurn("c");
-            turn.isStreaming = true;
-            turn.pendingTurnUserMessageId = "u";
+            turn.setStreaming(true);
+            turn.answerUserMessage("u");
         }
         piecesOf(fresh).delivery().reconcileAssistantDeliveryStatuses();
         drainEvents();
@@ -256,7 +256,7 @@ TEST_F(AssistantDelivery, AStoppedAnswersLineIsStoredWithItsStatusAndShownAgainA
     }
 
     // Answered later: the stored reason goes with the failed status.
-    piecesOf(controller).turns().ensureTurn("c").pendingTurnUserMessageId = "u1";
+    piecesOf(controller).turns().ensureTurn("c").answerUserMessage("u1");
     runTask(delivery.markPendingUserTurnComplete());
     EXPECT_TRUE(read(messagesPath + "/u1").value("assistantDeliveryError").isNull());
     const std::unique_ptr<ControllerAiAssistant> fresh = reopened();

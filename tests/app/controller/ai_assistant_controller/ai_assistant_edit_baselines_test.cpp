@@ -25,7 +25,7 @@ protected:
         assistant.uid = "a";
         assistant.role = MessageRole::assistant;
         piecesOf(controller).chats().setMessages({user, assistant});
-        turn().pendingTurnUserMessageId = "u";
+        turn().answerUserMessage("u");
     }
     static QString writes(const QStringList& paths)
     {
@@ -44,8 +44,8 @@ TEST_F(EditBaselines, AfterTheStreamEachFileTakesItsFirstKnownSource)
     sources.disk = {{"lib/untouched.dart", "disk untouched"}, {"lib/mem.dart", "disk mem"}};
     sources.gitHead = {{"lib/new.dart", "head new"}};
     AiActiveTurnSession& t = turn();
-    t.streamBaselineFiles = {{"lib/rec.dart", "turn rec"}, {".env", "SECRET=1"}};
-    t.streamAppliedFilePaths = {"lib/rec.dart", "lib/new.dart", "lib/fresh.dart", ".env"};
+    AiActiveTurnSession::Testing(t).streamBaselineFiles() = {{"lib/rec.dart", "turn rec"}, {".env", "SECRET=1"}};
+    AiActiveTurnSession::Testing(t).streamAppliedFilePaths() = {"lib/rec.dart", "lib/new.dart", "lib/fresh.dart", ".env"};
     t.rewriteStreamingText(writes({"lib/rec.dart", "lib/rev.dart", "lib/user.dart", "lib/untouched.dart",
                                    "lib/mem.dart", "lib/new.dart", "lib/fresh.dart", ".env"}));
 
@@ -66,16 +66,16 @@ TEST_F(EditBaselines, AfterTheStreamEachFileTakesItsFirstKnownSource)
     for (const Case& c : cases)
         EXPECT_EQ(shown.value(c.path, "<none>"), QString(c.expected)) << c.path;
     EXPECT_FALSE(shown.contains(".env")) << "protected paths are left out";
-    EXPECT_EQ(t.streamBaselineFiles.value("lib/untouched.dart"), "disk untouched") << "found texts are remembered";
+    EXPECT_EQ(t.streamBaselineFiles().value("lib/untouched.dart"), "disk untouched") << "found texts are remembered";
 }
 
 TEST_F(EditBaselines, WhileStreamingOnlyMarkersAreHandedOnAndNoFileIsRead)
 {
     AiActiveTurnSession& t = turn();
-    t.isStreaming = true;
+    t.setStreaming(true);
     sources.inMemory = {{"lib/mem.dart", "memory"}};
-    t.streamBaselineFiles = {{"lib/rec.dart", "turn rec"}};
-    t.streamAppliedFilePaths = {"lib/new.dart", "lib/mem2.dart"};
+    AiActiveTurnSession::Testing(t).streamBaselineFiles() = {{"lib/rec.dart", "turn rec"}};
+    AiActiveTurnSession::Testing(t).streamAppliedFilePaths() = {"lib/new.dart", "lib/mem2.dart"};
     t.rewriteStreamingText(writes({"/lib/rec.dart", "lib/new.dart", "lib/mem.dart", "lib/other.dart"}));
 
     const QString marker = AiEditBaselinePaths::existenceMarker();
@@ -100,7 +100,7 @@ TEST_F(EditBaselines, TheDisplayMapIsCachedPerSetOfChangedFiles)
     EXPECT_EQ(baselines.streamBaselinesForDisplay(t).value("lib/a.dart"), "first") << "the growing text alone";
     EXPECT_FALSE(baselines.streamBaselinesForDisplay(t).contains("lib/b.dart"));
 
-    t.streamAppliedFilePaths.insert("lib/b.dart");
+    AiActiveTurnSession::Testing(t).streamAppliedFilePaths().insert("lib/b.dart");
     const FileBaselines changed = baselines.streamBaselinesForDisplay(t);
     EXPECT_TRUE(changed.contains("lib/b.dart")) << "another changed file";
     EXPECT_EQ(changed.value("lib/a.dart"), "first") << "remembered by the turn";
@@ -112,7 +112,7 @@ TEST_F(EditBaselines, TheDisplayMapIsCachedPerSetOfChangedFiles)
 TEST_F(EditBaselines, TheFinishedMessageKeepsTurnBaselinesFirstAndCardTextsFillGaps)
 {
     AiActiveTurnSession& t = turn();
-    t.streamBaselineFiles = {{"lib/a.dart", "turn a"}, {"android/key.properties", "storePassword=x"}};
+    AiActiveTurnSession::Testing(t).streamBaselineFiles() = {{"lib/a.dart", "turn a"}, {"android/key.properties", "storePassword=x"}};
     ParsedAiChatDisplay live = ParsedAiChatDisplay::empty(true);
     for (const auto& [path, old] : {std::pair{"lib/a.dart", "card a"}, {"lib/b.dart", "card b"}, {"lib/c.dart", ""}}) {
         AiFileDiffActivity card;
@@ -120,7 +120,7 @@ TEST_F(EditBaselines, TheFinishedMessageKeepsTurnBaselinesFirstAndCardTextsFillG
         card.oldContent = QString(old);
         live.activities << AiActivityItem::fromFileDiff(std::make_shared<const AiFileDiffActivity>(card));
     }
-    t.streamDisplayCache = live;
+    AiActiveTurnSession::Testing(t).display().streamDisplayCache = live;
 
     FileBaselines kept = baselines.persistedFileBaselines(t);
     EXPECT_FALSE(kept.contains("android/key.properties"));
@@ -129,11 +129,11 @@ TEST_F(EditBaselines, TheFinishedMessageKeepsTurnBaselinesFirstAndCardTextsFillG
 
     // A user message's baselines left pending while the turn was busy are written once.
     transcript({{"lib/a.dart", "user a"}});
-    t.pendingBaselineFlushUserMessageId = "u";
+    AiActiveTurnSession::Testing(t).pendingBaselineFlushUserMessageId() = "u";
     runTask(baselines.flushPendingUserMessageFileBaselines(t));
     runTask(baselines.flushPendingUserMessageFileBaselines(t));
     EXPECT_EQ(sources.persisted, (QHash<QString, FileBaselines>{{"u", {{"lib/a.dart", "user a"}}}}));
-    EXPECT_FALSE(t.pendingBaselineFlushUserMessageId);
+    EXPECT_FALSE(t.pendingBaselineFlushUserMessageId());
 }
 
 TEST_F(EditBaselines, AFileIsNewOnlyWhenAChangeOfItHasNoEarlierTextAnywhere)
@@ -141,10 +141,10 @@ TEST_F(EditBaselines, AFileIsNewOnlyWhenAChangeOfItHasNoEarlierTextAnywhere)
     transcript({{"lib/user.dart", "user text"}});
     sources.gitHead = {{"lib/committed.dart", ""}};
     AiActiveTurnSession& t = turn();
-    t.streamBaselineFiles = {{"lib/edited.dart", "turn text"}};
-    t.streamAppliedFilePaths = {"lib/new.dart", "lib/edited.dart", "lib/user.dart", "lib/committed.dart",
+    AiActiveTurnSession::Testing(t).streamBaselineFiles() = {{"lib/edited.dart", "turn text"}};
+    AiActiveTurnSession::Testing(t).streamAppliedFilePaths() = {"lib/new.dart", "lib/edited.dart", "lib/user.dart", "lib/committed.dart",
                                 "lib/was_empty.dart"};
-    t.emptyFilesBeforeTurn = QSet<QString>{"lib/was_empty.dart"};
+    AiActiveTurnSession::Testing(t).emptyFilesBeforeTurn() = QSet<QString>{"lib/was_empty.dart"};
     const QList<std::pair<QString, bool>> whileTheTurnRuns{
         {"lib/new.dart", true},         // changed, nothing before
         {"lib/was_empty.dart", false},  // there before the turn, empty
@@ -170,10 +170,10 @@ TEST_F(EditBaselines, AFileIsNewOnlyWhenAChangeOfItHasNoEarlierTextAnywhere)
     messages.last() = reply;
     piecesOf(controller).chats().setMessages(messages);
     AiAssistantEditBaselines::resetStreamBaselinesForTurn(t);
-    t.streamAppliedFilePaths.clear();
+    AiActiveTurnSession::Testing(t).streamAppliedFilePaths().clear();
     EXPECT_TRUE(baselines.recordsNewFile(t, "lib/new.dart"));
     EXPECT_FALSE(baselines.recordsNewFile(t, "lib/edited.dart"));
-    t.emptyFilesBeforeTurn.reset();
+    AiActiveTurnSession::Testing(t).emptyFilesBeforeTurn().reset();
     EXPECT_FALSE(baselines.recordsNewFile(t, "lib/was_empty.dart")) << "its stored record says it existed";
 
     // A later turn that found text in it: the file was there before that turn.
@@ -190,7 +190,7 @@ TEST_F(EditBaselines, AStoredReplyTakesItsOwnTextThenItsUserMessagesThenReviewTu
     transcript({{"lib/a.dart", "user a"}});
     sources.review = {{"lib/b.dart", "review b"}};
     sources.gitHead = {{"lib/d.dart", "head d"}};
-    turn().streamBaselineFiles = {{"lib/c.dart", "turn c"}};
+    AiActiveTurnSession::Testing(turn()).streamBaselineFiles() = {{"lib/c.dart", "turn c"}};
     const QString text = writes({"lib/a.dart", "lib/b.dart", "lib/c.dart", "lib/d.dart", "lib/e.dart"});
     const FileBaselines own{{"lib/a.dart", ""}};
 

@@ -14,9 +14,9 @@ protected:
         writeDisk("lib/new_page.dart", "page");
         reload();
         AiActiveTurnSession& session = startTurn(chat);
-        session.effectiveAgentModeForTurn = AiAgentMode::ask;
-        session.streamAppliedFilePaths = {"lib/main.dart", "lib/new_page.dart"};
-        session.streamBaselineFiles = {{"lib/main.dart", "before"}, {"lib/new_page.dart", ""}};
+        session.routeTo(AiAgentMode::ask);
+        AiActiveTurnSession::Testing(session).streamAppliedFilePaths() = {"lib/main.dart", "lib/new_page.dart"};
+        AiActiveTurnSession::Testing(session).streamBaselineFiles() = {{"lib/main.dart", "before"}, {"lib/new_page.dart", ""}};
         workspace.diffBaselines = {{"lib/main.dart", "before"}, {"lib/new_page.dart", ""}};
         return session;
     }
@@ -58,8 +58,8 @@ TEST_F(AssistantFileRevert, AnAskTurnsCreatedFileIsDeletedAndItsChangedFileResto
     EXPECT_EQ(files.editedFilePathsForChat(chat), QStringList{"lib/earlier.dart"})
         << "only the reverted paths leave the chat's list";
     const AiActiveTurnSession& session = piecesOf(controller).turns().ensureTurn(chat);
-    EXPECT_TRUE(session.streamAppliedFilePaths.isEmpty());
-    EXPECT_FALSE(session.composerError.has_value());
+    EXPECT_TRUE(session.streamAppliedFilePaths().isEmpty());
+    EXPECT_FALSE(session.composerError().has_value());
 
     // The finish's step reports the count the launch logs.
     EXPECT_EQ(runTask(finish.revertAskModeUnauthorizedWrites({chat})), 0) << "nothing is left to revert";
@@ -74,12 +74,12 @@ TEST_F(AssistantFileRevert, AnEmptyFileThatWasThereBeforeTheTurnIsRestoredEmpty)
     writeDisk("lib/init.dart", "");
     reload();
     AiActiveTurnSession& session = startTurn(chat);
-    session.effectiveAgentModeForTurn = AiAgentMode::ask;
+    session.routeTo(AiAgentMode::ask);
     writeDisk("lib/empty.dart", "agent text");
     writeDisk("lib/init.dart", "agent text");
     writeDisk("lib/created.dart", "agent text");
-    session.streamAppliedFilePaths = {"lib/empty.dart", "lib/init.dart", "lib/created.dart"};
-    session.streamBaselineFiles = {{"lib/empty.dart", ""}, {"lib/created.dart", ""}};
+    AiActiveTurnSession::Testing(session).streamAppliedFilePaths() = {"lib/empty.dart", "lib/init.dart", "lib/created.dart"};
+    AiActiveTurnSession::Testing(session).streamBaselineFiles() = {{"lib/empty.dart", ""}, {"lib/created.dart", ""}};
     // The turn's end reads the agent's writes back before it reverts them.
     bound(chat, [&](AiTurnContext) { return files.reloadDiskFileModelsAfterAgentWrites(); });
 
@@ -96,32 +96,32 @@ TEST_F(AssistantFileRevert, APathWithoutABaselineIsLeftAloneAndAFailedWriteIsRep
 {
     AiActiveTurnSession& session = askTurnWithTwoWrites();
     writeDisk("lib/unknown.dart", "agent text");
-    session.cursorEditedPaths.append(AiContextLastTouch{"lib/unknown.dart", "edit", {}});
+    AiActiveTurnSession::Testing(session).cursorEditedPaths().append(AiContextLastTouch{"lib/unknown.dart", "edit", {}});
     // The destination's folder is a file: the write back cannot succeed.
     writeDisk("blocked", "a file");
-    session.streamAppliedFilePaths.insert("blocked/x.dart");
-    session.streamBaselineFiles.insert("blocked/x.dart", "old");
+    AiActiveTurnSession::Testing(session).streamAppliedFilePaths().insert("blocked/x.dart");
+    AiActiveTurnSession::Testing(session).streamBaselineFiles().insert("blocked/x.dart", "old");
 
     const AiFileRevertOutcome outcome = revertAsk();
     EXPECT_EQ(outcome.reverted, (QStringList{"lib/main.dart", "lib/new_page.dart"}));
     EXPECT_EQ(outcome.withoutBaseline, QStringList{"lib/unknown.dart"});
     EXPECT_EQ(outcome.failed, QStringList{"blocked/x.dart"});
     EXPECT_EQ(readDisk("lib/unknown.dart"), "agent text") << "no baseline: neither deleted nor emptied";
-    EXPECT_EQ(piecesOf(controller).turns().ensureTurn(chat).composerError,
+    EXPECT_EQ(piecesOf(controller).turns().ensureTurn(chat).composerError(),
               "Ask mode could not undo the changes to lib/unknown.dart, blocked/x.dart.");
 }
 
 TEST_F(AssistantFileRevert, OnlyAskModeRevertsAndWithoutADiskOnlyTheCopyIsRestored)
 {
     AiActiveTurnSession& session = askTurnWithTwoWrites();
-    session.effectiveAgentModeForTurn = AiAgentMode::agent;
+    session.routeTo(AiAgentMode::agent);
     EXPECT_TRUE(revertAsk().reverted.isEmpty());
     EXPECT_EQ(readDisk("lib/main.dart"), "after");
 
-    session.effectiveAgentModeForTurn = AiAgentMode::ask;
+    session.routeTo(AiAgentMode::ask);
     workspace.sourceOfTruth = false;
     // A "\" spelling matches the turn's "/" records.
-    session.streamAppliedFilePaths = {"lib\\main.dart"};
+    AiActiveTurnSession::Testing(session).streamAppliedFilePaths() = {"lib\\main.dart"};
     AiFileRevertOutcome outcome;
     bound(chat, [&](AiTurnContext context) -> QCoro::Task<void> {
         auto reverting = revert.revertStreamingFilePaths(context, {"lib\\main.dart", "lib/never.dart"});

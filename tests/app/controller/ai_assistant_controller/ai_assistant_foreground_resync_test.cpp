@@ -102,7 +102,7 @@ TEST_F(ForegroundResync, AnIdleShownChatOnlyAsksForAFrameAndNotTwiceWithin300Ms)
 TEST_F(ForegroundResync, ABusyChatIsAlwaysResyncedAndGetsItsStreamingPlaceholder)
 {
     AiActiveTurnSession& session = piecesOf(controller).turns().ensureTurn("a");
-    session.isStreaming = true;
+    session.setStreaming(true);
     resync.resyncVisibleChatUiAfterForeground();
     side.drawFrame();
     side.calls.clear();

@@ -12,7 +12,7 @@ protected:
     void SetUp() override
     {
         PromptSendFixture::SetUp();
-        session().isStreaming = true; // the phases show only while the turn streams
+        session().setStreaming(true); // the phases show only while the turn streams
     }
     std::shared_ptr<std::optional<AiContextPlan>> prepare(const QString& message)
     {
@@ -25,7 +25,7 @@ protected:
         piecesOf(controller).composer().setAgentMode(mode);
         piecesOf(controller).composer().setEffectiveAgentMode(mode);
     }
-    QString phase() { return session().cachedStreamingStatusLabel.value_or(QString()); }
+    QString phase() { return session().display().cachedStreamingStatusLabel.value_or(QString()); }
 };
 
 TEST_F(OutgoingContextTest, PreparationBoundedAtFortyFiveSecondsWhileTheBodyRunsOn)
@@ -64,11 +64,11 @@ TEST_F(OutgoingContextTest, LookupBoundedAtTwelveSecondsAndMaySetItsResultLater)
     EXPECT_TRUE(*plan) << "the turn goes on without the lookup";
     EXPECT_TRUE(console.contains(
         QStringLiteral("ControllerAiAssistant._refreshReferenceLookupForOutgoingTurn: timed out")));
-    EXPECT_FALSE(session().activeReferenceLookup);
+    EXPECT_FALSE(session().activeReferenceLookup());
 
     workspace.lookupGate->settle(true);
     drainEvents();
-    ASSERT_TRUE(session().activeReferenceLookup) << "the abandoned lookup still sets its result";
+    ASSERT_TRUE(session().activeReferenceLookup()) << "the abandoned lookup still sets its result";
 }
 
 TEST_F(OutgoingContextTest, LookupWithoutMentionsLeavesNoLookupAndNoRootMeansNoLookup)
@@ -76,10 +76,10 @@ TEST_F(OutgoingContextTest, LookupWithoutMentionsLeavesNoLookupAndNoRootMeansNoL
     setMode(AiAgentMode::ask);
     AiReferenceLookupResult earlier;
     earlier.mentions.append({QStringLiteral("old"), std::nullopt});
-    session().activeReferenceLookup = earlier;
+    session().setReferenceLookup(earlier);
     auto plan = prepare(QStringLiteral("fix lib/main.dart"));
     ASSERT_TRUE(*plan);
-    EXPECT_FALSE(session().activeReferenceLookup);
+    EXPECT_FALSE(session().activeReferenceLookup());
     EXPECT_EQ(workspace.lookups, 1);
 
     workspace.projectFolder.reset();
@@ -114,7 +114,7 @@ TEST_F(OutgoingContextTest, RoutingRecordsTheModeAndShowsTheAutoNoticeOnlyOnACha
     auto plan = prepare(QStringLiteral("Add a settings screen with a dark mode switch to the app"));
     ASSERT_TRUE(*plan);
     const AiAgentMode routed = piecesOf(controller).composer().effectiveAgentMode();
-    EXPECT_EQ(session().effectiveAgentModeForTurn, std::optional(routed));
+    EXPECT_EQ(session().effectiveAgentModeForTurn(), std::optional(routed));
     EXPECT_EQ(piecesOf(controller).composer().routeModeForChat(chat), std::optional(routed));
     ASSERT_NE(routed, AiAgentMode::autoMode);
     EXPECT_EQ(piecesOf(controller).composer().modeNotice(), std::optional(QStringLiteral("Auto → ") + AiAgentModeX::label(routed)));

@@ -204,16 +204,16 @@ TEST_F(AssistantProjectFiles, TheFirstBaselineWinsAndABusyTurnWritesItWhenItEnds
     EXPECT_EQ(held.value("lib/main.dart"), "before");
     EXPECT_EQ(held.value("lib/new.dart"), "made") << "an empty baseline is not a baseline yet";
     EXPECT_FALSE(read(messagesPath + "/u1").contains("fileBaselines"));
-    EXPECT_EQ(piecesOf(controller).turns().ensureTurn(chat).pendingBaselineFlushUserMessageId, "u1");
+    EXPECT_EQ(piecesOf(controller).turns().ensureTurn(chat).pendingBaselineFlushUserMessageId(), "u1");
 
     bound(chat, [&](AiTurnContext context) { return files.flushPendingUserMessageFileBaselines(context); });
     EXPECT_EQ(read(messagesPath + "/u1").value("fileBaselines").toMap().value("lib/main.dart").toString(), "before");
-    EXPECT_FALSE(piecesOf(controller).turns().ensureTurn(chat).pendingBaselineFlushUserMessageId.has_value());
+    EXPECT_FALSE(piecesOf(controller).turns().ensureTurn(chat).pendingBaselineFlushUserMessageId().has_value());
 
     // An idle turn stores at once; a failed save keeps the baselines in memory.
     AiActiveTurnSession& session = piecesOf(controller).turns().ensureTurn(chat);
-    session.isStreaming = session.isActiveTurn = false;
-    session.agentTurnCompleter.reset();
+    session.stop();
+    session.takeAgentTurnCompleter();
     latency->failWrites = true;
     bound(chat, [&](AiTurnContext) -> QCoro::Task<void> {
         files.recordTurnFileBaselineOnUserMessage("a", "lib/a.dart");
@@ -269,7 +269,7 @@ TEST_F(AssistantProjectFiles, LocalChangesUpsertRenameDeleteAndRestoreTheCopy)
     EXPECT_FALSE(files.pathExistsForAiEdit("docs/readme.yml"));
 
     // The bound turn's applied paths count as session content.
-    startTurn(chat).streamAppliedFilePaths.insert("lib/generated.dart");
+    AiActiveTurnSession::Testing(startTurn(chat)).streamAppliedFilePaths().insert("lib/generated.dart");
     bound(chat, [&](AiTurnContext) -> QCoro::Task<void> {
         EXPECT_TRUE(files.hasSessionContentForPath("lib/generated.dart"));
         co_return;

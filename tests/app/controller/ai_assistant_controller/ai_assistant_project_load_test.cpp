@@ -32,10 +32,10 @@ protected:
 TEST_F(ProjectLoadTest, LoadDropsTurnSessionsCancelsOrphanRunsAndRestoresTheQueues)
 {
     AiActiveTurnSession& running = piecesOf(controller).turns().ensureTurn(QStringLiteral("other"));
-    running.isStreaming = true;
-    running.cursorRunId = QStringLiteral("  run-9 ");
-    running.agentTurnCompleter = SharedFuture<bool>();
-    const SharedFuture<bool> wait = *running.agentTurnCompleter;
+    running.setStreaming(true);
+    running.followRun(QStringLiteral("  run-9 "));
+    running.openAgentTurn();
+    const SharedFuture<bool> wait = *running.agentTurnCompleter();
     piecesOf(controller).turns().ensureTurn(QStringLiteral("idle"));
 
     AiPromptQueueItem item;
@@ -84,7 +84,7 @@ TEST_F(ProjectLoadTest, RunningRunWithItsFailedMessageInViewIsRetriedOnce)
     drainEvents();
     ASSERT_TRUE(*first);
     EXPECT_EQ(loadSide.retried, QStringList{"m1"});
-    EXPECT_TRUE(session().resumeFromDurableCheckpoint);
+    EXPECT_TRUE(session().resumeFromDurableCheckpoint());
     EXPECT_EQ(loadSide.resumeLog, (QStringList{"auto_follow_live none", "auto_follow_live_ok none"}));
     EXPECT_FALSE(load.isAutoResumeInFlight(chat));
 }
@@ -124,7 +124,7 @@ TEST_F(ProjectLoadTest, ResumeWaitsWhenTheRunOrTheWorkspaceDoesNotAllowIt)
         runTask(load.tryAutoResumeDurableCheckpoint(chat));
         EXPECT_EQ(loadSide.resumeLog, QStringList{c.logged});
         EXPECT_TRUE(loadSide.retried.isEmpty());
-        EXPECT_FALSE(piecesOf(controller).turns().findTurn(chat) && session().resumeFromDurableCheckpoint);
+        EXPECT_FALSE(piecesOf(controller).turns().findTurn(chat) && session().resumeFromDurableCheckpoint());
     }
     EXPECT_FALSE(AiCursorDurableCheckpointHelper::load(chat)) << "a finished run's checkpoint is cleared";
 }
@@ -135,7 +135,7 @@ TEST_F(ProjectLoadTest, FailedRetryClearsTheResumeMark)
     loadSide.failedMessageId = QStringLiteral("m1");
     loadSide.retryError = QStringLiteral("no balance");
     runTask(load.tryAutoResumeDurableCheckpoint(chat));
-    EXPECT_FALSE(session().resumeFromDurableCheckpoint);
+    EXPECT_FALSE(session().resumeFromDurableCheckpoint());
     EXPECT_EQ(loadSide.resumeLog.last(), QStringLiteral("auto_follow_live_failed no balance"));
 }
 
@@ -148,8 +148,8 @@ TEST_F(ProjectLoadTest, PanelFlagsFollowTheRestoreAndTheTurn)
     piecesOf(controller).chats().setMessages({shown});
     EXPECT_FALSE(load.isSelectedChatRestorePending());
 
-    session().agentTurnCompleter = SharedFuture<bool>();
+    session().openAgentTurn();
     EXPECT_TRUE(load.isSelectedChatTurnFinishing()) << "busy while no longer streaming";
-    session().isStreaming = true;
+    session().setStreaming(true);
     EXPECT_FALSE(load.isSelectedChatTurnFinishing());
 }

@@ -15,7 +15,7 @@ public:
         makeBusy();
         for (const QString& text : texts)
             ASSERT_TRUE(queue.enqueuePrompt(text, chat));
-        session().isStreaming = false;
+        session().setStreaming(false);
     }
     QStringList queuedTexts() const
     {
@@ -135,7 +135,7 @@ TEST_F(PromptQueueTest, SendNowStopsTheRunningTurnAndSendsFromTheQueue)
     EXPECT_EQ(runTask(queue.sendQueuedPromptNow(QStringLiteral("x"))), std::optional(AiAssistantPromptQueue::notFound));
     queueBehindTurn({"a", "b"});
     makeBusy();
-    queueSide.onInterrupt = [this](const QString&) { session().isStreaming = false; };
+    queueSide.onInterrupt = [this](const QString&) { session().setStreaming(false); };
     auto result = startTask(queue.sendQueuedPromptNow(queue.promptQueue().at(1).id));
     drainEvents();
     ASSERT_TRUE(*result);
@@ -180,7 +180,7 @@ TEST_F(PromptQueueTest, DrainSendsTheQueuedAttachmentsAndKeepsTheStagedOnes)
     makeBusy();
     draft().setPendingAttachments({attachment("queued.txt")});
     ASSERT_TRUE(queue.enqueuePrompt(QStringLiteral("with the queued file"), chat));
-    session().isStreaming = false;
+    session().setStreaming(false);
     draft().setPendingAttachments({attachment("staged.txt")});
     draft().setPromptText(QStringLiteral("next message"), false);
 
@@ -247,7 +247,7 @@ TEST_F(PromptQueueTest, ClosedTabsPruneQueuesAndTheProjectsQueuesComeBack)
     queueBehindTurn({"kept"});
     makeBusy();
     ASSERT_TRUE(queue.enqueuePrompt(QStringLiteral("gone"), QStringLiteral("c")));
-    session().isStreaming = false;
+    session().setStreaming(false);
     queue.prunePromptQueuesForClosedTabs({});
     EXPECT_EQ(queue.queuedPromptCount(), 0) << "closed and idle";
 

@@ -97,7 +97,7 @@ TEST_F(PromptSendTest, IdleTurnWithQueuedPromptsRefusesUnlessFromTheQueue)
 {
     makeBusy();
     ASSERT_TRUE(queue.enqueuePrompt(QStringLiteral("later"), chat));
-    session().isStreaming = false;
+    session().setStreaming(false);
     EXPECT_EQ(sendNow(QStringLiteral("now")), std::optional(AiAssistantPromptSend::waitForQueueRefusal));
     EXPECT_EQ(sendNow(QStringLiteral("now"), true), std::nullopt);
     EXPECT_EQ(stores.saved.size(), 1);
@@ -116,7 +116,7 @@ TEST_F(PromptSendTest, BusyTurnQueuesTheFollowUpAndClearsTheComposer)
 
 TEST_F(PromptSendTest, SendSavesTheMessageLaunchesTheTurnAndEndsIt)
 {
-    session().resumeFromDurableCheckpoint = true;
+    session().setResumeFromDurableCheckpoint(true);
     AiAssistantComposerDraft::Testing(draft()).promptText() = QStringLiteral("Fix the header");
     EXPECT_EQ(sendNow(QStringLiteral("  Fix the header ")), std::nullopt);
 
@@ -193,8 +193,8 @@ TEST_P(PromptSendUploadTest, FailureRestoresTheComposer)
     EXPECT_EQ(sendNow(QStringLiteral("look")), std::optional(GetParam().expected));
     EXPECT_EQ(draft().pendingAttachments(), attached);
     EXPECT_EQ(draft().promptText(), QStringLiteral("look"));
-    EXPECT_FALSE(session().isStreaming);
-    EXPECT_FALSE(session().isActiveTurn);
+    EXPECT_FALSE(session().isStreaming());
+    EXPECT_FALSE(session().isActiveTurn());
     EXPECT_TRUE(stores.saved.isEmpty());
 }
 
@@ -223,8 +223,8 @@ TEST_F(PromptSendTest, SaveBoundedAtTwentySecondsTakesTheMessageBack)
     EXPECT_TRUE(piecesOf(controller).chats().messages().isEmpty());
     EXPECT_EQ(draft().promptText(), QStringLiteral("keep this"));
     EXPECT_EQ(draft().pendingAttachments().size(), 1) << "the uploaded attachments come back";
-    EXPECT_FALSE(session().isStreaming);
-    EXPECT_FALSE(session().pendingTurnUserMessageId);
+    EXPECT_FALSE(session().isStreaming());
+    EXPECT_FALSE(session().pendingTurnUserMessageId());
     EXPECT_TRUE(starter.requests.isEmpty());
     stores.saveGate->settle(true);
     drainEvents();
@@ -247,7 +247,7 @@ TEST_P(PromptSendStopTest, IsWoundUpAndHoldsNothing)
     EXPECT_EQ(draft().promptText() == QStringLiteral("go"), GetParam().composerRestored);
     const AiActiveTurnSession* left = piecesOf(controller).turns().findTurn(QStringLiteral("c"));
     EXPECT_TRUE(!left || !left->isBusy()) << "the stopped turn holds nothing";
-    EXPECT_FALSE(piecesOf(controller).turns().uiTurn().isStreaming);
+    EXPECT_FALSE(piecesOf(controller).turns().uiTurn().isStreaming());
     EXPECT_TRUE(piecesOf(controller).turns().isUserAbortedTurn(QStringLiteral("c"))) << "the mark stays until the next send";
 }
 

@@ -93,9 +93,8 @@ TEST_F(ChatSession, ResetClearsTheSessionAndKeepsTheSurvivors)
     piecesOf(controller).delivery().setDurableResumeEligible("c1", true);
     AiAssistantTurns& turns = piecesOf(controller).turns();
     AiActiveTurnSession& running = turns.ensureTurn("c1");
-    running.isStreaming = true;
-    SharedFuture<bool> completer;
-    running.agentTurnCompleter = completer;
+    running.setStreaming(true);
+    const SharedFuture<bool> completer = running.openAgentTurn();
     turns.markUserAbortedTurn("c1");
     chatList.subscribed = true;
     const QString model = piecesOf(controller).composer().selectedModelId();
@@ -176,7 +175,7 @@ TEST_F(ChatSession, EnsuringTheOpenProjectWaitsForABusyTurnAndRestoresTabs)
 {
     // Another project is loaded and one of its turns streams: nothing changes.
     AiAssistantChats::Testing(chats).sessionProjectId() = "old";
-    piecesOf(controller).turns().ensureTurn("c-old").isStreaming = true;
+    piecesOf(controller).turns().ensureTurn("c-old").setStreaming(true);
     session.ensureSessionForOpenProject();
     EXPECT_FALSE(chatList.calls.contains("loadForProject"));
     EXPECT_EQ(linesStartingWith("ControllerAiAssistant.ensureSessionForOpenProject: skip loadForProject "
@@ -186,7 +185,7 @@ TEST_F(ChatSession, EnsuringTheOpenProjectWaitsForABusyTurnAndRestoresTabs)
     EXPECT_EQ(chats.sessionProjectId(), "old");
 
     // Idle: the open project is loaded from scratch.
-    piecesOf(controller).turns().ensureTurn("c-old").isStreaming = false;
+    piecesOf(controller).turns().ensureTurn("c-old").setStreaming(false);
     session.ensureSessionForOpenProject();
     EXPECT_EQ(chatList.calls, QStringList{"loadForProject"});
 
@@ -271,8 +270,7 @@ TEST_F(ChatSession, LeavingTheWorkspaceDiscardsTheProjectsWorktrees)
     FakeWorktreeNeighbour worktrees;
     session.useWorktrees(worktrees);
     AiActiveTurnSession& turn = piecesOf(controller).turns().ensureTurn("c1");
-    turn.worktreePendingApply = true;
-    turn.agentWorktreePath = "/home/u/.orvane/worktrees/sp/c1";
+    turn.holdWorktreeForApply("/home/u/.orvane/worktrees/sp/c1");
 
     worktrees.projectRoot = "  /projects/sp  ";
     runTask(session.discardAllWorktreesForProject());
@@ -280,8 +278,8 @@ TEST_F(ChatSession, LeavingTheWorkspaceDiscardsTheProjectsWorktrees)
     runTask(session.discardAllWorktreesForProject());
     EXPECT_EQ(worktrees.discarded, (QStringList{"sp|/projects/sp", "sp|/home/u/.orvane/worktrees/sp"}))
         << "the workbench folder, else the project's worktree folder";
-    EXPECT_FALSE(turn.worktreePendingApply);
-    EXPECT_FALSE(turn.agentWorktreePath);
+    EXPECT_FALSE(turn.worktreePendingApply());
+    EXPECT_FALSE(turn.agentWorktreePath());
     EXPECT_TRUE(controller.isTranscriptAutoScrollSuppressed());
 
     openProject.reset();

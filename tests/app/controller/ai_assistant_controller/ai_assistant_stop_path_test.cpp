@@ -70,10 +70,10 @@ protected:
     AiActiveTurnSession& streaming(const QString& chatId, const QString& text)
     {
         AiActiveTurnSession& session = piecesOf(controller).turns().ensureTurn(chatId);
-        session.isStreaming = true;
-        session.isActiveTurn = true;
-        session.agentTurnCompleter = SharedFuture<bool>();
-        session.pendingTurnUserMessageId = "u-" + chatId;
+        session.setStreaming(true);
+        session.setActiveTurn(true);
+        session.openAgentTurn();
+        session.answerUserMessage("u-" + chatId);
         session.rewriteStreamingText(text);
         return session;
     }
@@ -81,7 +81,7 @@ protected:
     bool busy(const QString& chatId)
     {
         const AiActiveTurnSession* session = find(chatId);
-        return session && (session->isStreaming || session->isActiveTurn || session->agentTurnCompleter);
+        return session && (session->isStreaming() || session->isActiveTurn() || session->agentTurnCompleter());
     }
     void recycle(const QString& cause)
     {
@@ -161,8 +161,8 @@ TEST_F(StopPath, AStopMidAnswerKeepsWhatHadArrivedAsTheMessagesAnswer)
     // The live display lags the text, as between two refreshes.
     AiChatDisplayHelper::ParseOptions live;
     live.isStreaming = true;
-    session.streamDisplayCache = AiChatDisplayHelper::parse(read + "The header is dark now because", live);
-    ASSERT_EQ(session.streamDisplayCache->visibleSummary, "The header is dark now because");
+    AiActiveTurnSession::Testing(session).display().streamDisplayCache = AiChatDisplayHelper::parse(read + "The header is dark now because", live);
+    ASSERT_EQ(session.display().streamDisplayCache->visibleSummary, "The header is dark now because");
 
     runTask(stop.stopByUser());
     const MessageModel sealed = piecesOf(controller).chats().messages().last();
@@ -178,7 +178,7 @@ TEST_F(StopPath, AFailureStopsOnlyItsOwnChatAndItsErrorStaysInTheComposer)
 {
     streaming("a", "still going");
     AiActiveTurnSession& failed = streaming("b", "");
-    failed.runToken = "secret";
+    AiActiveTurnSession::Testing(failed).billing().runToken = "secret";
 
     runTask(piecesOf(controller).turns().runWithTurn("b", [this](AiTurnContext context) {
         return stop.finishCursorTurnAfterFailure(context, "agent_stream_idle_timed_out");
@@ -269,7 +269,7 @@ TEST_F(StopPath, ARunCancelIsAwaitedForTwoSecondsThenTheChatStartsAFreshAgent)
         sidecar.cancelAnswers.clear();
         if (c.answer)
             sidecar.cancelAnswers.insert("r1", *c.answer);
-        piecesOf(controller).turns().ensureTurn("a").cursorRunId = "r1";
+        piecesOf(controller).turns().ensureTurn("a").followRun("r1");
         const std::shared_ptr<bool> done = startTask(stop.cancelActiveCursorRun(QStringLiteral("a")));
         drainEvents();
         if (!c.answer) {
@@ -279,18 +279,18 @@ TEST_F(StopPath, ARunCancelIsAwaitedForTwoSecondsThenTheChatStartsAFreshAgent)
         }
         EXPECT_TRUE(*done);
         EXPECT_EQ(sidecar.freshAgents.contains("a"), c.fresh);
-        EXPECT_EQ(piecesOf(controller).turns().ensureTurn("a").cursorRunId.has_value(), c.runKept);
+        EXPECT_EQ(piecesOf(controller).turns().ensureTurn("a").cursorRunId().has_value(), c.runKept);
     }
 
     // Without a chat: every session's run; only those not cancelled force a fresh agent.
     sidecar.freshAgents.clear();
     sidecar.cancelled.clear();
     sidecar.cancelAnswers = {{"r1", true}, {"r2", false}};
-    piecesOf(controller).turns().ensureTurn("a").cursorRunId = "r1";
-    piecesOf(controller).turns().ensureTurn("b").cursorRunId = "r2";
+    piecesOf(controller).turns().ensureTurn("a").followRun("r1");
+    piecesOf(controller).turns().ensureTurn("b").followRun("r2");
     runTask(stop.cancelActiveCursorRun());
     EXPECT_EQ(sidecar.cancelled, (QStringList{"r1", "r2"}));
-    EXPECT_FALSE(find("a")->cursorRunId.has_value());
+    EXPECT_FALSE(find("a")->cursorRunId().has_value());
     EXPECT_EQ(sidecar.freshAgents, QSet<QString>{"b"});
 }
 
@@ -315,9 +315,9 @@ TEST_F(StopPath, TheSidecarRecycleIsSingleFlightAndSparesBusyChatsUnlessATimeout
     // Another cause: not while a chat is busy, and only when the sidecar looks wedged.
     recycle("durable_stream_ended");
     EXPECT_EQ(sidecar.recycles.size(), 1);
-    piecesOf(controller).turns().ensureTurn("b").isStreaming = false;
-    piecesOf(controller).turns().ensureTurn("b").isActiveTurn = false;
-    piecesOf(controller).turns().ensureTurn("b").agentTurnCompleter.reset();
+    piecesOf(controller).turns().ensureTurn("b").setStreaming(false);
+    piecesOf(controller).turns().ensureTurn("b").setActiveTurn(false);
+    piecesOf(controller).turns().ensureTurn("b").takeAgentTurnCompleter();
     sidecar.wedged = false;
     recycle("durable_stream_ended");
     EXPECT_EQ(sidecar.recycles.size(), 1);
@@ -348,7 +348,7 @@ TEST_F(StopPath, ATransportFailureFinishesWithTheTextItHasAndRecyclesTheSidecar)
     // Tool work without text: the what-changed summary is the answer.
     finish.calls.clear();
     AiActiveTurnSession& tools = streaming("a", "");
-    tools.sawToolCall = true;
+    tools.noteToolCallSeen();
     AiCursorComposerError::setCursorComposerError(tools, "durable_stream_ended");
     steps.editedFiles = {"lib/main.dart"};
     EXPECT_TRUE(runTask(run()));
@@ -418,8 +418,8 @@ TEST_F(StopPath, AUserInterruptSealsAwaitsTheCancelAndDropsTheDurableResume)
 {
     piecesOf(controller).chats().setMessages({stopPathMessage("u-a", "a", MessageRole::user, "go")});
     AiActiveTurnSession& session = streaming("a", "half done");
-    session.cursorRunId = "r1";
-    session.resumeFromDurableCheckpoint = true;
+    session.followRun("r1");
+    session.setResumeFromDurableCheckpoint(true);
     sidecar.cancelAnswers.insert("r1", true);
     AiAssistantTurns::Testing(piecesOf(controller).turns()).processingQueueChatIds().insert("a");
 
@@ -428,8 +428,8 @@ TEST_F(StopPath, AUserInterruptSealsAwaitsTheCancelAndDropsTheDurableResume)
     EXPECT_EQ(piecesOf(controller).chats().messages().size(), 2);
     EXPECT_EQ(deliveryError("u-a"), AiAssistantStopPath::stoppedText);
     ASSERT_NE(find("a"), nullptr) << "its settlement holds the session";
-    EXPECT_FALSE(find("a")->resumeFromDurableCheckpoint);
-    EXPECT_FALSE(find("a")->cursorRunId.has_value()) << "the awaited cancel succeeded";
+    EXPECT_FALSE(find("a")->resumeFromDurableCheckpoint());
+    EXPECT_FALSE(find("a")->cursorRunId().has_value()) << "the awaited cancel succeeded";
 }
 
 TEST_F(StopPath, AProjectSwitchPersistsTheOpenIntentsLeavesAndThenRecoversThem)

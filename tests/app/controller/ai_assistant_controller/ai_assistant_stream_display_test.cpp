@@ -25,7 +25,7 @@ TEST_F(StreamDisplay, TextEventsStartAtMostOneRefreshPer500MsPlusATrailingOne)
 {
     stream("Hello");
     display.notifyStreamUiThrottled(chat);
-    EXPECT_EQ(sinceStart(turn().lastStreamUiNotifyAt), 0);
+    EXPECT_EQ(sinceStart(turn().display().lastStreamUiNotifyAt), 0);
     ASSERT_EQ(runner.pending(), 1) << "no display yet: a full parse";
     runner.finish();
 
@@ -34,12 +34,12 @@ TEST_F(StreamDisplay, TextEventsStartAtMostOneRefreshPer500MsPlusATrailingOne)
         stream("Hello" + QString(" world").repeated(i));
         display.notifyStreamUiThrottled(chat);
     }
-    EXPECT_EQ(sinceStart(turn().lastStreamUiNotifyAt), 0) << "inside the window: one timer is armed";
+    EXPECT_EQ(sinceStart(turn().display().lastStreamUiNotifyAt), 0) << "inside the window: one timer is armed";
     clock.advance(299ms);
-    EXPECT_EQ(sinceStart(turn().lastStreamUiNotifyAt), 0);
+    EXPECT_EQ(sinceStart(turn().display().lastStreamUiNotifyAt), 0);
     clock.advance(1ms);
-    EXPECT_EQ(sinceStart(turn().lastStreamUiNotifyAt), 600) << "500 ms after the first event of the window";
-    EXPECT_EQ(turn().lastStreamDisplayParsedText, "Hello world world world") << "the trailing refresh read the newest text";
+    EXPECT_EQ(sinceStart(turn().display().lastStreamUiNotifyAt), 600) << "500 ms after the first event of the window";
+    EXPECT_EQ(turn().display().lastStreamDisplayParsedText, "Hello world world world") << "the trailing refresh read the newest text";
     EXPECT_EQ(runner.pending(), 0) << "a grown prose tail is a live tip, not a parse";
 }
 
@@ -50,14 +50,14 @@ TEST_F(StreamDisplay, LongAnswersPatchTheWorkLogNowAndParseInFullOnlyAtTheirCade
     display.refreshStreamDisplayCacheForChat(chat);
     ASSERT_EQ(runner.pending(), 1);
     runner.finish();
-    const qint64 parsedAt = sinceStart(turn().lastStreamDisplayFullParseAt);
+    const qint64 parsedAt = sinceStart(turn().display().lastStreamDisplayFullParseAt);
 
     clock.advance(1000ms);
     stream(longText + "\nexplore: lib/main.dart\nexplore: lib/app.dart\n");
     display.refreshStreamDisplayCacheForChat(chat);
     EXPECT_EQ(runner.pending(), 0) << "within the 2000 ms cadence of a 30000-character text";
-    EXPECT_EQ(turn().lastStreamDisplayParsedText, longText) << "the next decision still measures from the full parse";
-    ASSERT_TRUE(turn().streamNotifyTimer && turn().streamNotifyTimer->isActive());
+    EXPECT_EQ(turn().display().lastStreamDisplayParsedText, longText) << "the next decision still measures from the full parse";
+    ASSERT_TRUE(turn().display().streamNotifyTimer && turn().display().streamNotifyTimer->isActive());
     clock.advance(999ms);
     EXPECT_EQ(runner.pending(), 0);
     clock.advance(1ms);
@@ -75,7 +75,7 @@ TEST_F(StreamDisplay, LongAnswersPatchTheWorkLogNowAndParseInFullOnlyAtTheirCade
     stream(shortText + " the options");
     display.refreshStreamDisplayCacheForChat(chat);
     EXPECT_EQ(runner.pending(), 0);
-    EXPECT_EQ(turn().streamDisplayCache->liveThinking, "weighing the options");
+    EXPECT_EQ(turn().display().streamDisplayCache->liveThinking, "weighing the options");
 }
 
 TEST_F(StreamDisplay, AParseAskedForDuringAParseFollowsAndAStaleResultIsDropped)
@@ -85,7 +85,7 @@ TEST_F(StreamDisplay, AParseAskedForDuringAParseFollowsAndAStaleResultIsDropped)
     stream("```orvane-status\nactive: Two\n```\n");
     display.refreshStreamDisplayCacheForChat(chat);
     ASSERT_EQ(runner.pending(), 1) << "a parse in flight only queues the request";
-    EXPECT_TRUE(turn().streamDisplayRefreshQueued);
+    EXPECT_TRUE(turn().display().streamDisplayRefreshQueued);
     runner.finish();
     ASSERT_EQ(runner.pending(), 1) << "the queued refresh of a short answer runs at once";
     EXPECT_EQ(runner.request(0).content, turn().currentStreamText());
@@ -93,18 +93,18 @@ TEST_F(StreamDisplay, AParseAskedForDuringAParseFollowsAndAStaleResultIsDropped)
     // The user stops the turn before the second parse ends.
     display.clearStreamDisplayCache(turn());
     runner.finish();
-    EXPECT_FALSE(turn().streamDisplayCache) << "the result of the cleared state is ignored";
-    EXPECT_FALSE(turn().streamDisplayParseInFlight);
+    EXPECT_FALSE(turn().display().streamDisplayCache) << "the result of the cleared state is ignored";
+    EXPECT_FALSE(turn().display().streamDisplayParseInFlight);
 
     // A failing parse keeps the display it had.
     display.refreshStreamDisplayCacheForChat(chat);
     runner.finish();
-    const std::optional<ParsedAiChatDisplay> shown = turn().streamDisplayCache;
+    const std::optional<ParsedAiChatDisplay> shown = turn().display().streamDisplayCache;
     stream("```orvane-status\nactive: Three\n```\n");
     display.refreshStreamDisplayCacheForChat(chat);
     runner.fail(0, "boom");
-    EXPECT_EQ(turn().streamDisplayCache, shown);
-    EXPECT_FALSE(turn().streamDisplayParseInFlight);
+    EXPECT_EQ(turn().display().streamDisplayCache, shown);
+    EXPECT_FALSE(turn().display().streamDisplayParseInFlight);
 }
 
 TEST_F(StreamDisplay, OnlyTheShownChatRepaintsAndOnlyWhenWhatIsSeenChanged)
@@ -112,7 +112,7 @@ TEST_F(StreamDisplay, OnlyTheShownChatRepaintsAndOnlyWhenWhatIsSeenChanged)
     stream("```orvane-status\nactive: Build\n```\n", "d");
     display.refreshStreamDisplayCacheForChat("d");
     runner.finish();
-    EXPECT_TRUE(turn("d").streamDisplayCache) << "the display of a chat not shown advances";
+    EXPECT_TRUE(turn("d").display().streamDisplayCache) << "the display of a chat not shown advances";
     EXPECT_EQ(repaints, 0);
 
     stream("```orvane-status\nactive: Build\n```\n");
@@ -121,7 +121,7 @@ TEST_F(StreamDisplay, OnlyTheShownChatRepaintsAndOnlyWhenWhatIsSeenChanged)
     EXPECT_EQ(repaints, 1);
     display.refreshStreamDisplayCacheForChat(chat);
     EXPECT_EQ(runner.pending(), 0) << "unchanged text: no parse";
-    display.commitStreamDisplayIfChanged(turn(), *turn().streamDisplayCache);
+    display.commitStreamDisplayIfChanged(turn(), *turn().display().streamDisplayCache);
     EXPECT_EQ(repaints, 1) << "the same fingerprint: no repaint";
 
     display.catchUpVisibleStreamSurface(QString("d"));
@@ -142,9 +142,9 @@ TEST_F(StreamDisplay, WorkLogAndThinkingPatchesAreThrottledEachByItsOwnWindow)
     };
     const Case cases[] = {
         {"work log", [this] { display.scheduleLiveProcessLogPatch(chat); },
-         [this] { return turn().lastLiveProcessLogPatchAt; }, 500},
+         [this] { return turn().display().lastLiveProcessLogPatchAt; }, 500},
         {"thinking tip", [this] { display.scheduleThinkingTipPatch(chat); },
-         [this] { return turn().lastThinkingTipPatchAt; }, 120},
+         [this] { return turn().display().lastThinkingTipPatchAt; }, 120},
     };
     stream("```orvane-thinking\nconsidering");
     for (const Case& c : cases) {
@@ -163,7 +163,7 @@ TEST_F(StreamDisplay, WorkLogAndThinkingPatchesAreThrottledEachByItsOwnWindow)
         EXPECT_EQ(side.chipRefreshes, chips + 2) << c.name << ": one trailing patch at the end of the window";
         EXPECT_EQ(first.msecsTo(c.lastPatch()), c.windowMs) << c.name;
     }
-    EXPECT_TRUE(turn().streamDisplayCache->isThinkingBlockOpen);
+    EXPECT_TRUE(turn().display().streamDisplayCache->isThinkingBlockOpen);
 }
 
 TEST_F(StreamDisplay, ABurstOfToolCallsShownAtOncePatchesTheWorkLogOnceWhenTheEventLoopIsFree)
@@ -226,7 +226,7 @@ TEST_F(StreamDisplay, TheStripLabelSkipsMetaLabelsForTheLatestWork)
         shown.liveThinking = c.thinking;
         EXPECT_EQ(display.statusLabelForDisplay(turn(), shown), c.expected) << c.name;
     }
-    turn().isStreaming = false;
+    turn().setStreaming(false);
     EXPECT_EQ(display.statusLabelForDisplay(turn(), base), std::nullopt);
     EXPECT_TRUE(AiAssistantStreamDisplay::isTurnStripMetaStatusLabel("  OPTIMIZED the bundle"));
     EXPECT_FALSE(AiAssistantStreamDisplay::isTurnStripMetaStatusLabel("Savings report"));
@@ -239,24 +239,24 @@ TEST_F(StreamDisplay, PlaceholdersStayUntilTextArrivesAndABusyTurnShowsWorking)
     EXPECT_EQ(repaints, 1);
     display.refreshStreamDisplayCacheForChat(chat);
     EXPECT_EQ(runner.pending(), 0);
-    EXPECT_EQ(turn().streamDisplayCache->streamingStatusLabel, "Preparing turn…");
+    EXPECT_EQ(turn().display().streamDisplayCache->streamingStatusLabel, "Preparing turn…");
     EXPECT_EQ(display.streamingStatusLabel(), "Preparing turn…");
 
     // Another chat's turn is busy with nothing to show when it is selected.
     AiActiveTurnSession& other = turn("d");
-    other.isActiveTurn = true;
-    other.cursorRunId = "run-1";
+    other.setActiveTurn(true);
+    other.followRun("run-1");
     piecesOf(controller).chats().setSelectedChatId(QString("d"));
     display.catchUpVisibleStreamSurface();
     EXPECT_EQ(display.streamingStatusLabel(), "Working…");
-    EXPECT_EQ(other.streamDisplayCache->streamingStatusLabel, "Working…");
+    EXPECT_EQ(other.display().streamDisplayCache->streamingStatusLabel, "Working…");
     EXPECT_EQ(side.catchUps, QStringList{"d"}) << "the run's logged events are caught up";
 
     // A label hidden from the phase strip reads as working.
-    other.cachedStreamingStatusLabel = "Executing…";
+    AiActiveTurnSession::Testing(other).display().cachedStreamingStatusLabel = "Executing…";
     EXPECT_EQ(display.streamingStatusLabel(), std::nullopt);
     display.catchUpVisibleStreamSurface();
-    EXPECT_EQ(other.streamDisplayCache->streamingStatusLabel, "Working…");
+    EXPECT_EQ(other.display().streamDisplayCache->streamingStatusLabel, "Working…");
 }
 
 TEST_F(StreamDisplay, TheFinishedRowIsTheLiveDisplaySealed)
@@ -312,7 +312,7 @@ TEST_F(StreamDisplay, APlainAnswerShowsAsItStreamsAndIsTheFinishedAnswer)
 
     // The finished row reads the final text, whatever the live one last held.
     const QString finished = readStep + "The header is dark now because the theme changed.\n\nReload to see **it**.";
-    const ParsedAiChatDisplay row = display.finishedRowDisplayFromLiveStream("m", *turn().streamDisplayCache, {}, finished);
+    const ParsedAiChatDisplay row = display.finishedRowDisplayFromLiveStream("m", *turn().display().streamDisplayCache, {}, finished);
     EXPECT_EQ(row.visibleSummary, "The header is dark now because the theme changed.\n\nReload to see **it**.");
     EXPECT_EQ(row.activities.size(), 1);
 }
@@ -328,7 +328,7 @@ TEST_F(StreamDisplay, TheSummaryHeadingStillChoosesTheAnswerAndATurnThatWroteNot
     stream(heading + "The header is dark now.\n\nReload to see it.");
     display.refreshStreamDisplayCacheForChat(chat);
     EXPECT_EQ(display.streamDisplay()->visibleSummary, "The header is dark now.\n\nReload to see it.");
-    EXPECT_EQ(display.finishedRowDisplayFromLiveStream("m", *turn().streamDisplayCache, {},
+    EXPECT_EQ(display.finishedRowDisplayFromLiveStream("m", *turn().display().streamDisplayCache, {},
                                                        heading + "The header is dark now.\n\nReload to see it.")
                   .visibleSummary,
               "The header is dark now.\n\nReload to see it.");
@@ -338,7 +338,7 @@ TEST_F(StreamDisplay, TheSummaryHeadingStillChoosesTheAnswerAndATurnThatWroteNot
     stream(readStep, "d");
     display.refreshStreamDisplayCacheForChat("d");
     runner.finish();
-    const ParsedAiChatDisplay live = *turn("d").streamDisplayCache;
+    const ParsedAiChatDisplay live = *turn("d").display().streamDisplayCache;
     EXPECT_TRUE(live.visibleSummary.isEmpty());
     EXPECT_EQ(display.finishedRowDisplayFromLiveStream("n", live, {}, readStep).visibleSummary,
               "Explored 1 file, but the turn ended before a written summary or fix was delivered. Retry if the "
@@ -350,7 +350,7 @@ TEST_F(StreamDisplay, TheSummaryHeadingStillChoosesTheAnswerAndATurnThatWroteNot
 TEST_F(StreamDisplay, TheAgentsRunIsNotAnInternalPhaseItsOrchestrationAroundItIs)
 {
     stream(readStep + "The header is dark now because the theme changed.");
-    turn().cursorOrchestrationDisplayActive = true;
+    AiActiveTurnSession::Testing(turn()).display().cursorOrchestrationDisplayActive = true;
     const std::pair<std::optional<QString>, bool> rows[] = {
         {QString("Executing…"), false},     {QString("Thinking…"), false},
         {QString("Running agent…"), false}, {QString("Done: edit · path: app/page.tsx"), false},
@@ -358,11 +358,11 @@ TEST_F(StreamDisplay, TheAgentsRunIsNotAnInternalPhaseItsOrchestrationAroundItIs
         {QString("Post-verify…"), true},    {std::nullopt, true},
     };
     for (const auto& [label, internal] : rows) {
-        turn().cachedStreamingStatusLabel = label;
+        AiActiveTurnSession::Testing(turn()).display().cachedStreamingStatusLabel = label;
         EXPECT_EQ(controller.isInternalTurnPhase(), internal) << label.value_or("none").toStdString();
     }
-    turn().cursorOrchestrationDisplayActive = false;
-    turn().cachedStreamingStatusLabel = QString("Finishing reply…");
+    AiActiveTurnSession::Testing(turn()).display().cursorOrchestrationDisplayActive = false;
+    AiActiveTurnSession::Testing(turn()).display().cachedStreamingStatusLabel = QString("Finishing reply…");
     EXPECT_TRUE(controller.isInternalTurnPhase());
 }
 
@@ -371,8 +371,8 @@ TEST_F(StreamDisplay, TheAgentsRunIsNotAnInternalPhaseItsOrchestrationAroundItIs
 TEST_F(StreamDisplay, AReplyWithoutToolCallsShowsItsProseUnderTheAgentsToolsLabel)
 {
     stream("");
-    turn().cursorOrchestrationDisplayActive = true;
-    turn().cachedStreamingStatusLabel = QString("Executing…");
+    AiActiveTurnSession::Testing(turn()).display().cursorOrchestrationDisplayActive = true;
+    AiActiveTurnSession::Testing(turn()).display().cachedStreamingStatusLabel = QString("Executing…");
     const auto message = [](const QString& type, const QString& text = {}, const QStringList& tools = {}) {
         CursorStreamEvent event;
         event.type = type;
@@ -383,7 +383,7 @@ TEST_F(StreamDisplay, AReplyWithoutToolCallsShowsItsProseUnderTheAgentsToolsLabe
     };
     AiStreamHandler::instance().applyEvent(
         message("system", {}, {"read", "write", "edit", "shell", "grep", "glob", "fetch", "ask"}), turn());
-    ASSERT_EQ(turn().cachedStreamingStatusLabel, "Tools: 8");
+    ASSERT_EQ(turn().display().cachedStreamingStatusLabel, "Tools: 8");
     AiStreamHandler::instance().applyEvent(message("assistant", "The header is dark because it uses "), turn());
     display.refreshStreamDisplayCacheForChat(chat);
     runner.finish();

@@ -39,7 +39,7 @@ CursorStreamEvent usageReport(const std::optional<QString>& runId, qint64 input)
 class StreamEvents : public AssistantChatFixture {
 protected:
     void apply(const CursorStreamEvent& event) { events.applyCursorStreamEvent(chat, event, "p"); }
-    QString notice() { return session().pendingShellNotice.value_or(QString()); }
+    QString notice() { return session().pendingShellNotice().value_or(QString()); }
 };
 
 const QString buildNotice = QStringLiteral(
@@ -54,7 +54,7 @@ TEST_F(StreamEvents, RepeatedShellCallsLeaveANoticeForTheAgent)
         apply(shell(QString("b%1").arg(i), "flutter build apk", "running"));
         apply(shell(QString("b%1").arg(i), "flutter build apk", "completed", QVariantMap{{"exitCode", 0}}));
     }
-    EXPECT_EQ(session().shellThrashCount, 2);
+    EXPECT_EQ(session().shellThrashCount(), 2);
     EXPECT_TRUE(notice().isEmpty());
     apply(shell("b3", "flutter build apk", "running"));
     EXPECT_EQ(notice(), buildNotice) << "the third build call";
@@ -62,23 +62,23 @@ TEST_F(StreamEvents, RepeatedShellCallsLeaveANoticeForTheAgent)
     EXPECT_EQ(notice(), buildNotice + "\n" + buildNotice) << "every further call appends it again";
 
     // Sixteen counted calls in all, no class at its thrash count: too many.
-    session().pendingShellNotice.reset();
+    session().takePendingShellNotice();
     for (int i = 0; i < 11; ++i)
         apply(shell(QString("o%1").arg(i), QString("python3 tool%1.py").arg(i), "running"));
-    EXPECT_EQ(session().shellThrashCount, 15);
+    EXPECT_EQ(session().shellThrashCount(), 15);
     EXPECT_TRUE(notice().isEmpty()) << "fifteen is not too many";
-    session().pendingShellNotice.reset();
+    session().takePendingShellNotice();
     apply(shell("o-last", "python3 last.py", "running"));
     EXPECT_TRUE(notice().startsWith("Lots of shell commands this turn — prefer editing files and dart analyze"));
 
     // Explore commands and aborted turns do not count.
-    const qint64 before = session().shellThrashCount;
+    const qint64 before = session().shellThrashCount();
     apply(shell("x1", "ls -la", "running"));
-    EXPECT_EQ(session().shellThrashCount, before);
+    EXPECT_EQ(session().shellThrashCount(), before);
     piecesOf(controller).turns().markUserAbortedTurn(chat);
-    session().billingSettlementPending = true;
+    session().setBillingSettlementPending(true);
     apply(shell("x2", "python3 more.py", "running"));
-    EXPECT_EQ(session().shellThrashCount, before);
+    EXPECT_EQ(session().shellThrashCount(), before);
 }
 
 TEST_F(StreamEvents, AWebProjectHearsOfFinishedCommands)
@@ -105,25 +105,25 @@ TEST_F(StreamEvents, UsageIsMergedAndBilledOncePerRunOrLeg)
     apply(usageReport(QString("r1"), 100));
     apply(usageReport(QString("r1"), 100));
     apply(usageReport(QString("r2"), 50));
-    EXPECT_EQ(session().pendingLegVertexUsage, (AiVertexUsage{150, 10, 0}));
-    EXPECT_EQ(session().billedVertexUsageKeys, (QSet<QString>{"r1", "r2"}));
+    EXPECT_EQ(session().billing().pendingLegVertexUsage, (AiVertexUsage{150, 10, 0}));
+    EXPECT_EQ(session().billing().billedVertexUsageKeys, (QSet<QString>{"r1", "r2"}));
 
     // Without a run id (and none on the session): once per leg.
     apply(usageReport(std::nullopt, 7));
     apply(usageReport(std::nullopt, 7));
-    EXPECT_EQ(session().pendingLegVertexUsage->inputTokens, 157);
-    EXPECT_TRUE(session().vertexUsageBilled);
-    session().runUsageMerged = false;
-    session().vertexUsageBilled = false;
+    EXPECT_EQ(session().billing().pendingLegVertexUsage->inputTokens, 157);
+    EXPECT_TRUE(session().billing().vertexUsageBilled);
+    AiActiveTurnSession::Testing(session()).billing().runUsageMerged = false;
+    AiActiveTurnSession::Testing(session()).billing().vertexUsageBilled = false;
     apply(usageReport(std::nullopt, 7));
-    EXPECT_EQ(session().pendingLegVertexUsage->inputTokens, 164);
+    EXPECT_EQ(session().billing().pendingLegVertexUsage->inputTokens, 164);
     EXPECT_EQ(events.lastCursorUsageByChat().value(chat).inputTokens, 7);
 
     // A report without tokens is no usage.
     CursorStreamEvent empty = usageReport(QString("r3"), 0);
     empty.usage = AiCursorUsage{0, 0, 0, 0, 40};
     apply(empty);
-    EXPECT_FALSE(session().mergedRunUsageKeys.contains("r3"));
+    EXPECT_FALSE(session().billing().mergedRunUsageKeys.contains("r3"));
 }
 
 TEST_F(StreamEvents, AStoppedTurnTakesEventsOnlyWhileItsSettlementRuns)
@@ -134,13 +134,13 @@ TEST_F(StreamEvents, AStoppedTurnTakesEventsOnlyWhileItsSettlementRuns)
     piecesOf(controller).turns().markUserAbortedTurn(chat);
     apply(usageReport(QString("r1"), 100));
     apply(agent);
-    EXPECT_FALSE(session().pendingLegVertexUsage);
+    EXPECT_FALSE(session().billing().pendingLegVertexUsage);
     EXPECT_FALSE(events.cursorAgentIdFor(chat));
 
-    session().billingSettlementPending = true;
+    session().setBillingSettlementPending(true);
     apply(usageReport(QString("r1"), 100));
     apply(agent);
-    EXPECT_EQ(session().pendingLegVertexUsage, (AiVertexUsage{100, 5, 0})) << "its usage is still billed";
+    EXPECT_EQ(session().billing().pendingLegVertexUsage, (AiVertexUsage{100, 5, 0})) << "its usage is still billed";
     EXPECT_EQ(events.cursorAgentIdFor(chat), "agent-9");
 
     // A chat that is gone takes nothing.
@@ -162,17 +162,17 @@ TEST_F(StreamEvents, ToolCallsTrackRunningCallsAndEditedFiles)
         return event;
     };
     apply(edit("e1", "lib/a.dart", "running"));
-    EXPECT_EQ(session().activeToolCallIds, QSet<QString>{"e1"});
-    EXPECT_TRUE(session().cursorEditedPaths.isEmpty()) << "only finished edits are recorded";
+    EXPECT_EQ(session().activeToolCallIds(), QSet<QString>{"e1"});
+    EXPECT_TRUE(session().cursorEditedPaths().isEmpty()) << "only finished edits are recorded";
     apply(edit("e1", "lib/a.dart", "completed"));
     apply(edit("e2", "lib/b.dart", "success"));
     apply(edit("e3", "lib/a.dart", "completed"));
-    EXPECT_TRUE(session().activeToolCallIds.isEmpty());
+    EXPECT_TRUE(session().activeToolCallIds().isEmpty());
     QStringList touched;
-    for (const AiContextLastTouch& touch : std::as_const(session().cursorEditedPaths))
+    for (const AiContextLastTouch& touch : std::as_const(session().cursorEditedPaths()))
         touched << touch.path;
     EXPECT_EQ(touched, (QStringList{"lib/b.dart", "lib/a.dart"})) << "each path once, in the order of last touch";
-    EXPECT_EQ(session().editedPaths, (QSet<QString>{"lib/a.dart", "lib/b.dart"}));
+    EXPECT_EQ(session().editedPaths(), (QSet<QString>{"lib/a.dart", "lib/b.dart"}));
 
     CursorStreamEvent system;
     system.kind = CursorStreamEventKind::message;
@@ -205,13 +205,13 @@ TEST_F(StreamEvents, AReplaceEditOfAFileNotReadBeforeKeepsTheTextItHadAsItsBasel
                              {"old_string", "export default 1;\n"},
                              {"new_string", "// reviewed\nexport default 1;\n"}};
     apply(event);
-    EXPECT_EQ(session().streamBaselineFiles.value("app/page.tsx"), QString("export default 1;\n"));
+    EXPECT_EQ(session().streamBaselineFiles().value("app/page.tsx"), QString("export default 1;\n"));
     const QString text = session().currentStreamText();
     EXPECT_FALSE(text.contains(QStringLiteral("\"isNewFile\":true"))) << text.toStdString();
 
     // A baseline the turn already holds stays as it was.
-    session().streamBaselineFiles.insert("app/page.tsx", "kept\n");
+    AiActiveTurnSession::Testing(session()).streamBaselineFiles().insert("app/page.tsx", "kept\n");
     event.callId = QStringLiteral("e2");
     apply(event);
-    EXPECT_EQ(session().streamBaselineFiles.value("app/page.tsx"), QString("kept\n"));
+    EXPECT_EQ(session().streamBaselineFiles().value("app/page.tsx"), QString("kept\n"));
 }

@@ -80,7 +80,7 @@ TEST_F(AssistantTurnFinish, EndsInOneOfThreeOutcomesAndAlwaysLeavesTheChatIdle)
     for (const Case& c : cases) {
         const QString user = QStringLiteral("u%1").arg(++index);
         sendUserMessage(user);
-        startTurn(chat, user).streamDisplayCache = ParsedAiChatDisplay{};
+        AiActiveTurnSession::Testing(startTurn(chat, user)).display().streamDisplayCache = ParsedAiChatDisplay{};
         queue.asked.clear();
         billing.flushed.clear();
 
@@ -229,11 +229,11 @@ TEST_F(AssistantTurnFinish, WritesTheTurnsFilesAndDefersTheShareExceptForWorktre
         files.updateFileContentLocal("lib/main.dart", text, false, false);
         sendUserMessage(user);
         AiActiveTurnSession& session = startTurn(chat, user);
-        session.effectiveAgentModeForTurn = c.mode;
-        session.streamAppliedFilePaths = {"lib/main.dart"};
-        session.streamBaselineFiles = {{"lib/main.dart", "old"}};
+        session.routeTo(c.mode);
+        AiActiveTurnSession::Testing(session).streamAppliedFilePaths() = {"lib/main.dart"};
+        AiActiveTurnSession::Testing(session).streamBaselineFiles() = {{"lib/main.dart", "old"}};
         if (!c.worktree.isEmpty())
-            session.agentWorktreePath = c.worktree;
+            session.workIn(c.worktree);
         finishWorkspace.autoSave = c.autoSave;
         share.marks = share.flushes = 0;
 
@@ -257,9 +257,9 @@ TEST_F(AssistantTurnFinish, OneChatsFailureFinishesOnlyThatChat)
     EXPECT_TRUE(turnIdle(chat));
     const AiActiveTurnSession* otherSession = piecesOf(controller).turns().findTurn(other);
     ASSERT_NE(otherSession, nullptr);
-    EXPECT_TRUE(otherSession->isStreaming);
+    EXPECT_TRUE(otherSession->isStreaming());
     EXPECT_EQ(otherSession->currentStreamText(), "still working");
-    EXPECT_FALSE(otherSession->composerError.has_value());
+    EXPECT_FALSE(otherSession->composerError().has_value());
     EXPECT_FALSE(piecesOf(controller).turns().isPromptQueueDrainBlocked(other));
     EXPECT_EQ(billing.flushed, QStringList{chat});
 }
@@ -268,8 +268,8 @@ TEST_F(AssistantTurnFinish, TheWorkingMemoryIsStoredForAnAgentTurn)
 {
     sendUserMessage("u1");
     AiActiveTurnSession& session = startTurn(chat);
-    session.effectiveAgentModeForTurn = AiAgentMode::agent;
-    session.cursorEditedPaths = {AiContextLastTouch{"lib/main.dart", "edit", {}}};
+    session.routeTo(AiAgentMode::agent);
+    AiActiveTurnSession::Testing(session).cursorEditedPaths() = {AiContextLastTouch{"lib/main.dart", "edit", {}}};
     finishWorkspace.openFile = "lib/main.dart";
     contextAfter.memory = QVariantMap{{"activeGoal", "make it so"}};
 
@@ -313,8 +313,8 @@ TEST_F(AssistantTurnFinish, TheFinishedRowShowsTheSummaryTheLiveDisplayHeldBack)
                            "### User-facing summary\n\nThe start page greets the user.";
     AiChatDisplayHelper::ParseOptions live;
     live.isStreaming = true;
-    session.streamDisplayCache = AiChatDisplayHelper::parse(answer.left(answer.indexOf("###")), live);
-    ASSERT_FALSE(session.streamDisplayCache->hasVisibleSummary());
+    AiActiveTurnSession::Testing(session).display().streamDisplayCache = AiChatDisplayHelper::parse(answer.left(answer.indexOf("###")), live);
+    ASSERT_FALSE(session.display().streamDisplayCache->hasVisibleSummary());
 
     finishTurn(chat, answer);
     ASSERT_TRUE(replyAfter("u1"));
@@ -330,7 +330,7 @@ TEST_F(AssistantTurnFinish, ALongReplyIsStoredWithItsRepeatedParagraphFolded)
 {
     const QString paragraph = QStringLiteral("the pages and the styles").repeated(2000);
     sendUserMessage("u1");
-    startTurn(chat, "u1").streamDisplayCache = ParsedAiChatDisplay{};
+    AiActiveTurnSession::Testing(startTurn(chat, "u1")).display().streamDisplayCache = ParsedAiChatDisplay{};
     finishTurn(chat, "Read every file.\n\n" + paragraph + "\n\n" + paragraph + "\n\n## Done");
     drainEvents();
     const std::optional<MessageModel> reply = replyAfter("u1");

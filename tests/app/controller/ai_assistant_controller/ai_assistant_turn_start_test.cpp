@@ -25,6 +25,7 @@
 #include "support/start_task.h"
 #include "support/assistant_pieces.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -57,12 +58,12 @@ struct Stand {
         record.projectId = "p";
         AiAssistantChats::Testing(piecesOf(controller).chats()).chatList() << record;
         AiActiveTurnSession& turn = session();
-        turn.isStreaming = true;
-        turn.isActiveTurn = true;
-        turn.agentTurnCompleter = SharedFuture<bool>();
-        turn.pendingTurnInputTokenPerCent = 10;
-        turn.pendingTurnOutputTokenPerCent = 40;
-        turn.pendingTurnTokenPerCent = 16;
+        turn.setStreaming(true);
+        turn.setActiveTurn(true);
+        turn.openAgentTurn();
+        AiActiveTurnSession::Testing(turn).billing().pendingTurnInputTokenPerCent = 10;
+        AiActiveTurnSession::Testing(turn).billing().pendingTurnOutputTokenPerCent = 40;
+        AiActiveTurnSession::Testing(turn).billing().pendingTurnTokenPerCent = 16;
         agent.log = &log;
         runner.log = &log;
         budget.log = &log;
@@ -152,8 +153,8 @@ TEST_F(TurnStart, TheRoadRunsInOrderAndFinishesWithTheAnswer)
     EXPECT_GT(t->budget.skillTokens.value(chat), 0) << "the skill context's size is kept for the chat";
     EXPECT_EQ(t->finish.calls,
               (QStringList{"refresh", "revert", "cloud sync", "plan body", "checkpoint", "finish ok: Done."}));
-    EXPECT_EQ(t->session().cachedStreamingStatusLabel, AiAssistantTurnStart::executingPhase);
-    EXPECT_EQ(t->session().turnModelId, piecesOf(t->controller).composer().resolvedFirebaseModelId());
+    EXPECT_EQ(t->session().display().cachedStreamingStatusLabel, AiAssistantTurnStart::executingPhase);
+    EXPECT_EQ(t->session().turnModelId(), piecesOf(t->controller).composer().resolvedFirebaseModelId());
     ASSERT_EQ(t->client->settles.size(), 1) << "the turn's billing settles before the finish";
     EXPECT_TRUE(t->client->settles.first().hadBillableWork);
 }
@@ -172,8 +173,8 @@ TEST_F(TurnStart, EveryFailureEndsByItsOwnExit)
     const QList<Row> rows = {
         {"billing halted before the start",
          [](Stand& t) {
-             t.session().streamBillingHalted = true;
-             t.session().composerError = "Out of tokens";
+             AiActiveTurnSession::Testing(t.session()).billing().streamBillingHalted = true;
+             t.session().fail("Out of tokens");
          },
          "go", {"stop: Out of tokens"}, false},
         {"stopped before the start", [](Stand& t) { piecesOf(t.controller).turns().markUserAbortedTurn(chat); }, "go",
@@ -188,12 +189,12 @@ TEST_F(TurnStart, EveryFailureEndsByItsOwnExit)
         {"the context does not fit",
          [](Stand& t) {
              t.budget.fits = false;
-             t.budget.onCheck = [&t](const QString& id) { piecesOf(t.controller).turns().ensureTurn(id).composerError = "Too big"; };
+             t.budget.onCheck = [&t](const QString& id) { piecesOf(t.controller).turns().ensureTurn(id).fail("Too big"); };
          },
          "go", {"fail: Too big"}, false},
         {"the run failed with nothing usable",
          [](Stand& t) {
-             t.runner.onRun = [&t](const QString& id) { piecesOf(t.controller).turns().ensureTurn(id).composerError = "Run broke"; };
+             t.runner.onRun = [&t](const QString& id) { piecesOf(t.controller).turns().ensureTurn(id).fail("Run broke"); };
          },
          "go", {"fail: Run broke"}, true},
         {"the agent wrote nothing", [](Stand& t) { t.runner.onRun = {}; }, "go", {"stop: " + emptyText}, true},
@@ -229,8 +230,8 @@ TEST_F(TurnStart, TheKeyCheckGivesUpAfterFifteenSeconds)
     clock.advance(1ms);
     drainEvents();
     EXPECT_EQ(t->stop.exits, QStringList{"fail: auth_check_timed_out"});
-    EXPECT_EQ(t->session().composerErrorCode, "auth_check_timed_out");
-    EXPECT_EQ(t->session().composerError, AiCursorDeliveryHelper::userMessageFor("auth_check_timed_out"));
+    EXPECT_EQ(t->session().composerErrorCode(), "auth_check_timed_out");
+    EXPECT_EQ(t->session().composerError(), AiCursorDeliveryHelper::userMessageFor("auth_check_timed_out"));
     EXPECT_TRUE(t->runner.runs.isEmpty());
     EXPECT_TRUE(*finished);
     t->agent.keyGate->settle(true);
@@ -243,8 +244,8 @@ TEST_F(TurnStart, AClarificationAnswersWithoutARunAndCostsNothing)
     t->run(QStringLiteral("make the header like in acme_shop"));
     AiReferenceLookupHelper::setKnownRepoNames({});
 
-    ASSERT_TRUE(t->session().activeReferenceLookup);
-    const QString question = t->session().activeReferenceLookup->clarificationPrompt.value_or(QString()).trimmed();
+    ASSERT_TRUE(t->session().activeReferenceLookup());
+    const QString question = t->session().activeReferenceLookup()->clarificationPrompt.value_or(QString()).trimmed();
     ASSERT_FALSE(question.isEmpty());
     EXPECT_TRUE(t->runner.runs.isEmpty()) << "no agent run for a question back";
     EXPECT_TRUE(t->agent.prepares.isEmpty());
@@ -269,18 +270,18 @@ TEST_F(TurnStart, TheAnswerFallsBackInOrder)
          "finish ok: Hi there"},
         {"no text but tools: the summary of the changed files",
          [](AiActiveTurnSession& s) {
-             s.sawToolCall = true;
-             s.cursorEditedPaths = {{"lib/b.dart", "edit", ""}, {"lib/a.dart", "write", "new file"}};
+             s.noteToolCallSeen();
+             AiActiveTurnSession::Testing(s).cursorEditedPaths() = {{"lib/b.dart", "edit", ""}, {"lib/a.dart", "write", "new file"}};
          },
          "finish ok: ### User-facing summary\n\nUpdated the following:\n- `lib/a.dart`\n- `lib/b.dart`\n\nWhy / how:\n"
          "- `lib/b.dart` via edit\n- `lib/a.dart`: new file"},
-        {"no text, no tools: the agent's summary", [](AiActiveTurnSession& s) { s.agentSummaryText = " Summed up "; },
+        {"no text, no tools: the agent's summary", [](AiActiveTurnSession& s) { s.setAgentSummary(" Summed up "); },
          "finish ok: Summed up"},
         {"an error with a usable answer: not succeeded, error cleared",
          [](AiActiveTurnSession& s) {
              s.appendStreamingChunk("Partial work");
-             s.sawToolCall = true;
-             s.composerError = "Late failure";
+             s.noteToolCallSeen();
+             s.fail("Late failure");
          },
          "finish failed: Partial work"},
     };
@@ -293,7 +294,7 @@ TEST_F(TurnStart, TheAnswerFallsBackInOrder)
         fresh.run();
         EXPECT_TRUE(fresh.stop.exits.isEmpty()) << fresh.stop.exits.join(" | ").toStdString();
         EXPECT_EQ(fresh.finish.calls.value(fresh.finish.calls.size() - 1).toStdString(), row.finished.toStdString());
-        EXPECT_FALSE(fresh.session().composerError) << "no error banner beside an answer";
+        EXPECT_FALSE(fresh.session().composerError()) << "no error banner beside an answer";
     }
 }
 
@@ -317,10 +318,10 @@ TEST_F(TurnStart, TheCriticRunsForItsModesAndItsRewriteBecomesTheAnswer)
     EXPECT_EQ(t->finish.calls.value(t->finish.calls.size() - 1), "finish ok: Checked and fixed.");
 
     piecesOf(t->controller).composer().setEffectiveAgentMode(AiAgentMode::ask);
-    t->session().agentTurnCompleter = SharedFuture<bool>();
+    t->session().openAgentTurn();
     t->run();
     EXPECT_EQ(t->critic.runs, 1) << "ask mode has no critic pass";
-    EXPECT_EQ(t->session().cachedStreamingStatusLabel, AiAssistantTurnStart::thinkingPhase);
+    EXPECT_EQ(t->session().display().cachedStreamingStatusLabel, AiAssistantTurnStart::thinkingPhase);
 }
 
 TEST_F(TurnStart, ADisplayedReloadFailureIsOnlyLogged)
@@ -339,7 +340,7 @@ TEST_F(TurnStart, TheTaskMessageKeepsItsOrderStickinessAndOneShotNotices)
     t->conversation.summary = "what happened before";
     t->conversation.historyPath = "/tmp/history.md";
     t->conversation.workingMemory = "## Working memory\n- lib/a.dart";
-    t->session().pendingShellNotice = "  run the tests again  ";
+    t->session().setPendingShellNotice("  run the tests again  ");
     const AiCursorModeContract agentMode = AiCursorModeContract::forEffectiveMode(AiAgentMode::agent);
 
     const QString first = t->composed(agentMode, QStringLiteral("do it"), QStringLiteral("## Media\nscreenshot attached"));
@@ -360,9 +361,9 @@ TEST_F(TurnStart, TheTaskMessageKeepsItsOrderStickinessAndOneShotNotices)
     const QString second = t->composed(agentMode);
     EXPECT_FALSE(second.contains("run the tests again")) << "a notice is sent once";
     EXPECT_FALSE(second.contains("screenshot attached"));
-    EXPECT_FALSE(t->session().pendingShellNotice);
+    EXPECT_FALSE(t->session().pendingShellNotice());
 
-    t->session().cursorAgentId = " agent-7 ";
+    t->session().followAgent(" agent-7 ");
     t->composed(agentMode);
     const AiCursorTaskMessageOptions& sticky = t->agent.messageOptions.last();
     EXPECT_TRUE(sticky.stickyAgentFollowUp) << "the agent still holds the conversation";
@@ -510,7 +511,7 @@ TEST_F(TurnStart, APendingSwitchToPlanModeIsAppliedOnceAtTheEnd)
     t->runner.onRun = [this](const QString& id) {
         AiActiveTurnSession& turn = piecesOf(t->controller).turns().ensureTurn(id);
         turn.appendStreamingChunk("Planned.");
-        turn.pendingSdkModeSwitch = " PLAN ";
+        turn.requestSdkModeSwitch(" PLAN ");
     };
     ConsoleCapture console; // the composer's choices are not stored in this test
     // Earlier tests of this program may have left another mode in the
@@ -520,7 +521,7 @@ TEST_F(TurnStart, APendingSwitchToPlanModeIsAppliedOnceAtTheEnd)
     t->run();
     EXPECT_EQ(piecesOf(t->controller).composer().agentMode(), AiAgentMode::plan) << "Auto switches to Plan";
     EXPECT_TRUE(piecesOf(t->controller).composer().modeNotice());
-    EXPECT_FALSE(t->session().pendingSdkModeSwitch);
+    EXPECT_FALSE(t->session().pendingSdkModeSwitch());
 }
 
 // The controller's own turn start over the least neighbours: every exit
@@ -529,7 +530,7 @@ TEST_F(TurnStart, TheControllersTurnStartEndsTheTurnOnEveryExit)
 {
     ControllerAiAssistant& controller = t->controller;
     AiActiveTurnSession& turn = t->session();
-    const SharedFuture<bool> completer = *turn.agentTurnCompleter;
+    const SharedFuture<bool> completer = *turn.agentTurnCompleter();
     t->root = QStringLiteral("");
     AiAgentTurnStartRequest request{chat, {QStringLiteral("go"), {}, std::nullopt}, {}, QStringLiteral("p")};
     runTask(piecesOf(controller).turns().runWithTurn(chat, [&controller, request](AiTurnContext context) {
@@ -537,5 +538,47 @@ TEST_F(TurnStart, TheControllersTurnStartEndsTheTurnOnEveryExit)
     }));
     EXPECT_TRUE(completer.isSettled());
     const AiActiveTurnSession* after = piecesOf(controller).turns().turnOrNull(chat);
-    EXPECT_TRUE(!after || (!after->isStreaming && !after->isActiveTurn));
+    EXPECT_TRUE(!after || (!after->isStreaming() && !after->isActiveTurn()));
+}
+
+// The whole task message the agent gets, for requests with and without
+// attachment notes, in the modes that shape it: the typed request writes the
+// bytes the text road wrote. Each message is pinned by its tail from the
+// request's heading on and by a digest of the whole message.
+TEST_F(TurnStart, TheTaskMessageIsByteForByteTheSameForEachKindOfRequest)
+{
+    struct Case {
+        const char* name;
+        AiAgentMode mode;
+        QString text;
+        std::optional<QString> notes;
+        QString tail;
+        QByteArray digest;
+    };
+    const QList<Case> cases = {
+        {"agent, plain", AiAgentMode::agent, "  fix the bug  ", std::nullopt, "## User request\nfix the bug",
+         "32b6adff2dac8145"},
+        {"agent, notes", AiAgentMode::agent, "add the header from the picture",
+         "## Attached images\n- shot.png (image 1)",
+         "## User request\nadd the header from the picture\n## Attached images\n- shot.png (image 1)", "2d55f0bbf80923b7"},
+        {"ask", AiAgentMode::ask, "why does it fail?", std::nullopt, "## User request\nwhy does it fail?",
+         "c706755a5b984b61"},
+        {"plan, notes", AiAgentMode::plan, "plan the login", "## Files\n- spec.pdf at .orvane/media/spec.pdf",
+         "## User request\nplan the login\n## Files\n- spec.pdf at .orvane/media/spec.pdf", "5fe93e0f071af981"},
+        {"debug", AiAgentMode::debug, "the build breaks", std::nullopt, "## User request\nthe build breaks",
+         "5f0926227468e96f"},
+    };
+    for (const Case& c : cases) {
+        t = std::make_unique<Stand>();
+        t->session().routeTo(c.mode);
+        const AiAgentTurnStartRequest request{chat, {c.text, {}, c.notes}, {}, QStringLiteral("p")};
+        runTask(piecesOf(t->controller).turns().runWithTurn(
+            chat, [&](AiTurnContext context) { return t->starter.startAgentStream(context, request); }));
+        ASSERT_EQ(t->runner.runs.size(), 1) << c.name;
+        const QString message = t->runner.runs.first().taskMessage;
+        const QByteArray digest =
+            QCryptographicHash::hash(message.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+        EXPECT_EQ(message.mid(message.indexOf("## User request")), c.tail) << c.name;
+        EXPECT_EQ(digest, c.digest) << c.name;
+    }
 }

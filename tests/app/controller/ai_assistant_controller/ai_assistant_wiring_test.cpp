@@ -160,7 +160,7 @@ TEST_F(AssistantWiring, VerifyReadsTheEditorsUnsavedTextsAndTheTurnsFilesInsideT
     // The overrides: the copy's texts, with the bound turn's streamed files over them.
     piecesOf(controller).projectFiles().updateFileContentLocal("assets/logo.png", "binary", false, false);
     AiActiveTurnSession& turn = startTurn(chat);
-    turn.streamAppliedFilePaths = {"lib/b.dart"};
+    AiActiveTurnSession::Testing(turn).streamAppliedFilePaths() = {"lib/b.dart"};
     piecesOf(controller).projectFiles().setContentOverride("lib/b.dart", "b streamed");
     QMap<QString, QString> overrides;
     bound(chat, [&](AiTurnContext) -> QCoro::Task<void> {
@@ -178,7 +178,7 @@ TEST_F(AssistantWiring, TheForegroundResyncCatchesUpTheBusyTurnAndTheRicherTrans
 {
     AiActiveTurnSession& turn = startTurn(chat);
     comeBackToTheForeground();
-    EXPECT_EQ(turn.cachedStreamingStatusLabel, std::optional<QString>(QString::fromUtf8("Working\u2026")));
+    EXPECT_EQ(turn.display().cachedStreamingStatusLabel, std::optional<QString>(QString::fromUtf8("Working\u2026")));
     piecesOf(controller).turns().completeAgentTurn(chat);
 
     const MessageModel user = message("u1", MessageRole::user, "add a footer");

@@ -113,9 +113,9 @@ TEST_F(ChatManagement, DeletingTheLastTabLeavesNoSelectionAndAnUnselectedChatKee
 TEST_F(ChatManagement, DeletingAStreamingChatStopsItsTurnAndClosesItsAgent)
 {
     AiActiveTurnSession& session = piecesOf(controller).turns().ensureTurn("b");
-    session.isStreaming = true;
-    session.isActiveTurn = true;
-    session.cursorAgentId = " agent-7 ";
+    session.setStreaming(true);
+    session.setActiveTurn(true);
+    session.followAgent(" agent-7 ");
     runTask(management.deleteChat("b"));
     EXPECT_FALSE(piecesOf(controller).turns().findTurn("b"));
     EXPECT_EQ(side.closedAgents, QStringList{"agent-7"});
@@ -130,7 +130,7 @@ TEST_F(ChatManagement, DisposeCancelsEveryTimer)
     ASSERT_TRUE(piecesOf(controller).composer().modeNotice());
     piecesOf(controller).composerDraft().setPromptText("draft", false);
     ASSERT_TRUE(AiAssistantComposerDraft::Testing(piecesOf(controller).composerDraft()).promptDraftNotifyPending());
-    piecesOf(controller).turns().ensureTurn("c").isStreaming = true;
+    piecesOf(controller).turns().ensureTurn("c").setStreaming(true);
 
     controller.dispose();
     EXPECT_FALSE(AiAssistantComposerDraft::Testing(piecesOf(controller).composerDraft()).promptDraftNotifyPending());

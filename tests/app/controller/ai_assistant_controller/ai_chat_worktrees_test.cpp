@@ -48,8 +48,8 @@ protected:
     void busy(const QString& chatId, AiAgentMode mode)
     {
         AiActiveTurnSession& session = piecesOf(controller).turns().ensureTurn(chatId);
-        session.isStreaming = true;
-        session.effectiveAgentModeForTurn = mode;
+        session.setStreaming(true);
+        session.routeTo(mode);
     }
     std::optional<QString> folderForTurn(const QString& chatId)
     {
@@ -99,7 +99,7 @@ TEST_F(ChatWorktreesWiring, OnlyAnotherChatsBusyEditingTurnIsolatesATurn)
         ASSERT_TRUE(folder);
         EXPECT_EQ(*folder != project.root(), c.isolated);
         EXPECT_EQ(worktrees().worktreeIsolatedForChat(chat), c.isolated);
-        piecesOf(controller).turns().ensureTurn(other).isStreaming = false;
+        piecesOf(controller).turns().ensureTurn(other).setStreaming(false);
     }
 }
 
@@ -143,10 +143,10 @@ TEST_F(ChatWorktreesWiring, AnIsolatedTurnsEditsWaitAndApplyToTheProject)
     runTask(workspace.markWorktreePendingAfterTurn({QStringLiteral("second")}, projectId, project.root()));
     EXPECT_TRUE(controller.hasPendingWorktreeApply());
     EXPECT_TRUE(worktrees().worktreePendingApplyForChat(QStringLiteral("second")));
-    EXPECT_TRUE(piecesOf(controller).turns().ensureTurn(QStringLiteral("second")).worktreePendingApply);
+    EXPECT_TRUE(piecesOf(controller).turns().ensureTurn(QStringLiteral("second")).worktreePendingApply());
 
     // Its next turn keeps the worktree though nobody else works now.
-    piecesOf(controller).turns().ensureTurn(QStringLiteral("first")).isStreaming = false;
+    piecesOf(controller).turns().ensureTurn(QStringLiteral("first")).setStreaming(false);
     EXPECT_EQ(folderForTurn(QStringLiteral("second")), folder);
 
     const AiWorktreeApplyResult applied = runTask(worktrees().applyWorktreeForChat(QStringLiteral("second")));
@@ -178,7 +178,7 @@ TEST_F(ChatWorktreesWiring, ALocalEditConflictsAndADiscardDropsThePendingEdits)
     EXPECT_FALSE(runTask(worktrees().discardWorktreeForChat(QStringLiteral("second"))));
     EXPECT_FALSE(controller.hasPendingWorktreeApply());
     EXPECT_FALSE(worktrees().worktreeIsolatedForChat(QStringLiteral("second")));
-    EXPECT_FALSE(piecesOf(controller).turns().ensureTurn(QStringLiteral("second")).worktreePendingApply);
+    EXPECT_FALSE(piecesOf(controller).turns().ensureTurn(QStringLiteral("second")).worktreePendingApply());
     EXPECT_EQ(read(project.path(QStringLiteral("lib/a.dart"))), QByteArray("mine\n"));
 
     appContainer().read(ideSessionController).setLastExportPath(QString(), false);

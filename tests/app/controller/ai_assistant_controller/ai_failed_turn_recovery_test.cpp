@@ -45,7 +45,7 @@ TEST_F(FailedTurnRecovery, RetryGuards)
     side.canEdit = true;
 
     // Another chat's running turn does not hold this one back; its own does.
-    piecesOf(controller).turns().ensureTurn("other").isStreaming = true;
+    piecesOf(controller).turns().ensureTurn("other").setStreaming(true);
     EXPECT_NE(runTask(recovery.retryAssistantResponse("u2")), AiFailedTurnRecovery::wait);
     runTurnFor("u9");
     EXPECT_EQ(runTask(recovery.retryAssistantResponse("u2")), AiFailedTurnRecovery::wait);
@@ -65,8 +65,8 @@ TEST_F(FailedTurnRecovery, ARetryAnswersTheFailedMessageFromTheDurableCheckpoint
     const auto retried = startTask(recovery.retryAssistantResponse("u2"));
     const AiActiveTurnSession* session = piecesOf(controller).turns().findTurn("c");
     ASSERT_NE(session, nullptr);
-    EXPECT_TRUE(session->resumeFromDurableCheckpoint) << "the agent run picks up where the failed one stopped";
-    EXPECT_EQ(session->pendingTurnUserMessageId, "u2");
+    EXPECT_TRUE(session->resumeFromDurableCheckpoint()) << "the agent run picks up where the failed one stopped";
+    EXPECT_EQ(session->pendingTurnUserMessageId(), "u2");
     EXPECT_FALSE(piecesOf(controller).delivery().deliveryErrors().contains("u2"));
 
     // Stopped before it reaches the agent.

@@ -50,7 +50,7 @@ protected:
         file.write(text.toUtf8());
     }
     void update(const QString& path) { runTask(cards.updateLiveFileDiffCard(AiTurnContext{chat}, path)); }
-    QList<AiActivityItem> activities() { return turn().streamDisplayCache.value_or(ParsedAiChatDisplay()).activities; }
+    QList<AiActivityItem> activities() { return turn().display().streamDisplayCache.value_or(ParsedAiChatDisplay()).activities; }
     const AiFileDiffActivity* cardAt(int index) { return activities().at(index).fileDiff(); }
 
     QTemporaryDir folder;
@@ -58,7 +58,7 @@ protected:
 
 TEST_F(LiveFileDiffCards, AChangedFileGetsACardAgainstItsBaselineAndABlockInTheStreamText)
 {
-    turn().streamBaselineFiles = {{"lib/main.dart", "a\nb\n"}};
+    AiActiveTurnSession::Testing(turn()).streamBaselineFiles() = {{"lib/main.dart", "a\nb\n"}};
     write("lib/main.dart", "a\nB\nc\n");
     update(folder.filePath("lib/main.dart")); // an absolute path of the project
 
@@ -71,7 +71,7 @@ TEST_F(LiveFileDiffCards, AChangedFileGetsACardAgainstItsBaselineAndABlockInTheS
     EXPECT_EQ(card->newContent, "a\nB\nc\n");
     EXPECT_TRUE(card->isStreaming);
     EXPECT_FALSE(card->isNewFile);
-    const ParsedAiChatDisplay& shown = *turn().streamDisplayCache;
+    const ParsedAiChatDisplay& shown = *turn().display().streamDisplayCache;
     EXPECT_TRUE(shown.hasFileChanges);
     EXPECT_EQ(shown.fileChangeCount, 1);
     ASSERT_EQ(shown.timeline.size(), 1);
@@ -83,7 +83,7 @@ TEST_F(LiveFileDiffCards, AChangedFileGetsACardAgainstItsBaselineAndABlockInTheS
 
 TEST_F(LiveFileDiffCards, ALaterChangeReplacesTheCardInPlaceOnlyWhenItShowsMore)
 {
-    turn().streamBaselineFiles = {{"lib/a.dart", "1\n2\n3\n"}};
+    AiActiveTurnSession::Testing(turn()).streamBaselineFiles() = {{"lib/a.dart", "1\n2\n3\n"}};
     write("lib/a.dart", "1\nX\n3\n");
     update("lib/a.dart");
     write("lib/other.dart", "new\n");
@@ -101,10 +101,10 @@ TEST_F(LiveFileDiffCards, ALaterChangeReplacesTheCardInPlaceOnlyWhenItShowsMore)
     ASSERT_EQ(activities().size(), 2);
     EXPECT_EQ(cardAt(0)->additions, 4) << "more changed lines: replaced where it was";
     EXPECT_EQ(cardAt(1)->path, "lib/other.dart");
-    const auto& group = std::get<AiChatTimelineActivities>(turn().streamDisplayCache->timeline.at(0));
+    const auto& group = std::get<AiChatTimelineActivities>(turn().display().streamDisplayCache->timeline.at(0));
     ASSERT_EQ(group.items.size(), 2);
     EXPECT_EQ(group.items.at(0).fileDiff()->additions, 4) << "and in its timeline group";
-    EXPECT_EQ(turn().streamDisplayCache->fileChangeCount, 2);
+    EXPECT_EQ(turn().display().streamDisplayCache->fileChangeCount, 2);
 }
 
 TEST_F(LiveFileDiffCards, GoneFilesIgnoredFoldersAndIdleTurns)
@@ -123,7 +123,7 @@ TEST_F(LiveFileDiffCards, GoneFilesIgnoredFoldersAndIdleTurns)
     update("build/app.js");
     write(".dart_tool/cache.txt", "x\n");
     update(".dart_tool/cache.txt");
-    turn().isStreaming = false;
+    turn().setStreaming(false);
     write("lib/late.dart", "x\n");
     update("lib/late.dart");
     EXPECT_EQ(activities().size(), 1) << "no card for a vanished new file, build output, tool folders or a turn that does not stream";
@@ -144,7 +144,7 @@ TEST_F(LiveFileDiffCards, TheFileIsReadOffTheUiThreadAndTheTriggersNeedABusyTurn
     // Another chat without a busy turn: nothing is read.
     piecesOf(controller).turns().noteToolEditedFile("d", "lib/main.dart");
     drainEvents();
-    EXPECT_FALSE(turn("d").streamDisplayCache);
+    EXPECT_FALSE(turn("d").display().streamDisplayCache);
 }
 
 TEST_F(LiveFileDiffCards, AnOlderReadThatComesBackLastIsDropped)

@@ -65,15 +65,15 @@ protected:
     void runTurnFor(const QString& userMessageId)
     {
         AiActiveTurnSession& session = piecesOf(controller).turns().ensureTurn("c");
-        session.isStreaming = true;
-        session.isActiveTurn = true;
-        session.pendingTurnUserMessageId = userMessageId;
+        session.setStreaming(true);
+        session.setActiveTurn(true);
+        session.answerUserMessage(userMessageId);
     }
     void endTurn()
     {
         AiActiveTurnSession& session = piecesOf(controller).turns().ensureTurn("c");
-        session.isStreaming = false;
-        session.isActiveTurn = false;
+        session.setStreaming(false);
+        session.setActiveTurn(false);
     }
 
     FakeMessageActionsSide side;

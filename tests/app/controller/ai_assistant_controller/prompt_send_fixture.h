@@ -48,7 +48,7 @@ public:
         return result->value_or(QStringLiteral("<still running>"));
     }
     // Puts a busy turn on the chat.
-    void makeBusy() { session().isStreaming = true; }
+    void makeBusy() { session().setStreaming(true); }
 
     FakeConversationSide conversationSide;
     AiAssistantConversationContext conversation{controller, piecesOf(controller).chats(), piecesOf(controller).turns(), conversationSide};

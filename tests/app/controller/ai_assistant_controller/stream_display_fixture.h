@@ -61,7 +61,7 @@ protected:
     // The chat's turn streams `text`.
     void stream(const QString& text, const QString& id = chat)
     {
-        turn(id).isStreaming = true;
+        turn(id).setStreaming(true);
         turn(id).rewriteStreamingText(text);
     }
     qint64 sinceStart(const QDateTime& at) const { return start.msecsTo(at); }

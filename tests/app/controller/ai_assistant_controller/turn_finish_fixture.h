@@ -93,10 +93,10 @@ protected:
     AiActiveTurnSession& startTurn(const QString& chatId, const QString& userMessageId = "u1")
     {
         AiActiveTurnSession& session = piecesOf(controller).turns().ensureTurn(chatId);
-        session.isStreaming = true;
-        session.isActiveTurn = true;
-        session.pendingTurnUserMessageId = userMessageId;
-        session.agentTurnCompleter = SharedFuture<bool>();
+        session.setStreaming(true);
+        session.setActiveTurn(true);
+        session.answerUserMessage(userMessageId);
+        session.openAgentTurn();
         return session;
     }
     // Runs `action` bound to the chat, as the turn start does.

@@ -228,16 +228,16 @@ TEST(AiTurnProgressiveBillingHelper, BillableWorkAndTheRestOfTheFloor)
     };
     const QList<Row> rows = {
         {"nothing yet", [](auto&) {}, false},
-        {"499 streamed tokens", [](auto& s) { s.streamedTokenCount = 499; }, false},
-        {"500 streamed tokens", [](auto& s) { s.streamedTokenCount = 500; }, true},
+        {"499 streamed tokens", [](auto& s) { AiActiveTurnSession::Testing(s).streamedTokenCount() = 499; }, false},
+        {"500 streamed tokens", [](auto& s) { AiActiveTurnSession::Testing(s).streamedTokenCount() = 500; }, true},
         {"blank text", [](auto& s) { s.appendStreamingChunk(" \n\t"); }, false},
         {"visible text", [](auto& s) { s.appendStreamingChunk(" ok "); }, true},
-        {"a tool call", [](auto& s) { s.sawToolCall = true; }, true},
-        {"merged run usage", [](auto& s) { s.mergedRunUsageKeys.insert("r"); }, true},
-        {"merged usage without run id", [](auto& s) { s.runUsageMerged = true; }, true},
-        {"an applied file", [](auto& s) { s.streamAppliedFilePaths.insert("a"); }, true},
-        {"a counted shell command", [](auto& s) { s.shellThrashCount = 1; }, true},
-        {"a debit", [](auto& s) { s.turnBillingAccumulator.record(1, TurnBillingCategory::meta, 0); }, true},
+        {"a tool call", [](auto& s) { s.noteToolCallSeen(); }, true},
+        {"merged run usage", [](auto& s) { AiActiveTurnSession::Testing(s).billing().mergedRunUsageKeys.insert("r"); }, true},
+        {"merged usage without run id", [](auto& s) { AiActiveTurnSession::Testing(s).billing().runUsageMerged = true; }, true},
+        {"an applied file", [](auto& s) { s.recordAppliedFile("a"); }, true},
+        {"a counted shell command", [](auto& s) { s.countShellCommand(QStringLiteral("build"), true); }, true},
+        {"a debit", [](auto& s) { AiActiveTurnSession::Testing(s).billing().turnBillingAccumulator.record(1, TurnBillingCategory::meta, 0); }, true},
     };
     for (const Row& row : rows) {
         AiActiveTurnSession session(QStringLiteral("c"));
@@ -246,13 +246,13 @@ TEST(AiTurnProgressiveBillingHelper, BillableWorkAndTheRestOfTheFloor)
     }
 
     AiActiveTurnSession session(QStringLiteral("c"));
-    session.estimateBillableFloor = 1200;
-    session.turnBillingAccumulator.record(500, TurnBillingCategory::input, 10);
-    session.turnBillingAccumulator.record(300, TurnBillingCategory::output, 10);
+    AiActiveTurnSession::Testing(session).billing().estimateBillableFloor = 1200;
+    AiActiveTurnSession::Testing(session).billing().turnBillingAccumulator.record(500, TurnBillingCategory::input, 10);
+    AiActiveTurnSession::Testing(session).billing().turnBillingAccumulator.record(300, TurnBillingCategory::output, 10);
     EXPECT_EQ(AiTurnProgressiveBillingHelper::estimateFloorDebitDelta(session), 400);
-    session.turnBillingAccumulator.record(700, TurnBillingCategory::output, 10);
+    AiActiveTurnSession::Testing(session).billing().turnBillingAccumulator.record(700, TurnBillingCategory::output, 10);
     EXPECT_EQ(AiTurnProgressiveBillingHelper::estimateFloorDebitDelta(session), 0);
-    session.turnBillingAccumulator.clear();
-    session.usesPersonalAgentKey = true;
+    AiActiveTurnSession::Testing(session).billing().turnBillingAccumulator.clear();
+    AiActiveTurnSession::Testing(session).billing().usesPersonalAgentKey = true;
     EXPECT_EQ(AiTurnProgressiveBillingHelper::estimateFloorDebitDelta(session), 0);
 }

@@ -153,7 +153,7 @@ void expectSoundText(const AiActiveTurnSession& turn)
         EXPECT_FALSE(ids.contains(id)) << "command block written twice: " << id.toStdString();
         ids.insert(id);
     }
-    for (const QString& buffer : turn.liveShellOutput)
+    for (const QString& buffer : turn.workBlocks().liveShellOutput)
         EXPECT_LE(buffer.size(), AiStreamHandler::liveShellOutputLimit);
 }
 
@@ -171,16 +171,16 @@ TEST(AiStreamHandlerRandomTest, MutatedStreamsEndInAFinalState)
             clock.advance(std::chrono::milliseconds(rng() % 400));
         }
         expectSoundText(turn);
-        const qint64 lastSeq = turn.lastOrvaneSeq;
+        const qint64 lastSeq = turn.lastOrvaneSeq();
 
         // The turn engine ends every leg with a terminal event of its own.
         CursorStreamEvent end;
         end.kind = CursorStreamEventKind::error;
         end.message = QStringLiteral("durable_stream_ended");
         EXPECT_EQ(AiStreamHandler::instance().applyEvent(end, turn), "durable_stream_ended");
-        EXPECT_FALSE(turn.thinkingFenceOpen);
-        EXPECT_EQ(turn.cursorRunId, std::nullopt);
-        EXPECT_GE(turn.lastOrvaneSeq, lastSeq);
+        EXPECT_FALSE(turn.workBlocks().thinkingFenceOpen);
+        EXPECT_EQ(turn.cursorRunId(), std::nullopt);
+        EXPECT_GE(turn.lastOrvaneSeq(), lastSeq);
         expectSoundText(turn);
     }
 }

@@ -27,24 +27,24 @@ TEST(AiStreamHandlerTest, SequenceGuardDropsReplaysButKeepsTheRunId)
 {
     AiActiveTurnSession turn(QStringLiteral("c"));
     applyAll(turn, {run("r1", 1), message("assistant", "Hello", 2), message("assistant", " world", 3)});
-    EXPECT_EQ(turn.lastOrvaneSeq, 3);
+    EXPECT_EQ(turn.lastOrvaneSeq(), 3);
 
     // A resumed stream repeats everything: the run id is taken, nothing else.
     applyAll(turn, {run("r2", 3), message("assistant", " world", 3), message("assistant", "Hello", 1)});
-    EXPECT_EQ(turn.cursorRunId, "r2");
+    EXPECT_EQ(turn.cursorRunId(), "r2");
     EXPECT_EQ(turn.currentStreamText(), "Hello world");
-    EXPECT_EQ(turn.lastOrvaneSeq, 3);
+    EXPECT_EQ(turn.lastOrvaneSeq(), 3);
 
     // Unnumbered events always apply and never lower the number.
     applyAll(turn, {message("assistant", "!"), message("assistant", "?", 0), message("assistant", ".", 4)});
     EXPECT_EQ(turn.currentStreamText(), "Hello world!?.");
-    EXPECT_EQ(turn.lastOrvaneSeq, 4);
+    EXPECT_EQ(turn.lastOrvaneSeq(), 4);
 
     // A replayed done neither closes the run nor reports anything.
     CursorStreamEvent replayedDone = done(QStringLiteral("error"));
     replayedDone.seq = 2;
     EXPECT_EQ(handler().applyEvent(replayedDone, turn), std::nullopt);
-    EXPECT_EQ(turn.cursorRunId, "r2");
+    EXPECT_EQ(turn.cursorRunId(), "r2");
 }
 
 TEST(AiStreamHandlerTest, ThinkingFenceOpensJoinsAndClosesWithItsDuration)
@@ -56,15 +56,15 @@ TEST(AiStreamHandlerTest, ThinkingFenceOpensJoinsAndClosesWithItsDuration)
                     message("assistant", "Answer")});
     EXPECT_EQ(turn.currentStreamText(),
               "\n```orvane-thinking\na b c ···x···\nduration_ms: 1200```\nAnswer");
-    EXPECT_FALSE(turn.thinkingFenceOpen);
-    EXPECT_EQ(turn.thinkingDurationMs, std::nullopt);
+    EXPECT_FALSE(turn.workBlocks().thinkingFenceOpen);
+    EXPECT_EQ(turn.workBlocks().thinkingDurationMs, std::nullopt);
 
     // Without a duration the closer follows the text directly; a tool call
     // closes it too, and an empty thinking text opens nothing.
     AiActiveTurnSession second;
     applyAll(second, {message("thinking", "   "), message("thinking", "plan"), toolCall("unknown_tool", "running")});
     EXPECT_EQ(second.currentStreamText(), "\n```orvane-thinking\nplan```\n");
-    EXPECT_TRUE(second.sawToolCall);
+    EXPECT_TRUE(second.sawToolCall());
 }
 
 TEST(AiStreamHandlerTest, LiveShellOutputIsBoundedAndThrottled)
@@ -74,7 +74,7 @@ TEST(AiStreamHandlerTest, LiveShellOutputIsBoundedAndThrottled)
     AiActiveTurnSession turn;
     const QVariantMap args{{"command", "npm run build"}};
     handler().applyEvent(toolCall("Shell", "running", args, "c1"), turn);
-    ASSERT_EQ(turn.liveShellCallId, "c1");
+    ASSERT_EQ(turn.workBlocks().liveShellCallId, "c1");
     const QString before = turn.currentStreamText();
     ASSERT_TRUE(before.contains("id: cursor:c1"));
 
@@ -84,7 +84,7 @@ TEST(AiStreamHandlerTest, LiveShellOutputIsBoundedAndThrottled)
     for (int line = 0; line < 2000; ++line)
         huge += QStringLiteral("line %1\n").arg(line, 4, 10, QLatin1Char('0'));
     handler().applyEvent(message("shell_output_delta", huge), turn);
-    EXPECT_EQ(turn.liveShellOutput.value("c1"), huge.right(AiStreamHandler::liveShellOutputLimit));
+    EXPECT_EQ(turn.workBlocks().liveShellOutput.value("c1"), huge.right(AiStreamHandler::liveShellOutputLimit));
     const QString refreshed = turn.currentStreamText();
     EXPECT_TRUE(refreshed.contains("line 1999"));
     // The last 30 lines, the empty one after the final line break among them.
@@ -104,9 +104,9 @@ TEST(AiStreamHandlerTest, LiveShellOutputIsBoundedAndThrottled)
     // Completion drops the live entries; later output for it is ignored.
     handler().applyEvent(toolCall("Shell", "completed", args, "c1", QVariantMap{{"stdout", "ok"}, {"exitCode", 0}}),
                          turn);
-    EXPECT_EQ(turn.liveShellCallId, std::nullopt);
-    EXPECT_TRUE(turn.liveShellOutput.isEmpty());
-    EXPECT_TRUE(turn.liveShellActivities.isEmpty());
+    EXPECT_EQ(turn.workBlocks().liveShellCallId, std::nullopt);
+    EXPECT_TRUE(turn.workBlocks().liveShellOutput.isEmpty());
+    EXPECT_TRUE(turn.workBlocks().liveShellActivities.isEmpty());
     const QString finished = turn.currentStreamText();
     clock.advance(std::chrono::seconds(1));
     handler().applyEvent(message("shell_output_delta", "late\n"), turn);
@@ -141,9 +141,9 @@ TEST(AiStreamHandlerTest, DoneAndErrorDecideTheFailureText)
     };
     for (const Row& row : rows) {
         AiActiveTurnSession turn;
-        turn.cursorRunId = QStringLiteral("r");
+        turn.followRun(QStringLiteral("r"));
         EXPECT_EQ(handler().applyEvent(row.event, turn), row.failure) << row.failure.value_or("none").toStdString();
-        EXPECT_EQ(turn.cursorRunId, std::nullopt);
+        EXPECT_EQ(turn.cursorRunId(), std::nullopt);
     }
 }
 
@@ -154,17 +154,17 @@ TEST(AiStreamHandlerTest, DoneWritesTheResultOnlyIntoABlankReplyAndTheFinishLabe
     finished.resultText = QStringLiteral("  All set.  ");
     EXPECT_EQ(handler().applyEvent(finished, blank), std::nullopt);
     EXPECT_EQ(blank.currentStreamText(), "All set.");
-    EXPECT_EQ(blank.cachedStreamingStatusLabel, "Finished in 12.3s");
+    EXPECT_EQ(blank.display().cachedStreamingStatusLabel, "Finished in 12.3s");
 
     AiActiveTurnSession written;
     applyAll(written, {message("assistant", "Mine"), done(QStringLiteral("completed"), 800)});
     EXPECT_EQ(written.currentStreamText(), "Mine");
-    EXPECT_EQ(written.cachedStreamingStatusLabel, "Finished in 0.8s");
+    EXPECT_EQ(written.display().cachedStreamingStatusLabel, "Finished in 0.8s");
 
     AiActiveTurnSession zero;
-    zero.cachedStreamingStatusLabel = QStringLiteral("Running: Read");
+    zero.showStatus(QStringLiteral("Running: Read"));
     applyAll(zero, {done(QStringLiteral("completed"), 0)});
-    EXPECT_EQ(zero.cachedStreamingStatusLabel, "Running: Read");
+    EXPECT_EQ(zero.display().cachedStreamingStatusLabel, "Running: Read");
 }
 
 TEST(AiStreamHandlerTest, StatusLabels)
@@ -198,14 +198,14 @@ TEST(AiStreamHandlerTest, StatusLabels)
     for (const Row& row : rows) {
         AiActiveTurnSession turn;
         handler().applyEvent(row.event, turn);
-        EXPECT_EQ(turn.cachedStreamingStatusLabel, row.label) << row.label.value_or("none").toStdString();
+        EXPECT_EQ(turn.display().cachedStreamingStatusLabel, row.label) << row.label.value_or("none").toStdString();
     }
 }
 
 TEST(AiStreamHandlerTest, ToolCallsBecomeWorkBlocks)
 {
     AiActiveTurnSession turn;
-    turn.turnModelLabel = QStringLiteral("Model X");
+    turn.setTurnModelLabel(QStringLiteral("Model X"));
     const QVariantMap readArgs{{"path", "lib/main.dart"}};
     const QVariantList todos{QVariantMap{{"content", "Read main"}, {"status", "completed"}},
                              QVariantMap{{"content", "Edit theme"}, {"status", "in_progress"}}};
@@ -220,16 +220,16 @@ TEST(AiStreamHandlerTest, ToolCallsBecomeWorkBlocks)
                        toolCall("task", "completed", QVariantMap{{"description", "Audit"}}, "t1"),
                    });
     const QString text = turn.currentStreamText();
-    EXPECT_EQ(turn.exploreLines, QStringList{"explore: lib/main.dart"});
+    EXPECT_EQ(turn.workBlocks().exploreLines, QStringList{"explore: lib/main.dart"});
     EXPECT_EQ(text.count("<!-- orvane-cursor-explore -->"), 1);
     EXPECT_EQ(text.count("<!-- orvane-cursor-todos -->"), 1);
     EXPECT_TRUE(text.contains("done: Read main"));
     EXPECT_TRUE(text.contains("active: Edit theme"));
     EXPECT_EQ(text.count("```orvane-file path=\"lib/a.dart\""), 1);
     EXPECT_EQ(text.count("<!-- orvane-cursor-tasks -->"), 1);
-    EXPECT_EQ(turn.taskFenceOrder.size(), 1);
-    EXPECT_TRUE(turn.taskFences.value(turn.taskFenceOrder.first()).contains("Audit"));
-    EXPECT_TRUE(turn.editedPaths.contains("lib/a.dart"));
+    EXPECT_EQ(turn.workBlocks().taskFenceOrder.size(), 1);
+    EXPECT_TRUE(turn.workBlocks().taskFences.value(turn.workBlocks().taskFenceOrder.first()).contains("Audit"));
+    EXPECT_TRUE(turn.editedPaths().contains("lib/a.dart"));
 
     // A second to-do update replaces the block instead of adding one.
     handler().applyEvent(
@@ -263,7 +263,7 @@ TEST(AiStreamHandlerTest, FailedOrRefusedEditsAreNoFileChanges)
                            toolCall("edit", failure, refusedArgs, "c1", refusal),
                        });
         EXPECT_FALSE(turn.currentStreamText().contains("orvane-file")) << failure.toStdString();
-        EXPECT_FALSE(turn.editedPaths.contains("lib/main.dart"));
+        EXPECT_FALSE(turn.editedPaths().contains("lib/main.dart"));
         const ParsedAiChatDisplay display = displayOf(turn);
         EXPECT_EQ(display.fileChangeCount, 0);
         EXPECT_FALSE(display.hasFileChanges);
@@ -298,8 +298,8 @@ TEST(AiStreamHandlerTest, CapturesPlanBodiesAndModeSwitches)
     applyAll(turn, {toolCall("create_plan", "completed", QVariantMap{{"plan", ""}, {"content", " Step 1 "}}),
                     toolCall("SwitchMode", "completed", QVariantMap{{"targetModeId", "Planning"}}),
                     toolCall("ReadFile", "completed", QVariantMap{{"plan", "no"}, {"mode", "agent"}})});
-    EXPECT_EQ(turn.capturedPlanBody, "Step 1");
-    EXPECT_EQ(turn.pendingSdkModeSwitch, "plan");
+    EXPECT_EQ(turn.capturedPlanBody(), "Step 1");
+    EXPECT_EQ(turn.pendingSdkModeSwitch(), "plan");
 }
 
 TEST(AiStreamHandlerTest, TokensAndSummary)
@@ -311,8 +311,8 @@ TEST(AiStreamHandlerTest, TokensAndSummary)
     negative.tokens = -3;
     applyAll(turn, {tokens, negative, tokens, message("summary", "  did it  "), message("summary", "   "),
                     message("usage", "x"), message("user", "y")});
-    EXPECT_EQ(turn.streamedTokenCount, 10);
-    EXPECT_EQ(turn.agentSummaryText, "did it");
+    EXPECT_EQ(turn.streamedTokenCount(), 10);
+    EXPECT_EQ(turn.agentSummaryText(), "did it");
     EXPECT_TRUE(turn.currentStreamText().isEmpty());
 }
 

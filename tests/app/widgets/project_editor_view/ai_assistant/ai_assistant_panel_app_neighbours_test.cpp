@@ -28,7 +28,7 @@ TEST(AssistantPanelAppNeighbours, APromptGivenWhileTheTurnRunsIsQueued)
     chat.projectId = "p";
     AiAssistantChats::Testing(piecesOf(assistant).chats()).chatList() << chat;
     AiAssistantChats::Testing(piecesOf(assistant).chats()).selectedChatId() = QStringLiteral("c");
-    piecesOf(assistant).turns().ensureTurn("c").isStreaming = true;
+    piecesOf(assistant).turns().ensureTurn("c").setStreaming(true);
 
     AiAssistantPanelAppNeighbours neighbours;
     EXPECT_TRUE(neighbours.enqueuePrompt(QStringLiteral("and then the footer")));
