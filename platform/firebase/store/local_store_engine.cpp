@@ -361,6 +361,35 @@ StoreResult<DocumentSnapshot> LocalStoreEngine::readDocument(const ActingUser& u
     return snapshot;
 }
 
+namespace {
+// The reads of one query as one snapshot of the file, where the caller is in
+// no transaction of its own.
+class ReadSnapshot {
+public:
+    explicit ReadSnapshot(SqliteDatabase& db) : m_db(db) {}
+    ~ReadSnapshot()
+    {
+        if (m_open)
+            (void)m_db.exec("COMMIT");
+    }
+    ReadSnapshot(const ReadSnapshot&) = delete;
+    ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+    StoreResult<void> begin()
+    {
+        if (m_db.inTransaction())
+            return {};
+        auto begun = m_db.exec("BEGIN");
+        m_open = begun.ok();
+        return begun;
+    }
+
+private:
+    SqliteDatabase& m_db;
+    bool m_open = false;
+};
+} // namespace
+
 StoreResult<QuerySnapshot> LocalStoreEngine::readQuery(const ActingUser& user, const Query& query)
 {
     // A page that can walk a pair index is built for it at once (the id
@@ -395,11 +424,20 @@ StoreResult<QuerySnapshot> LocalStoreEngine::readQuery(const ActingUser& user, c
     if (!rules::allowsQuery(user, sql.value().collectionSegments, constraints, ruleReader()))
         return permissionDenied(query.collectionPath);
     QuerySnapshot result;
+    // A page of a pair index being filled comes from what is filled (every
+    // document up to its bound) and, where that falls short, from the
+    // documents past the bound: two reads of one snapshot.
+    Query rest = query;
+    std::optional<QByteArray> pastBound;
+    std::optional<ReadSnapshot> snapshot;
     if (lead) {
         auto id = pairIndexFor(query.collectionPath, lead->plan.shape);
         if (!id)
             return id.error();
         if (id.value()) {
+            if (id.value()->filling && id.value()->bound)
+                if (auto begun = snapshot.emplace(*m_db).begin(); !begun)
+                    return begun.error();
             sql.value().params[sql.value().pairParam] = id.value()->id;
             if (auto read = appendQueryRows(sql.value(), result); !read)
                 return read.error();
@@ -410,13 +448,18 @@ StoreResult<QuerySnapshot> LocalStoreEngine::readQuery(const ActingUser& user, c
                 return whole.error();
             if (whole.value())
                 return result;
-            result.documents.clear();
+            if (id.value()->bound) {
+                pastBound = id.value()->bound;
+                rest.limit = int(*query.limit - result.documents.size());
+            } else {
+                result.documents.clear();
+            }
         }
-        sql = buildQuerySql(query);
+        sql = buildQuerySql(rest, nullptr, true, nullptr, pastBound ? &*pastBound : nullptr);
         if (!sql)
             return sql.error();
     }
-    auto count = buildElementCountSql(query);
+    auto count = buildElementCountSql(rest);
     if (!count)
         return count.error();
     if (count.value()) {
@@ -424,16 +467,16 @@ StoreResult<QuerySnapshot> LocalStoreEngine::readQuery(const ActingUser& user, c
         if (!holders)
             return holders.error();
         if (holders.value() >= maxElementLeadRows) {
-            sql = buildQuerySql(query, nullptr, false);
+            sql = buildQuerySql(rest, nullptr, false, nullptr, pastBound ? &*pastBound : nullptr);
             if (!sql)
                 return sql.error();
         }
     }
-    auto leading = buildLeadingValuesSql(query);
+    auto leading = buildLeadingValuesSql(rest);
     if (!leading)
         return leading.error();
-    if (leading.value()) {
-        auto grouped = readGroupedQuery(query, *leading.value(), result);
+    if (leading.value() && !pastBound) {
+        auto grouped = readGroupedQuery(rest, *leading.value(), result);
         if (!grouped)
             return grouped.error();
         if (grouped.value())
@@ -599,24 +642,27 @@ StoreResult<void> LocalStoreEngine::writeDocument(const QString& path, const QSt
 
     // The index rows the stored version has are read back, and only those that
     // differ are deleted or inserted: a write most often changes a field or two
-    // of many, and each row written changes two trees.
+    // of many, and each row written changes two trees. A document known not
+    // to be stored has none (its rows go and come with it).
     using FieldKey = std::tuple<QString, bool, QByteArray>; // field, element, value key
     std::set<FieldKey> wanted;
     for (const IndexRow& row : rows)
         wanted.emplace(row.field, row.element, row.key);
     const SqlValue pathValue = sqlText(path);
-    auto listed = m_db->prepare("SELECT field, element, value_key FROM document_fields WHERE path = ?", {pathValue});
-    if (!listed)
-        return listed.error();
     std::vector<FieldKey> gone;
-    SqliteStatement& held = *listed.value();
-    if (auto read = held.eachRow([&] {
-            FieldKey row{held.text(0), held.integer(1) != 0, held.blob(2)};
-            if (wanted.erase(row) == 0)
-                gone.push_back(std::move(row));
-        });
-        !read)
-        return read;
+    if (!stored || *stored) {
+        auto listed = m_db->prepare("SELECT field, element, value_key FROM document_fields WHERE path = ?", {pathValue});
+        if (!listed)
+            return listed.error();
+        SqliteStatement& held = *listed.value();
+        if (auto read = held.eachRow([&] {
+                FieldKey row{held.text(0), held.integer(1) != 0, held.blob(2)};
+                if (wanted.erase(row) == 0)
+                    gone.push_back(std::move(row));
+            });
+            !read)
+            return read;
+    }
     for (const auto& [field, element, key] : gone) {
         auto remove = m_db->prepare(
             "DELETE FROM document_fields WHERE path = ? AND field = ? AND element = ? AND value_key = ?",
@@ -1194,10 +1240,12 @@ LocalStoreEngine::CommitResult LocalStoreEngine::commitWrites(const ActingUser& 
         }
     }
 
-    auto counter = m_db->queryInteger("SELECT value FROM store_meta WHERE name = 'version'");
+    // The store-wide counter steps once for the commit, in the same statement
+    // that reads it.
+    auto counter = m_db->queryInteger("UPDATE store_meta SET value = value + 1 WHERE name = 'version' RETURNING value");
     if (!counter)
         return {false, counter.error()};
-    const qint64 version = counter.value() + 1;
+    const qint64 version = counter.value();
 
     QSet<QString> changed;
     QSet<QString> writtenPaths;
@@ -1225,17 +1273,15 @@ LocalStoreEngine::CommitResult LocalStoreEngine::commitWrites(const ActingUser& 
             writtenPaths.insert(recordPath);
         }
     }
-    auto bump = m_db->prepare("UPDATE store_meta SET value = ? WHERE name = 'version'", {version});
-    if (!bump)
-        return {false, bump.error()};
-    if (auto ran = bump.value()->run(); !ran)
-        return {false, ran};
     if (auto committed = transaction.commit(); !committed)
         return {false, committed};
     // Deletes and shrunk documents leave free pages; enough of them go back
-    // to the file system. A failure only leaves them for reuse.
-    if (auto reclaimed = m_db->reclaimFreePages(); !reclaimed)
-        qWarning().noquote() << "LocalStoreEngine: free pages stay in the store file:" << reclaimed.error().message;
+    // to the file system. A failure only leaves them for reuse. A commit that
+    // only creates documents frees none.
+    const bool replaced = std::any_of(order.cbegin(), order.cend(), [&](const QString& path) { return bool(before[path]); });
+    if (replaced)
+        if (auto reclaimed = m_db->reclaimFreePages(); !reclaimed)
+            qWarning().noquote() << "LocalStoreEngine: free pages stay in the store file:" << reclaimed.error().message;
     notifyWritten(changed);
     return {false, {}};
 }

@@ -119,7 +119,12 @@ struct PairLead {
 
 // `leadFromElement` false walks the ordering even where an array-contains page
 // could start from the element's rows; `pair` walks a pair index instead.
+// With `pastKey` (without `pair`) the page takes only documents whose first
+// ordering's key comes after it in that ordering's direction: the rest of a
+// page whose start a pair index being filled gave, up to its bound. The start
+// cursor then cuts only where it lies past the key.
 StoreResult<QuerySql> buildQuerySql(const Query& query, const LeadingGroup* group = nullptr,
-                                    bool leadFromElement = true, const PairLead* pair = nullptr);
+                                    bool leadFromElement = true, const PairLead* pair = nullptr,
+                                    const QByteArray* pastKey = nullptr);
 
 } // namespace orvane::platform::firebase::store

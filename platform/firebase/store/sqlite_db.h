@@ -43,6 +43,8 @@ public:
     // Runs fixed SQL without parameters (schema, pragmas, BEGIN/COMMIT); rows
     // it answers with are dropped.
     StoreResult<void> exec(const char* sql);
+    // True inside a transaction this connection began.
+    bool inTransaction() const;
     // A prepared statement for `sql`, reset and with fresh bindings.
     StoreResult<SqliteStatement*> prepare(const std::string& sql, const std::vector<SqlValue>& params = {});
     // The first column of the first row `sql` gives, or `fallback` when it

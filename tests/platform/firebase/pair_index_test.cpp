@@ -47,6 +47,11 @@ protected:
                                                       .where("status", FilterOperator::NotEqual, "s0")
                                                       .orderBy("at", true)},
             {"ordered alone", Query("Items").orderBy("at", true)},
+            {"equality within a range of the ordering", Query("Items")
+                                                             .where("status", FilterOperator::Equal, "s2")
+                                                             .orderBy("at")
+                                                             .startAt({t0.addSecs(2)})
+                                                             .endAt({t0.addSecs(12)})},
             {"flag, then newest first",
              Query("Items").where("flag", FilterOperator::NotEqual, true).orderBy("flag").orderBy("at", true)},
         };
@@ -188,9 +193,9 @@ TEST_F(PairIndexes, AFileOfWholeIndexesWithoutBoundsKeepsThem)
 
 // An index is filled a run of documents at a time; a store that closes
 // midway leaves it holding the documents up to its bound. Pages read then
-// (full ones from the part filled, the rest from the field index) and writes
-// that move documents across the bound keep every page right, and the next
-// queries fill the index on to whole.
+// (from the part filled, and past its bound from the field index, a page
+// across the bound from both) and writes that move documents across the bound
+// keep every page right, and the next queries fill the index on to whole.
 TEST_F(PairIndexes, AHalfFilledIndexAnswersRightAndIsFilledOn)
 {
     for (int i = 0; i < 30; ++i)
@@ -241,7 +246,15 @@ TEST_F(PairIndexes, AHalfFilledIndexAnswersRightAndIsFilledOn)
     ASSERT_TRUE(runTask(service->deleteDocument("Items/i00")).ok());
     put("Items/i50", {{"at", t0.addSecs(-9)}, {"status", "s1"}, {"members", QVariantList{"u2", "all"}}, {"flag", false}});
     put("Items/i51", {{"at", t0.addSecs(900)}, {"status", "s1"}, {"members", QVariantList{"u2", "all"}}, {"flag", false}});
-    expectPagesMatch(*service, "half filled");
+    // Another connection's write lock keeps the fill from going on meanwhile.
+    {
+        auto writer = store::SqliteDatabase::open(path);
+        ASSERT_TRUE(writer.ok());
+        ASSERT_TRUE(writer.value()->exec("BEGIN IMMEDIATE").ok());
+        expectPagesMatch(*service, "half filled");
+        EXPECT_EQ(pairIndexCount(), 0);
+        ASSERT_TRUE(writer.value()->exec("COMMIT").ok());
+    }
     ASSERT_TRUE(pairIndexesReach(qint64(shapes().size())));
     expectPagesMatch(*service, "filled on");
 }
