@@ -448,8 +448,27 @@ StoreResult<QuerySnapshot> LocalStoreEngine::readQuery(const ActingUser& user, c
                 return whole.error();
             if (whole.value())
                 return result;
+            // The rows read may reach past the bound told here (a run
+            // committed meanwhile): the bound of the snapshot is read again.
+            std::optional<QByteArray> reached;
+            bool filled = false;
             if (id.value()->bound) {
-                pastBound = id.value()->bound;
+                auto state = m_db->prepare("SELECT bound, bound IS NOT NULL FROM pair_index_builds WHERE pair = ?",
+                                           {id.value()->id});
+                if (!state)
+                    return state.error();
+                auto row = state.value()->step();
+                if (!row)
+                    return row.error();
+                filled = !row.value();
+                if (row.value() && state.value()->integer(1) != 0)
+                    reached = state.value()->blob(0);
+                (void)state.value()->reset({});
+            }
+            if (filled)
+                return result;
+            if (reached) {
+                pastBound = std::move(reached);
                 rest.limit = int(*query.limit - result.documents.size());
             } else {
                 result.documents.clear();
@@ -946,24 +965,73 @@ LocalStoreEngine::pairIndexFor(const QString& parent, const PairIndexShape& shap
         }
     }
 
-    // A missing index is made off the query, and an index left half filled
-    // (by a store that closed meanwhile) is filled on, on a connection of its
-    // own on a worker thread, a run of documents at a time; meanwhile the
-    // queries of the shape walk what is filled where it answers them, and the
-    // field index elsewhere.
-    std::lock_guard lock(m_pairIndexBuilds->mutex);
-    if (const auto it = m_pairIndexBuilds->refused.constFind(known); it != m_pairIndexBuilds->refused.cend()) {
-        m_pairIndexIds.insert(known, it.value());
-        return std::optional<PairIndexFound>();
+    // A missing index is made at once with its first run of documents, in a
+    // write transaction of the query's own connection, so that the shape's
+    // pages near the start of its ordering walk it from the first query on;
+    // where another connection holds the write lock (or the caller is in a
+    // transaction), it is made off the query instead. The runs after the
+    // first, and those of an index left half filled (by a store that closed
+    // meanwhile), are filled on a connection of their own on a worker thread,
+    // a run of documents at a time; meanwhile the queries of the shape walk
+    // what is filled where it answers them, and the field index past it.
+    {
+        std::lock_guard lock(m_pairIndexBuilds->mutex);
+        if (const auto it = m_pairIndexBuilds->refused.constFind(known); it != m_pairIndexBuilds->refused.cend()) {
+            m_pairIndexIds.insert(known, it.value());
+            return std::optional<PairIndexFound>();
+        }
+        if (m_pairIndexBuilds->running.contains(known) || m_pairIndexBuilds->stopping)
+            return index;
+        m_pairIndexBuilds->running.insert(known);
     }
-    if (m_pairIndexBuilds->running.contains(known) || m_pairIndexBuilds->stopping)
+    int nextRun = firstPairIndexRun;
+    if (!index && !m_db->inTransaction()) {
+        SqliteTransaction transaction(*m_db);
+        if (transaction.beginWithoutWaiting()) {
+            auto id = makePairIndex(*m_db, parent, shape);
+            if (!id) {
+                std::lock_guard lock(m_pairIndexBuilds->mutex);
+                m_pairIndexBuilds->running.remove(known);
+                return id.error();
+            }
+            if (id.value() < 0) {
+                std::lock_guard lock(m_pairIndexBuilds->mutex);
+                m_pairIndexBuilds->running.remove(known);
+                m_pairIndexBuilds->refused.insert(known, id.value());
+                m_pairIndexIds.insert(known, id.value());
+                return std::optional<PairIndexFound>();
+            }
+            auto bound = fillPairIndexRun(*m_db, id.value(), parent, shape, firstPairIndexRun);
+            const bool committed = bound && transaction.commit().ok();
+            if (committed && !bound.value()) {
+                // The collection fitted in the first run.
+                std::lock_guard lock(m_pairIndexBuilds->mutex);
+                m_pairIndexBuilds->running.remove(known);
+                m_pairIndexBuilds->whole.insert(known, id.value());
+                m_pairIndexIds.insert(known, id.value());
+                return std::optional<PairIndexFound>(PairIndexFound{id.value(), false, {}});
+            }
+            if (committed) {
+                index = PairIndexFound{id.value(), true, bound.value()};
+                nextRun = std::min(firstPairIndexRun * 2, largestPairIndexRun);
+            }
+        }
+    }
+
+    std::lock_guard lock(m_pairIndexBuilds->mutex);
+    if (m_pairIndexBuilds->stopping) {
+        m_pairIndexBuilds->running.remove(known);
         return index;
-    m_pairIndexBuilds->running.insert(known);
+    }
+    // The bound known here is what the queries walk until the next run.
+    const std::optional<QByteArray> bound = index ? index->bound : std::nullopt;
+    if (index)
+        m_pairIndexBuilds->filling.insert(known, {index->id, bound});
     std::erase_if(m_pairIndexBuilds->jobs, [](const std::future<void>& job) {
         return job.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     });
     m_pairIndexBuilds->jobs.push_back(std::async(
-        std::launch::async, [builds = m_pairIndexBuilds, file = m_filePath, parent, shape, known] {
+        std::launch::async, [builds = m_pairIndexBuilds, file = m_filePath, parent, shape, known, bound, nextRun] {
             std::optional<qint64> made;
             if (auto db = SqliteDatabase::openExisting(file)) {
                 (void)db.value()->exec("PRAGMA synchronous=NORMAL");
@@ -977,30 +1045,29 @@ LocalStoreEngine::pairIndexFor(const QString& parent, const PairIndexShape& shap
                 }
                 // What is committed is told to the queries (a bound they may
                 // read late, never early).
-                const auto publish = [&](std::optional<QByteArray> bound, bool done) {
+                const auto publish = [&](std::optional<QByteArray> reached, bool done) {
                     std::lock_guard lock(builds->mutex);
                     if (done) {
                         builds->filling.remove(known);
                         builds->whole.insert(known, *made);
                     } else {
-                        builds->filling.insert(known, {*made, std::move(bound)});
+                        builds->filling.insert(known, {*made, std::move(reached)});
                     }
                 };
-                // A half-filled index's bound is read by its next run.
                 if (made && *made >= 0)
-                    publish(std::nullopt, false);
+                    publish(bound, false);
                 // Each run is a transaction of its own, so that writes of
                 // other connections wait for one run at most.
-                for (int run = firstPairIndexRun; made && *made >= 0 && !builds->stopping;
+                for (int run = nextRun; made && *made >= 0 && !builds->stopping;
                      run = std::min(run * 2, largestPairIndexRun)) {
                     SqliteTransaction transaction(*db.value());
                     if (!transaction.begin())
                         break;
-                    auto bound = fillPairIndexRun(*db.value(), *made, parent, shape, run);
-                    if (!bound || !transaction.commit())
+                    auto reached = fillPairIndexRun(*db.value(), *made, parent, shape, run);
+                    if (!reached || !transaction.commit())
                         break;
-                    publish(bound.value(), !bound.value());
-                    if (!bound.value())
+                    publish(reached.value(), !reached.value());
+                    if (!reached.value())
                         break;
                 }
             }

@@ -259,6 +259,28 @@ TEST_F(PairIndexes, AHalfFilledIndexAnswersRightAndIsFilledOn)
     expectPagesMatch(*service, "filled on");
 }
 
+// The first query of a shape makes its index with the first run filled
+// before it answers, so that the next pages near the start of the ordering
+// walk it at once; the rest is filled off the query.
+TEST_F(PairIndexes, TheFirstQueryOfAShapeFillsItsFirstRun)
+{
+    WriteBatch batch;
+    for (int i = 0; i < store::firstPairIndexRun + 40; ++i)
+        batch.set(QStringLiteral("Items/i%1").arg(i, 3, 10, QLatin1Char('0')), itemNumber(i));
+    ASSERT_TRUE(runTask(service->commitBatch(batch)).ok());
+    const Query query = Query("Items").where("status", FilterOperator::Equal, "s1").orderBy("at", true);
+    const QStringList whole = ids(runTask(service->runQuery(query)));
+    Query page = query;
+    page.limitTo(5);
+    EXPECT_EQ(ids(runTask(service->runQuery(page))), whole.mid(0, 5));
+    auto db = store::SqliteDatabase::open(dir.filePath(QStringLiteral("documents.sqlite")));
+    ASSERT_TRUE(db.ok());
+    EXPECT_EQ(db.value()->queryInteger("SELECT count(*) FROM pair_indexes").value(), 1);
+    EXPECT_EQ(db.value()->queryInteger("SELECT count(*) FROM pair_index_builds WHERE bound IS NULL").value(), 0);
+    EXPECT_GE(db.value()->queryInteger("SELECT count(*) FROM pair_rows_descending").value(), 5);
+    EXPECT_TRUE(pairIndexesReach(1));
+}
+
 // Each pair index costs its collection's writes, so a collection holds a
 // bounded number; further shapes still answer, from the field index.
 TEST_F(PairIndexes, ACollectionHoldsABoundedNumber)
