@@ -10,7 +10,8 @@
 // which are printed). The summary prints both wall-clock figures (medians of
 // the rounds) side by side and their ratio.
 // Then, on a store filled afresh, the first query of each shape (its pair
-// index is made off the query) and the next once the index is there; and the
+// index is made off the query) and the next once the index is there, by the
+// wall clock and by the querying thread's CPU time; and the
 // single-document writes beside the same rows written one transaction each
 // into the typed raw table, in alternating rounds.
 // Rates are wall-clock rates: the store waits on the disk, which CPU time hides.
@@ -30,6 +31,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -487,9 +489,17 @@ qint64 pairIndexesIn(const QString& file)
     return count;
 }
 
+// The calling thread's CPU time in milliseconds.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
+
 // One query of the shape on the store (query `i` of the shape's thousand); its
-// milliseconds.
-double oneQueryMs(Store& store, Shape shape, int i = 7)
+// milliseconds, and with `cpuMs` the thread's CPU time it took.
+double oneQueryMs(Store& store, Shape shape, int i = 7, double* cpuMs = nullptr)
 {
     Query query("Projects");
     switch (shape) {
@@ -510,10 +520,14 @@ double oneQueryMs(Store& store, Shape shape, int i = 7)
             .limitTo(10);
         break;
     }
+    const double cpuStart = threadCpuMs();
     const auto start = std::chrono::steady_clock::now();
     if (!finished(store.service->runQuery(query)))
         throw std::runtime_error("query failed");
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (cpuMs)
+        *cpuMs = threadCpuMs() - cpuStart;
+    return wall;
 }
 
 void printFirstQueriesAndWrites()
@@ -528,6 +542,14 @@ void printFirstQueriesAndWrites()
     Store fresh;
     fresh.fill("Projects");
     qint64 indexes = pairIndexesIn(fresh.dir.filePath("bench.sqlite"));
+    struct CpuLine {
+        const char* shape;
+        double median;
+        double slowest;
+        double ofSlowestWall;
+        std::ptrdiff_t over;
+    };
+    std::vector<CpuLine> cpuLines;
     for (const Shape shape : {Shape::EqualityOrdered, Shape::MemberOrdered, Shape::NamePrefix}) {
         std::vector<double> raw;
         for (int round = 0; round < 5; ++round) {
@@ -546,13 +568,15 @@ void printFirstQueriesAndWrites()
         }
         const double singleMs = median(raw);
         std::vector<double> during;
-        const double first = oneQueryMs(fresh, shape, 0);
+        std::vector<double> duringCpu(1);
+        const double first = oneQueryMs(fresh, shape, 0, &duringCpu.back());
         during.push_back(first);
         const auto start = std::chrono::steady_clock::now();
         for (int i = 1; pairIndexesIn(fresh.dir.filePath("bench.sqlite")) <= indexes &&
                         std::chrono::steady_clock::now() - start < std::chrono::seconds(120);
              ++i)
-            during.push_back(oneQueryMs(fresh, shape, (i * 389) % queryCount)); // the thousand in a scattered order
+            // the thousand in a scattered order
+            during.push_back(oneQueryMs(fresh, shape, (i * 389) % queryCount, &duringCpu.emplace_back()));
         const double whole = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         indexes = pairIndexesIn(fresh.dir.filePath("bench.sqlite"));
         const double slowest = *std::max_element(during.begin(), during.end());
@@ -560,7 +584,20 @@ void printFirstQueriesAndWrites()
         std::printf("%-34s %7.2fms %8.1fms %8zu %11.3f %8.2fms %8td %9.4f %6.1fx %16.4f %6.1fx\n", shapeName(shape),
                     first, whole, during.size(), median(during), slowest, over, rawMs, slowest / rawMs, singleMs,
                     slowest / singleMs);
+        // The same queries by the CPU time of the querying thread: a query
+        // slow by the wall clock but not by its CPU time waited (on the
+        // scheduler of a loaded machine, the disk, or a lock).
+        const auto slowestAt = std::max_element(during.begin(), during.end()) - during.begin();
+        cpuLines.push_back(
+            {shapeName(shape), median(duringCpu), *std::max_element(duringCpu.begin(), duringCpu.end()),
+             duringCpu[std::size_t(slowestAt)],
+             std::count_if(duringCpu.begin(), duringCpu.end(), [&](double ms) { return ms > 3 * rawMs; })});
     }
+    std::printf("\nThe same queries by the querying thread's CPU time (against the raw table's wall median above)\n");
+    std::printf("%-34s %11s %10s %22s %8s\n", "shape", "median (ms)", "slowest", "of the slowest by wall", "over 3x");
+    for (const CpuLine& line : cpuLines)
+        std::printf("%-34s %11.3f %8.2fms %20.2fms %8td\n", line.shape, line.median, line.slowest, line.ofSlowestWall,
+                    line.over);
 
     std::printf("\n%d single-document writes, each in a transaction of its own, the store and the typed raw table "
                 "taking turns; wall, median of 3 rounds\n",
