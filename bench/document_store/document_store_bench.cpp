@@ -39,6 +39,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
+
 using namespace orvane::platform::firebase;
 
 namespace {
@@ -497,9 +499,26 @@ double threadCpuMs()
     return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
 }
 
+// The calling thread's context switches so far: voluntary ones (it blocked:
+// on the disk, a lock, a sleep) and involuntary ones (the scheduler took the
+// core away).
+std::pair<long, long> threadSwitches()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return {usage.ru_nvcsw, usage.ru_nivcsw};
+}
+
+// What one query took besides its wall time.
+struct QueryCost {
+    double cpuMs = 0;
+    long blocked = 0;   // voluntary switches
+    long preempted = 0; // involuntary switches
+};
+
 // One query of the shape on the store (query `i` of the shape's thousand); its
-// milliseconds, and with `cpuMs` the thread's CPU time it took.
-double oneQueryMs(Store& store, Shape shape, int i = 7, double* cpuMs = nullptr)
+// milliseconds, and with `cost` the thread's CPU time and switches it took.
+double oneQueryMs(Store& store, Shape shape, int i = 7, QueryCost* cost = nullptr)
 {
     Query query("Projects");
     switch (shape) {
@@ -520,13 +539,18 @@ double oneQueryMs(Store& store, Shape shape, int i = 7, double* cpuMs = nullptr)
             .limitTo(10);
         break;
     }
+    const auto switchesStart = threadSwitches();
     const double cpuStart = threadCpuMs();
     const auto start = std::chrono::steady_clock::now();
     if (!finished(store.service->runQuery(query)))
         throw std::runtime_error("query failed");
     const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    if (cpuMs)
-        *cpuMs = threadCpuMs() - cpuStart;
+    if (cost) {
+        cost->cpuMs = threadCpuMs() - cpuStart;
+        const auto switches = threadSwitches();
+        cost->blocked = switches.first - switchesStart.first;
+        cost->preempted = switches.second - switchesStart.second;
+    }
     return wall;
 }
 
@@ -546,7 +570,7 @@ void printFirstQueriesAndWrites()
         const char* shape;
         double median;
         double slowest;
-        double ofSlowestWall;
+        QueryCost ofSlowest;
         std::ptrdiff_t over;
     };
     std::vector<CpuLine> cpuLines;
@@ -568,15 +592,15 @@ void printFirstQueriesAndWrites()
         }
         const double singleMs = median(raw);
         std::vector<double> during;
-        std::vector<double> duringCpu(1);
-        const double first = oneQueryMs(fresh, shape, 0, &duringCpu.back());
+        std::vector<QueryCost> costs(1);
+        const double first = oneQueryMs(fresh, shape, 0, &costs.back());
         during.push_back(first);
         const auto start = std::chrono::steady_clock::now();
         for (int i = 1; pairIndexesIn(fresh.dir.filePath("bench.sqlite")) <= indexes &&
                         std::chrono::steady_clock::now() - start < std::chrono::seconds(120);
              ++i)
             // the thousand in a scattered order
-            during.push_back(oneQueryMs(fresh, shape, (i * 389) % queryCount, &duringCpu.emplace_back()));
+            during.push_back(oneQueryMs(fresh, shape, (i * 389) % queryCount, &costs.emplace_back()));
         const double whole = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         indexes = pairIndexesIn(fresh.dir.filePath("bench.sqlite"));
         const double slowest = *std::max_element(during.begin(), during.end());
@@ -587,17 +611,21 @@ void printFirstQueriesAndWrites()
         // The same queries by the CPU time of the querying thread: a query
         // slow by the wall clock but not by its CPU time waited (on the
         // scheduler of a loaded machine, the disk, or a lock).
-        const auto slowestAt = std::max_element(during.begin(), during.end()) - during.begin();
-        cpuLines.push_back(
-            {shapeName(shape), median(duringCpu), *std::max_element(duringCpu.begin(), duringCpu.end()),
-             duringCpu[std::size_t(slowestAt)],
-             std::count_if(duringCpu.begin(), duringCpu.end(), [&](double ms) { return ms > 3 * rawMs; })});
+        std::vector<double> cpu;
+        for (const QueryCost& cost : costs)
+            cpu.push_back(cost.cpuMs);
+        const QueryCost& ofSlowest = costs[std::size_t(std::max_element(during.begin(), during.end()) - during.begin())];
+        cpuLines.push_back({shapeName(shape), median(cpu), *std::max_element(cpu.begin(), cpu.end()), ofSlowest,
+                            std::count_if(cpu.begin(), cpu.end(), [&](double ms) { return ms > 3 * rawMs; })});
     }
-    std::printf("\nThe same queries by the querying thread's CPU time (against the raw table's wall median above)\n");
-    std::printf("%-34s %11s %10s %22s %8s\n", "shape", "median (ms)", "slowest", "of the slowest by wall", "over 3x");
+    std::printf("\nThe same queries by the querying thread's CPU time (against the raw table's wall median above), and "
+                "what the slowest by the wall clock spent: its CPU time and its thread's switches (blocked: on the "
+                "disk, a lock or a sleep; preempted: by the scheduler)\n");
+    std::printf("%-34s %11s %10s %8s %12s %8s %9s\n", "shape", "median (ms)", "slowest", "over 3x", "slowest's cpu",
+                "blocked", "preempted");
     for (const CpuLine& line : cpuLines)
-        std::printf("%-34s %11.3f %8.2fms %20.2fms %8td\n", line.shape, line.median, line.slowest, line.ofSlowestWall,
-                    line.over);
+        std::printf("%-34s %11.3f %8.2fms %8td %10.2fms %8ld %9ld\n", line.shape, line.median, line.slowest, line.over,
+                    line.ofSlowest.cpuMs, line.ofSlowest.blocked, line.ofSlowest.preempted);
 
     std::printf("\n%d single-document writes, each in a transaction of its own, the store and the typed raw table "
                 "taking turns; wall, median of 3 rounds\n",

@@ -1002,7 +1002,7 @@ LocalStoreEngine::pairIndexFor(const QString& parent, const PairIndexShape& shap
                 return std::optional<PairIndexFound>();
             }
             auto bound = fillPairIndexRun(*m_db, id.value(), parent, shape, firstPairIndexRun);
-            const bool committed = bound && transaction.commit().ok();
+            const bool committed = bound && transaction.commitWithoutCheckpoint().ok();
             if (committed && !bound.value()) {
                 // The collection fitted in the first run.
                 std::lock_guard lock(m_pairIndexBuilds->mutex);

@@ -161,6 +161,19 @@ public:
             m_open = false;
         return committed;
     }
+    // Commits without the automatic checkpoint the commit may start: for a
+    // write a reader waits on, the connection's next commit runs it.
+    StoreResult<void> commitWithoutCheckpoint()
+    {
+        if (auto held = m_db.exec("PRAGMA wal_autocheckpoint=0"); !held)
+            return held;
+        auto committed = commit();
+        static const std::string restore =
+            "PRAGMA wal_autocheckpoint=" + std::to_string(SqliteDatabase::walCheckpointPages);
+        if (auto restored = m_db.exec(restore.c_str()); !restored && committed)
+            return restored;
+        return committed;
+    }
 
 private:
     SqliteDatabase& m_db;
