@@ -435,9 +435,6 @@ StoreResult<QuerySnapshot> LocalStoreEngine::readQuery(const ActingUser& user, c
         if (!id)
             return id.error();
         if (id.value()) {
-            if (id.value()->filling && id.value()->bound)
-                if (auto begun = snapshot.emplace(*m_db).begin(); !begun)
-                    return begun.error();
             sql.value().params[sql.value().pairParam] = id.value()->id;
             if (auto read = appendQueryRows(sql.value(), result); !read)
                 return read.error();
@@ -448,11 +445,16 @@ StoreResult<QuerySnapshot> LocalStoreEngine::readQuery(const ActingUser& user, c
                 return whole.error();
             if (whole.value())
                 return result;
-            // The rows read may reach past the bound told here (a run
-            // committed meanwhile): the bound of the snapshot is read again.
+            // A page that falls short is read again with the bound it then
+            // holds, in one snapshot with the rest past it: the rows read may
+            // reach past the bound told here (a run committed meanwhile).
+            result.documents.clear();
             std::optional<QByteArray> reached;
-            bool filled = false;
             if (id.value()->bound) {
+                if (auto begun = snapshot.emplace(*m_db).begin(); !begun)
+                    return begun.error();
+                if (auto read = appendQueryRows(sql.value(), result); !read)
+                    return read.error();
                 auto state = m_db->prepare("SELECT bound, bound IS NOT NULL FROM pair_index_builds WHERE pair = ?",
                                            {id.value()->id});
                 if (!state)
@@ -460,13 +462,13 @@ StoreResult<QuerySnapshot> LocalStoreEngine::readQuery(const ActingUser& user, c
                 auto row = state.value()->step();
                 if (!row)
                     return row.error();
-                filled = !row.value();
+                const bool filled = !row.value();
                 if (row.value() && state.value()->integer(1) != 0)
                     reached = state.value()->blob(0);
                 (void)state.value()->reset({});
+                if (filled || result.documents.size() >= *query.limit)
+                    return result;
             }
-            if (filled)
-                return result;
             if (reached) {
                 pastBound = std::move(reached);
                 rest.limit = int(*query.limit - result.documents.size());
