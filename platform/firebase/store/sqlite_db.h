@@ -69,9 +69,14 @@ public:
     StoreResult<void> reclaimFreePages(qint64 threshold = freePagesWorthReclaiming);
     static constexpr qint64 freePagesWorthReclaiming = 16;
 
-    // The WAL's frames between automatic checkpoints (SQLite's default), and
-    // the sizes of its header and of each frame's header.
-    static constexpr qint64 walCheckpointPages = 1000;
+    // The WAL's frames between automatic checkpoints, and the sizes of its
+    // header and of each frame's header. A single-document write dirties a
+    // page of each index it touches (a dozen pages of 16 KiB), and each
+    // checkpoint copies the WAL's pages into the file and waits on the disk
+    // twice: four times SQLite's default of 1000 checkpoints a quarter as
+    // often, and a hot page written many times between two of them is copied
+    // once. The WAL then takes up to 64 MiB beside the file.
+    static constexpr qint64 walCheckpointPages = 4000;
     static constexpr qint64 walHeaderBytes = 32;
     static constexpr qint64 walFrameHeaderBytes = 24;
 
