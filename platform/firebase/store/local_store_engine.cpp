@@ -447,10 +447,13 @@ StoreResult<QuerySnapshot> LocalStoreEngine::readQuery(const ActingUser& user, c
                 return result;
             // A page that falls short is read again with the bound it then
             // holds, in one snapshot with the rest past it: the rows read may
-            // reach past the bound told here (a run committed meanwhile).
+            // reach past the bound told here (a run committed meanwhile). A
+            // page the filled part gives nothing of (a range past the bound)
+            // is read whole from the field index, in one statement.
+            const bool merge = id.value()->bound && !result.documents.isEmpty();
             result.documents.clear();
             std::optional<QByteArray> reached;
-            if (id.value()->bound) {
+            if (merge) {
                 if (auto begun = snapshot.emplace(*m_db).begin(); !begun)
                     return begun.error();
                 if (auto read = appendQueryRows(sql.value(), result); !read)
