@@ -10,7 +10,8 @@
 // which are printed). The summary prints both wall-clock figures (medians of
 // the rounds) side by side and their ratio.
 // Then, on a store filled afresh, the first query of each shape (its pair
-// index is made off the query) and the next once the index is there; and the
+// index is made off the query) and the next once the index is there, by the
+// wall clock and by the querying thread's CPU time; and the
 // single-document writes beside the same rows written one transaction each
 // into the typed raw table, in alternating rounds.
 // Rates are wall-clock rates: the store waits on the disk, which CPU time hides.
@@ -30,12 +31,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
 
 using namespace orvane::platform::firebase;
 
@@ -487,9 +491,34 @@ qint64 pairIndexesIn(const QString& file)
     return count;
 }
 
+// The calling thread's CPU time in milliseconds.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
+
+// The calling thread's context switches so far: voluntary ones (it blocked:
+// on the disk, a lock, a sleep) and involuntary ones (the scheduler took the
+// core away).
+std::pair<long, long> threadSwitches()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return {usage.ru_nvcsw, usage.ru_nivcsw};
+}
+
+// What one query took besides its wall time.
+struct QueryCost {
+    double cpuMs = 0;
+    long blocked = 0;   // voluntary switches
+    long preempted = 0; // involuntary switches
+};
+
 // One query of the shape on the store (query `i` of the shape's thousand); its
-// milliseconds.
-double oneQueryMs(Store& store, Shape shape, int i = 7)
+// milliseconds, and with `cost` the thread's CPU time and switches it took.
+double oneQueryMs(Store& store, Shape shape, int i = 7, QueryCost* cost = nullptr)
 {
     Query query("Projects");
     switch (shape) {
@@ -510,10 +539,19 @@ double oneQueryMs(Store& store, Shape shape, int i = 7)
             .limitTo(10);
         break;
     }
+    const auto switchesStart = threadSwitches();
+    const double cpuStart = threadCpuMs();
     const auto start = std::chrono::steady_clock::now();
     if (!finished(store.service->runQuery(query)))
         throw std::runtime_error("query failed");
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (cost) {
+        cost->cpuMs = threadCpuMs() - cpuStart;
+        const auto switches = threadSwitches();
+        cost->blocked = switches.first - switchesStart.first;
+        cost->preempted = switches.second - switchesStart.second;
+    }
+    return wall;
 }
 
 void printFirstQueriesAndWrites()
@@ -528,6 +566,14 @@ void printFirstQueriesAndWrites()
     Store fresh;
     fresh.fill("Projects");
     qint64 indexes = pairIndexesIn(fresh.dir.filePath("bench.sqlite"));
+    struct CpuLine {
+        const char* shape;
+        double median;
+        double slowest;
+        QueryCost ofSlowest;
+        std::ptrdiff_t over;
+    };
+    std::vector<CpuLine> cpuLines;
     for (const Shape shape : {Shape::EqualityOrdered, Shape::MemberOrdered, Shape::NamePrefix}) {
         std::vector<double> raw;
         for (int round = 0; round < 5; ++round) {
@@ -546,13 +592,15 @@ void printFirstQueriesAndWrites()
         }
         const double singleMs = median(raw);
         std::vector<double> during;
-        const double first = oneQueryMs(fresh, shape, 0);
+        std::vector<QueryCost> costs(1);
+        const double first = oneQueryMs(fresh, shape, 0, &costs.back());
         during.push_back(first);
         const auto start = std::chrono::steady_clock::now();
         for (int i = 1; pairIndexesIn(fresh.dir.filePath("bench.sqlite")) <= indexes &&
                         std::chrono::steady_clock::now() - start < std::chrono::seconds(120);
              ++i)
-            during.push_back(oneQueryMs(fresh, shape, (i * 389) % queryCount)); // the thousand in a scattered order
+            // the thousand in a scattered order
+            during.push_back(oneQueryMs(fresh, shape, (i * 389) % queryCount, &costs.emplace_back()));
         const double whole = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         indexes = pairIndexesIn(fresh.dir.filePath("bench.sqlite"));
         const double slowest = *std::max_element(during.begin(), during.end());
@@ -560,7 +608,24 @@ void printFirstQueriesAndWrites()
         std::printf("%-34s %7.2fms %8.1fms %8zu %11.3f %8.2fms %8td %9.4f %6.1fx %16.4f %6.1fx\n", shapeName(shape),
                     first, whole, during.size(), median(during), slowest, over, rawMs, slowest / rawMs, singleMs,
                     slowest / singleMs);
+        // The same queries by the CPU time of the querying thread: a query
+        // slow by the wall clock but not by its CPU time waited (on the
+        // scheduler of a loaded machine, the disk, or a lock).
+        std::vector<double> cpu;
+        for (const QueryCost& cost : costs)
+            cpu.push_back(cost.cpuMs);
+        const QueryCost& ofSlowest = costs[std::size_t(std::max_element(during.begin(), during.end()) - during.begin())];
+        cpuLines.push_back({shapeName(shape), median(cpu), *std::max_element(cpu.begin(), cpu.end()), ofSlowest,
+                            std::count_if(cpu.begin(), cpu.end(), [&](double ms) { return ms > 3 * rawMs; })});
     }
+    std::printf("\nThe same queries by the querying thread's CPU time (against the raw table's wall median above), and "
+                "what the slowest by the wall clock spent: its CPU time and its thread's switches (blocked: on the "
+                "disk, a lock or a sleep; preempted: by the scheduler)\n");
+    std::printf("%-34s %11s %10s %8s %12s %8s %9s\n", "shape", "median (ms)", "slowest", "over 3x", "slowest's cpu",
+                "blocked", "preempted");
+    for (const CpuLine& line : cpuLines)
+        std::printf("%-34s %11.3f %8.2fms %8td %10.2fms %8ld %9ld\n", line.shape, line.median, line.slowest, line.over,
+                    line.ofSlowest.cpuMs, line.ofSlowest.blocked, line.ofSlowest.preempted);
 
     std::printf("\n%d single-document writes, each in a transaction of its own, the store and the typed raw table "
                 "taking turns; wall, median of 3 rounds\n",

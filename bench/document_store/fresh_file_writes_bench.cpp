@@ -11,8 +11,8 @@
 // a new store file takes so that documents of a kilobyte or two share pages
 // and deleted ones give their space back), and the store's own tables and
 // rows (the document, a field-index row per field and list element, the
-// version counter) written by bare SQLite statements, nothing of the store's
-// code around them.
+// version counter) written by bare SQLite statements at the store's
+// checkpoint cadence, nothing of the store's code around them.
 
 #include "firebase/store/local_document_backend.h"
 #include "firebase/common/value_codec.h"
@@ -180,7 +180,8 @@ public:
             throw std::runtime_error("cannot open the bare file");
         const std::string pragmas = "PRAGMA page_size=" + std::to_string(store::SqliteDatabase::newFilePageSize) +
                                     "; PRAGMA auto_vacuum=INCREMENTAL; PRAGMA journal_mode=WAL;"
-                                    " PRAGMA synchronous=NORMAL; PRAGMA cache_size=-16384;";
+                                    " PRAGMA synchronous=NORMAL; PRAGMA cache_size=-16384; PRAGMA wal_autocheckpoint=" +
+                                    std::to_string(store::SqliteDatabase::walCheckpointPages) + ";";
         exec(pragmas.c_str());
         exec("CREATE TABLE documents(path TEXT NOT NULL PRIMARY KEY, parent TEXT NOT NULL, id TEXT NOT NULL,"
              " data BLOB NOT NULL, version INTEGER NOT NULL, create_time INTEGER NOT NULL,"

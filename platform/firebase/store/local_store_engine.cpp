@@ -361,6 +361,35 @@ StoreResult<DocumentSnapshot> LocalStoreEngine::readDocument(const ActingUser& u
     return snapshot;
 }
 
+namespace {
+// The reads of one query as one snapshot of the file, where the caller is in
+// no transaction of its own.
+class ReadSnapshot {
+public:
+    explicit ReadSnapshot(SqliteDatabase& db) : m_db(db) {}
+    ~ReadSnapshot()
+    {
+        if (m_open)
+            (void)m_db.exec("COMMIT");
+    }
+    ReadSnapshot(const ReadSnapshot&) = delete;
+    ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+    StoreResult<void> begin()
+    {
+        if (m_db.inTransaction())
+            return {};
+        auto begun = m_db.exec("BEGIN");
+        m_open = begun.ok();
+        return begun;
+    }
+
+private:
+    SqliteDatabase& m_db;
+    bool m_open = false;
+};
+} // namespace
+
 StoreResult<QuerySnapshot> LocalStoreEngine::readQuery(const ActingUser& user, const Query& query)
 {
     // A page that can walk a pair index is built for it at once (the id
@@ -395,6 +424,12 @@ StoreResult<QuerySnapshot> LocalStoreEngine::readQuery(const ActingUser& user, c
     if (!rules::allowsQuery(user, sql.value().collectionSegments, constraints, ruleReader()))
         return permissionDenied(query.collectionPath);
     QuerySnapshot result;
+    // A page of a pair index being filled comes from what is filled (every
+    // document up to its bound) and, where that falls short, from the
+    // documents past the bound: two reads of one snapshot.
+    Query rest = query;
+    std::optional<QByteArray> pastBound;
+    std::optional<ReadSnapshot> snapshot;
     if (lead) {
         auto id = pairIndexFor(query.collectionPath, lead->plan.shape);
         if (!id)
@@ -410,13 +445,45 @@ StoreResult<QuerySnapshot> LocalStoreEngine::readQuery(const ActingUser& user, c
                 return whole.error();
             if (whole.value())
                 return result;
+            // A page that falls short is read again with the bound it then
+            // holds, in one snapshot with the rest past it: the rows read may
+            // reach past the bound told here (a run committed meanwhile). A
+            // page the filled part gives nothing of (a range past the bound)
+            // is read whole from the field index, in one statement.
+            const bool merge = id.value()->bound && !result.documents.isEmpty();
             result.documents.clear();
+            std::optional<QByteArray> reached;
+            if (merge) {
+                if (auto begun = snapshot.emplace(*m_db).begin(); !begun)
+                    return begun.error();
+                if (auto read = appendQueryRows(sql.value(), result); !read)
+                    return read.error();
+                auto state = m_db->prepare("SELECT bound, bound IS NOT NULL FROM pair_index_builds WHERE pair = ?",
+                                           {id.value()->id});
+                if (!state)
+                    return state.error();
+                auto row = state.value()->step();
+                if (!row)
+                    return row.error();
+                const bool filled = !row.value();
+                if (row.value() && state.value()->integer(1) != 0)
+                    reached = state.value()->blob(0);
+                (void)state.value()->reset({});
+                if (filled || result.documents.size() >= *query.limit)
+                    return result;
+            }
+            if (reached) {
+                pastBound = std::move(reached);
+                rest.limit = int(*query.limit - result.documents.size());
+            } else {
+                result.documents.clear();
+            }
         }
-        sql = buildQuerySql(query);
+        sql = buildQuerySql(rest, nullptr, true, nullptr, pastBound ? &*pastBound : nullptr);
         if (!sql)
             return sql.error();
     }
-    auto count = buildElementCountSql(query);
+    auto count = buildElementCountSql(rest);
     if (!count)
         return count.error();
     if (count.value()) {
@@ -424,16 +491,16 @@ StoreResult<QuerySnapshot> LocalStoreEngine::readQuery(const ActingUser& user, c
         if (!holders)
             return holders.error();
         if (holders.value() >= maxElementLeadRows) {
-            sql = buildQuerySql(query, nullptr, false);
+            sql = buildQuerySql(rest, nullptr, false, nullptr, pastBound ? &*pastBound : nullptr);
             if (!sql)
                 return sql.error();
         }
     }
-    auto leading = buildLeadingValuesSql(query);
+    auto leading = buildLeadingValuesSql(rest);
     if (!leading)
         return leading.error();
-    if (leading.value()) {
-        auto grouped = readGroupedQuery(query, *leading.value(), result);
+    if (leading.value() && !pastBound) {
+        auto grouped = readGroupedQuery(rest, *leading.value(), result);
         if (!grouped)
             return grouped.error();
         if (grouped.value())
@@ -599,24 +666,27 @@ StoreResult<void> LocalStoreEngine::writeDocument(const QString& path, const QSt
 
     // The index rows the stored version has are read back, and only those that
     // differ are deleted or inserted: a write most often changes a field or two
-    // of many, and each row written changes two trees.
+    // of many, and each row written changes two trees. A document known not
+    // to be stored has none (its rows go and come with it).
     using FieldKey = std::tuple<QString, bool, QByteArray>; // field, element, value key
     std::set<FieldKey> wanted;
     for (const IndexRow& row : rows)
         wanted.emplace(row.field, row.element, row.key);
     const SqlValue pathValue = sqlText(path);
-    auto listed = m_db->prepare("SELECT field, element, value_key FROM document_fields WHERE path = ?", {pathValue});
-    if (!listed)
-        return listed.error();
     std::vector<FieldKey> gone;
-    SqliteStatement& held = *listed.value();
-    if (auto read = held.eachRow([&] {
-            FieldKey row{held.text(0), held.integer(1) != 0, held.blob(2)};
-            if (wanted.erase(row) == 0)
-                gone.push_back(std::move(row));
-        });
-        !read)
-        return read;
+    if (!stored || *stored) {
+        auto listed = m_db->prepare("SELECT field, element, value_key FROM document_fields WHERE path = ?", {pathValue});
+        if (!listed)
+            return listed.error();
+        SqliteStatement& held = *listed.value();
+        if (auto read = held.eachRow([&] {
+                FieldKey row{held.text(0), held.integer(1) != 0, held.blob(2)};
+                if (wanted.erase(row) == 0)
+                    gone.push_back(std::move(row));
+            });
+            !read)
+            return read;
+    }
     for (const auto& [field, element, key] : gone) {
         auto remove = m_db->prepare(
             "DELETE FROM document_fields WHERE path = ? AND field = ? AND element = ? AND value_key = ?",
@@ -900,24 +970,73 @@ LocalStoreEngine::pairIndexFor(const QString& parent, const PairIndexShape& shap
         }
     }
 
-    // A missing index is made off the query, and an index left half filled
-    // (by a store that closed meanwhile) is filled on, on a connection of its
-    // own on a worker thread, a run of documents at a time; meanwhile the
-    // queries of the shape walk what is filled where it answers them, and the
-    // field index elsewhere.
-    std::lock_guard lock(m_pairIndexBuilds->mutex);
-    if (const auto it = m_pairIndexBuilds->refused.constFind(known); it != m_pairIndexBuilds->refused.cend()) {
-        m_pairIndexIds.insert(known, it.value());
-        return std::optional<PairIndexFound>();
+    // A missing index is made at once with its first run of documents, in a
+    // write transaction of the query's own connection, so that the shape's
+    // pages near the start of its ordering walk it from the first query on;
+    // where another connection holds the write lock (or the caller is in a
+    // transaction), it is made off the query instead. The runs after the
+    // first, and those of an index left half filled (by a store that closed
+    // meanwhile), are filled on a connection of their own on a worker thread,
+    // a run of documents at a time; meanwhile the queries of the shape walk
+    // what is filled where it answers them, and the field index past it.
+    {
+        std::lock_guard lock(m_pairIndexBuilds->mutex);
+        if (const auto it = m_pairIndexBuilds->refused.constFind(known); it != m_pairIndexBuilds->refused.cend()) {
+            m_pairIndexIds.insert(known, it.value());
+            return std::optional<PairIndexFound>();
+        }
+        if (m_pairIndexBuilds->running.contains(known) || m_pairIndexBuilds->stopping)
+            return index;
+        m_pairIndexBuilds->running.insert(known);
     }
-    if (m_pairIndexBuilds->running.contains(known) || m_pairIndexBuilds->stopping)
+    int nextRun = firstPairIndexRun;
+    if (!index && !m_db->inTransaction()) {
+        SqliteTransaction transaction(*m_db);
+        if (transaction.beginWithoutWaiting()) {
+            auto id = makePairIndex(*m_db, parent, shape);
+            if (!id) {
+                std::lock_guard lock(m_pairIndexBuilds->mutex);
+                m_pairIndexBuilds->running.remove(known);
+                return id.error();
+            }
+            if (id.value() < 0) {
+                std::lock_guard lock(m_pairIndexBuilds->mutex);
+                m_pairIndexBuilds->running.remove(known);
+                m_pairIndexBuilds->refused.insert(known, id.value());
+                m_pairIndexIds.insert(known, id.value());
+                return std::optional<PairIndexFound>();
+            }
+            auto bound = fillPairIndexRun(*m_db, id.value(), parent, shape, firstPairIndexRun);
+            const bool committed = bound && transaction.commitWithoutCheckpoint().ok();
+            if (committed && !bound.value()) {
+                // The collection fitted in the first run.
+                std::lock_guard lock(m_pairIndexBuilds->mutex);
+                m_pairIndexBuilds->running.remove(known);
+                m_pairIndexBuilds->whole.insert(known, id.value());
+                m_pairIndexIds.insert(known, id.value());
+                return std::optional<PairIndexFound>(PairIndexFound{id.value(), false, {}});
+            }
+            if (committed) {
+                index = PairIndexFound{id.value(), true, bound.value()};
+                nextRun = std::min(firstPairIndexRun * 2, largestPairIndexRun);
+            }
+        }
+    }
+
+    std::lock_guard lock(m_pairIndexBuilds->mutex);
+    if (m_pairIndexBuilds->stopping) {
+        m_pairIndexBuilds->running.remove(known);
         return index;
-    m_pairIndexBuilds->running.insert(known);
+    }
+    // The bound known here is what the queries walk until the next run.
+    const std::optional<QByteArray> bound = index ? index->bound : std::nullopt;
+    if (index)
+        m_pairIndexBuilds->filling.insert(known, {index->id, bound});
     std::erase_if(m_pairIndexBuilds->jobs, [](const std::future<void>& job) {
         return job.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     });
     m_pairIndexBuilds->jobs.push_back(std::async(
-        std::launch::async, [builds = m_pairIndexBuilds, file = m_filePath, parent, shape, known] {
+        std::launch::async, [builds = m_pairIndexBuilds, file = m_filePath, parent, shape, known, bound, nextRun] {
             std::optional<qint64> made;
             if (auto db = SqliteDatabase::openExisting(file)) {
                 (void)db.value()->exec("PRAGMA synchronous=NORMAL");
@@ -931,30 +1050,29 @@ LocalStoreEngine::pairIndexFor(const QString& parent, const PairIndexShape& shap
                 }
                 // What is committed is told to the queries (a bound they may
                 // read late, never early).
-                const auto publish = [&](std::optional<QByteArray> bound, bool done) {
+                const auto publish = [&](std::optional<QByteArray> reached, bool done) {
                     std::lock_guard lock(builds->mutex);
                     if (done) {
                         builds->filling.remove(known);
                         builds->whole.insert(known, *made);
                     } else {
-                        builds->filling.insert(known, {*made, std::move(bound)});
+                        builds->filling.insert(known, {*made, std::move(reached)});
                     }
                 };
-                // A half-filled index's bound is read by its next run.
                 if (made && *made >= 0)
-                    publish(std::nullopt, false);
+                    publish(bound, false);
                 // Each run is a transaction of its own, so that writes of
                 // other connections wait for one run at most.
-                for (int run = firstPairIndexRun; made && *made >= 0 && !builds->stopping;
+                for (int run = nextRun; made && *made >= 0 && !builds->stopping;
                      run = std::min(run * 2, largestPairIndexRun)) {
                     SqliteTransaction transaction(*db.value());
                     if (!transaction.begin())
                         break;
-                    auto bound = fillPairIndexRun(*db.value(), *made, parent, shape, run);
-                    if (!bound || !transaction.commit())
+                    auto reached = fillPairIndexRun(*db.value(), *made, parent, shape, run);
+                    if (!reached || !transaction.commit())
                         break;
-                    publish(bound.value(), !bound.value());
-                    if (!bound.value())
+                    publish(reached.value(), !reached.value());
+                    if (!reached.value())
                         break;
                 }
             }
@@ -1194,10 +1312,12 @@ LocalStoreEngine::CommitResult LocalStoreEngine::commitWrites(const ActingUser& 
         }
     }
 
-    auto counter = m_db->queryInteger("SELECT value FROM store_meta WHERE name = 'version'");
+    // The store-wide counter steps once for the commit, in the same statement
+    // that reads it.
+    auto counter = m_db->queryInteger("UPDATE store_meta SET value = value + 1 WHERE name = 'version' RETURNING value");
     if (!counter)
         return {false, counter.error()};
-    const qint64 version = counter.value() + 1;
+    const qint64 version = counter.value();
 
     QSet<QString> changed;
     QSet<QString> writtenPaths;
@@ -1225,17 +1345,15 @@ LocalStoreEngine::CommitResult LocalStoreEngine::commitWrites(const ActingUser& 
             writtenPaths.insert(recordPath);
         }
     }
-    auto bump = m_db->prepare("UPDATE store_meta SET value = ? WHERE name = 'version'", {version});
-    if (!bump)
-        return {false, bump.error()};
-    if (auto ran = bump.value()->run(); !ran)
-        return {false, ran};
     if (auto committed = transaction.commit(); !committed)
         return {false, committed};
     // Deletes and shrunk documents leave free pages; enough of them go back
-    // to the file system. A failure only leaves them for reuse.
-    if (auto reclaimed = m_db->reclaimFreePages(); !reclaimed)
-        qWarning().noquote() << "LocalStoreEngine: free pages stay in the store file:" << reclaimed.error().message;
+    // to the file system. A failure only leaves them for reuse. A commit that
+    // only creates documents frees none.
+    const bool replaced = std::any_of(order.cbegin(), order.cend(), [&](const QString& path) { return bool(before[path]); });
+    if (replaced)
+        if (auto reclaimed = m_db->reclaimFreePages(); !reclaimed)
+            qWarning().noquote() << "LocalStoreEngine: free pages stay in the store file:" << reclaimed.error().message;
     notifyWritten(changed);
     return {false, {}};
 }

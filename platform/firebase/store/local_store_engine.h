@@ -115,9 +115,11 @@ private:
     StoreResult<void> updatePairRows(const QString& path, const std::vector<store::IndexRow>* rows,
                                      const StoredData* stored);
     // The collection's pair index of that shape: its id, and while it is
-    // being filled the bound its rows reach (none before its first run). None
-    // while it is missing (its making then starts off the query) or cannot be
-    // made; a half-filled one is filled on off the query.
+    // being filled the bound its rows reach (none before its first run). A
+    // missing one is made with its first run at once where the file's write
+    // lock is free (else its making starts off the query), and filled on off
+    // the query; none when it cannot be made. A half-filled one is filled on
+    // off the query.
     struct PairIndexFound {
         qint64 id = 0;
         bool filling = false;

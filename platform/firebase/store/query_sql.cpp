@@ -287,7 +287,7 @@ StoreResult<std::optional<PairLeadPlan>> planPairLead(const Query& query, bool g
 }
 
 StoreResult<QuerySql> buildQuerySql(const Query& query, const LeadingGroup* group, bool leadFromElement,
-                                    const PairLead* pair)
+                                    const PairLead* pair, const QByteArray* pastKey)
 {
     auto collection = parseCollectionPath(query.collectionPath);
     if (!collection)
@@ -452,18 +452,37 @@ StoreResult<QuerySql> buildQuerySql(const Query& query, const LeadingGroup* grou
 
     std::vector<SqlValue> cursorParams;
     const QString idPrefix = leadFilter || orderLead || pair ? query.collectionPath + QLatin1Char('/') : QString();
+    // Of a start cursor and `pastKey`, the one further on is the cut: every
+    // key past `pastKey` lies past a cursor whose first key comes no later
+    // than it, and the other way round. One comparison gives SQLite a single
+    // range to seek.
+    bool pastKeyCuts = pastKey && !pair && !group && !query.orderings.isEmpty();
+    bool startCuts = true;
+    std::vector<SqlValue> startKeys;
     if (query.start) {
         auto keys = cursorKeys(*query.start, orderings, idPrefix);
         if (!keys)
             return keys.error();
+        startKeys = std::move(keys).value();
+        if (pastKeyCuts && !startKeys.empty() && std::holds_alternative<QByteArray>(startKeys.front())) {
+            startCuts = !keyWithinBound(std::get<QByteArray>(startKeys.front()), *pastKey, orderings.front().descending);
+            pastKeyCuts = !startCuts;
+        }
+    }
+    if (pastKeyCuts) {
+        where += " AND " + orderings.front().column + (orderings.front().descending ? " < ?" : " > ?");
+        cursorParams.push_back(*pastKey);
+    }
+    if (query.start) {
+        const std::vector<SqlValue>& keys = startKeys;
         if (!group) {
-            if (!keys.value().empty())
-                appendCursor(where, cursorParams, orderings, keys.value(), true, query.start->inclusive);
-        } else if (group->atCursor && keys.value().size() > 1) {
+            if (!keys.empty() && startCuts)
+                appendCursor(where, cursorParams, orderings, keys, true, query.start->inclusive);
+        } else if (group->atCursor && keys.size() > 1) {
             // Within the cursor's own leading value the rest of the cursor
             // cuts; past it the whole group follows the cursor.
             const std::vector<Ordering> rest(orderings.begin() + 1, orderings.end());
-            const std::vector<SqlValue> restKeys(keys.value().begin() + 1, keys.value().end());
+            const std::vector<SqlValue> restKeys(keys.begin() + 1, keys.end());
             appendCursor(where, cursorParams, rest, restKeys, true, query.start->inclusive);
         }
     }

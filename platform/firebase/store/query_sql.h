@@ -104,7 +104,8 @@ StoreResult<std::optional<QByteArray>> endCursorLeadingKey(const Query& query);
 // direction, each run in a write transaction of its own, so that writes go on
 // meanwhile. While it is filled it holds the rows of exactly the documents
 // whose ordered value comes up to its bound in that direction; the first run
-// is small, so that pages near the start of the ordering walk it soon.
+// is small, so that the query that makes the index can fill it before it
+// answers and pages near the start of the ordering walk it at once.
 inline constexpr int firstPairIndexRun = 256;
 inline constexpr int largestPairIndexRun = 8192;
 
@@ -119,7 +120,12 @@ struct PairLead {
 
 // `leadFromElement` false walks the ordering even where an array-contains page
 // could start from the element's rows; `pair` walks a pair index instead.
+// With `pastKey` (without `pair`) the page takes only documents whose first
+// ordering's key comes after it in that ordering's direction: the rest of a
+// page whose start a pair index being filled gave, up to its bound. The start
+// cursor then cuts only where it lies past the key.
 StoreResult<QuerySql> buildQuerySql(const Query& query, const LeadingGroup* group = nullptr,
-                                    bool leadFromElement = true, const PairLead* pair = nullptr);
+                                    bool leadFromElement = true, const PairLead* pair = nullptr,
+                                    const QByteArray* pastKey = nullptr);
 
 } // namespace orvane::platform::firebase::store

@@ -81,6 +81,11 @@ StoreResult<void> SqliteDatabase::exec(const char* sql)
     return StoreError{StoreErrorCode::Unavailable, text};
 }
 
+bool SqliteDatabase::inTransaction() const
+{
+    return sqlite3_get_autocommit(m_handle) == 0;
+}
+
 StoreResult<SqliteStatement*> SqliteDatabase::prepare(const std::string& sql, const std::vector<SqlValue>& params)
 {
     auto it = m_statements.find(sql);

@@ -43,6 +43,8 @@ public:
     // Runs fixed SQL without parameters (schema, pragmas, BEGIN/COMMIT); rows
     // it answers with are dropped.
     StoreResult<void> exec(const char* sql);
+    // True inside a transaction this connection began.
+    bool inTransaction() const;
     // A prepared statement for `sql`, reset and with fresh bindings.
     StoreResult<SqliteStatement*> prepare(const std::string& sql, const std::vector<SqlValue>& params = {});
     // The first column of the first row `sql` gives, or `fallback` when it
@@ -67,9 +69,14 @@ public:
     StoreResult<void> reclaimFreePages(qint64 threshold = freePagesWorthReclaiming);
     static constexpr qint64 freePagesWorthReclaiming = 16;
 
-    // The WAL's frames between automatic checkpoints (SQLite's default), and
-    // the sizes of its header and of each frame's header.
-    static constexpr qint64 walCheckpointPages = 1000;
+    // The WAL's frames between automatic checkpoints, and the sizes of its
+    // header and of each frame's header. A single-document write dirties a
+    // page of each index it touches (a dozen pages of 16 KiB), and each
+    // checkpoint copies the WAL's pages into the file and waits on the disk
+    // twice: four times SQLite's default of 1000 checkpoints a quarter as
+    // often, and a hot page written many times between two of them is copied
+    // once. The WAL then takes up to 64 MiB beside the file.
+    static constexpr qint64 walCheckpointPages = 4000;
     static constexpr qint64 walHeaderBytes = 32;
     static constexpr qint64 walFrameHeaderBytes = 24;
 
@@ -157,6 +164,19 @@ public:
         auto committed = m_db.exec("COMMIT");
         if (committed)
             m_open = false;
+        return committed;
+    }
+    // Commits without the automatic checkpoint the commit may start: for a
+    // write a reader waits on, the connection's next commit runs it.
+    StoreResult<void> commitWithoutCheckpoint()
+    {
+        if (auto held = m_db.exec("PRAGMA wal_autocheckpoint=0"); !held)
+            return held;
+        auto committed = commit();
+        static const std::string restore =
+            "PRAGMA wal_autocheckpoint=" + std::to_string(SqliteDatabase::walCheckpointPages);
+        if (auto restored = m_db.exec(restore.c_str()); !restored && committed)
+            return restored;
         return committed;
     }
 

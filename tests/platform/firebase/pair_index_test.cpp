@@ -47,6 +47,11 @@ protected:
                                                       .where("status", FilterOperator::NotEqual, "s0")
                                                       .orderBy("at", true)},
             {"ordered alone", Query("Items").orderBy("at", true)},
+            {"equality within a range of the ordering", Query("Items")
+                                                             .where("status", FilterOperator::Equal, "s2")
+                                                             .orderBy("at")
+                                                             .startAt({t0.addSecs(2)})
+                                                             .endAt({t0.addSecs(12)})},
             {"flag, then newest first",
              Query("Items").where("flag", FilterOperator::NotEqual, true).orderBy("flag").orderBy("at", true)},
         };
@@ -188,9 +193,9 @@ TEST_F(PairIndexes, AFileOfWholeIndexesWithoutBoundsKeepsThem)
 
 // An index is filled a run of documents at a time; a store that closes
 // midway leaves it holding the documents up to its bound. Pages read then
-// (full ones from the part filled, the rest from the field index) and writes
-// that move documents across the bound keep every page right, and the next
-// queries fill the index on to whole.
+// (from the part filled, and past its bound from the field index, a page
+// across the bound from both) and writes that move documents across the bound
+// keep every page right, and the next queries fill the index on to whole.
 TEST_F(PairIndexes, AHalfFilledIndexAnswersRightAndIsFilledOn)
 {
     for (int i = 0; i < 30; ++i)
@@ -241,9 +246,39 @@ TEST_F(PairIndexes, AHalfFilledIndexAnswersRightAndIsFilledOn)
     ASSERT_TRUE(runTask(service->deleteDocument("Items/i00")).ok());
     put("Items/i50", {{"at", t0.addSecs(-9)}, {"status", "s1"}, {"members", QVariantList{"u2", "all"}}, {"flag", false}});
     put("Items/i51", {{"at", t0.addSecs(900)}, {"status", "s1"}, {"members", QVariantList{"u2", "all"}}, {"flag", false}});
-    expectPagesMatch(*service, "half filled");
+    // Another connection's write lock keeps the fill from going on meanwhile.
+    {
+        auto writer = store::SqliteDatabase::open(path);
+        ASSERT_TRUE(writer.ok());
+        ASSERT_TRUE(writer.value()->exec("BEGIN IMMEDIATE").ok());
+        expectPagesMatch(*service, "half filled");
+        EXPECT_EQ(pairIndexCount(), 0);
+        ASSERT_TRUE(writer.value()->exec("COMMIT").ok());
+    }
     ASSERT_TRUE(pairIndexesReach(qint64(shapes().size())));
     expectPagesMatch(*service, "filled on");
+}
+
+// The first query of a shape makes its index with the first run filled
+// before it answers, so that the next pages near the start of the ordering
+// walk it at once; the rest is filled off the query.
+TEST_F(PairIndexes, TheFirstQueryOfAShapeFillsItsFirstRun)
+{
+    WriteBatch batch;
+    for (int i = 0; i < store::firstPairIndexRun + 40; ++i)
+        batch.set(QStringLiteral("Items/i%1").arg(i, 3, 10, QLatin1Char('0')), itemNumber(i));
+    ASSERT_TRUE(runTask(service->commitBatch(batch)).ok());
+    const Query query = Query("Items").where("status", FilterOperator::Equal, "s1").orderBy("at", true);
+    const QStringList whole = ids(runTask(service->runQuery(query)));
+    Query page = query;
+    page.limitTo(5);
+    EXPECT_EQ(ids(runTask(service->runQuery(page))), whole.mid(0, 5));
+    auto db = store::SqliteDatabase::open(dir.filePath(QStringLiteral("documents.sqlite")));
+    ASSERT_TRUE(db.ok());
+    EXPECT_EQ(db.value()->queryInteger("SELECT count(*) FROM pair_indexes").value(), 1);
+    EXPECT_EQ(db.value()->queryInteger("SELECT count(*) FROM pair_index_builds WHERE bound IS NULL").value(), 0);
+    EXPECT_GE(db.value()->queryInteger("SELECT count(*) FROM pair_rows_descending").value(), 5);
+    EXPECT_TRUE(pairIndexesReach(1));
 }
 
 // Each pair index costs its collection's writes, so a collection holds a
