@@ -6,6 +6,7 @@
 #include "services/scrivel/controller_color_presentation_source.h"
 #include "services/scrivel/controller_decoration_source.h"
 #include "services/scrivel/definition_link_rules.h"
+#include "services/scrivel/fold_ranges.h"
 #include "services/scrivel/frame_scheduler.h"
 #include "services/scrivel/scalar_offsets.h"
 #include "services/scrivel/scrivel_animation.h"
@@ -117,7 +118,6 @@ CodeFieldRenderer::CodeFieldRenderer(ScrivelController* controller, ScrivelScrol
     , m_decorations(std::make_shared<ScrivelControllerDecorationSource>(controller))
     , m_colorPresentation(std::make_shared<ScrivelControllerColorPresentationSource>(controller))
 {
-    m_foldComputationTimer = AppClock::instance().createTimer();
     m_foldMotionTimer = AppClock::instance().createTimer();
     m_caretBlink = new ScrivelAnimation(500, this);
     // Until the control starts the blink, the caret shows.
@@ -125,10 +125,18 @@ CodeFieldRenderer::CodeFieldRenderer(ScrivelController* controller, ScrivelScrol
     m_lineHighlight = new ScrivelAnimation(800, this);
     m_scrollAnimation = new ScrivelAnimation(scrollToLineAnimationMs, this);
     m_lineHeight = ScrivelParagraph::defaultLineHeight;
-    for (const auto& [start, range] : controller->document().foldings()) {
-        if (range)
-            m_foldRanges[start] = range;
-    }
+    ScrivelFoldRanges& foldTable = controller->document().foldRanges();
+    foldTable.restart();
+    foldTable.setEnabled(m_enableFolding);
+    // The scans read the lines through the box's line cache.
+    foldTable.setLineTextReader([this](qint64 line) { return foldLineText(line); });
+    connect(&foldTable, &ScrivelFoldRanges::passApplied, this, [this] {
+        markFoldedLinesDirty();
+        // Worked out here, with the pass, so that the next keystroke does
+        // not walk the new ranges.
+        ensureFoldedLineCacheValid();
+        markNeedsPaint();
+    });
     rebuildLayoutMap();
     m_lineCount = controller->document().lineCount();
     m_highlighter->setDocumentLines([controller = QPointer<ScrivelController>(controller)](qint64 line) {
@@ -145,8 +153,8 @@ CodeFieldRenderer::CodeFieldRenderer(ScrivelController* controller, ScrivelScrol
     connect(m_caretBlink, &ScrivelAnimation::ticked, this, [this] { onCaretBlinkTick(); });
     connect(controller, &ScrivelController::changed, this, &CodeFieldRenderer::onControllerChange);
     connect(m_lineHighlight, &ScrivelAnimation::ticked, this, [this] { markNeedsPaint(); });
-    if (m_enableFolding && isLargeDocument() && !controller->language().lspFoldRanges())
-        scheduleAsyncFoldComputation();
+    if (m_enableFolding && foldTable.isLargeDocument() && !controller->language().lspFoldRanges())
+        foldTable.schedulePass();
     controller->view().setScrollToLineHandler([this](qint64 line, bool flash) { scrollToLine(line, flash); });
     controller->view().setViewportScrollHandlers(
         [this] {
@@ -169,6 +177,7 @@ CodeFieldRenderer::~CodeFieldRenderer()
     detach();
     if (m_controller) {
         disconnect(m_controller, nullptr, this, nullptr);
+        folds().setLineTextReader({});
         m_controller->view().setViewportScrollHandlers({}, {});
         m_controller->view().setScrollToLineHandler({});
     }
@@ -179,7 +188,8 @@ void CodeFieldRenderer::detach()
     stopFoldMotion();
     m_suppressCaretReveal = false;
     m_bracketPauseTimer->stop();
-    m_foldComputationTimer->stop();
+    if (m_controller)
+        folds().stopPass();
     m_wrapWidthTimer->stop();
     m_deferredLayoutTimer->stop();
     m_semanticTokensTimer->stop();
@@ -289,6 +299,8 @@ void CodeFieldRenderer::setEnableFolding(bool enable)
     if (enable == m_enableFolding)
         return;
     m_enableFolding = enable;
+    if (m_controller)
+        folds().setEnabled(enable);
     markNeedsLayout();
     markNeedsPaint();
 }
@@ -767,12 +779,8 @@ void CodeFieldRenderer::textChangePath()
                 // The line's own range goes (its text decides it anew); the
                 // folded lines change only when that range was folded, and
                 // working them out again walks every range of the file.
-                if (const auto own = m_foldRanges.find(line); own != m_foldRanges.end()) {
-                    const bool wasFolded = own->second && own->second->isFolded;
-                    m_foldRanges.erase(own);
-                    if (wasFolded)
-                        markFoldedLinesDirty();
-                }
+                if (folds().forgetLine(line))
+                    markFoldedLinesDirty();
                 m_lineYOffsetCache.clear();
                 const double width = getLineWidth(line);
                 if (width > textAreaWidth() || width > m_maxLineWidth) {
@@ -842,43 +850,11 @@ void CodeFieldRenderer::textChangePath()
 
 void CodeFieldRenderer::shiftFoldRanges(qint64 changeLine, qint64 delta)
 {
-    FoldingMap shifted;
-    FoldingMap folded;
-    for (const auto& [start, range] : m_foldRanges) {
-        if (!range)
-            continue;
-        FoldRangePtr kept;
-        if (range->endLine < changeLine) {
-            kept = range;
-        } else if (range->startLine < changeLine) {
-            const qint64 end = range->endLine + delta;
-            if (end < range->startLine)
-                continue;
-            kept = std::make_shared<FoldRange>(range->startLine, end);
-        } else {
-            const qint64 newStart = range->startLine + delta;
-            const qint64 newEnd = range->endLine + delta;
-            if (newStart < 0 || newEnd < newStart)
-                continue;
-            kept = std::make_shared<FoldRange>(newStart, newEnd);
-        }
-        if (kept != range) {
-            kept->isFolded = range->isFolded;
-            kept->originallyFoldedChildren = range->originallyFoldedChildren;
-        }
-        shifted[kept->startLine] = kept;
-        if (kept->isFolded)
-            folded[kept->startLine] = kept;
-    }
-    m_foldRanges = std::move(shifted);
+    folds().shiftLines(changeLine, delta);
     markFoldedLinesDirty();
     m_lineYOffsetCache.clear();
-    m_controller->document().setFoldings(std::move(folded));
-    m_controller->document().rebuildFoldSortedCache();
     m_controller->language().adjustLspFoldRangesForLineChange(changeLine, delta);
-    // The controller's shifted server ranges are the table's own shift, not
-    // a new answer to adopt.
-    m_lastLspFoldRanges = m_controller->language().lspFoldRanges();
+    folds().noteServerRangesShifted();
 }
 
 void CodeFieldRenderer::deferLayout(qint64 delta)
@@ -1054,7 +1030,7 @@ void CodeFieldRenderer::rebuildFoldedLineCache()
     m_hasActiveFoldsCached = false;
     const qint64 count = m_controller->document().lineCount();
     std::vector<qint64> lines;
-    for (const auto& [start, range] : m_foldRanges) {
+    for (const auto& [start, range] : folds().table()) {
         if (!range || !range->isFolded)
             continue;
         m_hasActiveFoldsCached = true;
@@ -1635,7 +1611,7 @@ void CodeFieldRenderer::paintSourceLines(
         }
         paintParagraph(painter, *paragraph, QPointF(textLeft, offset.y() + y - s));
         if (m_enableFolding) {
-            if (const FoldRangePtr fold = getOrComputeFoldRange(line);
+            if (const FoldRangePtr fold = folds().rangeAt(line);
                 fold && fold->isFolded && fold->startLine < fold->endLine)
                 drawFoldPlaceholderChip(painter, *fold, *paragraph, c.document().getLineText(line), offset, y);
         }

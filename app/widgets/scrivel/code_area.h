@@ -5,7 +5,8 @@
 // and spreads expensive work over timers and frames. It learns what changed
 // from the controller's notification (ScrivelChange) and reads the document,
 // the view and the language session; it writes none of them but the folds
-// it computes and the selection a pointer makes.
+// it toggles and the selection a pointer makes. The foldable ranges are the
+// document's (ScrivelFoldRanges); the box reads them per line.
 //
 // Geometry: content coordinates start at the first character of the first
 // line; the box adds the 72 px gutter and 12 px left padding; paint subtracts
@@ -18,6 +19,7 @@
 #include "kernels/text_store/editor_core_bridge.h"
 #include "infra/async/generation.h"
 #include "services/scrivel/fold_range.h"
+#include "services/scrivel/fold_ranges.h"
 #include "services/scrivel/paragraph.h"
 #include "services/lsp/lsp_errors.h"
 #include "services/lsp/lsp_feature_types.h"
@@ -182,9 +184,6 @@ public:
     static constexpr double dragSlop = 6;
     static constexpr double selectedLineBreakWidth = 8;
     static constexpr double caretWidth = 1.5;
-    static constexpr int foldComputationDelayMs = 300;
-    static constexpr qint64 largeDocumentLines = 10000;
-    static constexpr qint64 indentBlockSearchLines = 5000;
     static constexpr qint64 guideLookbackLines = 500;
 
     CodeFieldRenderer(ScrivelController* controller, ScrivelScrollController* vscrollController,
@@ -452,20 +451,11 @@ private:
     void drawSelection(QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive,
         bool documentColorLinesOnly = false);
     // code_area_folds.cpp
-    FoldRangePtr getOrComputeFoldRange(qint64 line);
-    FoldRangePtr computeFoldRangeForLine(qint64 line);
-    FoldRangePtr computeIndentFoldRangeForLine(qint64 line, const QString& text);
-    static std::optional<QString> extractOpeningTagName(const QString& text);
-    std::optional<qint64> findMatchingClosingTagLine(const QString& tag, qint64 line);
+    // The document's fold table.
+    ScrivelFoldRanges& folds() const;
     QString foldLineText(qint64 line);
-    bool isLargeDocument() const;
-    void scheduleAsyncFoldComputation();
-    void runAsyncFoldComputation();
     void invalidateFoldRanges(qint64 fromLine = 0);
-    bool foldRangesStructurallyEqual(const FoldingMap& other) const;
     void toggleFoldRange(const FoldRangePtr& range);
-    void foldWithChildren(const FoldRangePtr& range);
-    void unfoldWithChildren(const FoldRangePtr& range);
     void moveCaretOutOfFold(const FoldRange& range);
     void clampScrollAfterFold();
     std::vector<qint64> movingFoldLines(const FoldRange& range);
@@ -587,18 +577,6 @@ private:
     int m_highlighterVersionSeen = -1;
     std::optional<qint64> m_flashLine;
 
-    FoldingMap m_foldRanges;
-    // The controller's server fold map last seen: its entries, compared by
-    // identity (a new answer or a shift makes new range objects).
-    std::optional<FoldingMap> m_lastLspFoldRanges;
-    // True until the newest native pass has answered: an older pass that ends
-    // first leaves it set.
-    bool m_foldComputationRunning = false;
-    Generation m_foldPasses;
-    // The document version the last native pass was applied for (-1: none):
-    // lookups of lines without a fold do not start the same pass again.
-    qint64 m_nativeFoldsVersion = -1;
-    std::unique_ptr<AppTimer> m_foldComputationTimer;
     std::unique_ptr<AppTimer> m_foldMotionTimer;
     bool m_reducedMotion = false;
     FoldRangePtr m_foldMotionRange;
@@ -752,7 +730,7 @@ class CodeFieldRenderer::Testing {
 public:
     explicit Testing(CodeFieldRenderer& renderer) : m_renderer(renderer) {}
 
-    FoldingMap& foldRanges() { return m_renderer.m_foldRanges; }
+    FoldingMap& foldRanges() { return ScrivelFoldRanges::Testing(m_renderer.folds()).table(); }
     void markFoldedLinesDirty() { m_renderer.markFoldedLinesDirty(); }
     bool isLineFolded(qint64 line) { return m_renderer.isLineFolded(line); }
     qint64 findVisibleLineByYPosition(double y) { return m_renderer.findVisibleLineByYPosition(y); }
@@ -771,19 +749,13 @@ public:
     const QHash<qint64, double>& lineHeightCache() const { return m_renderer.m_lineHeightCache; }
     const QHash<qint64, ScrivelParagraphPtr>& paragraphCache() const { return m_renderer.m_paragraphCache; }
     QStringList diagnosticBoxCacheKeys() const { return m_renderer.m_diagnosticBoxCache.keys(); }
-    FoldRangePtr getOrComputeFoldRange(qint64 line) { return m_renderer.getOrComputeFoldRange(line); }
-    bool foldComputationRunning() const { return m_renderer.m_foldComputationRunning; }
-    void runAsyncFoldComputation() { m_renderer.runAsyncFoldComputation(); }
+    FoldRangePtr getOrComputeFoldRange(qint64 line) { return m_renderer.folds().rangeAt(line); }
     double foldMotionRemainder() const { return m_renderer.foldMotionRemainder(); }
     const std::vector<qint64>& foldMotionLines() const { return m_renderer.m_foldMotionLines; }
     std::optional<std::pair<qint64, qint64>> bracketPairAtCursor() { return m_renderer.getBracketPairAtCursor(); }
     static bool shouldShortenGuideToPreviousLine(const QString& text)
     {
         return CodeFieldRenderer::shouldShortenGuideToPreviousLine(text);
-    }
-    static std::optional<QString> extractOpeningTagName(const QString& text)
-    {
-        return CodeFieldRenderer::extractOpeningTagName(text);
     }
     quint64 goToDefinitionRequestId() const { return m_renderer.m_goToDefinitionRequests.current(); }
     void setDocumentSync(std::function<QCoro::Task<void>()> sync) { m_renderer.m_documentSync = std::move(sync); }

@@ -6,6 +6,7 @@
 #include "services/scrivel/caret_reveal_helper.h"
 #include "widgets/scrivel/code_area.h"
 #include "services/scrivel/controller.h"
+#include "services/scrivel/fold_ranges.h"
 #include "services/scrivel/scalar_offsets.h"
 #include "services/scrivel/definition_link_rules.h"
 #include "services/scrivel/frame_scheduler.h"
@@ -194,7 +195,7 @@ void CodeFieldRenderer::scrollToLine(qint64 line, bool flash)
     if (line < 0 || line >= c.document().lineCount())
         return;
     FoldRangePtr hiding;
-    for (const auto& [start, range] : m_foldRanges) {
+    for (const auto& [start, range] : folds().table()) {
         if (range && range->isFolded && range->startLine < line && line <= range->endLine) {
             hiding = range;
             break;
@@ -211,13 +212,7 @@ void CodeFieldRenderer::scrollToLine(qint64 line, bool flash)
         if (child)
             child->isFolded = false;
     }
-    FoldingMap all;
-    for (const auto& [start, range] : m_foldRanges) {
-        if (range && range->isFolded)
-            all[start] = range;
-    }
-    c.document().setFoldings(std::move(all));
-    c.document().rebuildFoldSortedCache();
+    folds().publishFoldings(true);
     rebuildLayoutMap();
     markFoldedLinesDirty();
     m_lineYOffsetCache.clear();
@@ -352,7 +347,7 @@ Qt::CursorShape CodeFieldRenderer::cursor()
             return Qt::PointingHandCursor;
     }
     if (p.x() >= 0 && p.x() < gutterColumnWidth) {
-        if (m_foldRanges.empty() && !m_enableFolding)
+        if (folds().table().empty() && !m_enableFolding)
             return Qt::ArrowCursor;
         const qint64 line = lineAtContentY(p.y() + scrollY());
         const FoldRangePtr range = getFoldRangeAtLine(line);

@@ -7,6 +7,7 @@
 #include "widgets/scrivel/code_area.h"
 
 #include "services/scrivel/controller.h"
+#include "services/scrivel/fold_ranges.h"
 #include "services/scrivel/scalar_offsets.h"
 #include "infra/clock/app_clock.h"
 #include "infra/logging/log_categories.h"
@@ -41,7 +42,7 @@ bool CodeFieldRenderer::shouldShortenGuideToPreviousLine(const QString& text)
         if (last == QLatin1Char('{') || last == QLatin1Char('(') || last == QLatin1Char('['))
             return true;
     }
-    return extractOpeningTagName(text).has_value();
+    return ScrivelFoldRanges::extractOpeningTagName(text).has_value();
 }
 
 double CodeFieldRenderer::measureLeadingIndentWidth(const QString& text, int leadingColumns) const
@@ -86,8 +87,9 @@ void CodeFieldRenderer::drawIndentGuides(
         return text;
     };
 
+    const FoldingMap& foldTable = folds().table();
     QList<FoldRangePtr> folds;
-    for (auto it = m_foldRanges.lower_bound(lookbackStart); it != m_foldRanges.end() && it->first <= lastLine; ++it) {
+    for (auto it = foldTable.lower_bound(lookbackStart); it != foldTable.end() && it->first <= lastLine; ++it) {
         if (it->first < count && it->second)
             folds.append(it->second);
     }
