@@ -1,5 +1,7 @@
 #include "widgets/scrivel/code_area.h"
 
+#include "widgets/scrivel/code_area_pointer.h"
+
 #include "infra/theme_helper/theme_roles.h"
 
 #include "services/scrivel/controller.h"
@@ -106,6 +108,7 @@ QString yOffsetKey(qint64 line, bool folds)
 CodeFieldRenderer::CodeFieldRenderer(ScrivelController* controller, ScrivelScrollController* vscrollController,
     ScrivelScrollController* hscrollController, QObject* parent)
     : QObject(parent)
+    , m_pointer(std::make_unique<CodeFieldPointerInput>(*this))
     , m_highlighter(std::make_unique<RenderLineHighlighter>())
     , m_controller(controller)
     , m_vscroll(vscrollController)
@@ -114,7 +117,6 @@ CodeFieldRenderer::CodeFieldRenderer(ScrivelController* controller, ScrivelScrol
     , m_wrapWidthTimer(AppClock::instance().createTimer())
     , m_semanticTokensTimer(AppClock::instance().createTimer())
     , m_bracketPauseTimer(AppClock::instance().createTimer())
-    , m_hoverTimer(AppClock::instance().createTimer())
     , m_decorations(std::make_shared<ScrivelControllerDecorationSource>(controller))
     , m_colorPresentation(std::make_shared<ScrivelControllerColorPresentationSource>(controller))
 {
@@ -193,7 +195,7 @@ void CodeFieldRenderer::detach()
     m_wrapWidthTimer->stop();
     m_deferredLayoutTimer->stop();
     m_semanticTokensTimer->stop();
-    m_hoverTimer->stop();
+    m_pointer->stopHover();
     m_scrollAnimation->stop();
     m_attached = false;
 }
@@ -365,7 +367,7 @@ void CodeFieldRenderer::setFilePath(const QString& path)
     if (path == m_filePath)
         return;
     m_filePath = path;
-    m_linkRules.reset();
+    m_pointer->forgetLinkRules();
     markNeedsPaint();
 }
 
@@ -519,7 +521,7 @@ void CodeFieldRenderer::onControllerChange(const ScrivelChange& change)
     if (c.document().version() != m_lastDocumentVersionForLinks) {
         // Any edit after the first version seen moves what a link covers.
         if (m_lastDocumentVersionForLinks >= 0)
-            clearDefinitionLinkHover();
+            m_pointer->clearDefinitionLinkHover();
         m_lastDocumentVersionForLinks = c.document().version();
     }
     adoptLspFoldRanges();
@@ -581,13 +583,13 @@ void CodeFieldRenderer::refreshDocumentHighlightsAtCaret()
     // Right after an edit the server is still busy with it: the caret's
     // highlights wait for the next move.
     const bool deferred = c.language().shouldDeferExpensiveLspWork();
-    if (deferred || !isOffsetOverWord(selection.extentOffset.value())) {
+    if (deferred || !m_pointer->isOffsetOverWord(selection.extentOffset.value())) {
         if (!deferred)
             c.language().clearDocumentHighlights();
         return;
     }
     const QVariantMap position = c.language().lspPositionForOffset(
-        ScalarOffset(linkRules().documentHighlightQueryOffset(selection.extentOffset.value())));
+        ScalarOffset(m_pointer->linkRules().documentHighlightQueryOffset(selection.extentOffset.value())));
     c.language().scheduleDocumentHighlightsRefresh(position.value(QStringLiteral("line")).toInt(),
         position.value(QStringLiteral("character")).toInt());
 }
@@ -1528,7 +1530,7 @@ void CodeFieldRenderer::paint(QPainter& painter, QPointF offset)
     paintLayer(10);
     drawDiagnostics(painter, offset, range.firstLine, range.lastLine, folds);
     paintLayer(11);
-    drawDefinitionLinkHighlight(painter, offset, range.firstLine, range.lastLine, folds);
+    m_pointer->drawDefinitionLinkHighlight(painter, offset, range.firstLine, range.lastLine, folds);
     m_colorChipRects.clear();
     if (!c.language().documentColors().isEmpty()) {
         paintLayer(12);
@@ -1627,4 +1629,36 @@ void CodeFieldRenderer::paintSourceLineText(QPainter& painter, qint64 line, QPoi
     const double layoutWidth = m_lineWrap ? m_wrapWidth : ScrivelParagraph::unbounded;
     auto paragraph = paragraphForLine(line, layoutWidth, &built);
     paintParagraph(painter, *paragraph, offset + QPointF(gutterColumnWidth + paddingLeft - hScroll(), contentY - scrollY()));
+}
+
+// --- Pointer input (code_area_pointer.cpp, code_area_links.cpp) ---
+
+void CodeFieldRenderer::handleEvent(const QMouseEvent& event)
+{
+    m_pointer->handleEvent(event);
+}
+
+void CodeFieldRenderer::onExit()
+{
+    m_pointer->onExit();
+}
+
+void CodeFieldRenderer::onDefinitionNavigationModifierChanged(bool held)
+{
+    m_pointer->onDefinitionNavigationModifierChanged(held);
+}
+
+std::optional<TextRange> CodeFieldRenderer::definitionLinkRange() const
+{
+    return m_pointer->definitionLinkRange();
+}
+
+void CodeFieldRenderer::setDefinitionLinkStyle(const DefinitionLinkStyle& style)
+{
+    m_pointer->setDefinitionLinkStyle(style);
+}
+
+void CodeFieldRenderer::setLanguageId(const QString& languageId)
+{
+    m_pointer->setLanguageId(languageId);
 }

@@ -54,6 +54,7 @@
 #include <vector>
 
 class AppTimer;
+class CodeFieldPointerInput;
 class QMouseEvent;
 class QPainter;
 class QPen;
@@ -400,12 +401,6 @@ private:
     void scrollToLine(qint64 line, bool flash);
     double lineFlashAlpha() const;
     static int measureLeadingIndentColumns(const QString& text);
-    qint64 getTextOffsetFromPosition(QPointF contentPoint, bool snapToGlyphUnderX = false);
-    qint64 textOffsetAtCurrentPointer();
-    void selectWordAtOffset(qint64 offset);
-    bool isOffsetOverWord(qint64 offset);
-    std::pair<qint64, qint64> offsetToLineChar(qint64 offset);
-    QPointF contentPointFor(QPointF local) const;
 
     void onControllerChange(const ScrivelChange& change);
     // The caret settled on a word: its occurrences are asked for (after the
@@ -493,17 +488,6 @@ private:
         QColor color);
     void pauseBracketHighlightDuringTyping();
     // code_area_links.cpp
-    const ScrivelDefinitionLinkRules& linkRules();
-    bool isGoToDefinitionNavigationActive() const;
-    bool shouldInvokeGoToDefinitionAtOffset(qint64 offset);
-    void invokeGoToDefinitionAtOffset(qint64 offset, QPointF localPosition);
-    QCoro::Task<void> goToDefinitionAfterSync(qint64 offset, QPointF globalPosition, quint64 requestId);
-    void releaseGoToDefinitionViewportSuppress();
-    qint64 goToDefinitionTextOffset(qint64 offset);
-    void handleDefinitionLinkHover(qint64 offset);
-    void clearDefinitionLinkHover();
-    void drawDefinitionLinkHighlight(QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine,
-        bool foldsActive);
     // code_area_decorations.cpp
     struct InsertedSlot;
     QString decorationLineText(qint64 line, bool store);
@@ -529,15 +513,10 @@ private:
     void syncPopupAnchorsOnScroll(bool vertical);
     void scheduleHoverPopupPositionSync();
     void syncHoverPopupPositionFromScroll();
-    void setHoverNotifierDeferred(std::optional<HoverAnchor> value);
-    void deferAfterPointerDispatch(std::function<void()> action);
-    void handleHover(QPointF local, qint64 offset);
-    void handlePrimaryPress(const QMouseEvent& event, QPointF local, qint64 offset);
-    void handleContextPress(QPointF local, qint64 offset);
-    void handleRelease(QPointF local);
-    void closePressPopups();
     qint64 lineAtContentY(double y);
-    QString documentTextForWords();
+
+    friend class CodeFieldPointerInput;
+    std::unique_ptr<CodeFieldPointerInput> m_pointer;
 
     // Shared by the layout, painting and input parts (code_area_*.cpp).
     double m_lineHeight = ScrivelParagraph::defaultLineHeight;
@@ -592,22 +571,7 @@ private:
     QList<PaintedGuide> m_lastIndentGuides;
     QList<double> m_lastRulerXs;
     QList<QRectF> m_lastBracketBoxes;
-    // Definition link.
-    std::optional<ScalarOffset> m_definitionLinkStart;
-    std::optional<ScalarOffset> m_definitionLinkEnd;
-    bool m_definitionLinkActive = false;
-    Generation m_goToDefinitionRequests;
-    bool m_definitionModifierHeld = false;
-    QString m_languageId;
-    DefinitionLinkStyle m_definitionLinkStyle;
-    bool m_hasDefinitionLinkStyle = false;
-    std::unique_ptr<ScrivelDefinitionLinkRules> m_linkRules;
-    // Brings the server up to date before a definition request; unset, the
-    // controller's own sync (the render checks hold it to race two clicks).
-    std::function<QCoro::Task<void>()> m_documentSync;
     CodeFieldTextInput* m_textInput = nullptr;
-    qint64 m_linkRulesVersion = -1;
-    QList<QRectF> m_lastDefinitionLinkBars;
     std::set<qint64> m_foldedLines;
     std::vector<qint64> m_foldedLinesSorted;
     bool m_hasActiveFoldsCached = false;
@@ -648,16 +612,6 @@ private:
     std::vector<std::pair<QRectF, DocumentColor>> m_colorChipRects;
     bool m_hoverPopupSyncScheduled = false;
 
-    // Pointer state.
-    QPointF m_lastPointerPosition;
-    std::optional<QPointF> m_pointerDownPosition;
-    std::optional<qint64> m_dragAnchorOffset;
-    std::optional<qint64> m_lastClickTimeUs;
-    std::optional<QPointF> m_lastClickPosition;
-    std::optional<qint64> m_lastClickOffset;
-    bool m_lastDownWasDoubleClick = false;
-    bool m_codeActionIconTapped = false;
-    bool m_tapArmed = false;
     QHash<QString, double> m_textMeasureCache;
     // Glyph boxes of a diagnostic's segment, keyed "line-start-end".
     QHash<QString, QList<QRectF>> m_diagnosticBoxCache;
@@ -690,7 +644,6 @@ private:
     std::unique_ptr<AppTimer> m_wrapWidthTimer;
     std::unique_ptr<AppTimer> m_semanticTokensTimer;
     std::unique_ptr<AppTimer> m_bracketPauseTimer;
-    std::unique_ptr<AppTimer> m_hoverTimer;
     GutterStyle m_gutterStyle;
     CodeSelectionStyle m_selectionStyle;
     bool m_readOnly = false;
@@ -737,10 +690,7 @@ public:
     double getWrappedLineHeight(qint64 line) { return m_renderer.getWrappedLineHeight(line); }
     CaretInfo getCaretInfo() { return m_renderer.getCaretInfo(); }
     CaretInfo getCaretInfoAtOffset(qint64 offset) { return m_renderer.getCaretInfoAtOffset(offset); }
-    qint64 getTextOffsetFromPosition(QPointF contentPoint, bool snapToGlyphUnderX = false)
-    {
-        return m_renderer.getTextOffsetFromPosition(contentPoint, snapToGlyphUnderX);
-    }
+    qint64 getTextOffsetFromPosition(QPointF contentPoint, bool snapToGlyphUnderX = false);
     double lineFlashAlpha() const { return m_renderer.lineFlashAlpha(); }
     bool layoutDeferred() const { return m_renderer.m_layoutDeferred; }
     bool cachedContentHeightExact() const { return m_renderer.m_cachedContentHeightExact; }
@@ -757,8 +707,8 @@ public:
     {
         return CodeFieldRenderer::shouldShortenGuideToPreviousLine(text);
     }
-    quint64 goToDefinitionRequestId() const { return m_renderer.m_goToDefinitionRequests.current(); }
-    void setDocumentSync(std::function<QCoro::Task<void>()> sync) { m_renderer.m_documentSync = std::move(sync); }
+    quint64 goToDefinitionRequestId() const;
+    void setDocumentSync(std::function<QCoro::Task<void>()> sync);
 
     // Requests of layout and paint, and the layout map's bookkeeping.
     int layoutRequests() const { return m_renderer.m_layoutRequests; }
@@ -783,7 +733,7 @@ public:
     const QList<PaintedGuide>& lastIndentGuides() const { return m_renderer.m_lastIndentGuides; }
     const QList<double>& lastRulerXs() const { return m_renderer.m_lastRulerXs; }
     const QList<QRectF>& lastBracketBoxes() const { return m_renderer.m_lastBracketBoxes; }
-    const QList<QRectF>& lastDefinitionLinkBars() const { return m_renderer.m_lastDefinitionLinkBars; }
+    const QList<QRectF>& lastDefinitionLinkBars() const;
     const QList<QRectF>& lastSelectionRects() const { return m_renderer.m_lastSelectionRects; }
     const QList<QRectF>& lastSearchRects() const { return m_renderer.m_lastSearchRects; }
     const QList<QRectF>& lastCaretRects() const { return m_renderer.m_lastCaretRects; }

@@ -5,6 +5,7 @@
 
 #include "services/scrivel/caret_reveal_helper.h"
 #include "widgets/scrivel/code_area.h"
+#include "widgets/scrivel/code_area_pointer.h"
 #include "services/scrivel/controller.h"
 #include "services/scrivel/fold_ranges.h"
 #include "services/scrivel/scalar_offsets.h"
@@ -338,7 +339,7 @@ void CodeFieldRenderer::syncHoverPopupPositionFromScroll()
 
 Qt::CursorShape CodeFieldRenderer::cursor()
 {
-    const QPointF p = m_lastPointerPosition;
+    const QPointF p = m_pointer->pointerPosition();
     auto contains = [&p](const QRectF& r) {
         return r.left() <= p.x() && p.x() < r.right() && r.top() <= p.y() && p.y() < r.bottom();
     };
@@ -359,8 +360,8 @@ Qt::CursorShape CodeFieldRenderer::cursor()
         if (contains(rect))
             return Qt::PointingHandCursor;
     }
-    if (m_definitionModifierHeld && isGoToDefinitionNavigationActive()
-        && linkRules().linkRangeAtOffset(textOffsetAtCurrentPointer()))
+    if (m_pointer->definitionModifierHeld() && m_pointer->isGoToDefinitionNavigationActive()
+        && m_pointer->linkRules().linkRangeAtOffset(m_pointer->textOffsetAtCurrentPointer()))
         return Qt::PointingHandCursor;
     return Qt::IBeamCursor;
 }
