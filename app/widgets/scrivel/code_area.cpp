@@ -1,4 +1,5 @@
 #include "widgets/scrivel/code_area.h"
+#include "widgets/scrivel/code_area_painter.h"
 
 #include "widgets/scrivel/code_area_pointer.h"
 
@@ -109,6 +110,7 @@ CodeFieldRenderer::CodeFieldRenderer(ScrivelController* controller, ScrivelScrol
     ScrivelScrollController* hscrollController, QObject* parent)
     : QObject(parent)
     , m_pointer(std::make_unique<CodeFieldPointerInput>(*this))
+    , m_painter(std::make_unique<CodeFieldPainter>(*this))
     , m_highlighter(std::make_unique<RenderLineHighlighter>())
     , m_controller(controller)
     , m_vscroll(vscrollController)
@@ -116,7 +118,6 @@ CodeFieldRenderer::CodeFieldRenderer(ScrivelController* controller, ScrivelScrol
     , m_deferredLayoutTimer(AppClock::instance().createTimer())
     , m_wrapWidthTimer(AppClock::instance().createTimer())
     , m_semanticTokensTimer(AppClock::instance().createTimer())
-    , m_bracketPauseTimer(AppClock::instance().createTimer())
     , m_decorations(std::make_shared<ScrivelControllerDecorationSource>(controller))
     , m_colorPresentation(std::make_shared<ScrivelControllerColorPresentationSource>(controller))
 {
@@ -189,7 +190,7 @@ void CodeFieldRenderer::detach()
 {
     stopFoldMotion();
     m_suppressCaretReveal = false;
-    m_bracketPauseTimer->stop();
+    m_painter->detach();
     if (m_controller)
         folds().stopPass();
     m_wrapWidthTimer->stop();
@@ -662,7 +663,7 @@ void CodeFieldRenderer::textChangePath()
     if (m_lastText && textChanged) {
         m_caretInfoCache.clear();
         m_caretLineCacheOffset = -1;
-        pauseBracketHighlightDuringTyping();
+        m_painter->pauseBracketHighlightDuringTyping();
     }
 
     // The lines the change spans: the grammar's per-line states must hear of
@@ -1485,16 +1486,14 @@ void CodeFieldRenderer::paint(QPainter& painter, QPointF offset)
 
     // Under the text. The decoration, guide and fold layers hook in at
     // their rows.
-    m_lastSearchRects.clear();
-    m_lastSelectionRects.clear();
-    m_lastCaretRects.clear();
+    m_painter->forgetPaintRecords();
     if (!c.view().searchHighlights().isEmpty()) {
         paintLayer(1);
-        drawSearchHighlights(painter, offset, range.firstLine, range.lastLine, folds);
+        m_painter->drawSearchHighlights(painter, offset, range.firstLine, range.lastLine, folds);
     }
     if (m_flashLine && *m_flashLine >= range.firstLine && *m_flashLine <= range.lastLine) {
         paintLayer(2);
-        drawLineHighlight(painter, offset, range.firstLine, range.lastLine, folds);
+        m_painter->drawLineHighlight(painter, offset, range.firstLine, range.lastLine, folds);
     }
     if (folds) {
         paintLayer(3);
@@ -1507,18 +1506,16 @@ void CodeFieldRenderer::paint(QPainter& painter, QPointF offset)
     }
     if (!c.selection().isCollapsed()) {
         paintLayer(5);
-        drawSelection(painter, offset, range.firstLine, range.lastLine, folds);
+        m_painter->drawSelection(painter, offset, range.firstLine, range.lastLine, folds);
     }
     const QColor structure = textColor();
-    m_lastIndentGuides.clear();
     if (m_enableGuideLines && range.lastLine - range.firstLine < 200) {
         paintLayer(6);
-        drawIndentGuides(painter, offset, range.firstLine, range.lastLine, folds, structure);
+        m_painter->drawIndentGuides(painter, offset, range.firstLine, range.lastLine, folds, structure);
     }
-    m_lastRulerXs.clear();
     if (!m_columnRulerColumns.isEmpty()) {
         paintLayer(7);
-        drawColumnRulers(painter, offset, structure);
+        m_painter->drawColumnRulers(painter, offset, structure);
     }
     if (m_foldMotionRange && m_foldMotionIsFold) {
         paintLayer(8);
@@ -1535,7 +1532,7 @@ void CodeFieldRenderer::paint(QPainter& painter, QPointF offset)
     if (!c.language().documentColors().isEmpty()) {
         paintLayer(12);
         drawDocumentColors(painter, offset, range.firstLine, range.lastLine, folds);
-        drawSelection(painter, offset, range.firstLine, range.lastLine, folds, true);
+        m_painter->drawSelection(painter, offset, range.firstLine, range.lastLine, folds, true);
     }
     m_lastInlayHints.clear();
     if (m_decorations->inlayHintsShown() && !m_decorations->inlayHints().isEmpty()) {
@@ -1543,19 +1540,18 @@ void CodeFieldRenderer::paint(QPainter& painter, QPointF offset)
         drawInlayHints(painter, offset, range.firstLine, range.lastLine, folds);
     }
     paintLayer(14);
-    drawGutter(painter, offset, c.document().lineCount(), s, s + viewport);
-    m_lastBracketBoxes.clear();
+    m_painter->drawGutter(painter, offset, c.document().lineCount(), s, s + viewport);
     if (m_hasFocus) {
         paintLayer(15);
-        drawBracketHighlight(painter, offset, range.firstLine, range.lastLine, folds, structure);
+        m_painter->drawBracketHighlight(painter, offset, range.firstLine, range.lastLine, folds, structure);
     }
     const bool composing = c.hasActiveComposition();
     if (composing)
         paintLayer(16);
-    drawImeComposition(painter, offset, folds);
+    m_painter->drawImeComposition(painter, offset, folds);
     if (m_hasFocus && m_caretBlink->value() > 0.5 && !composing) {
         paintLayer(17);
-        paintCarets(painter, offset);
+        m_painter->paintCarets(painter, offset);
     }
     painter.restore();
     updateImeGeometry();

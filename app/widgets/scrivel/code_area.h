@@ -54,6 +54,7 @@
 #include <vector>
 
 class AppTimer;
+class CodeFieldPainter;
 class CodeFieldPointerInput;
 class QMouseEvent;
 class QPainter;
@@ -299,7 +300,7 @@ public:
     bool foldMotionActive() const { return m_foldMotionActive; }
 
     // --- Bracket boxes (code_area_guides.cpp) ---
-    bool bracketHighlightPaused() const { return m_bracketHighlightPaused; }
+    bool bracketHighlightPaused() const;
 
     // --- Definition links (code_area_links.cpp) ---
     // The editor control calls this when a Command (definition-navigation)
@@ -400,7 +401,6 @@ private:
     void updateImeGeometry();
     void scrollToLine(qint64 line, bool flash);
     double lineFlashAlpha() const;
-    static int measureLeadingIndentColumns(const QString& text);
 
     void onControllerChange(const ScrivelChange& change);
     // The caret settled on a word: its occurrences are asked for (after the
@@ -438,13 +438,6 @@ private:
     ScrivelParagraphPtr paragraphForLine(qint64 line, double layoutWidth, bool* built);
     void paintSourceLines(QPainter& painter, QPointF offset, const VisibleLineRange& range, bool foldsActive);
     void paintLayer(int row);
-    void paintCarets(QPainter& painter, QPointF offset);
-    void drawGutter(QPainter& painter, QPointF offset, qint64 lineCount, double scrollY, double viewportBottom);
-    void drawFoldIcon(QPainter& painter, QPointF offset, bool folded, QColor color, double fontSize, double y);
-    void drawSearchHighlights(QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive);
-    void drawLineHighlight(QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive);
-    void drawSelection(QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive,
-        bool documentColorLinesOnly = false);
     // code_area_folds.cpp
     // The document's fold table.
     ScrivelFoldRanges& folds() const;
@@ -474,19 +467,6 @@ private:
         const QFont& font, QPainter& painter, QColor color, QPointF offset, double fontSize);
     void drawFoldedLineHighlights(QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive);
     // code_area_guides.cpp
-    void drawIndentGuides(QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive,
-        QColor color);
-    static bool shouldShortenGuideToPreviousLine(const QString& text);
-    double measureLeadingIndentWidth(const QString& text, int leadingColumns) const;
-    void drawColumnRulers(QPainter& painter, QPointF offset, QColor color);
-    double measureTextColumnWidth(int columns) const;
-    void drawBracketHighlight(QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive,
-        QColor color);
-    std::optional<std::pair<qint64, qint64>> getBracketPairAtCursor();
-    std::optional<qint64> findMatchingBracket(qint64 offset);
-    void drawBracketBox(QPainter& painter, QPointF offset, qint64 bracketOffset, qint64 line, bool foldsActive,
-        QColor color);
-    void pauseBracketHighlightDuringTyping();
     // code_area_links.cpp
     // code_area_decorations.cpp
     struct InsertedSlot;
@@ -500,12 +480,6 @@ private:
     void drawDocumentColors(QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive);
     void drawInlayHints(QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive);
     QList<ColorChipSlot> colorChipsForLine(qint64 line, const QString& text, const ScrivelParagraph& paragraph) const;
-    void updateSelectionHandleRects(QPointF offset, ScalarOffset start, ScalarOffset end, qint64 startLine, qint64 endLine,
-        bool foldsActive);
-    void drawImeComposition(QPainter& painter, QPointF offset, bool foldsActive);
-    double lineTopOnScreen(QPointF offset, qint64 line, bool foldsActive);
-    double textLeftOnScreen(QPointF offset) const;
-    ScrivelParagraphPtr cachedParagraph(qint64 line);
     ScrivelParagraphPtr paragraphForCaret(qint64 line, const QString& text);
     double caretXForColumn(const ScrivelParagraph& paragraph, int utf16Column, double* rowTop);
     void applyScrollToLine(qint64 line, bool flash);
@@ -517,6 +491,9 @@ private:
 
     friend class CodeFieldPointerInput;
     std::unique_ptr<CodeFieldPointerInput> m_pointer;
+
+    friend class CodeFieldPainter;
+    std::unique_ptr<CodeFieldPainter> m_painter;
 
     // Shared by the layout, painting and input parts (code_area_*.cpp).
     double m_lineHeight = ScrivelParagraph::defaultLineHeight;
@@ -567,10 +544,6 @@ private:
     std::vector<qint64> m_foldMotionLines;
     std::set<qint64> m_foldMotionLineSet;
     QList<PaintedFoldChip> m_lastFoldChips;
-    bool m_bracketHighlightPaused = false;
-    QList<PaintedGuide> m_lastIndentGuides;
-    QList<double> m_lastRulerXs;
-    QList<QRectF> m_lastBracketBoxes;
     CodeFieldTextInput* m_textInput = nullptr;
     std::set<qint64> m_foldedLines;
     std::vector<qint64> m_foldedLinesSorted;
@@ -643,7 +616,6 @@ private:
     std::unique_ptr<AppTimer> m_deferredLayoutTimer;
     std::unique_ptr<AppTimer> m_wrapWidthTimer;
     std::unique_ptr<AppTimer> m_semanticTokensTimer;
-    std::unique_ptr<AppTimer> m_bracketPauseTimer;
     GutterStyle m_gutterStyle;
     CodeSelectionStyle m_selectionStyle;
     bool m_readOnly = false;
@@ -662,19 +634,9 @@ private:
     ScrivelAnimation* m_scrollAnimation = nullptr;
     double m_scrollFrom = 0;
     double m_scrollTo = 0;
-    // Laid-out line numbers of the last paints, by number, for the font
-    // they were laid out in; the gutter redraws them every paint.
-    QHash<qint64, QStaticText> m_lineNumberTexts;
     bool m_caretShown = true;
     double m_paintClipTop = 0;
     double m_paintClipBottom = 0;
-    QString m_lineNumberFontKey;
-    QMap<qint64, QColor> m_lastLineNumberColors;
-    QMap<qint64, bool> m_lastFoldIcons;
-    QMap<qint64, double> m_lastLineNumberLeft;
-    QList<QRectF> m_lastSelectionRects;
-    QList<QRectF> m_lastSearchRects;
-    QList<QRectF> m_lastCaretRects;
 };
 
 // Reaches the render box's internals for the render checks and the render
@@ -702,11 +664,8 @@ public:
     FoldRangePtr getOrComputeFoldRange(qint64 line) { return m_renderer.folds().rangeAt(line); }
     double foldMotionRemainder() const { return m_renderer.foldMotionRemainder(); }
     const std::vector<qint64>& foldMotionLines() const { return m_renderer.m_foldMotionLines; }
-    std::optional<std::pair<qint64, qint64>> bracketPairAtCursor() { return m_renderer.getBracketPairAtCursor(); }
-    static bool shouldShortenGuideToPreviousLine(const QString& text)
-    {
-        return CodeFieldRenderer::shouldShortenGuideToPreviousLine(text);
-    }
+    std::optional<std::pair<qint64, qint64>> bracketPairAtCursor();
+    static bool shouldShortenGuideToPreviousLine(const QString& text);
     quint64 goToDefinitionRequestId() const;
     void setDocumentSync(std::function<QCoro::Task<void>()> sync);
 
@@ -726,17 +685,17 @@ public:
     const QList<int>& lastPaintedLayers() const { return m_renderer.m_paintedLayers; }
     // The line-number colour and the fold icon (true: folded chevron) each
     // line got, and where its number started (-1: not drawn).
-    const QMap<qint64, QColor>& lastLineNumberColors() const { return m_renderer.m_lastLineNumberColors; }
-    const QMap<qint64, bool>& lastFoldIcons() const { return m_renderer.m_lastFoldIcons; }
-    double lastLineNumberLeft(qint64 line) const { return m_renderer.m_lastLineNumberLeft.value(line, -1); }
+    const QMap<qint64, QColor>& lastLineNumberColors() const;
+    const QMap<qint64, bool>& lastFoldIcons() const;
+    double lastLineNumberLeft(qint64 line) const;
     const QList<PaintedFoldChip>& lastFoldChips() const { return m_renderer.m_lastFoldChips; }
-    const QList<PaintedGuide>& lastIndentGuides() const { return m_renderer.m_lastIndentGuides; }
-    const QList<double>& lastRulerXs() const { return m_renderer.m_lastRulerXs; }
-    const QList<QRectF>& lastBracketBoxes() const { return m_renderer.m_lastBracketBoxes; }
+    const QList<PaintedGuide>& lastIndentGuides() const;
+    const QList<double>& lastRulerXs() const;
+    const QList<QRectF>& lastBracketBoxes() const;
     const QList<QRectF>& lastDefinitionLinkBars() const;
-    const QList<QRectF>& lastSelectionRects() const { return m_renderer.m_lastSelectionRects; }
-    const QList<QRectF>& lastSearchRects() const { return m_renderer.m_lastSearchRects; }
-    const QList<QRectF>& lastCaretRects() const { return m_renderer.m_lastCaretRects; }
+    const QList<QRectF>& lastSelectionRects() const;
+    const QList<QRectF>& lastSearchRects() const;
+    const QList<QRectF>& lastCaretRects() const;
     const QList<PaintedWave>& lastDiagnosticWaves() const { return m_renderer.m_lastDiagnosticWaves; }
     const QList<QRectF>& lastDocumentHighlightRects() const { return m_renderer.m_lastDocumentHighlightRects; }
     const QList<PaintedInlayHint>& lastInlayHints() const { return m_renderer.m_lastInlayHints; }

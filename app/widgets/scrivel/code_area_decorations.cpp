@@ -9,6 +9,7 @@
 
 #include "infra/error/error_text.h"
 #include "widgets/scrivel/code_area.h"
+#include "widgets/scrivel/code_area_painter.h"
 
 #include "infra/theme_helper/orvane_palette.h"
 #include "infra/theme_helper/theme_roles.h"
@@ -177,7 +178,7 @@ void CodeFieldRenderer::drawDocumentHighlights(
     if (const auto root = m_theme.find(QStringLiteral("root")); root != m_theme.end() && root->second.color)
         fill = *root->second.color;
     fill.setAlphaF(0.2f);
-    const double textLeft = textLeftOnScreen(offset);
+    const double textLeft = m_painter->textLeftOnScreen(offset);
     for (const DocumentHighlight& highlight : highlights) {
         if (highlight.endLine < firstLine || highlight.startLine > lastLine)
             continue;
@@ -192,7 +193,7 @@ void CodeFieldRenderer::drawDocumentHighlights(
                 continue;
             const auto paragraph = decorationParagraph(j, text, false);
             const double shift = colorBoxOffsetForLine(j, from);
-            const double top = lineTopOnScreen(offset, j, foldsActive);
+            const double top = m_painter->lineTopOnScreen(offset, j, foldsActive);
             for (const QRectF& box : paragraph->getBoxesForRange(utf16At(text, from), utf16At(text, to))) {
                 const QRectF rect(textLeft + box.left() + shift, top + box.top(), box.width(), box.height());
                 painter.fillRect(rect, fill);
@@ -217,7 +218,7 @@ void CodeFieldRenderer::drawDiagnostics(
         ordered.append(&diagnostic);
     std::stable_sort(ordered.begin(), ordered.end(),
         [](const LspErrors* a, const LspErrors* b) { return a->severity > b->severity; });
-    const double textLeft = textLeftOnScreen(offset);
+    const double textLeft = m_painter->textLeftOnScreen(offset);
     for (const LspErrors* diagnostic : std::as_const(ordered)) {
         const QVariantMap start = diagnostic->range.value(QStringLiteral("start")).toMap();
         const QVariantMap end = diagnostic->range.value(QStringLiteral("end")).toMap();
@@ -261,7 +262,7 @@ void CodeFieldRenderer::drawDiagnostics(
                 continue;
             // Chips in front of the range move its wave with the text.
             const double shift = colorBoxOffsetForLine(j, from);
-            const double top = lineTopOnScreen(offset, j, foldsActive);
+            const double top = m_painter->lineTopOnScreen(offset, j, foldsActive);
             for (const QRectF& box : *boxes) {
                 const double x = textLeft + box.left() + shift;
                 const double y = top + box.top() + m_lineHeight;
@@ -355,11 +356,11 @@ void CodeFieldRenderer::drawDocumentColors(
         border = root->second.color.value_or(border);
         erase = root->second.backgroundColor.value_or(erase);
     }
-    const double textLeft = textLeftOnScreen(offset);
+    const double textLeft = m_painter->textLeftOnScreen(offset);
     for (const auto& [line, colors] : groups) {
         const QString text = decorationLineText(line, false);
         const auto paragraph = decorationParagraph(line, text, false);
-        const double top = lineTopOnScreen(offset, line, foldsActive);
+        const double top = m_painter->lineTopOnScreen(offset, line, foldsActive);
         QList<InsertedSlot> slots;
         for (const DocumentColor& color : colors) {
             slots.append({color.startCharacter, chipWidth, [this, color, side, border, top](QPainter& p, double x, double) {
@@ -498,11 +499,11 @@ void CodeFieldRenderer::drawInlayHints(
     };
     const ScrivelParagraph::Style typeStyle = labelStyle(InlayHintKind::type);
     const ScrivelParagraph::Style parameterStyle = labelStyle(InlayHintKind::parameter);
-    const double textLeft = textLeftOnScreen(offset);
+    const double textLeft = m_painter->textLeftOnScreen(offset);
     for (const auto& [line, lineHints] : groups) {
         const QString text = decorationLineText(line, false);
         const auto paragraph = decorationParagraph(line, text, false);
-        const double top = lineTopOnScreen(offset, line, foldsActive);
+        const double top = m_painter->lineTopOnScreen(offset, line, foldsActive);
         QList<InsertedSlot> slots;
         for (const InlayHint& hint : lineHints) {
             const bool isType = hint.kind == InlayHintKind::type;

@@ -5,6 +5,7 @@
 
 #include "widgets/scrivel/code_area_pointer.h"
 
+#include "widgets/scrivel/code_area_painter.h"
 
 #include "services/scrivel/controller.h"
 #include "services/scrivel/definition_link_rules.h"
@@ -176,7 +177,7 @@ void CodeFieldPointerInput::drawDefinitionLinkHighlight(
     const double gap = std::clamp(style.gap, 0.0, 8.0);
     const double radius = std::min(std::clamp(style.radius, 0.0, 12.0), thickness / 2);
     const QColor color = QColor::fromRgba(style.color);
-    const double textLeft = m_box.textLeftOnScreen(offset);
+    const double textLeft = m_box.m_painter->textLeftOnScreen(offset);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     for (qint64 j = std::max(startLine, firstLine); j <= std::min(endLine, lastLine); ++j) {
@@ -197,7 +198,7 @@ void CodeFieldPointerInput::drawDefinitionLinkHighlight(
         double x0 = std::numeric_limits<double>::infinity();
         double x1 = -std::numeric_limits<double>::infinity();
         double y1 = -std::numeric_limits<double>::infinity();
-        const double top = m_box.lineTopOnScreen(offset, j, foldsActive);
+        const double top = m_box.m_painter->lineTopOnScreen(offset, j, foldsActive);
         for (const QRectF& box : boxes) {
             x0 = std::min(x0, textLeft + box.left());
             x1 = std::max(x1, textLeft + box.right());

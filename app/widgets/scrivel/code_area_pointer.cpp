@@ -9,6 +9,8 @@
 
 #include "widgets/scrivel/code_area_pointer.h"
 
+#include "widgets/scrivel/code_area_painter.h"
+
 #include "services/scrivel/caret_hit_helper.h"
 #include "services/scrivel/definition_link_rules.h"
 #include "services/scrivel/controller.h"
@@ -58,7 +60,7 @@ qint64 CodeFieldPointerInput::getTextOffsetFromPosition(QPointF point, bool snap
         m_box.m_paragraphCache.remove(line);
     }
     const QString text = *cachedText;
-    const auto paragraph = m_box.cachedParagraph(line);
+    const auto paragraph = m_box.m_painter->cachedParagraph(line);
     // Colour chips take room in the line that no character stands in.
     double x = point.x();
     if (!c.language().documentColors().isEmpty())
