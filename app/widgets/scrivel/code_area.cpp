@@ -1,4 +1,5 @@
 #include "widgets/scrivel/code_area.h"
+#include "widgets/scrivel/code_area_decorations.h"
 #include "widgets/scrivel/code_area_painter.h"
 
 #include "widgets/scrivel/code_area_pointer.h"
@@ -111,6 +112,7 @@ CodeFieldRenderer::CodeFieldRenderer(ScrivelController* controller, ScrivelScrol
     : QObject(parent)
     , m_pointer(std::make_unique<CodeFieldPointerInput>(*this))
     , m_painter(std::make_unique<CodeFieldPainter>(*this))
+    , m_decor(std::make_unique<CodeFieldDecorations>(*this, controller))
     , m_highlighter(std::make_unique<RenderLineHighlighter>())
     , m_controller(controller)
     , m_vscroll(vscrollController)
@@ -118,8 +120,6 @@ CodeFieldRenderer::CodeFieldRenderer(ScrivelController* controller, ScrivelScrol
     , m_deferredLayoutTimer(AppClock::instance().createTimer())
     , m_wrapWidthTimer(AppClock::instance().createTimer())
     , m_semanticTokensTimer(AppClock::instance().createTimer())
-    , m_decorations(std::make_shared<ScrivelControllerDecorationSource>(controller))
-    , m_colorPresentation(std::make_shared<ScrivelControllerColorPresentationSource>(controller))
 {
     m_foldMotionTimer = AppClock::instance().createTimer();
     m_caretBlink = new ScrivelAnimation(500, this);
@@ -732,7 +732,7 @@ void CodeFieldRenderer::textChangePath()
                 ++it;
         }
         m_textMeasureCache.clear();
-        m_diagnosticBoxCache.clear();
+        m_decor->forgetDiagnosticBoxes();
         m_searchHighlightBoxCache.clear();
         m_caretInfoCache.clear();
     }
@@ -917,7 +917,7 @@ void CodeFieldRenderer::clearLineCaches()
     m_lineHeightCache.clear();
     m_indentGuideCache.clear();
     m_textMeasureCache.clear();
-    m_diagnosticBoxCache.clear();
+    m_decor->forgetDiagnosticBoxes();
     m_searchHighlightBoxCache.clear();
     m_leadingIndentCache.clear();
     m_bracketMatchCache.clear();
@@ -948,7 +948,7 @@ void CodeFieldRenderer::updateSemanticTokens(const QList<SemanticToken>& tokens,
     m_bracketMatchCache.clear();
     m_indentGuideCache.clear();
     m_textMeasureCache.clear();
-    m_diagnosticBoxCache.clear();
+    m_decor->forgetDiagnosticBoxes();
     m_searchHighlightBoxCache.clear();
     m_lineYOffsetCache.clear();
     m_caretInfoCache.clear();
@@ -1292,7 +1292,7 @@ QSizeF CodeFieldRenderer::performLayout(const LayoutConstraints& constraints)
                 m_lineHeightCache.clear();
                 m_bracketMatchCache.clear();
                 m_indentGuideCache.clear();
-                m_diagnosticBoxCache.clear();
+                m_decor->forgetDiagnosticBoxes();
                 m_searchHighlightBoxCache.clear();
                 m_lineYOffsetCache.clear();
                 m_caretInfoCache.clear();
@@ -1499,10 +1499,10 @@ void CodeFieldRenderer::paint(QPainter& painter, QPointF offset)
         paintLayer(3);
         drawFoldedLineHighlights(painter, offset, range.firstLine, range.lastLine, folds);
     }
-    m_lastDocumentHighlightRects.clear();
-    if (const QList<DocumentHighlight> highlights = m_decorations->documentHighlights(); !highlights.isEmpty()) {
+    m_decor->forgetPaintRecords();
+    if (const QList<DocumentHighlight> highlights = m_decor->source().documentHighlights(); !highlights.isEmpty()) {
         paintLayer(4);
-        drawDocumentHighlights(painter, offset, range.firstLine, range.lastLine, folds);
+        m_decor->drawDocumentHighlights(painter, offset, range.firstLine, range.lastLine, folds);
     }
     if (!c.selection().isCollapsed()) {
         paintLayer(5);
@@ -1525,19 +1525,17 @@ void CodeFieldRenderer::paint(QPainter& painter, QPointF offset)
     paintSourceLines(painter, offset, range, folds);
     // Over the text.
     paintLayer(10);
-    drawDiagnostics(painter, offset, range.firstLine, range.lastLine, folds);
+    m_decor->drawDiagnostics(painter, offset, range.firstLine, range.lastLine, folds);
     paintLayer(11);
     m_pointer->drawDefinitionLinkHighlight(painter, offset, range.firstLine, range.lastLine, folds);
-    m_colorChipRects.clear();
     if (!c.language().documentColors().isEmpty()) {
         paintLayer(12);
-        drawDocumentColors(painter, offset, range.firstLine, range.lastLine, folds);
+        m_decor->drawDocumentColors(painter, offset, range.firstLine, range.lastLine, folds);
         m_painter->drawSelection(painter, offset, range.firstLine, range.lastLine, folds, true);
     }
-    m_lastInlayHints.clear();
-    if (m_decorations->inlayHintsShown() && !m_decorations->inlayHints().isEmpty()) {
+    if (m_decor->source().inlayHintsShown() && !m_decor->source().inlayHints().isEmpty()) {
         paintLayer(13);
-        drawInlayHints(painter, offset, range.firstLine, range.lastLine, folds);
+        m_decor->drawInlayHints(painter, offset, range.firstLine, range.lastLine, folds);
     }
     paintLayer(14);
     m_painter->drawGutter(painter, offset, c.document().lineCount(), s, s + viewport);

@@ -54,6 +54,7 @@
 #include <vector>
 
 class AppTimer;
+class CodeFieldDecorations;
 class CodeFieldPainter;
 class CodeFieldPointerInput;
 class QMouseEvent;
@@ -317,7 +318,7 @@ public:
     // Where highlights and inlay hints come from: the language session's,
     // unless another is given (screenshot views, checks).
     void setDecorationSource(std::shared_ptr<ScrivelDecorationSource> source);
-    ScrivelDecorationSource& decorationSource() const { return *m_decorations; }
+    ScrivelDecorationSource& decorationSource() const;
     // The colour picker (the editor control's dialog) and the server's
     // colour presentations; without a picker a chip opens nothing.
     void setColorPicker(std::shared_ptr<ScrivelColorPicker> picker);
@@ -469,17 +470,6 @@ private:
     // code_area_guides.cpp
     // code_area_links.cpp
     // code_area_decorations.cpp
-    struct InsertedSlot;
-    QString decorationLineText(qint64 line, bool store);
-    ScrivelParagraphPtr decorationParagraph(qint64 line, const QString& text, bool store);
-    void paintLineWithSlots(QPainter& painter, const ScrivelParagraph& paragraph, const QString& text,
-        double textLeft, double top, const QList<InsertedSlot>& slots, QColor erase);
-    void drawDocumentHighlights(QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive);
-    void drawDiagnostics(QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive);
-    void drawSquigglyLine(QPainter& painter, const QPen& pen, double x, double y, double width);
-    void drawDocumentColors(QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive);
-    void drawInlayHints(QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive);
-    QList<ColorChipSlot> colorChipsForLine(qint64 line, const QString& text, const ScrivelParagraph& paragraph) const;
     ScrivelParagraphPtr paragraphForCaret(qint64 line, const QString& text);
     double caretXForColumn(const ScrivelParagraph& paragraph, int utf16Column, double* rowTop);
     void applyScrollToLine(qint64 line, bool flash);
@@ -494,6 +484,9 @@ private:
 
     friend class CodeFieldPainter;
     std::unique_ptr<CodeFieldPainter> m_painter;
+
+    friend class CodeFieldDecorations;
+    std::unique_ptr<CodeFieldDecorations> m_decor;
 
     // Shared by the layout, painting and input parts (code_area_*.cpp).
     double m_lineHeight = ScrivelParagraph::defaultLineHeight;
@@ -581,13 +574,9 @@ private:
     std::optional<QRectF> m_startHandleRect;
     std::optional<QRectF> m_endHandleRect;
     QMap<qint64, QRectF> m_codeActionIconRects;
-    // The chips of the last paint (paint coordinates), in paint order.
-    std::vector<std::pair<QRectF, DocumentColor>> m_colorChipRects;
     bool m_hoverPopupSyncScheduled = false;
 
     QHash<QString, double> m_textMeasureCache;
-    // Glyph boxes of a diagnostic's segment, keyed "line-start-end".
-    QHash<QString, QList<QRectF>> m_diagnosticBoxCache;
     QHash<qint64, int> m_searchHighlightBoxCache;
 
     std::unique_ptr<RenderLineHighlighter> m_highlighter;
@@ -623,12 +612,6 @@ private:
     QString m_filePath;
     bool m_hasLanguageServer = false;
     QList<LspErrors> m_diagnostics;
-    std::shared_ptr<ScrivelDecorationSource> m_decorations;
-    std::shared_ptr<ScrivelColorPicker> m_colorPicker;
-    std::shared_ptr<ScrivelColorPresentationSource> m_colorPresentation;
-    QList<PaintedWave> m_lastDiagnosticWaves;
-    QList<QRectF> m_lastDocumentHighlightRects;
-    QList<PaintedInlayHint> m_lastInlayHints;
     ScrivelAnimation* m_caretBlink = nullptr;
     ScrivelAnimation* m_lineHighlight = nullptr;
     ScrivelAnimation* m_scrollAnimation = nullptr;
@@ -660,7 +643,7 @@ public:
     const QMap<qint64, QRectF>& codeActionIconRects() const { return m_renderer.m_codeActionIconRects; }
     const QHash<qint64, double>& lineHeightCache() const { return m_renderer.m_lineHeightCache; }
     const QHash<qint64, ScrivelParagraphPtr>& paragraphCache() const { return m_renderer.m_paragraphCache; }
-    QStringList diagnosticBoxCacheKeys() const { return m_renderer.m_diagnosticBoxCache.keys(); }
+    QStringList diagnosticBoxCacheKeys() const;
     FoldRangePtr getOrComputeFoldRange(qint64 line) { return m_renderer.folds().rangeAt(line); }
     double foldMotionRemainder() const { return m_renderer.foldMotionRemainder(); }
     const std::vector<qint64>& foldMotionLines() const { return m_renderer.m_foldMotionLines; }
@@ -696,9 +679,9 @@ public:
     const QList<QRectF>& lastSelectionRects() const;
     const QList<QRectF>& lastSearchRects() const;
     const QList<QRectF>& lastCaretRects() const;
-    const QList<PaintedWave>& lastDiagnosticWaves() const { return m_renderer.m_lastDiagnosticWaves; }
-    const QList<QRectF>& lastDocumentHighlightRects() const { return m_renderer.m_lastDocumentHighlightRects; }
-    const QList<PaintedInlayHint>& lastInlayHints() const { return m_renderer.m_lastInlayHints; }
+    const QList<PaintedWave>& lastDiagnosticWaves() const;
+    const QList<QRectF>& lastDocumentHighlightRects() const;
+    const QList<PaintedInlayHint>& lastInlayHints() const;
     QList<QRectF> lastColorChipRects() const;
 
 private:

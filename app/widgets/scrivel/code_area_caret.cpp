@@ -5,6 +5,7 @@
 
 #include "services/scrivel/caret_reveal_helper.h"
 #include "widgets/scrivel/code_area.h"
+#include "widgets/scrivel/code_area_decorations.h"
 #include "widgets/scrivel/code_area_pointer.h"
 #include "services/scrivel/controller.h"
 #include "services/scrivel/fold_ranges.h"
@@ -356,7 +357,7 @@ Qt::CursorShape CodeFieldRenderer::cursor()
             return Qt::PointingHandCursor;
         return Qt::ArrowCursor;
     }
-    for (const auto& [rect, color] : m_colorChipRects) {
+    for (const auto& [rect, color] : m_decor->colorChipRects()) {
         if (contains(rect))
             return Qt::PointingHandCursor;
     }

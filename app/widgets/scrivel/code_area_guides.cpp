@@ -5,6 +5,7 @@
 
 #include "infra/error/error_text.h"
 #include "widgets/scrivel/code_area_painter.h"
+#include "widgets/scrivel/code_area_decorations.h"
 
 #include "services/scrivel/controller.h"
 #include "services/scrivel/fold_ranges.h"
@@ -280,10 +281,10 @@ void CodeFieldPainter::drawBracketBox(
     QPainter& painter, QPointF offset, qint64 bracketOffset, qint64 line, bool foldsActive, QColor color)
 {
     const qint64 column = ScalarOffset(bracketOffset) - m_box.m_controller->document().getLineStartOffset(line);
-    const QString text = m_box.decorationLineText(line, true);
+    const QString text = m_box.m_decor->decorationLineText(line, true);
     if (column < 0 || column >= ScalarOffsets::scalarLength(text))
         return;
-    const ScrivelParagraphPtr paragraph = m_box.decorationParagraph(line, text, true);
+    const ScrivelParagraphPtr paragraph = m_box.m_decor->decorationParagraph(line, text, true);
     const int from = int(ScalarOffsets::scalarToUtf16Offset(text, column));
     const int to = int(ScalarOffsets::scalarToUtf16Offset(text, column + 1));
     const QList<QRectF> boxes = paragraph->getBoxesForRange(from, to);

@@ -4,6 +4,7 @@
 // the host's handler. Only the newest click counts.
 
 #include "widgets/scrivel/code_area_pointer.h"
+#include "widgets/scrivel/code_area_decorations.h"
 
 #include "widgets/scrivel/code_area_painter.h"
 
@@ -183,8 +184,8 @@ void CodeFieldPointerInput::drawDefinitionLinkHighlight(
     for (qint64 j = std::max(startLine, firstLine); j <= std::min(endLine, lastLine); ++j) {
         if (foldsActive && m_box.isLineFolded(j))
             continue;
-        const QString text = m_box.decorationLineText(j, true);
-        const ScrivelParagraphPtr paragraph = m_box.decorationParagraph(j, text, true);
+        const QString text = m_box.m_decor->decorationLineText(j, true);
+        const ScrivelParagraphPtr paragraph = m_box.m_decor->decorationParagraph(j, text, true);
         const qint64 length = ScalarOffsets::scalarLength(text);
         const ScalarOffset lineStart = c.document().getLineStartOffset(j);
         const qint64 from = std::clamp<qint64>(j == startLine ? start - lineStart : 0, 0, length);

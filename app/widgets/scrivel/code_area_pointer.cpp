@@ -8,6 +8,7 @@
 // the macOS Control key; Option is Qt's Alt modifier.
 
 #include "widgets/scrivel/code_area_pointer.h"
+#include "widgets/scrivel/code_area_decorations.h"
 
 #include "widgets/scrivel/code_area_painter.h"
 
@@ -64,7 +65,7 @@ qint64 CodeFieldPointerInput::getTextOffsetFromPosition(QPointF point, bool snap
     // Colour chips take room in the line that no character stands in.
     double x = point.x();
     if (!c.language().documentColors().isEmpty())
-        x = ScrivelPointerSelectHelper::visualXToParagraphX(m_box.colorChipsForLine(line, text, *paragraph), x);
+        x = ScrivelPointerSelectHelper::visualXToParagraphX(m_box.m_decor->colorChipsForLine(line, text, *paragraph), x);
     const double y = std::clamp(point.y() - m_box.getLineYOffset(line, m_box.hasActiveFolds()), 0.0, paragraph->height());
     int p = std::clamp(paragraph->getPositionForOffset(QPointF(x, y)), 0, int(text.size()));
     if (snapToGlyphUnderX && p > 0) {

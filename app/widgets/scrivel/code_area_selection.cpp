@@ -5,6 +5,7 @@
 // reach the paragraph, so a character above U+FFFF never shifts a box.
 
 #include "widgets/scrivel/code_area_painter.h"
+#include "widgets/scrivel/code_area_decorations.h"
 
 #include "infra/clock/app_clock.h"
 
@@ -159,7 +160,7 @@ void CodeFieldPainter::drawSelection(
             const auto paragraph = cachedParagraph(line);
             // Colour chips push the text right: a box starts after the chips
             // at or before its left edge and ends after those before its right.
-            const QList<ColorChipSlot> chips = hasChips ? m_box.colorChipsForLine(line, text, *paragraph) : QList<ColorChipSlot>{};
+            const QList<ColorChipSlot> chips = hasChips ? m_box.m_decor->colorChipsForLine(line, text, *paragraph) : QList<ColorChipSlot>{};
             auto chipShift = [&chips](double x, bool inclusive) {
                 double shift = 0;
                 for (const ColorChipSlot& chip : chips) {
