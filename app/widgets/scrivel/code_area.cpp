@@ -1,4 +1,5 @@
 #include "widgets/scrivel/code_area.h"
+#include "widgets/scrivel/code_area_folding.h"
 #include "widgets/scrivel/code_area_decorations.h"
 #include "widgets/scrivel/code_area_painter.h"
 
@@ -113,6 +114,7 @@ CodeFieldRenderer::CodeFieldRenderer(ScrivelController* controller, ScrivelScrol
     , m_pointer(std::make_unique<CodeFieldPointerInput>(*this))
     , m_painter(std::make_unique<CodeFieldPainter>(*this))
     , m_decor(std::make_unique<CodeFieldDecorations>(*this, controller))
+    , m_folding(std::make_unique<CodeFieldFolding>(*this))
     , m_highlighter(std::make_unique<RenderLineHighlighter>())
     , m_controller(controller)
     , m_vscroll(vscrollController)
@@ -121,7 +123,6 @@ CodeFieldRenderer::CodeFieldRenderer(ScrivelController* controller, ScrivelScrol
     , m_wrapWidthTimer(AppClock::instance().createTimer())
     , m_semanticTokensTimer(AppClock::instance().createTimer())
 {
-    m_foldMotionTimer = AppClock::instance().createTimer();
     m_caretBlink = new ScrivelAnimation(500, this);
     // Until the control starts the blink, the caret shows.
     m_caretBlink->setValue(1);
@@ -188,7 +189,7 @@ CodeFieldRenderer::~CodeFieldRenderer()
 
 void CodeFieldRenderer::detach()
 {
-    stopFoldMotion();
+    m_folding->stopFoldMotion();
     m_suppressCaretReveal = false;
     m_painter->detach();
     if (m_controller)
@@ -392,7 +393,7 @@ void CodeFieldRenderer::updateDiagnostics(const QList<LspErrors>& diagnostics)
 
 void CodeFieldRenderer::setReducedMotion(bool reduced)
 {
-    m_reducedMotion = reduced;
+    m_folding->setReducedMotion(reduced);
 }
 
 void CodeFieldRenderer::setWindowSize(QSizeF size)
@@ -1097,7 +1098,7 @@ double CodeFieldRenderer::getLineYOffset(qint64 line, bool foldsActive)
 {
     // A running fold motion moves the lines after its range by what is
     // left of it; that part is never cached.
-    const double motion = m_foldMotionRange && m_foldMotionRange->endLine < line ? foldMotionRemainder() : 0;
+    const double motion = m_folding->motionRange() && m_folding->motionRange()->endLine < line ? m_folding->foldMotionRemainder() : 0;
     const QString key = yOffsetKey(line, foldsActive);
     const auto cached = m_lineYOffsetCache.constFind(key);
     if (cached != m_lineYOffsetCache.constEnd())
@@ -1181,7 +1182,7 @@ qint64 CodeFieldRenderer::findVisibleLineByYPosition(double y)
     if (count == 0)
         return 0;
     const bool folds = hasActiveFolds();
-    if (!m_lineWrap && m_foldMotionRange)
+    if (!m_lineWrap && m_folding->motionRange())
         return firstVisibleLineAtY(folds, y);
     if (!m_lineWrap && !folds)
         return std::clamp<qint64>(qint64(std::floor(y / m_lineHeight)), 0, count - 1);
@@ -1326,7 +1327,7 @@ QSizeF CodeFieldRenderer::performLayout(const LayoutConstraints& constraints)
     } else {
         m_wrapWidth = std::numeric_limits<double>::infinity();
         const qint64 visible = folds ? count - hiddenLinesBelow(count) : count;
-        contentHeight = std::max(0.0, double(visible) * m_lineHeight + foldMotionRemainder());
+        contentHeight = std::max(0.0, double(visible) * m_lineHeight + m_folding->foldMotionRemainder());
         if (m_maxLineWidth == 0 && count > 0) {
             const bool positioned = m_vscroll && m_vscroll->firstPosition();
             const double offset = positioned ? scrivPixels(*m_vscroll) : 0;
@@ -1396,7 +1397,7 @@ VisibleLineRange CodeFieldRenderer::visibleLineRange(double s, double viewport)
     }
     // Folds or a running fold motion: binary searches over the line tops
     // (the first line's search honours the motion).
-    if (folds || m_foldMotionRange) {
+    if (folds || m_folding->motionRange()) {
         range.firstLine = findVisibleLineByYPosition(s);
         range.firstY = getLineYOffset(range.firstLine, folds);
         qint64 low = range.firstLine;
@@ -1497,7 +1498,7 @@ void CodeFieldRenderer::paint(QPainter& painter, QPointF offset)
     }
     if (folds) {
         paintLayer(3);
-        drawFoldedLineHighlights(painter, offset, range.firstLine, range.lastLine, folds);
+        m_folding->drawFoldedLineHighlights(painter, offset, range.firstLine, range.lastLine, folds);
     }
     m_decor->forgetPaintRecords();
     if (const QList<DocumentHighlight> highlights = m_decor->source().documentHighlights(); !highlights.isEmpty()) {
@@ -1517,9 +1518,9 @@ void CodeFieldRenderer::paint(QPainter& painter, QPointF offset)
         paintLayer(7);
         m_painter->drawColumnRulers(painter, offset, structure);
     }
-    if (m_foldMotionRange && m_foldMotionIsFold) {
+    if (m_folding->motionRange() && m_folding->motionIsFold()) {
         paintLayer(8);
-        drawFoldMotionCollapsedBody(painter, offset);
+        m_folding->drawFoldMotionCollapsedBody(painter, offset);
     }
     paintLayer(9);
     paintSourceLines(painter, offset, range, folds);
@@ -1578,20 +1579,20 @@ void CodeFieldRenderer::paintSourceLines(
     const double textLeft = offset.x() + gutterColumnWidth + paddingLeft - hScroll();
     const double s = scrollY();
     const bool bufferCounts = c.document().hasDirtyBuffer();
-    m_lastFoldChips.clear();
+    m_folding->forgetPaintRecords();
     // An unfolding body is drawn through a window that grows with the motion.
     bool bodyClipOpen = false;
     double y = range.firstY;
     for (qint64 line = range.firstLine; line <= range.lastLine && line < count; ++line) {
         if (foldsActive && m_foldedLines.count(line))
             continue;
-        if (!enterFoldMotionBody(painter, offset, false, line, bodyClipOpen)) {
-            y += m_lineHeight + foldMotionPaintYDeltaAfterLine(line);
+        if (!m_folding->enterFoldMotionBody(painter, offset, false, line, bodyClipOpen)) {
+            y += m_lineHeight + m_folding->foldMotionPaintYDeltaAfterLine(line);
             continue;
         }
         const double screenTop = offset.y() + y - s;
         if (!m_lineWrap && (screenTop + m_lineHeight < m_paintClipTop || screenTop > m_paintClipBottom)) {
-            y += m_lineHeight + foldMotionPaintYDeltaAfterLine(line);
+            y += m_lineHeight + m_folding->foldMotionPaintYDeltaAfterLine(line);
             continue;
         }
         ScrivelParagraphPtr paragraph;
@@ -1609,9 +1610,9 @@ void CodeFieldRenderer::paintSourceLines(
         if (m_enableFolding) {
             if (const FoldRangePtr fold = folds().rangeAt(line);
                 fold && fold->isFolded && fold->startLine < fold->endLine)
-                drawFoldPlaceholderChip(painter, *fold, *paragraph, c.document().getLineText(line), offset, y);
+                m_folding->drawFoldPlaceholderChip(painter, *fold, *paragraph, c.document().getLineText(line), offset, y);
         }
-        y += (m_lineWrap ? paragraph->height() : m_lineHeight) + foldMotionPaintYDeltaAfterLine(line);
+        y += (m_lineWrap ? paragraph->height() : m_lineHeight) + m_folding->foldMotionPaintYDeltaAfterLine(line);
     }
     if (bodyClipOpen)
         painter.restore();
@@ -1655,4 +1656,50 @@ void CodeFieldRenderer::setDefinitionLinkStyle(const DefinitionLinkStyle& style)
 void CodeFieldRenderer::setLanguageId(const QString& languageId)
 {
     m_pointer->setLanguageId(languageId);
+}
+
+// --- The document's fold table ---
+
+FoldRangePtr CodeFieldRenderer::getFoldRangeAtLine(qint64 line)
+{
+    if (!m_enableFolding)
+        return nullptr;
+    return folds().rangeAt(line);
+}
+
+ScrivelFoldRanges& CodeFieldRenderer::folds() const
+{
+    return m_controller->document().foldRanges();
+}
+
+QString CodeFieldRenderer::foldLineText(qint64 line)
+{
+    auto cached = m_lineTextCache.constFind(line);
+    if (cached == m_lineTextCache.constEnd())
+        cached = m_lineTextCache.insert(line, m_controller->document().getLineText(line));
+    return *cached;
+}
+
+void CodeFieldRenderer::invalidateFoldRanges(qint64 fromLine)
+{
+    folds().invalidate(fromLine);
+    markFoldedLinesDirty();
+}
+
+void CodeFieldRenderer::adoptLspFoldRanges()
+{
+    switch (folds().adoptServerRanges(m_controller->language().lspFoldRangesWereAdjusted())) {
+    case ScrivelFoldRanges::Adoption::unchanged:
+        return;
+    case ScrivelFoldRanges::Adoption::invalidated:
+        markFoldedLinesDirty();
+        return;
+    case ScrivelFoldRanges::Adoption::adopted:
+        break;
+    }
+    markFoldedLinesDirty();
+    m_lineYOffsetCache.clear();
+    m_hasCachedContentHeight = false;
+    markNeedsLayout();
+    markNeedsPaint();
 }

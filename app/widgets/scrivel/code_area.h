@@ -54,6 +54,7 @@
 #include <vector>
 
 class AppTimer;
+class CodeFieldFolding;
 class CodeFieldDecorations;
 class CodeFieldPainter;
 class CodeFieldPointerInput;
@@ -298,7 +299,7 @@ public:
     // The fold range starting at the line, computed on demand; none with
     // folding off.
     FoldRangePtr getFoldRangeAtLine(qint64 line);
-    bool foldMotionActive() const { return m_foldMotionActive; }
+    bool foldMotionActive() const;
 
     // --- Bracket boxes (code_area_guides.cpp) ---
     bool bracketHighlightPaused() const;
@@ -444,29 +445,6 @@ private:
     ScrivelFoldRanges& folds() const;
     QString foldLineText(qint64 line);
     void invalidateFoldRanges(qint64 fromLine = 0);
-    void toggleFoldRange(const FoldRangePtr& range);
-    void moveCaretOutOfFold(const FoldRange& range);
-    void clampScrollAfterFold();
-    std::vector<qint64> movingFoldLines(const FoldRange& range);
-    void startFoldMotion(std::vector<qint64> lines, bool isFold, FoldRangePtr range, double height);
-    void requestFoldMotionFrame();
-    void onFoldMotionTick(qint64 timeStampUs);
-    void stopFoldMotion();
-    double foldMotionRemainder() const;
-    double foldMotionClipHeight() const;
-    double foldMotionPaintYDeltaAfterLine(qint64 line) const;
-    std::optional<QRectF> foldMotionBodyClipRect(QPointF offset, bool forGutter);
-    // Opens the clip of an unfolding body at its first line (a save the
-    // caller closes when clipOpen is still set after its loop) and closes it
-    // after the body; false for a body line while nothing of it shows yet.
-    bool enterFoldMotionBody(QPainter& painter, QPointF offset, bool forGutter, qint64 line, bool& clipOpen);
-    void drawFoldPlaceholderChip(QPainter& painter, const FoldRange& range, const ScrivelParagraph& paragraph,
-        const QString& text, QPointF offset, double contentY);
-    ScrivelParagraphPtr buildFoldChipParagraph(const QString& label, QColor color) const;
-    void drawFoldMotionCollapsedBody(QPainter& painter, QPointF offset);
-    void drawFoldMotionCollapsedGutterNumbers(
-        const QFont& font, QPainter& painter, QColor color, QPointF offset, double fontSize);
-    void drawFoldedLineHighlights(QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive);
     // code_area_guides.cpp
     // code_area_links.cpp
     // code_area_decorations.cpp
@@ -487,6 +465,9 @@ private:
 
     friend class CodeFieldDecorations;
     std::unique_ptr<CodeFieldDecorations> m_decor;
+
+    friend class CodeFieldFolding;
+    std::unique_ptr<CodeFieldFolding> m_folding;
 
     // Shared by the layout, painting and input parts (code_area_*.cpp).
     double m_lineHeight = ScrivelParagraph::defaultLineHeight;
@@ -526,17 +507,6 @@ private:
     int m_highlighterVersionSeen = -1;
     std::optional<qint64> m_flashLine;
 
-    std::unique_ptr<AppTimer> m_foldMotionTimer;
-    bool m_reducedMotion = false;
-    FoldRangePtr m_foldMotionRange;
-    bool m_foldMotionIsFold = false;
-    bool m_foldMotionActive = false;
-    double m_foldMotionProgress = 1.0;
-    double m_foldMotionHeight = 0;
-    std::optional<qint64> m_foldMotionStartUs;
-    std::vector<qint64> m_foldMotionLines;
-    std::set<qint64> m_foldMotionLineSet;
-    QList<PaintedFoldChip> m_lastFoldChips;
     CodeFieldTextInput* m_textInput = nullptr;
     std::set<qint64> m_foldedLines;
     std::vector<qint64> m_foldedLinesSorted;
@@ -645,8 +615,8 @@ public:
     const QHash<qint64, ScrivelParagraphPtr>& paragraphCache() const { return m_renderer.m_paragraphCache; }
     QStringList diagnosticBoxCacheKeys() const;
     FoldRangePtr getOrComputeFoldRange(qint64 line) { return m_renderer.folds().rangeAt(line); }
-    double foldMotionRemainder() const { return m_renderer.foldMotionRemainder(); }
-    const std::vector<qint64>& foldMotionLines() const { return m_renderer.m_foldMotionLines; }
+    double foldMotionRemainder() const;
+    const std::vector<qint64>& foldMotionLines() const;
     std::optional<std::pair<qint64, qint64>> bracketPairAtCursor();
     static bool shouldShortenGuideToPreviousLine(const QString& text);
     quint64 goToDefinitionRequestId() const;
@@ -671,7 +641,7 @@ public:
     const QMap<qint64, QColor>& lastLineNumberColors() const;
     const QMap<qint64, bool>& lastFoldIcons() const;
     double lastLineNumberLeft(qint64 line) const;
-    const QList<PaintedFoldChip>& lastFoldChips() const { return m_renderer.m_lastFoldChips; }
+    const QList<PaintedFoldChip>& lastFoldChips() const;
     const QList<PaintedGuide>& lastIndentGuides() const;
     const QList<double>& lastRulerXs() const;
     const QList<QRectF>& lastBracketBoxes() const;

@@ -4,7 +4,7 @@
 
 #include "infra/error/error_text.h"
 #include "infra/theme_helper/theme_roles.h"
-#include "widgets/scrivel/code_area.h"
+#include "widgets/scrivel/code_area_folding.h"
 
 #include "services/scrivel/controller.h"
 #include "services/scrivel/fold_ranges.h"
@@ -45,82 +45,50 @@ QColor towardWhite(QColor base, double amount)
 
 } // namespace
 
+CodeFieldFolding::CodeFieldFolding(CodeFieldRenderer& box)
+    : m_box(box), m_foldMotionTimer(AppClock::instance().createTimer())
+{
+}
+
+CodeFieldFolding::~CodeFieldFolding() = default;
+
+void CodeFieldFolding::forgetPaintRecords()
+{
+    m_lastFoldChips.clear();
+}
+
 // --- Lookup ---
-
-FoldRangePtr CodeFieldRenderer::getFoldRangeAtLine(qint64 line)
-{
-    if (!m_enableFolding)
-        return nullptr;
-    return folds().rangeAt(line);
-}
-
-ScrivelFoldRanges& CodeFieldRenderer::folds() const
-{
-    return m_controller->document().foldRanges();
-}
-
-QString CodeFieldRenderer::foldLineText(qint64 line)
-{
-    auto cached = m_lineTextCache.constFind(line);
-    if (cached == m_lineTextCache.constEnd())
-        cached = m_lineTextCache.insert(line, m_controller->document().getLineText(line));
-    return *cached;
-}
-
-void CodeFieldRenderer::invalidateFoldRanges(qint64 fromLine)
-{
-    folds().invalidate(fromLine);
-    markFoldedLinesDirty();
-}
-
-void CodeFieldRenderer::adoptLspFoldRanges()
-{
-    switch (folds().adoptServerRanges(m_controller->language().lspFoldRangesWereAdjusted())) {
-    case ScrivelFoldRanges::Adoption::unchanged:
-        return;
-    case ScrivelFoldRanges::Adoption::invalidated:
-        markFoldedLinesDirty();
-        return;
-    case ScrivelFoldRanges::Adoption::adopted:
-        break;
-    }
-    markFoldedLinesDirty();
-    m_lineYOffsetCache.clear();
-    m_hasCachedContentHeight = false;
-    markNeedsLayout();
-    markNeedsPaint();
-}
 
 // --- Toggle ---
 
-void CodeFieldRenderer::addFoldRange(FoldRangePtr range)
+void CodeFieldFolding::addFoldRange(FoldRangePtr range)
 {
     if (!range)
         return;
-    folds().add(std::move(range));
-    markFoldedLinesDirty();
+    m_box.folds().add(std::move(range));
+    m_box.markFoldedLinesDirty();
 }
 
-void CodeFieldRenderer::toggleFold(qint64 line)
+void CodeFieldFolding::toggleFold(qint64 line)
 {
-    const FoldRangePtr range = getFoldRangeAtLine(line);
+    const FoldRangePtr range = m_box.getFoldRangeAtLine(line);
     if (range && range->startLine < range->endLine)
         toggleFoldRange(range);
 }
 
-std::vector<qint64> CodeFieldRenderer::movingFoldLines(const FoldRange& range)
+std::vector<qint64> CodeFieldFolding::movingFoldLines(const FoldRange& range)
 {
-    ensureFoldedLineCacheValid();
+    m_box.ensureFoldedLineCacheValid();
     std::vector<qint64> lines;
-    const qint64 last = std::min(range.endLine, m_controller->document().lineCount() - 1);
+    const qint64 last = std::min(range.endLine, m_box.m_controller->document().lineCount() - 1);
     for (qint64 line = range.startLine + 1; line <= last; ++line) {
-        if (!m_foldedLines.count(line))
+        if (!m_box.m_foldedLines.count(line))
             lines.push_back(line);
     }
     return lines;
 }
 
-void CodeFieldRenderer::toggleFoldRange(const FoldRangePtr& range)
+void CodeFieldFolding::toggleFoldRange(const FoldRangePtr& range)
 {
     try {
         stopFoldMotion();
@@ -128,50 +96,50 @@ void CodeFieldRenderer::toggleFoldRange(const FoldRangePtr& range)
             return;
         const bool fold = !range->isFolded;
         std::vector<qint64> moving = movingFoldLines(*range);
-        m_suppressCaretReveal = true;
+        m_box.m_suppressCaretReveal = true;
         if (fold) {
             moveCaretOutOfFold(*range);
-            folds().foldWithChildren(range);
+            m_box.folds().foldWithChildren(range);
         } else {
-            folds().unfoldWithChildren(range);
-            markFoldedLinesDirty();
-            rebuildFoldedLineCache();
+            m_box.folds().unfoldWithChildren(range);
+            m_box.markFoldedLinesDirty();
+            m_box.rebuildFoldedLineCache();
             // Lines that stay hidden under nested folds that came back do
             // not move.
             moving = movingFoldLines(*range);
         }
-        const bool animate = !m_reducedMotion && !m_lineWrap && !moving.empty();
-        const double height = double(moving.size()) * m_lineHeight;
+        const bool animate = !m_reducedMotion && !m_box.m_lineWrap && !moving.empty();
+        const double height = double(moving.size()) * m_box.m_lineHeight;
 
-        folds().publishFoldings(false);
-        rebuildLayoutMap();
-        markFoldedLinesDirty();
-        m_caretInfoCache.clear();
-        m_caretLineCacheOffset = -1;
-        m_hasCachedContentHeight = false;
+        m_box.folds().publishFoldings(false);
+        m_box.rebuildLayoutMap();
+        m_box.markFoldedLinesDirty();
+        m_box.m_caretInfoCache.clear();
+        m_box.m_caretLineCacheOffset = -1;
+        m_box.m_hasCachedContentHeight = false;
 
         if (animate && height >= 1) {
             startFoldMotion(std::move(moving), fold, range, height);
             return;
         }
-        m_suppressCaretReveal = false;
-        markNeedsLayout();
-        markNeedsPaint();
-        QPointer<CodeFieldRenderer> self(this);
-        FrameScheduler::instance().addPostFrameCallback([self] {
-            if (self && self->m_attached)
-                self->clampScrollAfterFold();
+        m_box.m_suppressCaretReveal = false;
+        m_box.markNeedsLayout();
+        m_box.markNeedsPaint();
+        QPointer<CodeFieldRenderer> box(&m_box);
+        FrameScheduler::instance().addPostFrameCallback([box] {
+            if (box && box->m_attached)
+                box->m_folding->clampScrollAfterFold();
         });
     } catch (const std::exception& error) {
         qCDebug(lcEditor).noquote() << QStringLiteral("Error toggling fold: ") + ErrorText::of(error);
         stopFoldMotion();
-        m_suppressCaretReveal = false;
+        m_box.m_suppressCaretReveal = false;
     }
 }
 
-void CodeFieldRenderer::moveCaretOutOfFold(const FoldRange& range)
+void CodeFieldFolding::moveCaretOutOfFold(const FoldRange& range)
 {
-    ScrivelController& c = *m_controller;
+    ScrivelController& c = *m_box.m_controller;
     const qint64 caretLine = c.document().getLineAtOffset(c.selectionInText().extentOffset);
     if (caretLine <= range.startLine || caretLine > range.endLine)
         return;
@@ -179,11 +147,11 @@ void CodeFieldRenderer::moveCaretOutOfFold(const FoldRange& range)
     c.setSelectionImmediately(TextSelection::collapsed(end));
 }
 
-void CodeFieldRenderer::clampScrollAfterFold()
+void CodeFieldFolding::clampScrollAfterFold()
 {
-    if (!m_vscroll)
+    if (!m_box.m_vscroll)
         return;
-    if (ScrivelScrollPosition* position = m_vscroll->firstPosition()) {
+    if (ScrivelScrollPosition* position = m_box.m_vscroll->firstPosition()) {
         if (position->pixels() > position->maxScrollExtent())
             position->jumpTo(std::max(0.0, position->maxScrollExtent()));
     }
@@ -191,7 +159,7 @@ void CodeFieldRenderer::clampScrollAfterFold()
 
 // --- Motion ---
 
-void CodeFieldRenderer::startFoldMotion(std::vector<qint64> lines, bool isFold, FoldRangePtr range, double height)
+void CodeFieldFolding::startFoldMotion(std::vector<qint64> lines, bool isFold, FoldRangePtr range, double height)
 {
     m_foldMotionRange = std::move(range);
     m_foldMotionIsFold = isFold;
@@ -201,42 +169,42 @@ void CodeFieldRenderer::startFoldMotion(std::vector<qint64> lines, bool isFold, 
     m_foldMotionProgress = 0;
     m_foldMotionStartUs.reset();
     m_foldMotionActive = true;
-    m_lineYOffsetCache.clear();
-    markNeedsLayout();
-    markNeedsPaint();
+    m_box.m_lineYOffsetCache.clear();
+    m_box.markNeedsLayout();
+    m_box.markNeedsPaint();
     requestFoldMotionFrame();
 }
 
-void CodeFieldRenderer::requestFoldMotionFrame()
+void CodeFieldFolding::requestFoldMotionFrame()
 {
     m_foldMotionTimer->start(std::chrono::milliseconds(foldMotionFrameMs), false,
         [this] { onFoldMotionTick(AppClock::instance().monotonicMs() * 1000); });
 }
 
-void CodeFieldRenderer::onFoldMotionTick(qint64 timeStampUs)
+void CodeFieldFolding::onFoldMotionTick(qint64 timeStampUs)
 {
-    if (!m_foldMotionActive || !m_attached)
+    if (!m_foldMotionActive || !m_box.m_attached)
         return;
     if (!m_foldMotionStartUs)
         m_foldMotionStartUs = timeStampUs;
     const double t = ScrivelFoldMotionHelper::progressForElapsed(std::chrono::microseconds(timeStampUs - *m_foldMotionStartUs));
     m_foldMotionProgress = ScrivelFoldMotionHelper::easedProgress(t);
-    m_lineYOffsetCache.clear();
-    m_caretInfoCache.clear();
-    m_caretLineCacheOffset = -1;
-    m_hasCachedContentHeight = false;
-    markNeedsLayout();
-    markNeedsPaint();
+    m_box.m_lineYOffsetCache.clear();
+    m_box.m_caretInfoCache.clear();
+    m_box.m_caretLineCacheOffset = -1;
+    m_box.m_hasCachedContentHeight = false;
+    m_box.markNeedsLayout();
+    m_box.markNeedsPaint();
     if (t >= 1) {
         stopFoldMotion();
-        m_suppressCaretReveal = false;
+        m_box.m_suppressCaretReveal = false;
         clampScrollAfterFold();
         return;
     }
     requestFoldMotionFrame();
 }
 
-void CodeFieldRenderer::stopFoldMotion()
+void CodeFieldFolding::stopFoldMotion()
 {
     m_foldMotionTimer->stop();
     const bool wasMoving = m_foldMotionRange != nullptr;
@@ -248,26 +216,26 @@ void CodeFieldRenderer::stopFoldMotion()
     m_foldMotionLines.clear();
     m_foldMotionLineSet.clear();
     if (wasMoving) {
-        m_lineYOffsetCache.clear();
-        m_hasCachedContentHeight = false;
+        m_box.m_lineYOffsetCache.clear();
+        m_box.m_hasCachedContentHeight = false;
     }
 }
 
-double CodeFieldRenderer::foldMotionRemainder() const
+double CodeFieldFolding::foldMotionRemainder() const
 {
     if (!m_foldMotionRange)
         return 0;
     return ScrivelFoldMotionHelper::extraYAfterFold(m_foldMotionIsFold, m_foldMotionHeight, m_foldMotionProgress);
 }
 
-double CodeFieldRenderer::foldMotionClipHeight() const
+double CodeFieldFolding::foldMotionClipHeight() const
 {
     if (!m_foldMotionRange)
         return 0;
     return ScrivelFoldMotionHelper::clipHeight(m_foldMotionIsFold, m_foldMotionHeight, m_foldMotionProgress);
 }
 
-double CodeFieldRenderer::foldMotionPaintYDeltaAfterLine(qint64 line) const
+double CodeFieldFolding::foldMotionPaintYDeltaAfterLine(qint64 line) const
 {
     if (!m_foldMotionRange)
         return 0;
@@ -276,7 +244,7 @@ double CodeFieldRenderer::foldMotionPaintYDeltaAfterLine(qint64 line) const
     return !m_foldMotionLines.empty() && line == m_foldMotionLines.back() ? foldMotionRemainder() : 0;
 }
 
-std::optional<QRectF> CodeFieldRenderer::foldMotionBodyClipRect(QPointF offset, bool forGutter)
+std::optional<QRectF> CodeFieldFolding::foldMotionBodyClipRect(QPointF offset, bool forGutter)
 {
     if (!m_foldMotionRange)
         return std::nullopt;
@@ -284,13 +252,13 @@ std::optional<QRectF> CodeFieldRenderer::foldMotionBodyClipRect(QPointF offset, 
     if (height <= 0.5)
         return std::nullopt;
     const double top
-        = offset.y() + getLineYOffset(m_foldMotionRange->startLine, hasActiveFolds()) + m_lineHeight - scrollY();
+        = offset.y() + m_box.getLineYOffset(m_foldMotionRange->startLine, m_box.hasActiveFolds()) + m_box.m_lineHeight - m_box.scrollY();
     if (forGutter)
-        return QRectF(offset.x(), top, m_size.width(), height);
-    return QRectF(offset.x() + gutterColumnWidth, top, m_size.width() - gutterColumnWidth, height);
+        return QRectF(offset.x(), top, m_box.m_size.width(), height);
+    return QRectF(offset.x() + CodeFieldRenderer::gutterColumnWidth, top, m_box.m_size.width() - CodeFieldRenderer::gutterColumnWidth, height);
 }
 
-bool CodeFieldRenderer::enterFoldMotionBody(QPainter& painter, QPointF offset, bool forGutter, qint64 line, bool& clipOpen)
+bool CodeFieldFolding::enterFoldMotionBody(QPainter& painter, QPointF offset, bool forGutter, qint64 line, bool& clipOpen)
 {
     const bool inBody = m_foldMotionRange && !m_foldMotionIsFold && m_foldMotionLineSet.count(line);
     if (clipOpen && !inBody) {
@@ -308,7 +276,7 @@ bool CodeFieldRenderer::enterFoldMotionBody(QPainter& painter, QPointF offset, b
     return true;
 }
 
-void CodeFieldRenderer::drawFoldMotionCollapsedBody(QPainter& painter, QPointF offset)
+void CodeFieldFolding::drawFoldMotionCollapsedBody(QPainter& painter, QPointF offset)
 {
     if (!m_foldMotionRange || !m_foldMotionIsFold)
         return;
@@ -317,13 +285,13 @@ void CodeFieldRenderer::drawFoldMotionCollapsedBody(QPainter& painter, QPointF o
         return;
     painter.save();
     painter.setClipRect(*clip, Qt::IntersectClip);
-    const double startTop = getLineYOffset(m_foldMotionRange->startLine, hasActiveFolds());
+    const double startTop = m_box.getLineYOffset(m_foldMotionRange->startLine, m_box.hasActiveFolds());
     for (std::size_t i = 0; i < m_foldMotionLines.size(); ++i)
-        paintSourceLineText(painter, m_foldMotionLines[i], offset, startTop + m_lineHeight * double(i + 1));
+        m_box.paintSourceLineText(painter, m_foldMotionLines[i], offset, startTop + m_box.m_lineHeight * double(i + 1));
     painter.restore();
 }
 
-void CodeFieldRenderer::drawFoldMotionCollapsedGutterNumbers(
+void CodeFieldFolding::drawFoldMotionCollapsedGutterNumbers(
     const QFont& font, QPainter& painter, QColor color, QPointF offset, double fontSize)
 {
     if (!m_foldMotionRange || !m_foldMotionIsFold)
@@ -336,56 +304,56 @@ void CodeFieldRenderer::drawFoldMotionCollapsedGutterNumbers(
     painter.setFont(font);
     painter.setPen(color);
     const QFontMetricsF metrics(font);
-    const double startTop = getLineYOffset(m_foldMotionRange->startLine, hasActiveFolds());
+    const double startTop = m_box.getLineYOffset(m_foldMotionRange->startLine, m_box.hasActiveFolds());
     for (std::size_t i = 0; i < m_foldMotionLines.size(); ++i) {
         const QString number = QString::number(m_foldMotionLines[i] + 1);
         const double width = metrics.horizontalAdvance(number);
-        const double left = offset.x() + (gutterColumnWidth - width) / 2 - (m_enableFolding ? fontSize / 2 : 0);
-        const double top = offset.y() + startTop + m_lineHeight * double(i + 1) - scrollY();
-        painter.drawText(QRectF(left, top, width + 1, m_lineHeight), Qt::AlignLeft | Qt::AlignVCenter, number);
+        const double left = offset.x() + (CodeFieldRenderer::gutterColumnWidth - width) / 2 - (m_box.m_enableFolding ? fontSize / 2 : 0);
+        const double top = offset.y() + startTop + m_box.m_lineHeight * double(i + 1) - m_box.scrollY();
+        painter.drawText(QRectF(left, top, width + 1, m_box.m_lineHeight), Qt::AlignLeft | Qt::AlignVCenter, number);
     }
     painter.restore();
 }
 
 // --- Chip and band ---
 
-ScrivelParagraphPtr CodeFieldRenderer::buildFoldChipParagraph(const QString& label, QColor color) const
+ScrivelParagraphPtr CodeFieldFolding::buildFoldChipParagraph(const QString& label, QColor color) const
 {
-    ScrivelParagraph::Style style = paragraphStyle();
+    ScrivelParagraph::Style style = m_box.paragraphStyle();
     style.color = color;
     style.lineHeight = style.font.pixelSize() > 0 ? style.font.pixelSize() : 14;
     return std::make_shared<const ScrivelParagraph>(label, style, ScrivelParagraph::unbounded);
 }
 
-void CodeFieldRenderer::drawFoldPlaceholderChip(QPainter& painter, const FoldRange& range,
+void CodeFieldFolding::drawFoldPlaceholderChip(QPainter& painter, const FoldRange& range,
     const ScrivelParagraph& paragraph, const QString& text, QPointF offset, double contentY)
 {
-    const auto root = m_theme.find(QStringLiteral("root"));
-    const QColor base = root != m_theme.end() && root->second.backgroundColor ? *root->second.backgroundColor
+    const auto root = m_box.m_theme.find(QStringLiteral("root"));
+    const QColor base = root != m_box.m_theme.end() && root->second.backgroundColor ? *root->second.backgroundColor
                                                                               : ThemeRole::foldGroundFallback.toQColor();
     const QColor fill = towardWhite(base, 0.10);
     const QColor border = towardWhite(base, 0.22);
     QColor labelColor;
-    if (const auto comment = m_theme.find(QStringLiteral("comment")); comment != m_theme.end() && comment->second.color) {
+    if (const auto comment = m_box.m_theme.find(QStringLiteral("comment")); comment != m_box.m_theme.end() && comment->second.color) {
         labelColor = *comment->second.color;
     } else {
-        labelColor = root != m_theme.end() && root->second.color ? *root->second.color
+        labelColor = root != m_box.m_theme.end() && root->second.color ? *root->second.color
                                                                  : ThemeRole::editorDecorationInk.toQColor();
         labelColor.setAlpha(180);
     }
-    const qint64 endLine = std::clamp<qint64>(range.endLine, 0, m_controller->document().lineCount() - 1);
-    const QString label = ScrivelFoldMotionHelper::placeholderLabel(foldLineText(endLine));
+    const qint64 endLine = std::clamp<qint64>(range.endLine, 0, m_box.m_controller->document().lineCount() - 1);
+    const QString label = ScrivelFoldMotionHelper::placeholderLabel(m_box.foldLineText(endLine));
     const ScrivelParagraphPtr chipText = buildFoldChipParagraph(label, labelColor);
 
     double width = paragraph.maxIntrinsicWidth();
     if (trimmedRight(text).endsWith(QLatin1Char('{')))
-        width = std::max(0.0, width - buildParagraph(QStringLiteral("{"), ScrivelParagraph::unbounded)->maxIntrinsicWidth());
-    const double left = offset.x() + gutterColumnWidth + paddingLeft + width + 2 - (m_lineWrap ? 0 : hScroll());
+        width = std::max(0.0, width - m_box.buildParagraph(QStringLiteral("{"), ScrivelParagraph::unbounded)->maxIntrinsicWidth());
+    const double left = offset.x() + CodeFieldRenderer::gutterColumnWidth + CodeFieldRenderer::paddingLeft + width + 2 - (m_box.m_lineWrap ? 0 : m_box.hScroll());
     const double labelHeight = chipText->height();
-    const double chipHeight = std::min(m_lineHeight - 2, labelHeight + 2);
+    const double chipHeight = std::min(m_box.m_lineHeight - 2, labelHeight + 2);
     const double chipWidth = chipText->maxIntrinsicWidth() + 12;
-    const double lineTop = offset.y() + contentY - scrollY();
-    const QRectF chip(left, lineTop + (m_lineHeight - chipHeight) / 2, chipWidth, chipHeight);
+    const double lineTop = offset.y() + contentY - m_box.scrollY();
+    const QRectF chip(left, lineTop + (m_box.m_lineHeight - chipHeight) / 2, chipWidth, chipHeight);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
@@ -394,21 +362,53 @@ void CodeFieldRenderer::drawFoldPlaceholderChip(QPainter& painter, const FoldRan
     painter.setPen(QPen(border, 1.0));
     painter.drawPath(path);
     painter.restore();
-    paintParagraph(painter, *chipText, QPointF(chip.left() + 6, lineTop + (m_lineHeight - labelHeight) / 2));
+    m_box.paintParagraph(painter, *chipText, QPointF(chip.left() + 6, lineTop + (m_box.m_lineHeight - labelHeight) / 2));
     m_lastFoldChips.append({chip, label});
 }
 
-void CodeFieldRenderer::drawFoldedLineHighlights(
+void CodeFieldFolding::drawFoldedLineHighlights(
     QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive)
 {
     if (!foldsActive)
         return;
-    for (const auto& [start, range] : m_controller->document().foldings()) {
+    for (const auto& [start, range] : m_box.m_controller->document().foldings()) {
         if (!range || !range->isFolded || range->startLine < firstLine || range->startLine > lastLine)
             continue;
-        const double top = offset.y() + getLineYOffset(range->startLine, true) - scrollY();
-        const double height = m_lineWrap ? getWrappedLineHeight(range->startLine) : m_lineHeight;
-        painter.fillRect(QRectF(offset.x() + gutterColumnWidth, top, m_size.width() - gutterColumnWidth, height),
+        const double top = offset.y() + m_box.getLineYOffset(range->startLine, true) - m_box.scrollY();
+        const double height = m_box.m_lineWrap ? m_box.getWrappedLineHeight(range->startLine) : m_box.m_lineHeight;
+        painter.fillRect(QRectF(offset.x() + CodeFieldRenderer::gutterColumnWidth, top, m_box.m_size.width() - CodeFieldRenderer::gutterColumnWidth, height),
             ThemeRole::foldedShade.toQColor());
     }
+}
+
+// --- The box's side ---
+
+bool CodeFieldRenderer::foldMotionActive() const
+{
+    return m_folding->foldMotionActive();
+}
+
+void CodeFieldRenderer::addFoldRange(FoldRangePtr range)
+{
+    m_folding->addFoldRange(std::move(range));
+}
+
+void CodeFieldRenderer::toggleFold(qint64 line)
+{
+    m_folding->toggleFold(line);
+}
+
+const std::vector<qint64>& CodeFieldRenderer::Testing::foldMotionLines() const
+{
+    return m_renderer.m_folding->m_foldMotionLines;
+}
+
+const QList<CodeFieldRenderer::PaintedFoldChip>& CodeFieldRenderer::Testing::lastFoldChips() const
+{
+    return m_renderer.m_folding->m_lastFoldChips;
+}
+
+double CodeFieldRenderer::Testing::foldMotionRemainder() const
+{
+    return m_renderer.m_folding->foldMotionRemainder();
 }

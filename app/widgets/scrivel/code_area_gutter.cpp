@@ -118,7 +118,7 @@ void CodeFieldPainter::drawGutter(
     painter.save();
     // A folding body's numbers stay at their old places in a closing window;
     // an unfolding body's show through an opening one.
-    m_box.drawFoldMotionCollapsedGutterNumbers(numberFont, painter, dim, offset, fontSize);
+    m_box.m_folding->drawFoldMotionCollapsedGutterNumbers(numberFont, painter, dim, offset, fontSize);
     bool bodyClipOpen = false;
     for (qint64 line = first; line < lineCount; ++line) {
         if (folds && m_box.isLineFolded(line))
@@ -126,8 +126,8 @@ void CodeFieldPainter::drawGutter(
         const double height = m_box.m_lineWrap ? m_box.getWrappedLineHeight(line) : m_box.m_lineHeight;
         if (y > viewportBottom)
             break;
-        if (!m_box.enterFoldMotionBody(painter, offset, true, line, bodyClipOpen)) {
-            y += height + m_box.foldMotionPaintYDeltaAfterLine(line);
+        if (!m_box.m_folding->enterFoldMotionBody(painter, offset, true, line, bodyClipOpen)) {
+            y += height + m_box.m_folding->foldMotionPaintYDeltaAfterLine(line);
             continue;
         }
         const double screenTop = offset.y() + y - scrollY;
@@ -188,7 +188,7 @@ void CodeFieldPainter::drawGutter(
                     drawFoldIcon(painter, offset, range->isFolded, color, fontSize, y - scrollY);
             }
         }
-        y += height + m_box.foldMotionPaintYDeltaAfterLine(line);
+        y += height + m_box.m_folding->foldMotionPaintYDeltaAfterLine(line);
     }
     if (bodyClipOpen)
         painter.restore();

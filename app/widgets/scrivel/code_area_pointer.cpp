@@ -9,6 +9,7 @@
 
 #include "widgets/scrivel/code_area_pointer.h"
 #include "widgets/scrivel/code_area_decorations.h"
+#include "widgets/scrivel/code_area_folding.h"
 
 #include "widgets/scrivel/code_area_painter.h"
 
@@ -280,7 +281,7 @@ void CodeFieldPointerInput::handlePrimaryPress(const QMouseEvent& event, QPointF
             const qint64 line = m_box.findVisibleLineByYPosition(contentY);
             const FoldRangePtr range = m_box.getFoldRangeAtLine(line);
             if (range && range->startLine < range->endLine)
-                m_box.toggleFoldRange(range);
+                m_box.m_folding->toggleFoldRange(range);
         }
         return;
     }
