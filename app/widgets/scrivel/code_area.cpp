@@ -1,4 +1,5 @@
 #include "widgets/scrivel/code_area.h"
+#include "widgets/scrivel/code_area_layout.h"
 #include "widgets/scrivel/code_area_folding.h"
 #include "widgets/scrivel/code_area_decorations.h"
 #include "widgets/scrivel/code_area_painter.h"
@@ -86,6 +87,7 @@ CodeFieldRenderer::CodeFieldRenderer(ScrivelController* controller, ScrivelScrol
     , m_painter(std::make_unique<CodeFieldPainter>(*this))
     , m_decor(std::make_unique<CodeFieldDecorations>(*this, controller))
     , m_folding(std::make_unique<CodeFieldFolding>(*this))
+    , m_layout(std::make_unique<CodeFieldLayout>(*this))
     , m_highlighter(std::make_unique<RenderLineHighlighter>())
     , m_controller(controller)
     , m_vscroll(vscrollController)
@@ -106,13 +108,13 @@ CodeFieldRenderer::CodeFieldRenderer(ScrivelController* controller, ScrivelScrol
     // The scans read the lines through the box's line cache.
     foldTable.setLineTextReader([this](qint64 line) { return foldLineText(line); });
     connect(&foldTable, &ScrivelFoldRanges::passApplied, this, [this] {
-        markFoldedLinesDirty();
+        m_layout->markFoldedLinesDirty();
         // Worked out here, with the pass, so that the next keystroke does
         // not walk the new ranges.
-        ensureFoldedLineCacheValid();
+        m_layout->ensureFoldedLineCacheValid();
         markNeedsPaint();
     });
-    rebuildLayoutMap();
+    m_layout->rebuildLayoutMap();
     m_lineCount = controller->document().lineCount();
     m_highlighter->setDocumentLines([controller = QPointer<ScrivelController>(controller)](qint64 line) {
         return controller && line < controller->document().lineCount() ? controller->document().getLineText(line)
@@ -237,8 +239,8 @@ void CodeFieldRenderer::setTextStyle(const ScrivelTextStyle& style)
         return;
     m_textStyle = style;
     m_maxLineWidth = 0;
-    clearLineCaches();
-    rebuildLayoutMap();
+    m_layout->clearLineCaches();
+    m_layout->rebuildLayoutMap();
     scheduleAppearanceUpdate();
     markNeedsLayout();
 }
@@ -259,13 +261,13 @@ void CodeFieldRenderer::setLineWrap(bool wrap)
         return;
     m_lineWrap = wrap;
     m_paragraphCache.clear();
-    m_lineHeightCache.clear();
+    m_layout->m_lineHeightCache.clear();
     m_lineYOffsetCache.clear();
     m_caretInfoCache.clear();
     m_hasCachedContentHeight = false;
     m_wrapWidthTimer->stop();
     if (!wrap)
-        rebuildLayoutMap();
+        m_layout->rebuildLayoutMap();
     markNeedsLayout();
 }
 
@@ -483,11 +485,11 @@ void CodeFieldRenderer::onControllerChange(const ScrivelChange& change)
         const qint64 typed = *c.document().bufferedLine();
         m_paragraphCache.remove(typed);
         m_lineTextCache.remove(typed);
-        m_lineWidthCache.remove(typed);
-        m_lineHeightCache.remove(typed);
-        updateLayoutMapLine(typed);
+        m_layout->m_lineWidthCache.remove(typed);
+        m_layout->m_lineHeightCache.remove(typed);
+        m_layout->updateLayoutMapLine(typed);
         if (m_highlighter->noteTypedLine(typed, c.document().getLineText(typed))) {
-            clearFromLine(typed + 1);
+            m_layout->clearFromLine(typed + 1);
             markNeedsPaint();
             return;
         }
@@ -601,19 +603,19 @@ void CodeFieldRenderer::textChangePath()
         spanned = ChangedLines{0, int(std::max<qint64>(m_lineCount - 1, 0)),
             int(std::max<qint64>(c.document().lineCount() - 1, 0))};
         m_highlighter->invalidateAll();
-        clearFromLine(0);
+        m_layout->clearFromLine(0);
     } else if (edits && textChanged) {
         for (const DocumentEdit& edit : *edits) {
             const ChangedLines one{int(edit.line), int(edit.removed.count(u'\n')), int(edit.inserted.count(u'\n'))};
             m_highlighter->noteLinesChanged(one);
             spanned = spanned ? followedBy(*spanned, one) : one;
         }
-        clearFromLine(spanned->line);
+        m_layout->clearFromLine(spanned->line);
     } else if (m_lastText && textChanged) {
         spanned = changedLinesBetween(m_lastText->toString(), *text);
         m_highlighter->noteLinesChanged(*spanned);
         // The first changed line decides how the lines after it look.
-        clearFromLine(spanned->line);
+        m_layout->clearFromLine(spanned->line);
     } else if (textChanged) {
         m_highlighter->invalidateAll();
     }
@@ -645,7 +647,7 @@ void CodeFieldRenderer::textChangePath()
         const qint64 editLine = c.document().getLineAtOffset(ScalarOffset(start));
         const qint64 lineStart = c.document().getLineStartOffset(editLine).value();
         m_highlighter->applyEdit(editLine, start - lineStart, oldEnd - lineStart, inserted, replaced);
-        clearFromLine(editLine);
+        m_layout->clearFromLine(editLine);
         firstEdited = start;
     }
     if (reset)
@@ -666,10 +668,10 @@ void CodeFieldRenderer::textChangePath()
     // A changed line of the same count of lines: its caches, its own fold
     // range and its entry in the layout map go; its width may widen the box.
     const auto refreshLine = [&](qint64 line) {
-        m_lineWidthCache.remove(line);
+        m_layout->m_lineWidthCache.remove(line);
         m_lineTextCache.remove(line);
         m_paragraphCache.remove(line);
-        m_lineHeightCache.remove(line);
+        m_layout->m_lineHeightCache.remove(line);
         m_highlighter->invalidateLine(line);
     };
     const std::optional<qint64> dirtyLine = std::exchange(m_dirtyLine, std::nullopt);
@@ -689,10 +691,10 @@ void CodeFieldRenderer::textChangePath()
         bool widened = false;
         if (spanned && spanned->added >= layoutMapRebuildDelta) {
             const qint64 last = qint64(spanned->line) + spanned->added;
-            for (auto* cache : {&m_lineWidthCache, &m_lineHeightCache})
+            for (auto* cache : {&m_layout->m_lineWidthCache, &m_layout->m_lineHeightCache})
                 cache->removeIf([&](const auto& entry) { return entry.key() >= spanned->line && entry.key() <= last; });
             m_highlighter->invalidateAll(true);
-            rebuildLayoutMap();
+            m_layout->rebuildLayoutMap();
         } else if (spanned) {
             for (qint64 line = spanned->line; line <= spanned->line + spanned->added && line < count; ++line) {
                 if (line != dirtyLine) {
@@ -709,14 +711,14 @@ void CodeFieldRenderer::textChangePath()
                 // folded lines change only when that range was folded, and
                 // working them out again walks every range of the file.
                 if (folds().forgetLine(line))
-                    markFoldedLinesDirty();
+                    m_layout->markFoldedLinesDirty();
                 m_lineYOffsetCache.clear();
-                const double width = getLineWidth(line);
+                const double width = m_layout->getLineWidth(line);
                 if (width > textAreaWidth() || width > m_maxLineWidth) {
                     m_maxLineWidth = std::max(m_maxLineWidth, width);
                     widened = true;
                 }
-                updateLayoutMapLine(line);
+                m_layout->updateLayoutMapLine(line);
             }
             if (widened)
                 markNeedsLayout();
@@ -731,7 +733,7 @@ void CodeFieldRenderer::textChangePath()
                                           : c.document().getLineAtOffset(c.selectionInText().extentOffset);
         const qint64 delta = count - m_lineCount;
         m_lineCount = count;
-        clearLineCaches();
+        m_layout->clearLineCaches();
         m_highlighter->invalidateAll(true); // the line states heard of the change above
         if (m_enableFolding)
             shiftFoldRanges(changeLine, delta);
@@ -742,29 +744,29 @@ void CodeFieldRenderer::textChangePath()
         // leaves the caret at the end); the patch must stay inside the map.
         const qint64 mapLine = std::clamp<qint64>(changeLine, 0, std::max<qint64>(0, count - 1 - std::max<qint64>(delta, 0)));
         if (reset || std::abs(delta) >= layoutMapRebuildDelta || (spanned && spanned->added >= layoutMapRebuildDelta)) {
-            rebuildLayoutMap();
-        } else if (m_layoutMapStale) {
+            m_layout->rebuildLayoutMap();
+        } else if (m_layout->m_layoutMapStale) {
             // The next read builds it whole.
         } else if (delta > 0) {
-            updateLayoutMapLine(mapLine);
+            m_layout->updateLayoutMapLine(mapLine);
             for (qint64 i = 1; i <= delta; ++i) {
                 const qint64 line = mapLine + i;
-                m_layoutMap.insertLine(std::uint64_t(line), std::uint64_t(c.document().getLineText(line).size()),
+                m_layout->m_layoutMap.insertLine(std::uint64_t(line), std::uint64_t(c.document().getLineText(line).size()),
                     float(m_lineHeight), c.document().isLineInFoldedRegion(line));
-                ++m_layoutMapStats.lineInserts;
+                ++m_layout->m_layoutMapStats.lineInserts;
             }
         } else {
             for (qint64 i = 0; i < -delta; ++i) {
-                m_layoutMap.removeLine(std::uint64_t(mapLine + 1));
-                ++m_layoutMapStats.lineRemovals;
+                m_layout->m_layoutMap.removeLine(std::uint64_t(mapLine + 1));
+                ++m_layout->m_layoutMapStats.lineRemovals;
             }
-            updateLayoutMapLine(mapLine);
+            m_layout->updateLayoutMapLine(mapLine);
         }
         // The lines the change rewrote after those the patch wrote.
         if (spanned && !reset && std::abs(delta) < layoutMapRebuildDelta && spanned->added < layoutMapRebuildDelta) {
             for (qint64 line = mapLine + std::max<qint64>(delta, 0) + 1;
                  line <= spanned->line + spanned->added && line < count; ++line)
-                updateLayoutMapLine(line);
+                m_layout->updateLayoutMapLine(line);
         }
     }
 
@@ -780,7 +782,7 @@ void CodeFieldRenderer::textChangePath()
 void CodeFieldRenderer::shiftFoldRanges(qint64 changeLine, qint64 delta)
 {
     folds().shiftLines(changeLine, delta);
-    markFoldedLinesDirty();
+    m_layout->markFoldedLinesDirty();
     m_lineYOffsetCache.clear();
     m_controller->language().adjustLspFoldRangesForLineChange(changeLine, delta);
     folds().noteServerRangesShifted();
@@ -949,7 +951,7 @@ double CodeFieldRenderer::hScroll() const
 QSizeF CodeFieldRenderer::performLayout(const LayoutConstraints& constraints)
 {
     m_needsLayout = false;
-    ensureLayoutMap();
+    m_layout->ensureLayoutMap();
     const double maxHeight = std::isfinite(constraints.maxHeight) ? constraints.maxHeight : m_windowSize.height();
     const double maxWidth = std::isfinite(constraints.maxWidth) ? constraints.maxWidth : m_windowSize.width();
     const double areaWidth = maxWidth - gutterColumnWidth - paddingLeft;
@@ -960,9 +962,9 @@ QSizeF CodeFieldRenderer::performLayout(const LayoutConstraints& constraints)
         for (auto it = m_lineTextCache.constBegin(); it != m_lineTextCache.constEnd(); ++it)
             largest = std::max(largest, it.key());
         for (qint64 line = count; line <= largest; ++line) {
-            m_lineWidthCache.remove(line);
+            m_layout->m_lineWidthCache.remove(line);
             m_lineTextCache.remove(line);
-            m_lineHeightCache.remove(line);
+            m_layout->m_lineHeightCache.remove(line);
         }
     }
 
@@ -980,7 +982,7 @@ QSizeF CodeFieldRenderer::performLayout(const LayoutConstraints& constraints)
             m_wrapWidthTimer->start(std::chrono::milliseconds(wrapWidthQuietMs), false, [this] {
                 m_wrapWidth = m_pendingWrapWidth;
                 m_paragraphCache.clear();
-                m_lineHeightCache.clear();
+                m_layout->m_lineHeightCache.clear();
                 m_bracketMatchCache.clear();
                 m_indentGuideCache.clear();
                 m_decor->forgetDiagnosticBoxes();
@@ -995,19 +997,19 @@ QSizeF CodeFieldRenderer::performLayout(const LayoutConstraints& constraints)
         auto exactSum = [this, folds](qint64 lines) {
             double sum = 0;
             for (qint64 line = 0; line < lines; ++line) {
-                if (!(folds && isLineFolded(line)))
-                    sum += getWrappedLineHeight(line);
+                if (!(folds && m_layout->isLineFolded(line)))
+                    sum += m_layout->getWrappedLineHeight(line);
             }
             return sum;
         };
         if (folds) {
-            const qint64 visible = std::clamp<qint64>(count - hiddenLinesBelow(count), 0, count);
-            contentHeight = visible <= exactWrapLimit ? exactSum(count) : estimateWrappedHeight(visible);
+            const qint64 visible = std::clamp<qint64>(count - m_layout->hiddenLinesBelow(count), 0, count);
+            contentHeight = visible <= exactWrapLimit ? exactSum(count) : m_layout->estimateWrappedHeight(visible);
         } else if (m_hasCachedContentHeight && m_cachedContentHeightExact && m_cachedContentHeightLineCount == count
-            && m_lineHeightCache.size() >= count) {
+            && m_layout->m_lineHeightCache.size() >= count) {
             contentHeight = m_cachedContentHeight;
         } else {
-            contentHeight = count <= exactWrapLimit ? exactSum(count) : estimateWrappedHeight(count);
+            contentHeight = count <= exactWrapLimit ? exactSum(count) : m_layout->estimateWrappedHeight(count);
         }
         // Kept for the next layout: exact only when every line was measured.
         m_cachedContentHeight = contentHeight;
@@ -1016,7 +1018,7 @@ QSizeF CodeFieldRenderer::performLayout(const LayoutConstraints& constraints)
         m_cachedContentHeightLineCount = count;
     } else {
         m_wrapWidth = std::numeric_limits<double>::infinity();
-        const qint64 visible = folds ? count - hiddenLinesBelow(count) : count;
+        const qint64 visible = folds ? count - m_layout->hiddenLinesBelow(count) : count;
         contentHeight = std::max(0.0, double(visible) * m_lineHeight + m_folding->foldMotionRemainder());
         if (m_maxLineWidth == 0 && count > 0) {
             const bool positioned = m_vscroll && m_vscroll->firstPosition();
@@ -1028,7 +1030,7 @@ QSizeF CodeFieldRenderer::performLayout(const LayoutConstraints& constraints)
             const qint64 from = std::max<qint64>(0, first - 50);
             const qint64 to = std::min(count - 1, last + 50);
             for (qint64 line = from; line <= to; ++line)
-                widthNeeded = std::max(widthNeeded, getLineWidth(line));
+                widthNeeded = std::max(widthNeeded, m_layout->getLineWidth(line));
         }
         m_maxLineWidth = widthNeeded;
         m_cachedContentHeight = contentHeight;
@@ -1057,7 +1059,7 @@ void CodeFieldRenderer::paint(QPainter& painter, QPointF offset)
     m_paintedLayers.clear();
     if (m_highlighter->version() != m_highlighterVersionSeen) {
         m_highlighterVersionSeen = m_highlighter->version();
-        clearLineCaches();
+        m_layout->clearLineCaches();
     }
     ScrivelController& c = *m_controller;
     const double s = scrollY();
@@ -1078,7 +1080,7 @@ void CodeFieldRenderer::paint(QPainter& painter, QPointF offset)
     const bool folds = hasActiveFolds();
     const VisibleLineRange range = visibleLineRange(s, viewport);
     if (range.lastLine >= range.firstLine) {
-        pruneViewportCaches(range.firstLine, range.lastLine);
+        m_layout->pruneViewportCaches(range.firstLine, range.lastLine);
         scheduleVisibleSemanticTokens(range.firstLine, range.lastLine);
         // The lines painted before are in the text cache: a keystroke's
         // repaint reads none of them from the rope again.
@@ -1177,7 +1179,7 @@ void CodeFieldRenderer::paintSourceLines(
     bool bodyClipOpen = false;
     double y = range.firstY;
     for (qint64 line = range.firstLine; line <= range.lastLine && line < count; ++line) {
-        if (foldsActive && m_foldedLines.count(line))
+        if (foldsActive && m_layout->isLineFolded(line))
             continue;
         if (!m_folding->enterFoldMotionBody(painter, offset, false, line, bodyClipOpen)) {
             y += m_lineHeight + m_folding->foldMotionPaintYDeltaAfterLine(line);
@@ -1192,12 +1194,12 @@ void CodeFieldRenderer::paintSourceLines(
         if (bufferCounts && line == *c.document().bufferedLine()) {
             // The line being typed: shown from the buffer, never in the line
             // caches.
-            paragraph = uncachedLineParagraph(line, c.document().getLineText(line), layoutWidth);
+            paragraph = m_layout->uncachedLineParagraph(line, c.document().getLineText(line), layoutWidth);
         } else {
             bool built = false;
-            paragraph = paragraphForLine(line, layoutWidth, &built);
+            paragraph = m_layout->paragraphForLine(line, layoutWidth, &built);
             if (m_lineWrap && built)
-                m_lineHeightCache.insert(line, paragraph->height());
+                m_layout->m_lineHeightCache.insert(line, paragraph->height());
         }
         paintParagraph(painter, *paragraph, QPointF(textLeft, offset.y() + y - s));
         if (m_enableFolding) {
@@ -1215,7 +1217,7 @@ void CodeFieldRenderer::paintSourceLineText(QPainter& painter, qint64 line, QPoi
 {
     bool built = false;
     const double layoutWidth = m_lineWrap ? m_wrapWidth : ScrivelParagraph::unbounded;
-    auto paragraph = paragraphForLine(line, layoutWidth, &built);
+    auto paragraph = m_layout->paragraphForLine(line, layoutWidth, &built);
     paintParagraph(painter, *paragraph, offset + QPointF(gutterColumnWidth + paddingLeft - hScroll(), contentY - scrollY()));
 }
 
@@ -1276,7 +1278,7 @@ QString CodeFieldRenderer::foldLineText(qint64 line)
 void CodeFieldRenderer::invalidateFoldRanges(qint64 fromLine)
 {
     folds().invalidate(fromLine);
-    markFoldedLinesDirty();
+    m_layout->markFoldedLinesDirty();
 }
 
 void CodeFieldRenderer::adoptLspFoldRanges()
@@ -1285,12 +1287,12 @@ void CodeFieldRenderer::adoptLspFoldRanges()
     case ScrivelFoldRanges::Adoption::unchanged:
         return;
     case ScrivelFoldRanges::Adoption::invalidated:
-        markFoldedLinesDirty();
+        m_layout->markFoldedLinesDirty();
         return;
     case ScrivelFoldRanges::Adoption::adopted:
         break;
     }
-    markFoldedLinesDirty();
+    m_layout->markFoldedLinesDirty();
     m_lineYOffsetCache.clear();
     m_hasCachedContentHeight = false;
     markNeedsLayout();

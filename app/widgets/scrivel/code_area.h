@@ -54,6 +54,7 @@
 #include <vector>
 
 class AppTimer;
+class CodeFieldLayout;
 class CodeFieldFolding;
 class CodeFieldDecorations;
 class CodeFieldPainter;
@@ -376,26 +377,9 @@ private:
     // Draws a laid-out paragraph in its colour with its top-left at the point.
     static void paintParagraph(QPainter& painter, const ScrivelParagraph& paragraph, QPointF topLeft);
     void paintSourceLineText(QPainter& painter, qint64 line, QPointF offset, double contentY);
-    double getWrappedLineHeight(qint64 line);
-    double estimateWrappedHeight(qint64 count);
-    qint64 findVisibleLineByYPosition(double y);
-    qint64 firstVisibleLineAtY(bool foldsActive, double y);
-    double getLineWidth(qint64 line);
-    ScrivelParagraphPtr buildHighlightedParagraph(qint64 line, const QString& text, double width) const;
-    // The paragraph of a line the line caches do not hold (the line being
-    // typed), kept for one version of the text: the caret's placement after
-    // a keystroke and the paint of that keystroke lay it out once.
-    ScrivelParagraphPtr uncachedLineParagraph(qint64 line, const QString& text, double width);
-    void ensureFoldedLineCacheValid();
-    bool isLineFolded(qint64 line);
-    void markFoldedLinesDirty();
     // Whether the window repaints a part of the box (it listens to
     // paintRectRequested).
     bool partialRepaints() const;
-    // Marks the map to be built whole; ensureLayoutMap builds it before a read.
-    void rebuildLayoutMap();
-    void ensureLayoutMap();
-    void updateLayoutMapLine(qint64 line);
     CaretInfo getCaretInfo();
     CaretInfo getCaretInfoAtOffset(qint64 offset);
     void ensureCaretVisible();
@@ -418,12 +402,7 @@ private:
     void scheduleAppearanceUpdate();
     void revealCaret();
     void shiftFoldRanges(qint64 changeLine, qint64 delta);
-    void rebuildFoldedLineCache();
-    qint64 hiddenLinesBelow(qint64 line);
-    void pruneViewportCaches(qint64 firstLine, qint64 lastLine);
     void scheduleVisibleSemanticTokens(qint64 firstLine, qint64 lastLine);
-    void clearLineCaches();
-    void clearFromLine(qint64 line);
     void markNeedsLayout();
     void markNeedsPaint();
     void markNeedsPaintLine(qint64 line);
@@ -437,7 +416,6 @@ private:
     // The text style's colour, else the theme's "root" one, else fallback.
     QColor textColorOr(QColor fallback) const;
     ScrivelParagraph::Style paragraphStyle() const;
-    ScrivelParagraphPtr paragraphForLine(qint64 line, double layoutWidth, bool* built);
     void paintSourceLines(QPainter& painter, QPointF offset, const VisibleLineRange& range, bool foldsActive);
     void paintLayer(int row);
     // code_area_folds.cpp
@@ -468,6 +446,9 @@ private:
 
     friend class CodeFieldFolding;
     std::unique_ptr<CodeFieldFolding> m_folding;
+
+    friend class CodeFieldLayout;
+    std::unique_ptr<CodeFieldLayout> m_layout;
 
     // Shared by the layout, painting and input parts (code_area_*.cpp).
     double m_lineHeight = ScrivelParagraph::defaultLineHeight;
@@ -508,13 +489,8 @@ private:
     std::optional<qint64> m_flashLine;
 
     CodeFieldTextInput* m_textInput = nullptr;
-    std::set<qint64> m_foldedLines;
-    std::vector<qint64> m_foldedLinesSorted;
-    bool m_hasActiveFoldsCached = false;
-    bool m_foldedLineCacheDirty = true;
 
     QHash<qint64, QString> m_lineTextCache;
-    QHash<qint64, double> m_lineWidthCache;
     QHash<qint64, ScrivelParagraphPtr> m_paragraphCache;
     struct UncachedLineParagraph {
         qint64 line = -1;
@@ -525,8 +501,6 @@ private:
         ScrivelParagraph::Style style;
         ScrivelParagraphPtr paragraph;
     };
-    UncachedLineParagraph m_uncachedLineParagraph;
-    QHash<qint64, double> m_lineHeightCache;
     QHash<QString, double> m_lineYOffsetCache;
     QHash<qint64, int> m_leadingIndentCache;
     // Partner offset by bracket offset; -1: the bracket has none.
@@ -550,8 +524,6 @@ private:
     QHash<qint64, int> m_searchHighlightBoxCache;
 
     std::unique_ptr<RenderLineHighlighter> m_highlighter;
-    LayoutMap m_layoutMap;
-    bool m_layoutMapStale = false;
 
     QPointer<ScrivelController> m_controller;
     QPointer<ScrivelScrollController> m_vscroll;
@@ -570,7 +542,6 @@ private:
     bool m_needsLayout = true;
     int m_layoutRequests = 0;
     int m_paintRequests = 0;
-    LayoutMapStats m_layoutMapStats;
     QList<int> m_paintedLayers;
     std::unique_ptr<AppTimer> m_deferredLayoutTimer;
     std::unique_ptr<AppTimer> m_wrapWidthTimer;
@@ -599,10 +570,10 @@ public:
     explicit Testing(CodeFieldRenderer& renderer) : m_renderer(renderer) {}
 
     FoldingMap& foldRanges() { return ScrivelFoldRanges::Testing(m_renderer.folds()).table(); }
-    void markFoldedLinesDirty() { m_renderer.markFoldedLinesDirty(); }
-    bool isLineFolded(qint64 line) { return m_renderer.isLineFolded(line); }
-    qint64 findVisibleLineByYPosition(double y) { return m_renderer.findVisibleLineByYPosition(y); }
-    double getWrappedLineHeight(qint64 line) { return m_renderer.getWrappedLineHeight(line); }
+    void markFoldedLinesDirty();
+    bool isLineFolded(qint64 line);
+    qint64 findVisibleLineByYPosition(double y);
+    double getWrappedLineHeight(qint64 line);
     CaretInfo getCaretInfo() { return m_renderer.getCaretInfo(); }
     CaretInfo getCaretInfoAtOffset(qint64 offset) { return m_renderer.getCaretInfoAtOffset(offset); }
     qint64 getTextOffsetFromPosition(QPointF contentPoint, bool snapToGlyphUnderX = false);
@@ -611,7 +582,7 @@ public:
     bool cachedContentHeightExact() const { return m_renderer.m_cachedContentHeightExact; }
     const std::optional<qint64>& flashLine() const { return m_renderer.m_flashLine; }
     const QMap<qint64, QRectF>& codeActionIconRects() const { return m_renderer.m_codeActionIconRects; }
-    const QHash<qint64, double>& lineHeightCache() const { return m_renderer.m_lineHeightCache; }
+    const QHash<qint64, double>& lineHeightCache() const;
     const QHash<qint64, ScrivelParagraphPtr>& paragraphCache() const { return m_renderer.m_paragraphCache; }
     QStringList diagnosticBoxCacheKeys() const;
     FoldRangePtr getOrComputeFoldRange(qint64 line) { return m_renderer.folds().rangeAt(line); }
@@ -625,13 +596,9 @@ public:
     // Requests of layout and paint, and the layout map's bookkeeping.
     int layoutRequests() const { return m_renderer.m_layoutRequests; }
     int paintRequests() const { return m_renderer.m_paintRequests; }
-    const LayoutMapStats& layoutMapStats() const { return m_renderer.m_layoutMapStats; }
+    const LayoutMapStats& layoutMapStats() const;
     // The layout map's lines from top to bottom (content coordinates).
-    ViewportFrame layoutFrame(double top, double bottom) const
-    {
-        m_renderer.ensureLayoutMap();
-        return m_renderer.m_layoutMap.buildViewportFrame(top, bottom, m_renderer.m_lineHeight);
-    }
+    ViewportFrame layoutFrame(double top, double bottom) const;
 
     // The paint records: what the last paint drew, in box coordinates.
     // The layers in order (by table row number).

@@ -5,6 +5,7 @@
 
 #include "services/scrivel/caret_reveal_helper.h"
 #include "widgets/scrivel/code_area.h"
+#include "widgets/scrivel/code_area_layout.h"
 #include "widgets/scrivel/code_area_decorations.h"
 #include "widgets/scrivel/code_area_pointer.h"
 #include "services/scrivel/controller.h"
@@ -37,7 +38,7 @@ ScrivelParagraphPtr CodeFieldRenderer::paragraphForCaret(qint64 line, const QStr
         if (auto cached = m_paragraphCache.value(line))
             return cached;
     }
-    return uncachedLineParagraph(line, text, m_lineWrap ? m_wrapWidth : ScrivelParagraph::unbounded);
+    return m_layout->uncachedLineParagraph(line, text, m_lineWrap ? m_wrapWidth : ScrivelParagraph::unbounded);
 }
 
 // The right edge of the last box before the column (on the row that holds
@@ -65,7 +66,7 @@ CaretInfo CodeFieldRenderer::getCaretInfo()
         m_caretInfoCache.insert(extent, empty);
         return empty;
     }
-    ensureFoldedLineCacheValid();
+    m_layout->ensureFoldedLineCacheValid();
     if (extent != m_caretLineCacheOffset) {
         m_caretLineCacheLine = c.document().getLineAtOffset(ScalarOffset(extent));
         m_caretLineCacheLineStart = c.document().getLineStartOffset(m_caretLineCacheLine).value();
@@ -215,8 +216,8 @@ void CodeFieldRenderer::scrollToLine(qint64 line, bool flash)
             child->isFolded = false;
     }
     folds().publishFoldings(true);
-    rebuildLayoutMap();
-    markFoldedLinesDirty();
+    m_layout->rebuildLayoutMap();
+    m_layout->markFoldedLinesDirty();
     m_lineYOffsetCache.clear();
     m_hasCachedContentHeight = false;
     markNeedsLayout();
@@ -235,7 +236,7 @@ void CodeFieldRenderer::applyScrollToLine(qint64 line, bool flash)
         return;
     ScrivelScrollPosition* position = m_vscroll->firstPosition();
     const double y = getLineYOffset(line, hasActiveFolds());
-    const double h = m_lineWrap ? getWrappedLineHeight(line) : m_lineHeight;
+    const double h = m_lineWrap ? m_layout->getWrappedLineHeight(line) : m_lineHeight;
     double usable = std::max(0.0, position->viewportDimension());
     if (usable <= 0)
         usable = position->viewportDimension();
@@ -373,7 +374,7 @@ qint64 CodeFieldRenderer::lineAtContentY(double y)
     if (count == 0)
         return 0;
     if (hasActiveFolds() || m_lineWrap)
-        return findVisibleLineByYPosition(y);
+        return m_layout->findVisibleLineByYPosition(y);
     return std::clamp<qint64>(qint64(std::floor(y / m_lineHeight)), 0, count - 1);
 }
 

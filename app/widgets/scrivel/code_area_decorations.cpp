@@ -9,6 +9,7 @@
 
 #include "infra/error/error_text.h"
 #include "widgets/scrivel/code_area_decorations.h"
+#include "widgets/scrivel/code_area_layout.h"
 
 #include "widgets/scrivel/code_area_painter.h"
 
@@ -184,7 +185,7 @@ ScrivelParagraphPtr CodeFieldDecorations::decorationParagraph(qint64 line, const
 {
     if (auto cached = m_box.m_paragraphCache.value(line))
         return cached;
-    auto paragraph = m_box.buildHighlightedParagraph(line, text, m_box.m_lineWrap ? m_box.m_wrapWidth : ScrivelParagraph::unbounded);
+    auto paragraph = m_box.m_layout->buildHighlightedParagraph(line, text, m_box.m_lineWrap ? m_box.m_wrapWidth : ScrivelParagraph::unbounded);
     if (store)
         m_box.m_paragraphCache.insert(line, paragraph);
     return paragraph;
@@ -207,7 +208,7 @@ void CodeFieldDecorations::drawDocumentHighlights(
         if (highlight.endLine < firstLine || highlight.startLine > lastLine)
             continue;
         for (qint64 j = std::max(highlight.startLine, firstLine); j <= std::min(highlight.endLine, lastLine); ++j) {
-            if (foldsActive && m_box.isLineFolded(j))
+            if (foldsActive && m_box.m_layout->isLineFolded(j))
                 continue;
             const QString text = decorationLineText(j, false);
             const qint64 length = ScalarOffsets::scalarLength(text);
@@ -260,7 +261,7 @@ void CodeFieldDecorations::drawDiagnostics(
         }
         const QPen pen(color, 1.5);
         for (qint64 j = std::max(startLine, firstLine); j <= std::min(endLine, lastLine); ++j) {
-            if (foldsActive && m_box.isLineFolded(j))
+            if (foldsActive && m_box.m_layout->isLineFolded(j))
                 continue;
             const QString text = decorationLineText(j, true);
             if (text.isEmpty())
@@ -369,7 +370,7 @@ void CodeFieldDecorations::drawDocumentColors(
     const auto groups = groupByLine(
         c.language().documentColors(), firstLine, lastLine, [](const DocumentColor& color) { return color.line; },
         [](const DocumentColor& color) { return color.startCharacter; },
-        [&](qint64 line) { return foldsActive && m_box.isLineFolded(line); });
+        [&](qint64 line) { return foldsActive && m_box.m_layout->isLineFolded(line); });
     if (groups.isEmpty())
         return;
     const double side = m_box.m_textStyle.fontSize.value_or(14) * 0.85;
@@ -499,7 +500,7 @@ void CodeFieldDecorations::drawInlayHints(
     const auto groups = groupByLine(
         hints, firstLine, lastLine, [](const InlayHint& hint) { return hint.line; },
         [](const InlayHint& hint) { return hint.character; },
-        [&](qint64 line) { return foldsActive && m_box.isLineFolded(line); });
+        [&](qint64 line) { return foldsActive && m_box.m_layout->isLineFolded(line); });
     if (groups.isEmpty())
         return;
     const double fontSize = m_box.m_textStyle.fontSize.value_or(14);

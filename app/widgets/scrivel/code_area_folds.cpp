@@ -5,6 +5,7 @@
 #include "infra/error/error_text.h"
 #include "infra/theme_helper/theme_roles.h"
 #include "widgets/scrivel/code_area_folding.h"
+#include "widgets/scrivel/code_area_layout.h"
 
 #include "services/scrivel/controller.h"
 #include "services/scrivel/fold_ranges.h"
@@ -66,7 +67,7 @@ void CodeFieldFolding::addFoldRange(FoldRangePtr range)
     if (!range)
         return;
     m_box.folds().add(std::move(range));
-    m_box.markFoldedLinesDirty();
+    m_box.m_layout->markFoldedLinesDirty();
 }
 
 void CodeFieldFolding::toggleFold(qint64 line)
@@ -78,11 +79,11 @@ void CodeFieldFolding::toggleFold(qint64 line)
 
 std::vector<qint64> CodeFieldFolding::movingFoldLines(const FoldRange& range)
 {
-    m_box.ensureFoldedLineCacheValid();
+    m_box.m_layout->ensureFoldedLineCacheValid();
     std::vector<qint64> lines;
     const qint64 last = std::min(range.endLine, m_box.m_controller->document().lineCount() - 1);
     for (qint64 line = range.startLine + 1; line <= last; ++line) {
-        if (!m_box.m_foldedLines.count(line))
+        if (!m_box.m_layout->isLineFolded(line))
             lines.push_back(line);
     }
     return lines;
@@ -102,8 +103,8 @@ void CodeFieldFolding::toggleFoldRange(const FoldRangePtr& range)
             m_box.folds().foldWithChildren(range);
         } else {
             m_box.folds().unfoldWithChildren(range);
-            m_box.markFoldedLinesDirty();
-            m_box.rebuildFoldedLineCache();
+            m_box.m_layout->markFoldedLinesDirty();
+            m_box.m_layout->rebuildFoldedLineCache();
             // Lines that stay hidden under nested folds that came back do
             // not move.
             moving = movingFoldLines(*range);
@@ -112,8 +113,8 @@ void CodeFieldFolding::toggleFoldRange(const FoldRangePtr& range)
         const double height = double(moving.size()) * m_box.m_lineHeight;
 
         m_box.folds().publishFoldings(false);
-        m_box.rebuildLayoutMap();
-        m_box.markFoldedLinesDirty();
+        m_box.m_layout->rebuildLayoutMap();
+        m_box.m_layout->markFoldedLinesDirty();
         m_box.m_caretInfoCache.clear();
         m_box.m_caretLineCacheOffset = -1;
         m_box.m_hasCachedContentHeight = false;
@@ -375,7 +376,7 @@ void CodeFieldFolding::drawFoldedLineHighlights(
         if (!range || !range->isFolded || range->startLine < firstLine || range->startLine > lastLine)
             continue;
         const double top = offset.y() + m_box.getLineYOffset(range->startLine, true) - m_box.scrollY();
-        const double height = m_box.m_lineWrap ? m_box.getWrappedLineHeight(range->startLine) : m_box.m_lineHeight;
+        const double height = m_box.m_lineWrap ? m_box.m_layout->getWrappedLineHeight(range->startLine) : m_box.m_lineHeight;
         painter.fillRect(QRectF(offset.x() + CodeFieldRenderer::gutterColumnWidth, top, m_box.m_size.width() - CodeFieldRenderer::gutterColumnWidth, height),
             ThemeRole::foldedShade.toQColor());
     }

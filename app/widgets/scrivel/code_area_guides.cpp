@@ -5,6 +5,7 @@
 
 #include "infra/error/error_text.h"
 #include "widgets/scrivel/code_area_painter.h"
+#include "widgets/scrivel/code_area_layout.h"
 #include "widgets/scrivel/code_area_decorations.h"
 
 #include "services/scrivel/controller.h"
@@ -271,7 +272,7 @@ void CodeFieldPainter::drawBracketHighlight(
         return;
     for (const qint64 bracket : {pair->first, pair->second}) {
         const qint64 line = c.document().getLineAtOffset(ScalarOffset(bracket));
-        if (line < firstLine || line > lastLine || (foldsActive && m_box.isLineFolded(line)))
+        if (line < firstLine || line > lastLine || (foldsActive && m_box.m_layout->isLineFolded(line)))
             continue;
         drawBracketBox(painter, offset, bracket, line, foldsActive, color);
     }

@@ -6,6 +6,7 @@
 #include "services/lsp/lsp_code_actions.h"
 #include "services/lsp/lsp_file_path.h"
 #include "widgets/scrivel/code_area_painter.h"
+#include "widgets/scrivel/code_area_layout.h"
 #include "services/scrivel/controller.h"
 
 #include <QFontMetricsF>
@@ -113,7 +114,7 @@ void CodeFieldPainter::drawGutter(
     const QFontMetricsF foldMetrics(foldFont);
 
     const bool folds = m_box.hasActiveFolds();
-    const qint64 first = std::clamp<qint64>(m_box.findVisibleLineByYPosition(scrollY), 0, lineCount - 1);
+    const qint64 first = std::clamp<qint64>(m_box.m_layout->findVisibleLineByYPosition(scrollY), 0, lineCount - 1);
     double y = m_box.getLineYOffset(first, folds);
     painter.save();
     // A folding body's numbers stay at their old places in a closing window;
@@ -121,9 +122,9 @@ void CodeFieldPainter::drawGutter(
     m_box.m_folding->drawFoldMotionCollapsedGutterNumbers(numberFont, painter, dim, offset, fontSize);
     bool bodyClipOpen = false;
     for (qint64 line = first; line < lineCount; ++line) {
-        if (folds && m_box.isLineFolded(line))
+        if (folds && m_box.m_layout->isLineFolded(line))
             continue;
-        const double height = m_box.m_lineWrap ? m_box.getWrappedLineHeight(line) : m_box.m_lineHeight;
+        const double height = m_box.m_lineWrap ? m_box.m_layout->getWrappedLineHeight(line) : m_box.m_lineHeight;
         if (y > viewportBottom)
             break;
         if (!m_box.m_folding->enterFoldMotionBody(painter, offset, true, line, bodyClipOpen)) {

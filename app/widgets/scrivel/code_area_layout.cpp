@@ -3,7 +3,7 @@
 // long documents, line tops with folds and the fold motion, the per-line
 // text, width, height and paragraph caches, and the folded lines.
 
-#include "widgets/scrivel/code_area.h"
+#include "widgets/scrivel/code_area_layout.h"
 #include "widgets/scrivel/code_area_folding.h"
 #include "widgets/scrivel/code_area_decorations.h"
 #include "widgets/scrivel/code_area_painter.h"
@@ -61,7 +61,11 @@ QString yOffsetKey(qint64 line, bool folds)
 
 } // namespace
 
-void CodeFieldRenderer::rebuildLayoutMap()
+CodeFieldLayout::CodeFieldLayout(CodeFieldRenderer& box) : m_box(box) {}
+
+CodeFieldLayout::~CodeFieldLayout() = default;
+
+void CodeFieldLayout::rebuildLayoutMap()
 {
     // Built when it is next read: a new text and a new style in a row (a
     // file opening) read every line's length once.
@@ -69,14 +73,14 @@ void CodeFieldRenderer::rebuildLayoutMap()
     m_layoutMapStale = true;
 }
 
-void CodeFieldRenderer::ensureLayoutMap()
+void CodeFieldLayout::ensureLayoutMap()
 {
     if (!std::exchange(m_layoutMapStale, false))
         return;
     m_layoutMap.clear();
-    const qint64 count = m_controller->document().lineCount();
+    const qint64 count = m_box.m_controller->document().lineCount();
     std::vector<bool> hidden(std::size_t(std::max<qint64>(count, 0)), false);
-    for (const auto& [start, range] : m_controller->document().foldings()) {
+    for (const auto& [start, range] : m_box.m_controller->document().foldings()) {
         if (!range || !range->isFolded)
             continue;
         for (qint64 line = range->startLine + 1; line <= std::min(range->endLine, count - 1); ++line) {
@@ -84,65 +88,65 @@ void CodeFieldRenderer::ensureLayoutMap()
                 hidden[std::size_t(line)] = true;
         }
     }
-    const qint64 buffered = m_controller->document().hasDirtyBuffer() ? *m_controller->document().bufferedLine() : -1;
+    const qint64 buffered = m_box.m_controller->document().hasDirtyBuffer() ? *m_box.m_controller->document().bufferedLine() : -1;
     std::vector<LayoutMap::Line> entries;
     entries.reserve(std::size_t(std::max<qint64>(count, 0)));
-    const std::vector<std::uint64_t> lengths = m_controller->document().getLineLengths(0, count);
+    const std::vector<std::uint64_t> lengths = m_box.m_controller->document().getLineLengths(0, count);
     for (qint64 line = 0; line < count; ++line) {
-        const std::uint64_t length = line == buffered ? std::uint64_t(m_controller->document().getLineText(line).size())
+        const std::uint64_t length = line == buffered ? std::uint64_t(m_box.m_controller->document().getLineText(line).size())
             : std::size_t(line) < lengths.size()                ? lengths[std::size_t(line)]
                                                                 : 0;
-        entries.push_back({length, float(m_lineHeight), bool(hidden[std::size_t(line)])});
+        entries.push_back({length, float(m_box.m_lineHeight), bool(hidden[std::size_t(line)])});
     }
     m_layoutMap.assignLines(entries);
 }
 
-void CodeFieldRenderer::updateLayoutMapLine(qint64 line)
+void CodeFieldLayout::updateLayoutMapLine(qint64 line)
 {
-    if (m_layoutMapStale || line < 0 || line >= m_controller->document().lineCount())
+    if (m_layoutMapStale || line < 0 || line >= m_box.m_controller->document().lineCount())
         return;
-    const bool hidden = m_controller->document().isLineInFoldedRegion(line);
-    m_layoutMap.updateLine(std::uint64_t(line), std::uint64_t(m_controller->document().getLineText(line).size()),
-        float(m_lineHeight), hidden);
+    const bool hidden = m_box.m_controller->document().isLineInFoldedRegion(line);
+    m_layoutMap.updateLine(std::uint64_t(line), std::uint64_t(m_box.m_controller->document().getLineText(line).size()),
+        float(m_box.m_lineHeight), hidden);
     ++m_layoutMapStats.lineUpdates;
 }
 
-void CodeFieldRenderer::clearLineCaches()
+void CodeFieldLayout::clearLineCaches()
 {
-    m_lineYOffsetCache.clear();
-    m_caretInfoCache.clear();
-    m_lineTextCache.clear();
+    m_box.m_lineYOffsetCache.clear();
+    m_box.m_caretInfoCache.clear();
+    m_box.m_lineTextCache.clear();
     m_lineWidthCache.clear();
-    m_paragraphCache.clear();
+    m_box.m_paragraphCache.clear();
     m_lineHeightCache.clear();
-    m_indentGuideCache.clear();
-    m_textMeasureCache.clear();
-    m_decor->forgetDiagnosticBoxes();
-    m_searchHighlightBoxCache.clear();
-    m_leadingIndentCache.clear();
-    m_bracketMatchCache.clear();
+    m_box.m_indentGuideCache.clear();
+    m_box.m_textMeasureCache.clear();
+    m_box.m_decor->forgetDiagnosticBoxes();
+    m_box.m_searchHighlightBoxCache.clear();
+    m_box.m_leadingIndentCache.clear();
+    m_box.m_bracketMatchCache.clear();
 }
 
-void CodeFieldRenderer::clearFromLine(qint64 line)
+void CodeFieldLayout::clearFromLine(qint64 line)
 {
-    eraseKeysFrom(m_paragraphCache, line);
-    eraseKeysFrom(m_lineTextCache, line);
-    eraseKeysFrom(m_indentGuideCache, line);
-    eraseKeysFrom(m_leadingIndentCache, line);
+    eraseKeysFrom(m_box.m_paragraphCache, line);
+    eraseKeysFrom(m_box.m_lineTextCache, line);
+    eraseKeysFrom(m_box.m_indentGuideCache, line);
+    eraseKeysFrom(m_box.m_leadingIndentCache, line);
 }
 
-void CodeFieldRenderer::markFoldedLinesDirty()
+void CodeFieldLayout::markFoldedLinesDirty()
 {
     m_foldedLineCacheDirty = true;
-    m_lineYOffsetCache.clear();
+    m_box.m_lineYOffsetCache.clear();
 }
 
-void CodeFieldRenderer::rebuildFoldedLineCache()
+void CodeFieldLayout::rebuildFoldedLineCache()
 {
     m_hasActiveFoldsCached = false;
-    const qint64 count = m_controller->document().lineCount();
+    const qint64 count = m_box.m_controller->document().lineCount();
     std::vector<qint64> lines;
-    for (const auto& [start, range] : folds().table()) {
+    for (const auto& [start, range] : m_box.folds().table()) {
         if (!range || !range->isFolded)
             continue;
         m_hasActiveFoldsCached = true;
@@ -156,75 +160,75 @@ void CodeFieldRenderer::rebuildFoldedLineCache()
     m_foldedLineCacheDirty = false;
 }
 
-void CodeFieldRenderer::ensureFoldedLineCacheValid()
+void CodeFieldLayout::ensureFoldedLineCacheValid()
 {
     if (m_foldedLineCacheDirty)
         rebuildFoldedLineCache();
 }
 
-bool CodeFieldRenderer::hasActiveFolds()
+bool CodeFieldLayout::hasActiveFolds()
 {
     ensureFoldedLineCacheValid();
     return m_hasActiveFoldsCached;
 }
 
-bool CodeFieldRenderer::isLineFolded(qint64 line)
+bool CodeFieldLayout::isLineFolded(qint64 line)
 {
     ensureFoldedLineCacheValid();
     return m_foldedLines.count(line) > 0;
 }
 
-qint64 CodeFieldRenderer::hiddenLinesBelow(qint64 line)
+qint64 CodeFieldLayout::hiddenLinesBelow(qint64 line)
 {
     ensureFoldedLineCacheValid();
     return std::lower_bound(m_foldedLinesSorted.begin(), m_foldedLinesSorted.end(), line) - m_foldedLinesSorted.begin();
 }
 
-double CodeFieldRenderer::getLineYOffset(qint64 line, bool foldsActive)
+double CodeFieldLayout::getLineYOffset(qint64 line, bool foldsActive)
 {
     // A running fold motion moves the lines after its range by what is
     // left of it; that part is never cached.
-    const double motion = m_folding->motionRange() && m_folding->motionRange()->endLine < line ? m_folding->foldMotionRemainder() : 0;
+    const double motion = m_box.m_folding->motionRange() && m_box.m_folding->motionRange()->endLine < line ? m_box.m_folding->foldMotionRemainder() : 0;
     const QString key = yOffsetKey(line, foldsActive);
-    const auto cached = m_lineYOffsetCache.constFind(key);
-    if (cached != m_lineYOffsetCache.constEnd())
+    const auto cached = m_box.m_lineYOffsetCache.constFind(key);
+    if (cached != m_box.m_lineYOffsetCache.constEnd())
         return *cached + motion;
     double top = 0;
-    if (!m_lineWrap && !foldsActive) {
-        top = double(line) * m_lineHeight;
-    } else if (m_lineWrap) {
+    if (!m_box.m_lineWrap && !foldsActive) {
+        top = double(line) * m_box.m_lineHeight;
+    } else if (m_box.m_lineWrap) {
         for (qint64 i = 0; i < line; ++i) {
             if (foldsActive && isLineFolded(i))
                 continue;
             top += getWrappedLineHeight(i);
         }
     } else {
-        top = double(line - hiddenLinesBelow(line)) * m_lineHeight;
+        top = double(line - hiddenLinesBelow(line)) * m_box.m_lineHeight;
     }
-    m_lineYOffsetCache.insert(key, top);
+    m_box.m_lineYOffsetCache.insert(key, top);
     return top + motion;
 }
 
-double CodeFieldRenderer::getWrappedLineHeight(qint64 line)
+double CodeFieldLayout::getWrappedLineHeight(qint64 line)
 {
     const auto cached = m_lineHeightCache.constFind(line);
     if (cached != m_lineHeightCache.constEnd())
         return *cached;
-    const QString text = m_controller->document().getLineText(line);
-    auto paragraph = buildHighlightedParagraph(line, text, m_wrapWidth);
+    const QString text = m_box.m_controller->document().getLineText(line);
+    auto paragraph = buildHighlightedParagraph(line, text, m_box.m_wrapWidth);
     const double height = paragraph->height();
     m_lineHeightCache.insert(line, height);
-    m_paragraphCache.insert(line, paragraph);
-    m_lineTextCache.insert(line, text);
+    m_box.m_paragraphCache.insert(line, paragraph);
+    m_box.m_lineTextCache.insert(line, text);
     return height;
 }
 
-double CodeFieldRenderer::estimateWrappedHeight(qint64 count)
+double CodeFieldLayout::estimateWrappedHeight(qint64 count)
 {
     if (count < 1)
         return 0;
-    const qint64 lines = m_controller->document().lineCount();
-    const qint64 samples = std::min(count, estimateSamples);
+    const qint64 lines = m_box.m_controller->document().lineCount();
+    const qint64 samples = std::min(count, CodeFieldRenderer::estimateSamples);
     const qint64 step = std::clamp<qint64>((count + samples - 1) / samples, 1, count);
     const bool folds = hasActiveFolds();
     double sum = 0;
@@ -236,13 +240,13 @@ double CodeFieldRenderer::estimateWrappedHeight(qint64 count)
         ++taken;
     }
     if (taken == 0)
-        return double(count) * m_lineHeight;
+        return double(count) * m_box.m_lineHeight;
     return sum / double(taken) * double(count);
 }
 
-qint64 CodeFieldRenderer::firstVisibleLineAtY(bool foldsActive, double y)
+qint64 CodeFieldLayout::firstVisibleLineAtY(bool foldsActive, double y)
 {
-    const qint64 count = m_controller->document().lineCount();
+    const qint64 count = m_box.m_controller->document().lineCount();
     if (count == 0)
         return 0;
     // A hidden line has the top of the next visible one, so the bottoms
@@ -252,7 +256,7 @@ qint64 CodeFieldRenderer::firstVisibleLineAtY(bool foldsActive, double y)
     qint64 high = count - 1;
     while (low < high) {
         const qint64 middle = (low + high) / 2;
-        if (y < getLineYOffset(middle, foldsActive) + m_lineHeight)
+        if (y < getLineYOffset(middle, foldsActive) + m_box.m_lineHeight)
             high = middle;
         else
             low = middle + 1;
@@ -262,17 +266,17 @@ qint64 CodeFieldRenderer::firstVisibleLineAtY(bool foldsActive, double y)
     return std::clamp<qint64>(low, 0, count - 1);
 }
 
-qint64 CodeFieldRenderer::findVisibleLineByYPosition(double y)
+qint64 CodeFieldLayout::findVisibleLineByYPosition(double y)
 {
-    const qint64 count = m_controller->document().lineCount();
+    const qint64 count = m_box.m_controller->document().lineCount();
     if (count == 0)
         return 0;
     const bool folds = hasActiveFolds();
-    if (!m_lineWrap && m_folding->motionRange())
+    if (!m_box.m_lineWrap && m_box.m_folding->motionRange())
         return firstVisibleLineAtY(folds, y);
-    if (!m_lineWrap && !folds)
-        return std::clamp<qint64>(qint64(std::floor(y / m_lineHeight)), 0, count - 1);
-    if (m_lineWrap) {
+    if (!m_box.m_lineWrap && !folds)
+        return std::clamp<qint64>(qint64(std::floor(y / m_box.m_lineHeight)), 0, count - 1);
+    if (m_box.m_lineWrap) {
         double bottom = 0;
         for (qint64 line = 0; line < count; ++line) {
             if (folds && isLineFolded(line))
@@ -287,7 +291,7 @@ qint64 CodeFieldRenderer::findVisibleLineByYPosition(double y)
     qint64 high = count - 1;
     while (low < high) {
         const qint64 middle = (low + high) / 2;
-        const double bottom = double(middle + 1 - hiddenLinesBelow(middle + 1)) * m_lineHeight;
+        const double bottom = double(middle + 1 - hiddenLinesBelow(middle + 1)) * m_box.m_lineHeight;
         if (bottom > y)
             high = middle;
         else
@@ -298,29 +302,29 @@ qint64 CodeFieldRenderer::findVisibleLineByYPosition(double y)
     return std::clamp<qint64>(low, 0, count - 1);
 }
 
-qint64 CodeFieldRenderer::getScrollbarLineNumberAtScrollOffset(double y)
+qint64 CodeFieldLayout::getScrollbarLineNumberAtScrollOffset(double y)
 {
-    if (!m_vscroll || !m_vscroll->firstPosition() || m_controller->document().lineCount() == 0)
+    if (!m_box.m_vscroll || !m_box.m_vscroll->firstPosition() || m_box.m_controller->document().lineCount() == 0)
         return 1;
-    return std::min(findVisibleLineByYPosition(y), m_controller->document().lineCount() - 1) + 1;
+    return std::min(findVisibleLineByYPosition(y), m_box.m_controller->document().lineCount() - 1) + 1;
 }
 
-ScrivelParagraphPtr CodeFieldRenderer::buildParagraph(const QString& text, double width) const
+ScrivelParagraphPtr CodeFieldLayout::buildParagraph(const QString& text, double width) const
 {
-    return std::make_shared<const ScrivelParagraph>(text, paragraphStyle(), width);
+    return std::make_shared<const ScrivelParagraph>(text, m_box.paragraphStyle(), width);
 }
 
-ScrivelParagraphPtr CodeFieldRenderer::buildHighlightedParagraph(qint64 line, const QString& text, double width) const
+ScrivelParagraphPtr CodeFieldLayout::buildHighlightedParagraph(qint64 line, const QString& text, double width) const
 {
-    return m_highlighter->buildHighlightedParagraph(line, text, paragraphStyle(), width);
+    return m_box.m_highlighter->buildHighlightedParagraph(line, text, m_box.paragraphStyle(), width);
 }
 
-ScrivelParagraphPtr CodeFieldRenderer::uncachedLineParagraph(qint64 line, const QString& text, double width)
+ScrivelParagraphPtr CodeFieldLayout::uncachedLineParagraph(qint64 line, const QString& text, double width)
 {
-    const ScrivelParagraph::Style style = paragraphStyle();
-    const qint64 documentVersion = m_controller->document().version();
-    const int highlighterVersion = m_highlighter->version();
-    UncachedLineParagraph& kept = m_uncachedLineParagraph;
+    const ScrivelParagraph::Style style = m_box.paragraphStyle();
+    const qint64 documentVersion = m_box.m_controller->document().version();
+    const int highlighterVersion = m_box.m_highlighter->version();
+    CodeFieldRenderer::UncachedLineParagraph& kept = m_uncachedLineParagraph;
     if (kept.paragraph && kept.line == line && kept.width == width && kept.documentVersion == documentVersion
         && kept.highlighterVersion == highlighterVersion && kept.style.lineHeight == style.lineHeight
         && kept.style.color == style.color && kept.style.font == style.font && kept.text == text)
@@ -329,28 +333,28 @@ ScrivelParagraphPtr CodeFieldRenderer::uncachedLineParagraph(qint64 line, const 
     return kept.paragraph;
 }
 
-double CodeFieldRenderer::getLineWidth(qint64 line)
+double CodeFieldLayout::getLineWidth(qint64 line)
 {
-    const QString text = m_controller->document().getLineText(line);
-    const auto cachedText = m_lineTextCache.constFind(line);
+    const QString text = m_box.m_controller->document().getLineText(line);
+    const auto cachedText = m_box.m_lineTextCache.constFind(line);
     const auto cachedWidth = m_lineWidthCache.constFind(line);
-    if (cachedText != m_lineTextCache.constEnd() && *cachedText == text && cachedWidth != m_lineWidthCache.constEnd())
+    if (cachedText != m_box.m_lineTextCache.constEnd() && *cachedText == text && cachedWidth != m_lineWidthCache.constEnd())
         return *cachedWidth;
     const double width = buildParagraph(text, ScrivelParagraph::unbounded)->maxIntrinsicWidth();
     m_lineWidthCache.insert(line, width);
-    m_lineTextCache.insert(line, text);
+    m_box.m_lineTextCache.insert(line, text);
     return width;
 }
 
-VisibleLineRange CodeFieldRenderer::visibleLineRange(double s, double viewport)
+VisibleLineRange CodeFieldLayout::visibleLineRange(double s, double viewport)
 {
     VisibleLineRange range;
-    const qint64 count = m_controller->document().lineCount();
+    const qint64 count = m_box.m_controller->document().lineCount();
     if (count == 0)
         return range;
     const double b = s + viewport;
     const bool folds = hasActiveFolds();
-    if (m_lineWrap) {
+    if (m_box.m_lineWrap) {
         double top = 0;
         qint64 line = 0;
         bool found = false;
@@ -384,7 +388,7 @@ VisibleLineRange CodeFieldRenderer::visibleLineRange(double s, double viewport)
     }
     // Folds or a running fold motion: binary searches over the line tops
     // (the first line's search honours the motion).
-    if (folds || m_folding->motionRange()) {
+    if (folds || m_box.m_folding->motionRange()) {
         range.firstLine = findVisibleLineByYPosition(s);
         range.firstY = getLineYOffset(range.firstLine, folds);
         qint64 low = range.firstLine;
@@ -402,7 +406,7 @@ VisibleLineRange CodeFieldRenderer::visibleLineRange(double s, double viewport)
         return range;
     }
     ensureLayoutMap();
-    const ViewportFrame frame = m_layoutMap.buildViewportFrame(s, b, m_lineHeight);
+    const ViewportFrame frame = m_layoutMap.buildViewportFrame(s, b, m_box.m_lineHeight);
     range.firstLine = frame.firstLine;
     range.lastLine = frame.lastLine;
     range.firstY = frame.firstLineTop;
@@ -411,30 +415,93 @@ VisibleLineRange CodeFieldRenderer::visibleLineRange(double s, double viewport)
     return range;
 }
 
-void CodeFieldRenderer::pruneViewportCaches(qint64 firstLine, qint64 lastLine)
+void CodeFieldLayout::pruneViewportCaches(qint64 firstLine, qint64 lastLine)
 {
-    const qint64 keepFirst = std::max<qint64>(0, firstLine - cachePruneMargin);
-    const qint64 keepLast = std::min(m_controller->document().lineCount() - 1, lastLine + cachePruneMargin);
-    pruneOutside(m_lineTextCache, keepFirst, keepLast, cachePruneThreshold);
-    pruneOutside(m_lineWidthCache, keepFirst, keepLast, cachePruneThreshold);
-    pruneOutside(m_lineHeightCache, keepFirst, keepLast, cachePruneThreshold);
-    pruneOutside(m_paragraphCache, keepFirst, keepLast, cachePruneThreshold);
-    pruneOutside(m_leadingIndentCache, keepFirst, keepLast, cachePruneThreshold);
-    pruneOutside(m_bracketMatchCache, keepFirst, keepLast, cachePruneThreshold);
-    pruneOutside(m_caretInfoCache, keepFirst, keepLast, cachePruneThreshold);
-    pruneOutside(m_indentGuideCache, keepFirst, keepLast, cachePruneThreshold);
+    const qint64 keepFirst = std::max<qint64>(0, firstLine - CodeFieldRenderer::cachePruneMargin);
+    const qint64 keepLast = std::min(m_box.m_controller->document().lineCount() - 1, lastLine + CodeFieldRenderer::cachePruneMargin);
+    pruneOutside(m_box.m_lineTextCache, keepFirst, keepLast, CodeFieldRenderer::cachePruneThreshold);
+    pruneOutside(m_lineWidthCache, keepFirst, keepLast, CodeFieldRenderer::cachePruneThreshold);
+    pruneOutside(m_lineHeightCache, keepFirst, keepLast, CodeFieldRenderer::cachePruneThreshold);
+    pruneOutside(m_box.m_paragraphCache, keepFirst, keepLast, CodeFieldRenderer::cachePruneThreshold);
+    pruneOutside(m_box.m_leadingIndentCache, keepFirst, keepLast, CodeFieldRenderer::cachePruneThreshold);
+    pruneOutside(m_box.m_bracketMatchCache, keepFirst, keepLast, CodeFieldRenderer::cachePruneThreshold);
+    pruneOutside(m_box.m_caretInfoCache, keepFirst, keepLast, CodeFieldRenderer::cachePruneThreshold);
+    pruneOutside(m_box.m_indentGuideCache, keepFirst, keepLast, CodeFieldRenderer::cachePruneThreshold);
 }
 
-ScrivelParagraphPtr CodeFieldRenderer::paragraphForLine(qint64 line, double layoutWidth, bool* built)
+ScrivelParagraphPtr CodeFieldLayout::paragraphForLine(qint64 line, double layoutWidth, bool* built)
 {
     *built = false;
-    if (auto cached = m_paragraphCache.value(line))
+    if (auto cached = m_box.m_paragraphCache.value(line))
         return cached;
-    auto text = m_lineTextCache.constFind(line);
-    if (text == m_lineTextCache.constEnd())
-        text = m_lineTextCache.insert(line, m_controller->document().getLineText(line));
+    auto text = m_box.m_lineTextCache.constFind(line);
+    if (text == m_box.m_lineTextCache.constEnd())
+        text = m_box.m_lineTextCache.insert(line, m_box.m_controller->document().getLineText(line));
     auto paragraph = buildHighlightedParagraph(line, *text, layoutWidth);
-    m_paragraphCache.insert(line, paragraph);
+    m_box.m_paragraphCache.insert(line, paragraph);
     *built = true;
     return paragraph;
+}
+
+// --- The box's side ---
+
+ScrivelParagraphPtr CodeFieldRenderer::buildParagraph(const QString& text, double width) const
+{
+    return m_layout->buildParagraph(text, width);
+}
+
+double CodeFieldRenderer::getLineYOffset(qint64 line, bool foldsActive)
+{
+    return m_layout->getLineYOffset(line, foldsActive);
+}
+
+qint64 CodeFieldRenderer::getScrollbarLineNumberAtScrollOffset(double y)
+{
+    return m_layout->getScrollbarLineNumberAtScrollOffset(y);
+}
+
+bool CodeFieldRenderer::hasActiveFolds()
+{
+    return m_layout->hasActiveFolds();
+}
+
+VisibleLineRange CodeFieldRenderer::visibleLineRange(double scrollY, double viewportHeight)
+{
+    return m_layout->visibleLineRange(scrollY, viewportHeight);
+}
+
+const QHash<qint64, double>& CodeFieldRenderer::Testing::lineHeightCache() const
+{
+    return m_renderer.m_layout->m_lineHeightCache;
+}
+
+const CodeFieldRenderer::LayoutMapStats& CodeFieldRenderer::Testing::layoutMapStats() const
+{
+    return m_renderer.m_layout->m_layoutMapStats;
+}
+
+void CodeFieldRenderer::Testing::markFoldedLinesDirty()
+{
+    m_renderer.m_layout->markFoldedLinesDirty();
+}
+
+bool CodeFieldRenderer::Testing::isLineFolded(qint64 line)
+{
+    return m_renderer.m_layout->isLineFolded(line);
+}
+
+qint64 CodeFieldRenderer::Testing::findVisibleLineByYPosition(double y)
+{
+    return m_renderer.m_layout->findVisibleLineByYPosition(y);
+}
+
+double CodeFieldRenderer::Testing::getWrappedLineHeight(qint64 line)
+{
+    return m_renderer.m_layout->getWrappedLineHeight(line);
+}
+
+ViewportFrame CodeFieldRenderer::Testing::layoutFrame(double top, double bottom) const
+{
+    m_renderer.m_layout->ensureLayoutMap();
+    return m_renderer.m_layout->m_layoutMap.buildViewportFrame(top, bottom, m_renderer.m_lineHeight);
 }

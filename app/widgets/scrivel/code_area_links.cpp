@@ -4,6 +4,7 @@
 // the host's handler. Only the newest click counts.
 
 #include "widgets/scrivel/code_area_pointer.h"
+#include "widgets/scrivel/code_area_layout.h"
 #include "widgets/scrivel/code_area_decorations.h"
 
 #include "widgets/scrivel/code_area_painter.h"
@@ -182,7 +183,7 @@ void CodeFieldPointerInput::drawDefinitionLinkHighlight(
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     for (qint64 j = std::max(startLine, firstLine); j <= std::min(endLine, lastLine); ++j) {
-        if (foldsActive && m_box.isLineFolded(j))
+        if (foldsActive && m_box.m_layout->isLineFolded(j))
             continue;
         const QString text = m_box.m_decor->decorationLineText(j, true);
         const ScrivelParagraphPtr paragraph = m_box.m_decor->decorationParagraph(j, text, true);

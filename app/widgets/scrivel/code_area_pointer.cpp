@@ -8,6 +8,7 @@
 // the macOS Control key; Option is Qt's Alt modifier.
 
 #include "widgets/scrivel/code_area_pointer.h"
+#include "widgets/scrivel/code_area_layout.h"
 #include "widgets/scrivel/code_area_decorations.h"
 #include "widgets/scrivel/code_area_folding.h"
 
@@ -55,7 +56,7 @@ qint64 CodeFieldPointerInput::getTextOffsetFromPosition(QPointF point, bool snap
     const qint64 count = c.document().lineCount();
     if (count == 0)
         return 0;
-    const qint64 line = m_box.findVisibleLineByYPosition(point.y());
+    const qint64 line = m_box.m_layout->findVisibleLineByYPosition(point.y());
     auto cachedText = m_box.m_lineTextCache.constFind(line);
     if (cachedText == m_box.m_lineTextCache.constEnd()) {
         cachedText = m_box.m_lineTextCache.insert(line, c.document().getLineText(line));
@@ -278,7 +279,7 @@ void CodeFieldPointerInput::handlePrimaryPress(const QMouseEvent& event, QPointF
     if (local.x() < CodeFieldRenderer::gutterColumnWidth && m_box.m_enableFolding) {
         const double contentY = local.y() + m_box.scrollY();
         if (contentY >= 0) {
-            const qint64 line = m_box.findVisibleLineByYPosition(contentY);
+            const qint64 line = m_box.m_layout->findVisibleLineByYPosition(contentY);
             const FoldRangePtr range = m_box.getFoldRangeAtLine(line);
             if (range && range->startLine < range->endLine)
                 m_box.m_folding->toggleFoldRange(range);

@@ -5,6 +5,7 @@
 // reach the paragraph, so a character above U+FFFF never shifts a box.
 
 #include "widgets/scrivel/code_area_painter.h"
+#include "widgets/scrivel/code_area_layout.h"
 #include "widgets/scrivel/code_area_decorations.h"
 
 #include "infra/clock/app_clock.h"
@@ -63,7 +64,7 @@ double CodeFieldPainter::lineTopOnScreen(QPointF offset, qint64 line, bool folds
 ScrivelParagraphPtr CodeFieldPainter::cachedParagraph(qint64 line)
 {
     bool built = false;
-    return m_box.paragraphForLine(line, m_box.m_lineWrap ? m_box.m_wrapWidth : ScrivelParagraph::unbounded, &built);
+    return m_box.m_layout->paragraphForLine(line, m_box.m_lineWrap ? m_box.m_wrapWidth : ScrivelParagraph::unbounded, &built);
 }
 
 void CodeFieldPainter::drawSearchHighlights(
@@ -85,7 +86,7 @@ void CodeFieldPainter::drawSearchHighlights(
             continue;
         const QColor fill = (highlight.isCurrent ? ThemeRole::searchMatchCurrent : ThemeRole::searchMatch).toQColor();
         for (qint64 line = std::max(startLine, firstLine); line <= std::min(endLine, lastLine); ++line) {
-            if (foldsActive && m_box.isLineFolded(line))
+            if (foldsActive && m_box.m_layout->isLineFolded(line))
                 continue;
             const QString text = c.document().getLineText(line);
             const qint64 length = ScalarOffsets::scalarLength(text);
@@ -110,7 +111,7 @@ void CodeFieldPainter::drawLineHighlight(
 {
     if (!m_box.m_flashLine || *m_box.m_flashLine < firstLine || *m_box.m_flashLine > lastLine)
         return;
-    if (foldsActive && m_box.isLineFolded(*m_box.m_flashLine))
+    if (foldsActive && m_box.m_layout->isLineFolded(*m_box.m_flashLine))
         return;
     const double alpha = m_box.lineFlashAlpha();
     if (alpha <= 0) {
@@ -119,7 +120,7 @@ void CodeFieldPainter::drawLineHighlight(
     }
     QColor color = m_box.textColorOr(ThemeRole::lineFlash);
     color.setAlphaF(float(alpha));
-    const double height = m_box.m_lineWrap ? m_box.getWrappedLineHeight(*m_box.m_flashLine) : m_box.m_lineHeight;
+    const double height = m_box.m_lineWrap ? m_box.m_layout->getWrappedLineHeight(*m_box.m_flashLine) : m_box.m_lineHeight;
     painter.fillRect(QRectF(textLeftOnScreen(offset), lineTopOnScreen(offset, *m_box.m_flashLine, foldsActive),
                          m_box.textAreaWidth(), height),
         color);
@@ -141,7 +142,7 @@ void CodeFieldPainter::drawSelection(
         return;
     const double textLeft = textLeftOnScreen(offset);
     for (qint64 line = std::max(startLine, firstLine); line <= std::min(endLine, lastLine); ++line) {
-        if (foldsActive && m_box.isLineFolded(line))
+        if (foldsActive && m_box.m_layout->isLineFolded(line))
             continue;
         const bool hasChips = !c.language().documentColors().isEmpty()
             && std::any_of(c.language().documentColors().cbegin(), c.language().documentColors().cend(),
@@ -228,7 +229,7 @@ void CodeFieldPainter::drawImeComposition(QPainter& painter, QPointF offset, boo
     ImeComposition composition = *c.view().composition();
     composition.offset = std::clamp(composition.offset, ScalarOffset(0), c.document().end());
     const qint64 line = c.document().getLineAtOffset(composition.offset);
-    if (foldsActive && m_box.isLineFolded(line))
+    if (foldsActive && m_box.m_layout->isLineFolded(line))
         return;
     const double lineTop = lineTopOnScreen(offset, line, foldsActive);
     if (lineTop + m_box.m_lineHeight < offset.y() || lineTop > offset.y() + m_box.viewportHeight())
