@@ -1,4 +1,5 @@
 #include "widgets/scrivel/code_area.h"
+#include "widgets/scrivel/code_area_caret.h"
 #include "widgets/scrivel/code_area_layout.h"
 #include "widgets/scrivel/code_area_folding.h"
 #include "widgets/scrivel/code_area_decorations.h"
@@ -88,6 +89,7 @@ CodeFieldRenderer::CodeFieldRenderer(ScrivelController* controller, ScrivelScrol
     , m_decor(std::make_unique<CodeFieldDecorations>(*this, controller))
     , m_folding(std::make_unique<CodeFieldFolding>(*this))
     , m_layout(std::make_unique<CodeFieldLayout>(*this))
+    , m_caret(std::make_unique<CodeFieldCaret>(*this))
     , m_highlighter(std::make_unique<RenderLineHighlighter>())
     , m_controller(controller)
     , m_vscroll(vscrollController)
@@ -125,14 +127,14 @@ CodeFieldRenderer::CodeFieldRenderer(ScrivelController* controller, ScrivelScrol
     m_lastText = controller->document().snapshot();
     m_lastTextVersion = controller->document().version();
 
-    connect(vscrollController, &ScrivelScrollController::scrolled, this, [this] { syncPopupAnchorsOnScroll(true); });
-    connect(hscrollController, &ScrivelScrollController::scrolled, this, [this] { syncPopupAnchorsOnScroll(false); });
+    connect(vscrollController, &ScrivelScrollController::scrolled, this, [this] { m_caret->syncPopupAnchorsOnScroll(true); });
+    connect(hscrollController, &ScrivelScrollController::scrolled, this, [this] { m_caret->syncPopupAnchorsOnScroll(false); });
     connect(m_caretBlink, &ScrivelAnimation::ticked, this, [this] { onCaretBlinkTick(); });
     connect(controller, &ScrivelController::changed, this, &CodeFieldRenderer::onControllerChange);
     connect(m_lineHighlight, &ScrivelAnimation::ticked, this, [this] { markNeedsPaint(); });
     if (m_enableFolding && foldTable.isLargeDocument() && !controller->language().lspFoldRanges())
         foldTable.schedulePass();
-    controller->view().setScrollToLineHandler([this](qint64 line, bool flash) { scrollToLine(line, flash); });
+    controller->view().setScrollToLineHandler([this](qint64 line, bool flash) { m_caret->scrollToLine(line, flash); });
     controller->view().setViewportScrollHandlers(
         [this] {
             return ViewportOffsets{m_hscroll ? scrivPixels(*m_hscroll) : 0, m_vscroll ? scrivPixels(*m_vscroll) : 0};
@@ -832,7 +834,7 @@ void CodeFieldRenderer::scheduleCaretSyncAfterLayout()
 
 void CodeFieldRenderer::revealCaret()
 {
-    ensureCaretVisible();
+    m_caret->ensureCaretVisible();
 }
 
 // --- Semantic tokens ---
@@ -1162,7 +1164,7 @@ void CodeFieldRenderer::paint(QPainter& painter, QPointF offset)
         m_painter->paintCarets(painter, offset);
     }
     painter.restore();
-    updateImeGeometry();
+    m_caret->updateImeGeometry();
 }
 
 void CodeFieldRenderer::paintSourceLines(

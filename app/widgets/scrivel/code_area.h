@@ -54,6 +54,7 @@
 #include <vector>
 
 class AppTimer;
+class CodeFieldCaret;
 class CodeFieldLayout;
 class CodeFieldFolding;
 class CodeFieldDecorations;
@@ -229,7 +230,7 @@ public:
     std::shared_ptr<ScrivelEditorNotifiers> notifiers = std::make_shared<ScrivelEditorNotifiers>();
     // The platform text input the caret and composing rectangles go to; none
     // (the default) sends nothing. Not owned; the editor control outlives it.
-    void setTextInput(CodeFieldTextInput* input) { m_textInput = input; }
+    void setTextInput(CodeFieldTextInput* input);
     // The caret blink (the caret shows while above 0.5) and the line flash.
     ScrivelAnimation* caretBlinkController() const { return m_caretBlink; }
     ScrivelAnimation* lineHighlightController() const { return m_lineHighlight; }
@@ -281,10 +282,10 @@ public:
     void detach();
 
     // --- Caret geometry, reveal and IME geometry ---
-    QPointF getCaretOffset() { return getCaretInfo().offset; }
+    QPointF getCaretOffset();
     // The caret rectangle the platform text input was last sent (box
     // coordinates), if any.
-    const std::optional<QRectF>& imeCaretRect() const { return m_lastImeCaretRect; }
+    const std::optional<QRectF>& imeCaretRect() const;
     // Forgets the rectangles last sent, so the next update sends them again.
     void forgetImeGeometry();
     // The mouse cursor for the last pointer position.
@@ -380,13 +381,7 @@ private:
     // Whether the window repaints a part of the box (it listens to
     // paintRectRequested).
     bool partialRepaints() const;
-    CaretInfo getCaretInfo();
-    CaretInfo getCaretInfoAtOffset(qint64 offset);
-    void ensureCaretVisible();
     double effectiveHScroll() const { return hScroll(); }
-    void updateImeGeometry();
-    void scrollToLine(qint64 line, bool flash);
-    double lineFlashAlpha() const;
 
     void onControllerChange(const ScrivelChange& change);
     // The caret settled on a word: its occurrences are asked for (after the
@@ -426,14 +421,6 @@ private:
     // code_area_guides.cpp
     // code_area_links.cpp
     // code_area_decorations.cpp
-    ScrivelParagraphPtr paragraphForCaret(qint64 line, const QString& text);
-    double caretXForColumn(const ScrivelParagraph& paragraph, int utf16Column, double* rowTop);
-    void applyScrollToLine(qint64 line, bool flash);
-    void startLineFlash(qint64 line);
-    void syncPopupAnchorsOnScroll(bool vertical);
-    void scheduleHoverPopupPositionSync();
-    void syncHoverPopupPositionFromScroll();
-    qint64 lineAtContentY(double y);
 
     friend class CodeFieldPointerInput;
     std::unique_ptr<CodeFieldPointerInput> m_pointer;
@@ -449,6 +436,9 @@ private:
 
     friend class CodeFieldLayout;
     std::unique_ptr<CodeFieldLayout> m_layout;
+
+    friend class CodeFieldCaret;
+    std::unique_ptr<CodeFieldCaret> m_caret;
 
     // Shared by the layout, painting and input parts (code_area_*.cpp).
     double m_lineHeight = ScrivelParagraph::defaultLineHeight;
@@ -488,7 +478,6 @@ private:
     int m_highlighterVersionSeen = -1;
     std::optional<qint64> m_flashLine;
 
-    CodeFieldTextInput* m_textInput = nullptr;
 
     QHash<qint64, QString> m_lineTextCache;
     QHash<qint64, ScrivelParagraphPtr> m_paragraphCache;
@@ -510,15 +499,11 @@ private:
     qint64 m_caretLineCacheOffset = -1;
     qint64 m_caretLineCacheLine = 0;
     qint64 m_caretLineCacheLineStart = 0;
-    std::optional<QRectF> m_lastImeCaretRect;
-    std::optional<QRectF> m_lastImeComposingRect;
-    std::optional<QSizeF> m_lastImeSize;
     double m_imeCompositionCaretDx = 0;
     double m_imeCompositionWidth = 0;
     std::optional<QRectF> m_startHandleRect;
     std::optional<QRectF> m_endHandleRect;
     QMap<qint64, QRectF> m_codeActionIconRects;
-    bool m_hoverPopupSyncScheduled = false;
 
     QHash<QString, double> m_textMeasureCache;
     QHash<qint64, int> m_searchHighlightBoxCache;
@@ -556,8 +541,6 @@ private:
     ScrivelAnimation* m_caretBlink = nullptr;
     ScrivelAnimation* m_lineHighlight = nullptr;
     ScrivelAnimation* m_scrollAnimation = nullptr;
-    double m_scrollFrom = 0;
-    double m_scrollTo = 0;
     bool m_caretShown = true;
     double m_paintClipTop = 0;
     double m_paintClipBottom = 0;
@@ -574,10 +557,10 @@ public:
     bool isLineFolded(qint64 line);
     qint64 findVisibleLineByYPosition(double y);
     double getWrappedLineHeight(qint64 line);
-    CaretInfo getCaretInfo() { return m_renderer.getCaretInfo(); }
-    CaretInfo getCaretInfoAtOffset(qint64 offset) { return m_renderer.getCaretInfoAtOffset(offset); }
+    CaretInfo getCaretInfo();
+    CaretInfo getCaretInfoAtOffset(qint64 offset);
     qint64 getTextOffsetFromPosition(QPointF contentPoint, bool snapToGlyphUnderX = false);
-    double lineFlashAlpha() const { return m_renderer.lineFlashAlpha(); }
+    double lineFlashAlpha() const;
     bool layoutDeferred() const { return m_renderer.m_layoutDeferred; }
     bool cachedContentHeightExact() const { return m_renderer.m_cachedContentHeightExact; }
     const std::optional<qint64>& flashLine() const { return m_renderer.m_flashLine; }

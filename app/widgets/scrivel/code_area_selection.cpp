@@ -5,6 +5,7 @@
 // reach the paragraph, so a character above U+FFFF never shifts a box.
 
 #include "widgets/scrivel/code_area_painter.h"
+#include "widgets/scrivel/code_area_caret.h"
 #include "widgets/scrivel/code_area_layout.h"
 #include "widgets/scrivel/code_area_decorations.h"
 
@@ -113,7 +114,7 @@ void CodeFieldPainter::drawLineHighlight(
         return;
     if (foldsActive && m_box.m_layout->isLineFolded(*m_box.m_flashLine))
         return;
-    const double alpha = m_box.lineFlashAlpha();
+    const double alpha = m_box.m_caret->lineFlashAlpha();
     if (alpha <= 0) {
         m_box.m_flashLine.reset();
         return;
@@ -203,7 +204,7 @@ void CodeFieldPainter::updateSelectionHandleRects(
         if (!text.isEmpty()) {
             const int index = utf16Column(text, column);
             if (index >= 1) {
-                const QList<QRectF> boxes = m_box.paragraphForCaret(line, text)->getBoxesForRange(0, index);
+                const QList<QRectF> boxes = m_box.m_caret->paragraphForCaret(line, text)->getBoxesForRange(0, index);
                 if (!boxes.isEmpty()) {
                     caretX = boxes.last().right();
                     rowTop = boxes.last().top();
@@ -237,7 +238,7 @@ void CodeFieldPainter::drawImeComposition(QPainter& painter, QPointF offset, boo
     const QString text = c.document().getLineText(line);
     const qint64 length = ScalarOffsets::scalarLength(text);
     const qint64 column = std::clamp<qint64>(composition.offset - c.document().getLineStartOffset(line), 0, length);
-    const auto paragraph = m_box.paragraphForCaret(line, text);
+    const auto paragraph = m_box.m_caret->paragraphForCaret(line, text);
     double anchorX = 0;
     double rowTop = 0;
     if (!text.isEmpty() && column > 0) {
@@ -303,13 +304,13 @@ void CodeFieldPainter::paintCarets(QPainter& painter, QPointF offset)
         painter.fillRect(rect, color);
         m_lastCaretRects.append(rect);
     };
-    draw(m_box.getCaretInfo());
+    draw(m_box.m_caret->getCaretInfo());
     const qint64 count = c.document().lineCount();
     const qint64 length = c.document().length();
     for (const MultiCursor& cursor : c.multiCursors()) {
         const qint64 line = std::clamp<qint64>(cursor.line, 0, std::max<qint64>(0, count - 1));
         const qint64 at = std::clamp<qint64>(c.document().getLineStartOffset(line).value() + cursor.character, 0, length);
-        draw(m_box.getCaretInfoAtOffset(at));
+        draw(m_box.m_caret->getCaretInfoAtOffset(at));
     }
 }
 
