@@ -514,7 +514,7 @@ void CodeFieldRenderer::refreshDocumentHighlightsAtCaret()
     // Right after an edit the server is still busy with it: the caret's
     // highlights wait for the next move.
     const bool deferred = c.language().shouldDeferExpensiveLspWork();
-    if (deferred || !m_pointer->isOffsetOverWord(selection.extentOffset.value())) {
+    if (deferred || !m_pointer->isOffsetOverWord(selection.extentOffset)) {
         if (!deferred)
             c.language().clearDocumentHighlights();
         return;

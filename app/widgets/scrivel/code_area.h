@@ -212,7 +212,6 @@ public:
     void setReadOnly(bool readOnly);
     bool readOnly() const { return m_readOnly; }
     void setEnableGutterDivider(bool enable);
-    bool enableGutterDivider() const { return m_enableGutterDivider; }
     // The document's path; its file URI keys the code actions of the gutter.
     void setFilePath(const QString& path);
     // Stands for the language-server connection (and its configuration).
@@ -233,7 +232,6 @@ public:
     void setTextInput(CodeFieldTextInput* input);
     // The caret blink (the caret shows while above 0.5) and the line flash.
     ScrivelAnimation* caretBlinkController() const { return m_caretBlink; }
-    ScrivelAnimation* lineHighlightController() const { return m_lineHighlight; }
     bool lineWrap() const { return m_lineWrap; }
     bool enableFolding() const { return m_enableFolding; }
 
@@ -282,7 +280,6 @@ public:
     void detach();
 
     // --- Caret geometry, reveal and IME geometry ---
-    QPointF getCaretOffset();
     // The caret rectangle the platform text input was last sent (box
     // coordinates), if any.
     const std::optional<QRectF>& imeCaretRect() const;
@@ -290,7 +287,6 @@ public:
     void forgetImeGeometry();
     // The mouse cursor for the last pointer position.
     Qt::CursorShape cursor();
-    bool hitTest(QPointF position) const;
 
     // --- Gutter ---
     // Folds or unfolds the range starting at the line (code_area_folds.cpp).
@@ -298,9 +294,6 @@ public:
     // Offers a foldable range to the gutter (a chevron at its start line); a
     // range at the same start line is replaced.
     void addFoldRange(FoldRangePtr range);
-    // The fold range starting at the line, computed on demand; none with
-    // folding off.
-    FoldRangePtr getFoldRangeAtLine(qint64 line);
     bool foldMotionActive() const;
 
     // --- Bracket boxes (code_area_guides.cpp) ---
@@ -321,19 +314,14 @@ public:
     // Where highlights and inlay hints come from: the language session's,
     // unless another is given (screenshot views, checks).
     void setDecorationSource(std::shared_ptr<ScrivelDecorationSource> source);
-    ScrivelDecorationSource& decorationSource() const;
     // The colour picker (the editor control's dialog) and the server's
     // colour presentations; without a picker a chip opens nothing.
     void setColorPicker(std::shared_ptr<ScrivelColorPicker> picker);
     void setColorPresentationSource(std::shared_ptr<ScrivelColorPresentationSource> source);
     // The slot a colour chip takes in front of its colour: 0.85 x font size + 4.
     double colorChipWidth() const;
-    // The chip slots in front of a column of the line (the column of a
-    // colour's start lies after its chip).
-    double colorBoxOffsetForLine(qint64 line, qint64 column) const;
     // The colour of the chip the last paint drew at a point, if any.
     std::optional<DocumentColor> documentColorAt(QPointF point) const;
-    void showColorPicker(const DocumentColor& color);
     // Asks the server how to write the colour and replaces the text with it.
     QCoro::Task<void> applyColorChange(DocumentColor color, QColor chosen);
 
@@ -414,6 +402,9 @@ private:
     void paintSourceLines(QPainter& painter, QPointF offset, const VisibleLineRange& range, bool foldsActive);
     void paintLayer(int row);
     // code_area_folds.cpp
+    // The fold range starting at the line, computed on demand; none with
+    // folding off.
+    FoldRangePtr getFoldRangeAtLine(qint64 line);
     // The document's fold table.
     ScrivelFoldRanges& folds() const;
     QString foldLineText(qint64 line);

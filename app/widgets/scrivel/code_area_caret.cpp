@@ -98,7 +98,7 @@ CaretInfo CodeFieldCaret::getCaretInfo()
     } else if (length > 0) {
         x = caretXForColumn(*paragraph, column, &rowTop);
     }
-    x += m_box.colorBoxOffsetForLine(line, extent - lineStart);
+    x += m_box.m_decor->colorBoxOffsetForLine(line, extent - lineStart);
     const CaretInfo info{extent - lineStart, m_box.m_lineHeight, line, QPointF(x, y + rowTop)};
     m_box.m_caretInfoCache.insert(extent, info);
     return info;
@@ -122,7 +122,7 @@ CaretInfo CodeFieldCaret::getCaretInfoAtOffset(qint64 offset)
     double rowTop = 0;
     if (column > 0 && !text.isEmpty())
         x = caretXForColumn(*paragraphForCaret(line, text), column, &rowTop);
-    x += m_box.colorBoxOffsetForLine(line, offset - lineStart);
+    x += m_box.m_decor->colorBoxOffsetForLine(line, offset - lineStart);
     const CaretInfo info{offset - lineStart, m_box.m_lineHeight, line, QPointF(x, y + rowTop)};
     m_box.m_caretInfoCache.insert(offset, info);
     return info;
@@ -368,7 +368,7 @@ Qt::CursorShape CodeFieldCaret::cursor()
             return Qt::PointingHandCursor;
     }
     if (m_box.m_pointer->definitionModifierHeld() && m_box.m_pointer->isGoToDefinitionNavigationActive()
-        && m_box.m_pointer->linkRules().linkRangeAtOffset(m_box.m_pointer->textOffsetAtCurrentPointer()))
+        && m_box.m_pointer->linkRules().linkRangeAtOffset(m_box.m_pointer->textOffsetAtCurrentPointer().value()))
         return Qt::PointingHandCursor;
     return Qt::IBeamCursor;
 }
@@ -401,16 +401,6 @@ Qt::CursorShape CodeFieldRenderer::cursor()
 void CodeFieldRenderer::forgetImeGeometry()
 {
     m_caret->forgetImeGeometry();
-}
-
-bool CodeFieldRenderer::hitTest(QPointF position) const
-{
-    return m_caret->hitTest(position);
-}
-
-QPointF CodeFieldRenderer::getCaretOffset()
-{
-    return m_caret->getCaretInfo().offset;
 }
 
 void CodeFieldRenderer::setTextInput(CodeFieldTextInput* input)

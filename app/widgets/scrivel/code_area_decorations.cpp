@@ -560,11 +560,6 @@ QCoro::Task<void> CodeFieldRenderer::applyColorChange(DocumentColor color, QColo
     return m_decor->applyColorChange(std::move(color), std::move(chosen));
 }
 
-double CodeFieldRenderer::colorBoxOffsetForLine(qint64 line, qint64 column) const
-{
-    return m_decor->colorBoxOffsetForLine(line, column);
-}
-
 double CodeFieldRenderer::colorChipWidth() const
 {
     return m_decor->colorChipWidth();
@@ -588,16 +583,6 @@ void CodeFieldRenderer::setColorPresentationSource(std::shared_ptr<ScrivelColorP
 void CodeFieldRenderer::setDecorationSource(std::shared_ptr<ScrivelDecorationSource> source)
 {
     m_decor->setDecorationSource(std::move(source));
-}
-
-void CodeFieldRenderer::showColorPicker(const DocumentColor& color)
-{
-    m_decor->showColorPicker(color);
-}
-
-ScrivelDecorationSource& CodeFieldRenderer::decorationSource() const
-{
-    return m_decor->source();
 }
 
 QStringList CodeFieldRenderer::Testing::diagnosticBoxCacheKeys() const

@@ -292,7 +292,7 @@ void CodeFieldPainter::drawBracketBox(
     if (boxes.isEmpty())
         return;
     const QRectF& box = boxes.first();
-    const double chipShift = m_box.colorBoxOffsetForLine(line, column);
+    const double chipShift = m_box.m_decor->colorBoxOffsetForLine(line, column);
     const QRectF rect(textLeftOnScreen(offset) + box.left() + chipShift - 1.5,
         offset.y() + m_box.getLineYOffset(line, foldsActive) + box.top() - m_box.scrollY() - 1, box.width() + 3, m_box.m_lineHeight + 2.5);
     QPainterPath path;

@@ -97,7 +97,7 @@ void CodeFieldPointerInput::onDefinitionNavigationModifierChanged(bool held)
     m_box.notifiers->hoverNotifier.setValue(std::nullopt);
     m_box.notifiers->hoverContentNotifier.setValue(std::nullopt);
     if (held && isGoToDefinitionNavigationActive())
-        handleDefinitionLinkHover(textOffsetAtCurrentPointer());
+        handleDefinitionLinkHover(textOffsetAtCurrentPointer().value());
     else
         clearDefinitionLinkHover();
     m_box.markNeedsPaint();
@@ -208,8 +208,8 @@ void CodeFieldPointerInput::drawDefinitionLinkHighlight(
         }
         // Colour chips in front of the range move its glyphs; those inside
         // it widen it.
-        x0 += m_box.colorBoxOffsetForLine(j, from);
-        x1 += m_box.colorBoxOffsetForLine(j, to - 1);
+        x0 += m_box.m_decor->colorBoxOffsetForLine(j, from);
+        x1 += m_box.m_decor->colorBoxOffsetForLine(j, to - 1);
         if (!std::isfinite(x0) || x1 <= x0)
             continue;
         const QRectF bar(QPointF(x0 - 1, y1 + gap), QPointF(x1 + 1, y1 + gap + thickness));
@@ -245,5 +245,5 @@ const QList<QRectF>& CodeFieldRenderer::Testing::lastDefinitionLinkBars() const
 
 qint64 CodeFieldRenderer::Testing::getTextOffsetFromPosition(QPointF contentPoint, bool snapToGlyphUnderX)
 {
-    return m_renderer.m_pointer->getTextOffsetFromPosition(contentPoint, snapToGlyphUnderX);
+    return m_renderer.m_pointer->getTextOffsetFromPosition(contentPoint, snapToGlyphUnderX).value();
 }

@@ -50,12 +50,12 @@ QPointF CodeFieldPointerInput::contentPointFor(QPointF local) const
     return QPointF(local.x() - CodeFieldRenderer::gutterColumnWidth - CodeFieldRenderer::paddingLeft + m_box.hScroll(), local.y() + m_box.scrollY());
 }
 
-qint64 CodeFieldPointerInput::getTextOffsetFromPosition(QPointF point, bool snapToGlyphUnderX)
+ScalarOffset CodeFieldPointerInput::getTextOffsetFromPosition(QPointF point, bool snapToGlyphUnderX)
 {
     ScrivelController& c = *m_box.m_controller;
     const qint64 count = c.document().lineCount();
     if (count == 0)
-        return 0;
+        return ScalarOffset(0);
     const qint64 line = m_box.m_layout->findVisibleLineByYPosition(point.y());
     auto cachedText = m_box.m_lineTextCache.constFind(line);
     if (cachedText == m_box.m_lineTextCache.constEnd()) {
@@ -82,10 +82,10 @@ qint64 CodeFieldPointerInput::getTextOffsetFromPosition(QPointF point, bool snap
             p = ScrivelCaretHitHelper::snapUtf16Column(int(text.size()), p, boxes.first().left(), boxes.first().right(), x);
     }
     const qint64 column = ScalarOffsets::utf16ToScalarOffset(text, p);
-    return std::clamp<qint64>(c.document().getLineStartOffset(line).value() + column, 0, c.document().length());
+    return ScalarOffset(std::clamp<qint64>(c.document().getLineStartOffset(line).value() + column, 0, c.document().length()));
 }
 
-qint64 CodeFieldPointerInput::textOffsetAtCurrentPointer()
+ScalarOffset CodeFieldPointerInput::textOffsetAtCurrentPointer()
 {
     return getTextOffsetFromPosition(contentPointFor(m_lastPointerPosition));
 }
@@ -107,8 +107,9 @@ void CodeFieldPointerInput::selectWordAtOffset(qint64 offset)
     m_box.markNeedsPaint();
 }
 
-bool CodeFieldPointerInput::isOffsetOverWord(qint64 offset)
+bool CodeFieldPointerInput::isOffsetOverWord(ScalarOffset position)
 {
+    const qint64 offset = position.value();
     ScrivelController& c = *m_box.m_controller;
     if (offset < 0 || offset >= c.document().length())
         return false;
@@ -168,7 +169,7 @@ void CodeFieldPointerInput::handleEvent(const QMouseEvent& event)
     const QPointF local = event.position();
     m_lastPointerPosition = local;
     m_definitionModifierHeld = EditorModifiers::of(event.modifiers()).primaryAlone();
-    const qint64 offset = getTextOffsetFromPosition(contentPointFor(local));
+    const qint64 offset = getTextOffsetFromPosition(contentPointFor(local)).value();
     switch (event.type()) {
     case QEvent::MouseMove:
         if (event.buttons() == Qt::NoButton) {
@@ -219,7 +220,7 @@ void CodeFieldPointerInput::handleHover(QPointF local, qint64 offset)
     }
     clearDefinitionLinkHover();
     const auto [line, character] = offsetToLineChar(offset);
-    const bool overWord = isOffsetOverWord(offset);
+    const bool overWord = isOffsetOverWord(ScalarOffset(offset));
     if (const auto shown = n.hoverNotifier.value()) {
         if (shown->line == line && shown->character == character && overWord) {
             setHoverNotifierDeferred(HoverAnchor{local, line, character});
@@ -289,7 +290,7 @@ void CodeFieldPointerInput::handlePrimaryPress(const QMouseEvent& event, QPointF
 
     Q_EMIT m_box.focusRequested();
     m_pointerDownPosition = local;
-    const qint64 snapped = getTextOffsetFromPosition(contentPointFor(local), true);
+    const qint64 snapped = getTextOffsetFromPosition(contentPointFor(local), true).value();
     const qint64 nowUs = AppClock::instance().monotonicMs() * 1000;
     // Only a press at least 32 px from the previous one needs the word test,
     // which reads the document text.
@@ -352,7 +353,7 @@ void CodeFieldPointerInput::handleRelease(QPointF local)
         n.lspSignatureNotifier.setValue(std::nullopt);
         n.codeActionPopupOffsetNotifier.setValue(std::nullopt);
         if (const std::optional<DocumentColor> color = m_box.documentColorAt(*pressedAt))
-            m_box.showColorPicker(*color);
+            m_box.m_decor->showColorPicker(*color);
     }
     m_box.markNeedsPaint();
     if (!m_box.m_readOnly)

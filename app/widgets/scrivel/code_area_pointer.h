@@ -19,9 +19,11 @@ public:
     QPointF pointerPosition() const { return m_lastPointerPosition; }
 
     // --- Hit tests ---
-    qint64 getTextOffsetFromPosition(QPointF contentPoint, bool snapToGlyphUnderX = false);
-    qint64 textOffsetAtCurrentPointer();
-    bool isOffsetOverWord(qint64 offset);
+    // The document offset at a point of the content (the glyph under the
+    // point with snapping, else the nearest caret place).
+    ScalarOffset getTextOffsetFromPosition(QPointF contentPoint, bool snapToGlyphUnderX = false);
+    ScalarOffset textOffsetAtCurrentPointer();
+    bool isOffsetOverWord(ScalarOffset offset);
 
     // --- Definition links (code_area_links.cpp) ---
     void setLanguageId(const QString& languageId);

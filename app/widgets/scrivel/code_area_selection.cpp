@@ -211,7 +211,7 @@ void CodeFieldPainter::updateSelectionHandleRects(
                 }
             }
         }
-        caretX += m_box.colorBoxOffsetForLine(line, column);
+        caretX += m_box.m_decor->colorBoxOffsetForLine(line, column);
         const QPointF centre(textLeftOnScreen(offset) + caretX + towards * fontSize / 2,
             lineTopOnScreen(offset, line, foldsActive) + rowTop + m_box.m_lineHeight + r);
         return QRectF(centre.x() - side / 2, centre.y() - side / 2, side, side);
