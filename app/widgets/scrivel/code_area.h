@@ -12,9 +12,14 @@
 // line; the box adds the 72 px gutter and 12 px left padding; paint subtracts
 // both scroll offsets itself (the viewport never moves the box).
 //
-// The class is the render box that the editor's layout and painting share;
-// its parts (gutter, selection, decorations, pointer input, fold motion) live
-// in code_area_*.cpp and share its private fields.
+// The class owns the settings, the text path that follows the document's
+// changes and the paint pass, and composes its parts, each a class with its
+// own state: the layout cache (CodeFieldLayout, code_area_layout.*), the
+// painter of selections, carets, guides and the gutter (CodeFieldPainter),
+// the decorations and their sources (CodeFieldDecorations), folding as it is
+// shown (CodeFieldFolding), the caret side (CodeFieldCaret) and pointer input
+// (CodeFieldPointerInput). The parts read the box's settings and shared line
+// caches through it.
 
 #include "kernels/text_store/editor_core_bridge.h"
 #include "infra/async/generation.h"
