@@ -1,6 +1,7 @@
 #include "services/scrivel/controller.h"
 
 #include "infra/clock/app_clock.h"
+#include "services/scrivel/fold_ranges.h"
 
 #include <stdexcept>
 
@@ -11,12 +12,19 @@ ScrivelController::ScrivelController() : m_view(m_document), m_language(m_docume
     connect(&m_view, &ScrivelView::changed, this, [this](ScrivelChange::Kind kind) { m_pending.kinds |= kind; });
     connect(&m_language, &ScrivelLanguageSession::changed, this, &ScrivelController::announce);
     m_language.setWorkspaceEditHandler([this](QVariant edit) { return applyWorkspaceEdit(std::move(edit)); });
+    // The server's ranges come first wherever it gave one.
+    m_document.foldRanges().setServerRangesReader(
+        [this]() -> const std::optional<FoldingMap>& { return m_language.lspFoldRanges(); });
     // The session's change watcher is the first listener, ahead of every
     // other one.
     connect(this, &ScrivelController::changed, &m_language, [this] { m_language.watchEditorChange(); });
 }
 
-ScrivelController::~ScrivelController() = default;
+ScrivelController::~ScrivelController()
+{
+    // The session goes before the document.
+    m_document.foldRanges().setServerRangesReader({});
+}
 
 // --- What changed ---
 

@@ -3,13 +3,14 @@
 #include "infra/clock/app_clock.h"
 #include "infra/file_system/file_system_exception.h"
 #include "services/lsp/lsp_file_path.h"
+#include "services/scrivel/fold_ranges.h"
 #include "services/scrivel/scalar_offsets.h"
 
 #include <QFile>
 
 #include <algorithm>
 
-ScrivelDocument::ScrivelDocument() : m_rope(QString()) {}
+ScrivelDocument::ScrivelDocument() : m_rope(QString()), m_foldRanges(std::make_unique<ScrivelFoldRanges>(*this)) {}
 
 ScrivelDocument::~ScrivelDocument()
 {

@@ -16,8 +16,8 @@
 //    foldings().
 //
 // Parts: text, lines and edits here (document.cpp), the typing buffer
-// (document_buffer.cpp), folds (document_folds.cpp) and the undo history
-// (document_undo.cpp).
+// (document_buffer.cpp), folds (document_folds.cpp, the foldable ranges in
+// fold_ranges.cpp) and the undo history (document_undo.cpp).
 
 #include "services/scrivel/document_edit.h"
 #include "services/scrivel/fold_range.h"
@@ -36,6 +36,7 @@
 #include <optional>
 
 class AppTimer;
+class ScrivelFoldRanges;
 
 // What one change of the text did.
 struct DocumentChange {
@@ -150,6 +151,8 @@ public:
     void flushBuffer();
 
     // --- Folds (document_folds.cpp): the folded ranges by start line ---
+    // Every foldable range of the text, computed as the lines are asked for.
+    ScrivelFoldRanges& foldRanges() { return *m_foldRanges; }
     const FoldingMap& foldings() const { return m_foldings; }
     void setFoldings(FoldingMap foldings);
     void rebuildFoldSortedCache();
@@ -224,6 +227,7 @@ private:
     std::unique_ptr<AppTimer> m_flushTimer;
 
     FoldingMap m_foldings;
+    std::unique_ptr<ScrivelFoldRanges> m_foldRanges;
     QList<qint64> m_sortedFoldStarts;
     QList<qint64> m_sortedFoldEnds;
 

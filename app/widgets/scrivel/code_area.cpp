@@ -1,4 +1,11 @@
 #include "widgets/scrivel/code_area.h"
+#include "widgets/scrivel/code_area_caret.h"
+#include "widgets/scrivel/code_area_layout.h"
+#include "widgets/scrivel/code_area_folding.h"
+#include "widgets/scrivel/code_area_decorations.h"
+#include "widgets/scrivel/code_area_painter.h"
+
+#include "widgets/scrivel/code_area_pointer.h"
 
 #include "infra/theme_helper/theme_roles.h"
 
@@ -6,6 +13,7 @@
 #include "services/scrivel/controller_color_presentation_source.h"
 #include "services/scrivel/controller_decoration_source.h"
 #include "services/scrivel/definition_link_rules.h"
+#include "services/scrivel/fold_ranges.h"
 #include "services/scrivel/frame_scheduler.h"
 #include "services/scrivel/scalar_offsets.h"
 #include "services/scrivel/scrivel_animation.h"
@@ -25,30 +33,6 @@
 using namespace ScrivelScrollControllerX;
 
 namespace {
-
-template <typename Cache>
-void eraseKeysFrom(Cache& cache, qint64 first)
-{
-    for (auto it = cache.begin(); it != cache.end();) {
-        if (it.key() >= first)
-            it = cache.erase(it);
-        else
-            ++it;
-    }
-}
-
-template <typename Cache>
-void pruneOutside(Cache& cache, qint64 keepFirst, qint64 keepLast, qint64 threshold)
-{
-    if (cache.size() <= threshold)
-        return;
-    for (auto it = cache.begin(); it != cache.end();) {
-        if (it.key() < keepFirst || it.key() > keepLast)
-            it = cache.erase(it);
-        else
-            ++it;
-    }
-}
 
 // The lines a text change spans: old lines line..line+removed became new
 // lines line..line+added, found from the common start and end of the texts
@@ -95,16 +79,17 @@ ChangedLines followedBy(const ChangedLines& first, const ChangedLines& second)
     return both;
 }
 
-QString yOffsetKey(qint64 line, bool folds)
-{
-    return QString::number(line) + (folds ? QStringLiteral("_true") : QStringLiteral("_false"));
-}
-
 } // namespace
 
 CodeFieldRenderer::CodeFieldRenderer(ScrivelController* controller, ScrivelScrollController* vscrollController,
     ScrivelScrollController* hscrollController, QObject* parent)
     : QObject(parent)
+    , m_pointer(std::make_unique<CodeFieldPointerInput>(*this))
+    , m_painter(std::make_unique<CodeFieldPainter>(*this))
+    , m_decor(std::make_unique<CodeFieldDecorations>(*this, controller))
+    , m_folding(std::make_unique<CodeFieldFolding>(*this))
+    , m_layout(std::make_unique<CodeFieldLayout>(*this))
+    , m_caret(std::make_unique<CodeFieldCaret>(*this))
     , m_highlighter(std::make_unique<RenderLineHighlighter>())
     , m_controller(controller)
     , m_vscroll(vscrollController)
@@ -112,24 +97,26 @@ CodeFieldRenderer::CodeFieldRenderer(ScrivelController* controller, ScrivelScrol
     , m_deferredLayoutTimer(AppClock::instance().createTimer())
     , m_wrapWidthTimer(AppClock::instance().createTimer())
     , m_semanticTokensTimer(AppClock::instance().createTimer())
-    , m_bracketPauseTimer(AppClock::instance().createTimer())
-    , m_hoverTimer(AppClock::instance().createTimer())
-    , m_decorations(std::make_shared<ScrivelControllerDecorationSource>(controller))
-    , m_colorPresentation(std::make_shared<ScrivelControllerColorPresentationSource>(controller))
 {
-    m_foldComputationTimer = AppClock::instance().createTimer();
-    m_foldMotionTimer = AppClock::instance().createTimer();
     m_caretBlink = new ScrivelAnimation(500, this);
     // Until the control starts the blink, the caret shows.
     m_caretBlink->setValue(1);
     m_lineHighlight = new ScrivelAnimation(800, this);
     m_scrollAnimation = new ScrivelAnimation(scrollToLineAnimationMs, this);
     m_lineHeight = ScrivelParagraph::defaultLineHeight;
-    for (const auto& [start, range] : controller->document().foldings()) {
-        if (range)
-            m_foldRanges[start] = range;
-    }
-    rebuildLayoutMap();
+    ScrivelFoldRanges& foldTable = controller->document().foldRanges();
+    foldTable.restart();
+    foldTable.setEnabled(m_enableFolding);
+    // The scans read the lines through the box's line cache.
+    foldTable.setLineTextReader([this](qint64 line) { return foldLineText(line); });
+    connect(&foldTable, &ScrivelFoldRanges::passApplied, this, [this] {
+        m_layout->markFoldedLinesDirty();
+        // Worked out here, with the pass, so that the next keystroke does
+        // not walk the new ranges.
+        m_layout->ensureFoldedLineCacheValid();
+        markNeedsPaint();
+    });
+    m_layout->rebuildLayoutMap();
     m_lineCount = controller->document().lineCount();
     m_highlighter->setDocumentLines([controller = QPointer<ScrivelController>(controller)](qint64 line) {
         return controller && line < controller->document().lineCount() ? controller->document().getLineText(line)
@@ -140,14 +127,14 @@ CodeFieldRenderer::CodeFieldRenderer(ScrivelController* controller, ScrivelScrol
     m_lastText = controller->document().snapshot();
     m_lastTextVersion = controller->document().version();
 
-    connect(vscrollController, &ScrivelScrollController::scrolled, this, [this] { syncPopupAnchorsOnScroll(true); });
-    connect(hscrollController, &ScrivelScrollController::scrolled, this, [this] { syncPopupAnchorsOnScroll(false); });
+    connect(vscrollController, &ScrivelScrollController::scrolled, this, [this] { m_caret->syncPopupAnchorsOnScroll(true); });
+    connect(hscrollController, &ScrivelScrollController::scrolled, this, [this] { m_caret->syncPopupAnchorsOnScroll(false); });
     connect(m_caretBlink, &ScrivelAnimation::ticked, this, [this] { onCaretBlinkTick(); });
     connect(controller, &ScrivelController::changed, this, &CodeFieldRenderer::onControllerChange);
     connect(m_lineHighlight, &ScrivelAnimation::ticked, this, [this] { markNeedsPaint(); });
-    if (m_enableFolding && isLargeDocument() && !controller->language().lspFoldRanges())
-        scheduleAsyncFoldComputation();
-    controller->view().setScrollToLineHandler([this](qint64 line, bool flash) { scrollToLine(line, flash); });
+    if (m_enableFolding && foldTable.isLargeDocument() && !controller->language().lspFoldRanges())
+        foldTable.schedulePass();
+    controller->view().setScrollToLineHandler([this](qint64 line, bool flash) { m_caret->scrollToLine(line, flash); });
     controller->view().setViewportScrollHandlers(
         [this] {
             return ViewportOffsets{m_hscroll ? scrivPixels(*m_hscroll) : 0, m_vscroll ? scrivPixels(*m_vscroll) : 0};
@@ -169,6 +156,7 @@ CodeFieldRenderer::~CodeFieldRenderer()
     detach();
     if (m_controller) {
         disconnect(m_controller, nullptr, this, nullptr);
+        folds().setLineTextReader({});
         m_controller->view().setViewportScrollHandlers({}, {});
         m_controller->view().setScrollToLineHandler({});
     }
@@ -176,14 +164,15 @@ CodeFieldRenderer::~CodeFieldRenderer()
 
 void CodeFieldRenderer::detach()
 {
-    stopFoldMotion();
+    m_folding->stopFoldMotion();
     m_suppressCaretReveal = false;
-    m_bracketPauseTimer->stop();
-    m_foldComputationTimer->stop();
+    m_painter->detach();
+    if (m_controller)
+        folds().stopPass();
     m_wrapWidthTimer->stop();
     m_deferredLayoutTimer->stop();
     m_semanticTokensTimer->stop();
-    m_hoverTimer->stop();
+    m_pointer->stopHover();
     m_scrollAnimation->stop();
     m_attached = false;
 }
@@ -252,8 +241,8 @@ void CodeFieldRenderer::setTextStyle(const ScrivelTextStyle& style)
         return;
     m_textStyle = style;
     m_maxLineWidth = 0;
-    clearLineCaches();
-    rebuildLayoutMap();
+    m_layout->clearLineCaches();
+    m_layout->rebuildLayoutMap();
     scheduleAppearanceUpdate();
     markNeedsLayout();
 }
@@ -274,13 +263,13 @@ void CodeFieldRenderer::setLineWrap(bool wrap)
         return;
     m_lineWrap = wrap;
     m_paragraphCache.clear();
-    m_lineHeightCache.clear();
+    m_layout->m_lineHeightCache.clear();
     m_lineYOffsetCache.clear();
     m_caretInfoCache.clear();
     m_hasCachedContentHeight = false;
     m_wrapWidthTimer->stop();
     if (!wrap)
-        rebuildLayoutMap();
+        m_layout->rebuildLayoutMap();
     markNeedsLayout();
 }
 
@@ -289,6 +278,8 @@ void CodeFieldRenderer::setEnableFolding(bool enable)
     if (enable == m_enableFolding)
         return;
     m_enableFolding = enable;
+    if (m_controller)
+        folds().setEnabled(enable);
     markNeedsLayout();
     markNeedsPaint();
 }
@@ -353,7 +344,7 @@ void CodeFieldRenderer::setFilePath(const QString& path)
     if (path == m_filePath)
         return;
     m_filePath = path;
-    m_linkRules.reset();
+    m_pointer->forgetLinkRules();
     markNeedsPaint();
 }
 
@@ -377,7 +368,7 @@ void CodeFieldRenderer::updateDiagnostics(const QList<LspErrors>& diagnostics)
 
 void CodeFieldRenderer::setReducedMotion(bool reduced)
 {
-    m_reducedMotion = reduced;
+    m_folding->setReducedMotion(reduced);
 }
 
 void CodeFieldRenderer::setWindowSize(QSizeF size)
@@ -445,52 +436,6 @@ QColor CodeFieldRenderer::backgroundColor() const
 
 // --- Layout map ---
 
-void CodeFieldRenderer::rebuildLayoutMap()
-{
-    // Built when it is next read: a new text and a new style in a row (a
-    // file opening) read every line's length once.
-    ++m_layoutMapStats.rebuilds;
-    m_layoutMapStale = true;
-}
-
-void CodeFieldRenderer::ensureLayoutMap()
-{
-    if (!std::exchange(m_layoutMapStale, false))
-        return;
-    m_layoutMap.clear();
-    const qint64 count = m_controller->document().lineCount();
-    std::vector<bool> hidden(std::size_t(std::max<qint64>(count, 0)), false);
-    for (const auto& [start, range] : m_controller->document().foldings()) {
-        if (!range || !range->isFolded)
-            continue;
-        for (qint64 line = range->startLine + 1; line <= std::min(range->endLine, count - 1); ++line) {
-            if (line >= 0)
-                hidden[std::size_t(line)] = true;
-        }
-    }
-    const qint64 buffered = m_controller->document().hasDirtyBuffer() ? *m_controller->document().bufferedLine() : -1;
-    std::vector<LayoutMap::Line> entries;
-    entries.reserve(std::size_t(std::max<qint64>(count, 0)));
-    const std::vector<std::uint64_t> lengths = m_controller->document().getLineLengths(0, count);
-    for (qint64 line = 0; line < count; ++line) {
-        const std::uint64_t length = line == buffered ? std::uint64_t(m_controller->document().getLineText(line).size())
-            : std::size_t(line) < lengths.size()                ? lengths[std::size_t(line)]
-                                                                : 0;
-        entries.push_back({length, float(m_lineHeight), bool(hidden[std::size_t(line)])});
-    }
-    m_layoutMap.assignLines(entries);
-}
-
-void CodeFieldRenderer::updateLayoutMapLine(qint64 line)
-{
-    if (m_layoutMapStale || line < 0 || line >= m_controller->document().lineCount())
-        return;
-    const bool hidden = m_controller->document().isLineInFoldedRegion(line);
-    m_layoutMap.updateLine(std::uint64_t(line), std::uint64_t(m_controller->document().getLineText(line).size()),
-        float(m_lineHeight), hidden);
-    ++m_layoutMapStats.lineUpdates;
-}
-
 // --- Controller changes ---
 
 void CodeFieldRenderer::onControllerChange(const ScrivelChange& change)
@@ -507,7 +452,7 @@ void CodeFieldRenderer::onControllerChange(const ScrivelChange& change)
     if (c.document().version() != m_lastDocumentVersionForLinks) {
         // Any edit after the first version seen moves what a link covers.
         if (m_lastDocumentVersionForLinks >= 0)
-            clearDefinitionLinkHover();
+            m_pointer->clearDefinitionLinkHover();
         m_lastDocumentVersionForLinks = c.document().version();
     }
     adoptLspFoldRanges();
@@ -542,11 +487,11 @@ void CodeFieldRenderer::onControllerChange(const ScrivelChange& change)
         const qint64 typed = *c.document().bufferedLine();
         m_paragraphCache.remove(typed);
         m_lineTextCache.remove(typed);
-        m_lineWidthCache.remove(typed);
-        m_lineHeightCache.remove(typed);
-        updateLayoutMapLine(typed);
+        m_layout->m_lineWidthCache.remove(typed);
+        m_layout->m_lineHeightCache.remove(typed);
+        m_layout->updateLayoutMapLine(typed);
         if (m_highlighter->noteTypedLine(typed, c.document().getLineText(typed))) {
-            clearFromLine(typed + 1);
+            m_layout->clearFromLine(typed + 1);
             markNeedsPaint();
             return;
         }
@@ -569,13 +514,13 @@ void CodeFieldRenderer::refreshDocumentHighlightsAtCaret()
     // Right after an edit the server is still busy with it: the caret's
     // highlights wait for the next move.
     const bool deferred = c.language().shouldDeferExpensiveLspWork();
-    if (deferred || !isOffsetOverWord(selection.extentOffset.value())) {
+    if (deferred || !m_pointer->isOffsetOverWord(selection.extentOffset)) {
         if (!deferred)
             c.language().clearDocumentHighlights();
         return;
     }
     const QVariantMap position = c.language().lspPositionForOffset(
-        ScalarOffset(linkRules().documentHighlightQueryOffset(selection.extentOffset.value())));
+        ScalarOffset(m_pointer->linkRules().documentHighlightQueryOffset(selection.extentOffset.value())));
     c.language().scheduleDocumentHighlightsRefresh(position.value(QStringLiteral("line")).toInt(),
         position.value(QStringLiteral("character")).toInt());
 }
@@ -648,7 +593,7 @@ void CodeFieldRenderer::textChangePath()
     if (m_lastText && textChanged) {
         m_caretInfoCache.clear();
         m_caretLineCacheOffset = -1;
-        pauseBracketHighlightDuringTyping();
+        m_painter->pauseBracketHighlightDuringTyping();
     }
 
     // The lines the change spans: the grammar's per-line states must hear of
@@ -660,19 +605,19 @@ void CodeFieldRenderer::textChangePath()
         spanned = ChangedLines{0, int(std::max<qint64>(m_lineCount - 1, 0)),
             int(std::max<qint64>(c.document().lineCount() - 1, 0))};
         m_highlighter->invalidateAll();
-        clearFromLine(0);
+        m_layout->clearFromLine(0);
     } else if (edits && textChanged) {
         for (const DocumentEdit& edit : *edits) {
             const ChangedLines one{int(edit.line), int(edit.removed.count(u'\n')), int(edit.inserted.count(u'\n'))};
             m_highlighter->noteLinesChanged(one);
             spanned = spanned ? followedBy(*spanned, one) : one;
         }
-        clearFromLine(spanned->line);
+        m_layout->clearFromLine(spanned->line);
     } else if (m_lastText && textChanged) {
         spanned = changedLinesBetween(m_lastText->toString(), *text);
         m_highlighter->noteLinesChanged(*spanned);
         // The first changed line decides how the lines after it look.
-        clearFromLine(spanned->line);
+        m_layout->clearFromLine(spanned->line);
     } else if (textChanged) {
         m_highlighter->invalidateAll();
     }
@@ -704,7 +649,7 @@ void CodeFieldRenderer::textChangePath()
         const qint64 editLine = c.document().getLineAtOffset(ScalarOffset(start));
         const qint64 lineStart = c.document().getLineStartOffset(editLine).value();
         m_highlighter->applyEdit(editLine, start - lineStart, oldEnd - lineStart, inserted, replaced);
-        clearFromLine(editLine);
+        m_layout->clearFromLine(editLine);
         firstEdited = start;
     }
     if (reset)
@@ -717,7 +662,7 @@ void CodeFieldRenderer::textChangePath()
                 ++it;
         }
         m_textMeasureCache.clear();
-        m_diagnosticBoxCache.clear();
+        m_decor->forgetDiagnosticBoxes();
         m_searchHighlightBoxCache.clear();
         m_caretInfoCache.clear();
     }
@@ -725,10 +670,10 @@ void CodeFieldRenderer::textChangePath()
     // A changed line of the same count of lines: its caches, its own fold
     // range and its entry in the layout map go; its width may widen the box.
     const auto refreshLine = [&](qint64 line) {
-        m_lineWidthCache.remove(line);
+        m_layout->m_lineWidthCache.remove(line);
         m_lineTextCache.remove(line);
         m_paragraphCache.remove(line);
-        m_lineHeightCache.remove(line);
+        m_layout->m_lineHeightCache.remove(line);
         m_highlighter->invalidateLine(line);
     };
     const std::optional<qint64> dirtyLine = std::exchange(m_dirtyLine, std::nullopt);
@@ -748,10 +693,10 @@ void CodeFieldRenderer::textChangePath()
         bool widened = false;
         if (spanned && spanned->added >= layoutMapRebuildDelta) {
             const qint64 last = qint64(spanned->line) + spanned->added;
-            for (auto* cache : {&m_lineWidthCache, &m_lineHeightCache})
+            for (auto* cache : {&m_layout->m_lineWidthCache, &m_layout->m_lineHeightCache})
                 cache->removeIf([&](const auto& entry) { return entry.key() >= spanned->line && entry.key() <= last; });
             m_highlighter->invalidateAll(true);
-            rebuildLayoutMap();
+            m_layout->rebuildLayoutMap();
         } else if (spanned) {
             for (qint64 line = spanned->line; line <= spanned->line + spanned->added && line < count; ++line) {
                 if (line != dirtyLine) {
@@ -767,19 +712,15 @@ void CodeFieldRenderer::textChangePath()
                 // The line's own range goes (its text decides it anew); the
                 // folded lines change only when that range was folded, and
                 // working them out again walks every range of the file.
-                if (const auto own = m_foldRanges.find(line); own != m_foldRanges.end()) {
-                    const bool wasFolded = own->second && own->second->isFolded;
-                    m_foldRanges.erase(own);
-                    if (wasFolded)
-                        markFoldedLinesDirty();
-                }
+                if (folds().forgetLine(line))
+                    m_layout->markFoldedLinesDirty();
                 m_lineYOffsetCache.clear();
-                const double width = getLineWidth(line);
+                const double width = m_layout->getLineWidth(line);
                 if (width > textAreaWidth() || width > m_maxLineWidth) {
                     m_maxLineWidth = std::max(m_maxLineWidth, width);
                     widened = true;
                 }
-                updateLayoutMapLine(line);
+                m_layout->updateLayoutMapLine(line);
             }
             if (widened)
                 markNeedsLayout();
@@ -794,7 +735,7 @@ void CodeFieldRenderer::textChangePath()
                                           : c.document().getLineAtOffset(c.selectionInText().extentOffset);
         const qint64 delta = count - m_lineCount;
         m_lineCount = count;
-        clearLineCaches();
+        m_layout->clearLineCaches();
         m_highlighter->invalidateAll(true); // the line states heard of the change above
         if (m_enableFolding)
             shiftFoldRanges(changeLine, delta);
@@ -805,29 +746,29 @@ void CodeFieldRenderer::textChangePath()
         // leaves the caret at the end); the patch must stay inside the map.
         const qint64 mapLine = std::clamp<qint64>(changeLine, 0, std::max<qint64>(0, count - 1 - std::max<qint64>(delta, 0)));
         if (reset || std::abs(delta) >= layoutMapRebuildDelta || (spanned && spanned->added >= layoutMapRebuildDelta)) {
-            rebuildLayoutMap();
-        } else if (m_layoutMapStale) {
+            m_layout->rebuildLayoutMap();
+        } else if (m_layout->m_layoutMapStale) {
             // The next read builds it whole.
         } else if (delta > 0) {
-            updateLayoutMapLine(mapLine);
+            m_layout->updateLayoutMapLine(mapLine);
             for (qint64 i = 1; i <= delta; ++i) {
                 const qint64 line = mapLine + i;
-                m_layoutMap.insertLine(std::uint64_t(line), std::uint64_t(c.document().getLineText(line).size()),
+                m_layout->m_layoutMap.insertLine(std::uint64_t(line), std::uint64_t(c.document().getLineText(line).size()),
                     float(m_lineHeight), c.document().isLineInFoldedRegion(line));
-                ++m_layoutMapStats.lineInserts;
+                ++m_layout->m_layoutMapStats.lineInserts;
             }
         } else {
             for (qint64 i = 0; i < -delta; ++i) {
-                m_layoutMap.removeLine(std::uint64_t(mapLine + 1));
-                ++m_layoutMapStats.lineRemovals;
+                m_layout->m_layoutMap.removeLine(std::uint64_t(mapLine + 1));
+                ++m_layout->m_layoutMapStats.lineRemovals;
             }
-            updateLayoutMapLine(mapLine);
+            m_layout->updateLayoutMapLine(mapLine);
         }
         // The lines the change rewrote after those the patch wrote.
         if (spanned && !reset && std::abs(delta) < layoutMapRebuildDelta && spanned->added < layoutMapRebuildDelta) {
             for (qint64 line = mapLine + std::max<qint64>(delta, 0) + 1;
                  line <= spanned->line + spanned->added && line < count; ++line)
-                updateLayoutMapLine(line);
+                m_layout->updateLayoutMapLine(line);
         }
     }
 
@@ -842,43 +783,11 @@ void CodeFieldRenderer::textChangePath()
 
 void CodeFieldRenderer::shiftFoldRanges(qint64 changeLine, qint64 delta)
 {
-    FoldingMap shifted;
-    FoldingMap folded;
-    for (const auto& [start, range] : m_foldRanges) {
-        if (!range)
-            continue;
-        FoldRangePtr kept;
-        if (range->endLine < changeLine) {
-            kept = range;
-        } else if (range->startLine < changeLine) {
-            const qint64 end = range->endLine + delta;
-            if (end < range->startLine)
-                continue;
-            kept = std::make_shared<FoldRange>(range->startLine, end);
-        } else {
-            const qint64 newStart = range->startLine + delta;
-            const qint64 newEnd = range->endLine + delta;
-            if (newStart < 0 || newEnd < newStart)
-                continue;
-            kept = std::make_shared<FoldRange>(newStart, newEnd);
-        }
-        if (kept != range) {
-            kept->isFolded = range->isFolded;
-            kept->originallyFoldedChildren = range->originallyFoldedChildren;
-        }
-        shifted[kept->startLine] = kept;
-        if (kept->isFolded)
-            folded[kept->startLine] = kept;
-    }
-    m_foldRanges = std::move(shifted);
-    markFoldedLinesDirty();
+    folds().shiftLines(changeLine, delta);
+    m_layout->markFoldedLinesDirty();
     m_lineYOffsetCache.clear();
-    m_controller->document().setFoldings(std::move(folded));
-    m_controller->document().rebuildFoldSortedCache();
     m_controller->language().adjustLspFoldRangesForLineChange(changeLine, delta);
-    // The controller's shifted server ranges are the table's own shift, not
-    // a new answer to adopt.
-    m_lastLspFoldRanges = m_controller->language().lspFoldRanges();
+    folds().noteServerRangesShifted();
 }
 
 void CodeFieldRenderer::deferLayout(qint64 delta)
@@ -925,31 +834,7 @@ void CodeFieldRenderer::scheduleCaretSyncAfterLayout()
 
 void CodeFieldRenderer::revealCaret()
 {
-    ensureCaretVisible();
-}
-
-void CodeFieldRenderer::clearLineCaches()
-{
-    m_lineYOffsetCache.clear();
-    m_caretInfoCache.clear();
-    m_lineTextCache.clear();
-    m_lineWidthCache.clear();
-    m_paragraphCache.clear();
-    m_lineHeightCache.clear();
-    m_indentGuideCache.clear();
-    m_textMeasureCache.clear();
-    m_diagnosticBoxCache.clear();
-    m_searchHighlightBoxCache.clear();
-    m_leadingIndentCache.clear();
-    m_bracketMatchCache.clear();
-}
-
-void CodeFieldRenderer::clearFromLine(qint64 line)
-{
-    eraseKeysFrom(m_paragraphCache, line);
-    eraseKeysFrom(m_lineTextCache, line);
-    eraseKeysFrom(m_indentGuideCache, line);
-    eraseKeysFrom(m_leadingIndentCache, line);
+    m_caret->ensureCaretVisible();
 }
 
 // --- Semantic tokens ---
@@ -969,7 +854,7 @@ void CodeFieldRenderer::updateSemanticTokens(const QList<SemanticToken>& tokens,
     m_bracketMatchCache.clear();
     m_indentGuideCache.clear();
     m_textMeasureCache.clear();
-    m_diagnosticBoxCache.clear();
+    m_decor->forgetDiagnosticBoxes();
     m_searchHighlightBoxCache.clear();
     m_lineYOffsetCache.clear();
     m_caretInfoCache.clear();
@@ -1043,55 +928,6 @@ void CodeFieldRenderer::scheduleVisibleSemanticTokens(qint64 firstLine, qint64 l
 
 // --- Folded lines ---
 
-void CodeFieldRenderer::markFoldedLinesDirty()
-{
-    m_foldedLineCacheDirty = true;
-    m_lineYOffsetCache.clear();
-}
-
-void CodeFieldRenderer::rebuildFoldedLineCache()
-{
-    m_hasActiveFoldsCached = false;
-    const qint64 count = m_controller->document().lineCount();
-    std::vector<qint64> lines;
-    for (const auto& [start, range] : m_foldRanges) {
-        if (!range || !range->isFolded)
-            continue;
-        m_hasActiveFoldsCached = true;
-        for (qint64 line = range->startLine + 1; line <= std::min(range->endLine, count - 1); ++line)
-            lines.push_back(line);
-    }
-    std::sort(lines.begin(), lines.end());
-    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
-    m_foldedLinesSorted = lines;
-    m_foldedLines = std::set<qint64>(lines.begin(), lines.end());
-    m_foldedLineCacheDirty = false;
-}
-
-void CodeFieldRenderer::ensureFoldedLineCacheValid()
-{
-    if (m_foldedLineCacheDirty)
-        rebuildFoldedLineCache();
-}
-
-bool CodeFieldRenderer::hasActiveFolds()
-{
-    ensureFoldedLineCacheValid();
-    return m_hasActiveFoldsCached;
-}
-
-bool CodeFieldRenderer::isLineFolded(qint64 line)
-{
-    ensureFoldedLineCacheValid();
-    return m_foldedLines.count(line) > 0;
-}
-
-qint64 CodeFieldRenderer::hiddenLinesBelow(qint64 line)
-{
-    ensureFoldedLineCacheValid();
-    return std::lower_bound(m_foldedLinesSorted.begin(), m_foldedLinesSorted.end(), line) - m_foldedLinesSorted.begin();
-}
-
 // --- Geometry ---
 
 double CodeFieldRenderer::textAreaWidth() const
@@ -1114,172 +950,10 @@ double CodeFieldRenderer::hScroll() const
     return m_lineWrap || !m_hscroll ? 0 : scrivPixels(*m_hscroll);
 }
 
-double CodeFieldRenderer::getLineYOffset(qint64 line, bool foldsActive)
-{
-    // A running fold motion moves the lines after its range by what is
-    // left of it; that part is never cached.
-    const double motion = m_foldMotionRange && m_foldMotionRange->endLine < line ? foldMotionRemainder() : 0;
-    const QString key = yOffsetKey(line, foldsActive);
-    const auto cached = m_lineYOffsetCache.constFind(key);
-    if (cached != m_lineYOffsetCache.constEnd())
-        return *cached + motion;
-    double top = 0;
-    if (!m_lineWrap && !foldsActive) {
-        top = double(line) * m_lineHeight;
-    } else if (m_lineWrap) {
-        for (qint64 i = 0; i < line; ++i) {
-            if (foldsActive && isLineFolded(i))
-                continue;
-            top += getWrappedLineHeight(i);
-        }
-    } else {
-        top = double(line - hiddenLinesBelow(line)) * m_lineHeight;
-    }
-    m_lineYOffsetCache.insert(key, top);
-    return top + motion;
-}
-
-double CodeFieldRenderer::getWrappedLineHeight(qint64 line)
-{
-    const auto cached = m_lineHeightCache.constFind(line);
-    if (cached != m_lineHeightCache.constEnd())
-        return *cached;
-    const QString text = m_controller->document().getLineText(line);
-    auto paragraph = buildHighlightedParagraph(line, text, m_wrapWidth);
-    const double height = paragraph->height();
-    m_lineHeightCache.insert(line, height);
-    m_paragraphCache.insert(line, paragraph);
-    m_lineTextCache.insert(line, text);
-    return height;
-}
-
-double CodeFieldRenderer::estimateWrappedHeight(qint64 count)
-{
-    if (count < 1)
-        return 0;
-    const qint64 lines = m_controller->document().lineCount();
-    const qint64 samples = std::min(count, estimateSamples);
-    const qint64 step = std::clamp<qint64>((count + samples - 1) / samples, 1, count);
-    const bool folds = hasActiveFolds();
-    double sum = 0;
-    qint64 taken = 0;
-    for (qint64 line = 0; line < lines && taken < samples; line += step) {
-        if (folds && isLineFolded(line))
-            continue;
-        sum += getWrappedLineHeight(line);
-        ++taken;
-    }
-    if (taken == 0)
-        return double(count) * m_lineHeight;
-    return sum / double(taken) * double(count);
-}
-
-qint64 CodeFieldRenderer::firstVisibleLineAtY(bool foldsActive, double y)
-{
-    const qint64 count = m_controller->document().lineCount();
-    if (count == 0)
-        return 0;
-    // A hidden line has the top of the next visible one, so the bottoms
-    // grow with the line and one lower-bound search finds the line; moving
-    // the middle past hidden lines first would not always narrow the range.
-    qint64 low = 0;
-    qint64 high = count - 1;
-    while (low < high) {
-        const qint64 middle = (low + high) / 2;
-        if (y < getLineYOffset(middle, foldsActive) + m_lineHeight)
-            high = middle;
-        else
-            low = middle + 1;
-    }
-    while (low < count - 1 && foldsActive && isLineFolded(low))
-        ++low;
-    return std::clamp<qint64>(low, 0, count - 1);
-}
-
-qint64 CodeFieldRenderer::findVisibleLineByYPosition(double y)
-{
-    const qint64 count = m_controller->document().lineCount();
-    if (count == 0)
-        return 0;
-    const bool folds = hasActiveFolds();
-    if (!m_lineWrap && m_foldMotionRange)
-        return firstVisibleLineAtY(folds, y);
-    if (!m_lineWrap && !folds)
-        return std::clamp<qint64>(qint64(std::floor(y / m_lineHeight)), 0, count - 1);
-    if (m_lineWrap) {
-        double bottom = 0;
-        for (qint64 line = 0; line < count; ++line) {
-            if (folds && isLineFolded(line))
-                continue;
-            bottom += getWrappedLineHeight(line);
-            if (bottom > y)
-                return line;
-        }
-        return count - 1;
-    }
-    qint64 low = 0;
-    qint64 high = count - 1;
-    while (low < high) {
-        const qint64 middle = (low + high) / 2;
-        const double bottom = double(middle + 1 - hiddenLinesBelow(middle + 1)) * m_lineHeight;
-        if (bottom > y)
-            high = middle;
-        else
-            low = middle + 1;
-    }
-    while (low < count - 1 && isLineFolded(low))
-        ++low;
-    return std::clamp<qint64>(low, 0, count - 1);
-}
-
-qint64 CodeFieldRenderer::getScrollbarLineNumberAtScrollOffset(double y)
-{
-    if (!m_vscroll || !m_vscroll->firstPosition() || m_controller->document().lineCount() == 0)
-        return 1;
-    return std::min(findVisibleLineByYPosition(y), m_controller->document().lineCount() - 1) + 1;
-}
-
-ScrivelParagraphPtr CodeFieldRenderer::buildParagraph(const QString& text, double width) const
-{
-    return std::make_shared<const ScrivelParagraph>(text, paragraphStyle(), width);
-}
-
-ScrivelParagraphPtr CodeFieldRenderer::buildHighlightedParagraph(qint64 line, const QString& text, double width) const
-{
-    return m_highlighter->buildHighlightedParagraph(line, text, paragraphStyle(), width);
-}
-
-ScrivelParagraphPtr CodeFieldRenderer::uncachedLineParagraph(qint64 line, const QString& text, double width)
-{
-    const ScrivelParagraph::Style style = paragraphStyle();
-    const qint64 documentVersion = m_controller->document().version();
-    const int highlighterVersion = m_highlighter->version();
-    UncachedLineParagraph& kept = m_uncachedLineParagraph;
-    if (kept.paragraph && kept.line == line && kept.width == width && kept.documentVersion == documentVersion
-        && kept.highlighterVersion == highlighterVersion && kept.style.lineHeight == style.lineHeight
-        && kept.style.color == style.color && kept.style.font == style.font && kept.text == text)
-        return kept.paragraph;
-    kept = {line, text, width, documentVersion, highlighterVersion, style, buildHighlightedParagraph(line, text, width)};
-    return kept.paragraph;
-}
-
-double CodeFieldRenderer::getLineWidth(qint64 line)
-{
-    const QString text = m_controller->document().getLineText(line);
-    const auto cachedText = m_lineTextCache.constFind(line);
-    const auto cachedWidth = m_lineWidthCache.constFind(line);
-    if (cachedText != m_lineTextCache.constEnd() && *cachedText == text && cachedWidth != m_lineWidthCache.constEnd())
-        return *cachedWidth;
-    const double width = buildParagraph(text, ScrivelParagraph::unbounded)->maxIntrinsicWidth();
-    m_lineWidthCache.insert(line, width);
-    m_lineTextCache.insert(line, text);
-    return width;
-}
-
 QSizeF CodeFieldRenderer::performLayout(const LayoutConstraints& constraints)
 {
     m_needsLayout = false;
-    ensureLayoutMap();
+    m_layout->ensureLayoutMap();
     const double maxHeight = std::isfinite(constraints.maxHeight) ? constraints.maxHeight : m_windowSize.height();
     const double maxWidth = std::isfinite(constraints.maxWidth) ? constraints.maxWidth : m_windowSize.width();
     const double areaWidth = maxWidth - gutterColumnWidth - paddingLeft;
@@ -1290,9 +964,9 @@ QSizeF CodeFieldRenderer::performLayout(const LayoutConstraints& constraints)
         for (auto it = m_lineTextCache.constBegin(); it != m_lineTextCache.constEnd(); ++it)
             largest = std::max(largest, it.key());
         for (qint64 line = count; line <= largest; ++line) {
-            m_lineWidthCache.remove(line);
+            m_layout->m_lineWidthCache.remove(line);
             m_lineTextCache.remove(line);
-            m_lineHeightCache.remove(line);
+            m_layout->m_lineHeightCache.remove(line);
         }
     }
 
@@ -1310,10 +984,10 @@ QSizeF CodeFieldRenderer::performLayout(const LayoutConstraints& constraints)
             m_wrapWidthTimer->start(std::chrono::milliseconds(wrapWidthQuietMs), false, [this] {
                 m_wrapWidth = m_pendingWrapWidth;
                 m_paragraphCache.clear();
-                m_lineHeightCache.clear();
+                m_layout->m_lineHeightCache.clear();
                 m_bracketMatchCache.clear();
                 m_indentGuideCache.clear();
-                m_diagnosticBoxCache.clear();
+                m_decor->forgetDiagnosticBoxes();
                 m_searchHighlightBoxCache.clear();
                 m_lineYOffsetCache.clear();
                 m_caretInfoCache.clear();
@@ -1325,19 +999,19 @@ QSizeF CodeFieldRenderer::performLayout(const LayoutConstraints& constraints)
         auto exactSum = [this, folds](qint64 lines) {
             double sum = 0;
             for (qint64 line = 0; line < lines; ++line) {
-                if (!(folds && isLineFolded(line)))
-                    sum += getWrappedLineHeight(line);
+                if (!(folds && m_layout->isLineFolded(line)))
+                    sum += m_layout->getWrappedLineHeight(line);
             }
             return sum;
         };
         if (folds) {
-            const qint64 visible = std::clamp<qint64>(count - hiddenLinesBelow(count), 0, count);
-            contentHeight = visible <= exactWrapLimit ? exactSum(count) : estimateWrappedHeight(visible);
+            const qint64 visible = std::clamp<qint64>(count - m_layout->hiddenLinesBelow(count), 0, count);
+            contentHeight = visible <= exactWrapLimit ? exactSum(count) : m_layout->estimateWrappedHeight(visible);
         } else if (m_hasCachedContentHeight && m_cachedContentHeightExact && m_cachedContentHeightLineCount == count
-            && m_lineHeightCache.size() >= count) {
+            && m_layout->m_lineHeightCache.size() >= count) {
             contentHeight = m_cachedContentHeight;
         } else {
-            contentHeight = count <= exactWrapLimit ? exactSum(count) : estimateWrappedHeight(count);
+            contentHeight = count <= exactWrapLimit ? exactSum(count) : m_layout->estimateWrappedHeight(count);
         }
         // Kept for the next layout: exact only when every line was measured.
         m_cachedContentHeight = contentHeight;
@@ -1346,8 +1020,8 @@ QSizeF CodeFieldRenderer::performLayout(const LayoutConstraints& constraints)
         m_cachedContentHeightLineCount = count;
     } else {
         m_wrapWidth = std::numeric_limits<double>::infinity();
-        const qint64 visible = folds ? count - hiddenLinesBelow(count) : count;
-        contentHeight = std::max(0.0, double(visible) * m_lineHeight + foldMotionRemainder());
+        const qint64 visible = folds ? count - m_layout->hiddenLinesBelow(count) : count;
+        contentHeight = std::max(0.0, double(visible) * m_lineHeight + m_folding->foldMotionRemainder());
         if (m_maxLineWidth == 0 && count > 0) {
             const bool positioned = m_vscroll && m_vscroll->firstPosition();
             const double offset = positioned ? scrivPixels(*m_vscroll) : 0;
@@ -1358,7 +1032,7 @@ QSizeF CodeFieldRenderer::performLayout(const LayoutConstraints& constraints)
             const qint64 from = std::max<qint64>(0, first - 50);
             const qint64 to = std::min(count - 1, last + 50);
             for (qint64 line = from; line <= to; ++line)
-                widthNeeded = std::max(widthNeeded, getLineWidth(line));
+                widthNeeded = std::max(widthNeeded, m_layout->getLineWidth(line));
         }
         m_maxLineWidth = widthNeeded;
         m_cachedContentHeight = contentHeight;
@@ -1375,89 +1049,6 @@ QSizeF CodeFieldRenderer::performLayout(const LayoutConstraints& constraints)
 
 // --- Visible range ---
 
-VisibleLineRange CodeFieldRenderer::visibleLineRange(double s, double viewport)
-{
-    VisibleLineRange range;
-    const qint64 count = m_controller->document().lineCount();
-    if (count == 0)
-        return range;
-    const double b = s + viewport;
-    const bool folds = hasActiveFolds();
-    if (m_lineWrap) {
-        double top = 0;
-        qint64 line = 0;
-        bool found = false;
-        qint64 lastVisible = 0;
-        double lastVisibleTop = 0;
-        for (; line < count; ++line) {
-            if (folds && isLineFolded(line))
-                continue;
-            const double bottom = top + getWrappedLineHeight(line);
-            lastVisible = line;
-            lastVisibleTop = top;
-            if (!found && bottom > s) {
-                found = true;
-                range.firstLine = line;
-                range.firstY = top;
-            }
-            if (found && bottom >= b) {
-                range.lastLine = line;
-                return range;
-            }
-            top = bottom;
-        }
-        if (!found) {
-            // Scrolled past the content: only the last row can still touch
-            // the viewport, so painting starts there and not at line 0.
-            range.firstLine = lastVisible;
-            range.firstY = lastVisibleTop;
-        }
-        range.lastLine = count - 1;
-        return range;
-    }
-    // Folds or a running fold motion: binary searches over the line tops
-    // (the first line's search honours the motion).
-    if (folds || m_foldMotionRange) {
-        range.firstLine = findVisibleLineByYPosition(s);
-        range.firstY = getLineYOffset(range.firstLine, folds);
-        qint64 low = range.firstLine;
-        qint64 high = count - 1;
-        while (low < high) {
-            const qint64 middle = (low + high + 1) / 2;
-            if (getLineYOffset(middle, folds) < b)
-                low = middle;
-            else
-                high = middle - 1;
-        }
-        while (low > range.firstLine && folds && isLineFolded(low))
-            --low;
-        range.lastLine = std::clamp<qint64>(low, range.firstLine, count - 1);
-        return range;
-    }
-    ensureLayoutMap();
-    const ViewportFrame frame = m_layoutMap.buildViewportFrame(s, b, m_lineHeight);
-    range.firstLine = frame.firstLine;
-    range.lastLine = frame.lastLine;
-    range.firstY = frame.firstLineTop;
-    for (qsizetype i = 0; i < frame.lines.size(); ++i)
-        m_lineHeightCache.insert(frame.firstLine + i, frame.lines[i].height);
-    return range;
-}
-
-void CodeFieldRenderer::pruneViewportCaches(qint64 firstLine, qint64 lastLine)
-{
-    const qint64 keepFirst = std::max<qint64>(0, firstLine - cachePruneMargin);
-    const qint64 keepLast = std::min(m_controller->document().lineCount() - 1, lastLine + cachePruneMargin);
-    pruneOutside(m_lineTextCache, keepFirst, keepLast, cachePruneThreshold);
-    pruneOutside(m_lineWidthCache, keepFirst, keepLast, cachePruneThreshold);
-    pruneOutside(m_lineHeightCache, keepFirst, keepLast, cachePruneThreshold);
-    pruneOutside(m_paragraphCache, keepFirst, keepLast, cachePruneThreshold);
-    pruneOutside(m_leadingIndentCache, keepFirst, keepLast, cachePruneThreshold);
-    pruneOutside(m_bracketMatchCache, keepFirst, keepLast, cachePruneThreshold);
-    pruneOutside(m_caretInfoCache, keepFirst, keepLast, cachePruneThreshold);
-    pruneOutside(m_indentGuideCache, keepFirst, keepLast, cachePruneThreshold);
-}
-
 // --- Paint ---
 
 void CodeFieldRenderer::paintLayer(int row)
@@ -1470,7 +1061,7 @@ void CodeFieldRenderer::paint(QPainter& painter, QPointF offset)
     m_paintedLayers.clear();
     if (m_highlighter->version() != m_highlighterVersionSeen) {
         m_highlighterVersionSeen = m_highlighter->version();
-        clearLineCaches();
+        m_layout->clearLineCaches();
     }
     ScrivelController& c = *m_controller;
     const double s = scrollY();
@@ -1491,7 +1082,7 @@ void CodeFieldRenderer::paint(QPainter& painter, QPointF offset)
     const bool folds = hasActiveFolds();
     const VisibleLineRange range = visibleLineRange(s, viewport);
     if (range.lastLine >= range.firstLine) {
-        pruneViewportCaches(range.firstLine, range.lastLine);
+        m_layout->pruneViewportCaches(range.firstLine, range.lastLine);
         scheduleVisibleSemanticTokens(range.firstLine, range.lastLine);
         // The lines painted before are in the text cache: a keystroke's
         // repaint reads none of them from the rope again.
@@ -1507,94 +1098,73 @@ void CodeFieldRenderer::paint(QPainter& painter, QPointF offset)
 
     // Under the text. The decoration, guide and fold layers hook in at
     // their rows.
-    m_lastSearchRects.clear();
-    m_lastSelectionRects.clear();
-    m_lastCaretRects.clear();
+    m_painter->forgetPaintRecords();
     if (!c.view().searchHighlights().isEmpty()) {
         paintLayer(1);
-        drawSearchHighlights(painter, offset, range.firstLine, range.lastLine, folds);
+        m_painter->drawSearchHighlights(painter, offset, range.firstLine, range.lastLine, folds);
     }
     if (m_flashLine && *m_flashLine >= range.firstLine && *m_flashLine <= range.lastLine) {
         paintLayer(2);
-        drawLineHighlight(painter, offset, range.firstLine, range.lastLine, folds);
+        m_painter->drawLineHighlight(painter, offset, range.firstLine, range.lastLine, folds);
     }
     if (folds) {
         paintLayer(3);
-        drawFoldedLineHighlights(painter, offset, range.firstLine, range.lastLine, folds);
+        m_folding->drawFoldedLineHighlights(painter, offset, range.firstLine, range.lastLine, folds);
     }
-    m_lastDocumentHighlightRects.clear();
-    if (const QList<DocumentHighlight> highlights = m_decorations->documentHighlights(); !highlights.isEmpty()) {
+    m_decor->forgetPaintRecords();
+    if (const QList<DocumentHighlight> highlights = m_decor->source().documentHighlights(); !highlights.isEmpty()) {
         paintLayer(4);
-        drawDocumentHighlights(painter, offset, range.firstLine, range.lastLine, folds);
+        m_decor->drawDocumentHighlights(painter, offset, range.firstLine, range.lastLine, folds);
     }
     if (!c.selection().isCollapsed()) {
         paintLayer(5);
-        drawSelection(painter, offset, range.firstLine, range.lastLine, folds);
+        m_painter->drawSelection(painter, offset, range.firstLine, range.lastLine, folds);
     }
     const QColor structure = textColor();
-    m_lastIndentGuides.clear();
     if (m_enableGuideLines && range.lastLine - range.firstLine < 200) {
         paintLayer(6);
-        drawIndentGuides(painter, offset, range.firstLine, range.lastLine, folds, structure);
+        m_painter->drawIndentGuides(painter, offset, range.firstLine, range.lastLine, folds, structure);
     }
-    m_lastRulerXs.clear();
     if (!m_columnRulerColumns.isEmpty()) {
         paintLayer(7);
-        drawColumnRulers(painter, offset, structure);
+        m_painter->drawColumnRulers(painter, offset, structure);
     }
-    if (m_foldMotionRange && m_foldMotionIsFold) {
+    if (m_folding->motionRange() && m_folding->motionIsFold()) {
         paintLayer(8);
-        drawFoldMotionCollapsedBody(painter, offset);
+        m_folding->drawFoldMotionCollapsedBody(painter, offset);
     }
     paintLayer(9);
     paintSourceLines(painter, offset, range, folds);
     // Over the text.
     paintLayer(10);
-    drawDiagnostics(painter, offset, range.firstLine, range.lastLine, folds);
+    m_decor->drawDiagnostics(painter, offset, range.firstLine, range.lastLine, folds);
     paintLayer(11);
-    drawDefinitionLinkHighlight(painter, offset, range.firstLine, range.lastLine, folds);
-    m_colorChipRects.clear();
+    m_pointer->drawDefinitionLinkHighlight(painter, offset, range.firstLine, range.lastLine, folds);
     if (!c.language().documentColors().isEmpty()) {
         paintLayer(12);
-        drawDocumentColors(painter, offset, range.firstLine, range.lastLine, folds);
-        drawSelection(painter, offset, range.firstLine, range.lastLine, folds, true);
+        m_decor->drawDocumentColors(painter, offset, range.firstLine, range.lastLine, folds);
+        m_painter->drawSelection(painter, offset, range.firstLine, range.lastLine, folds, true);
     }
-    m_lastInlayHints.clear();
-    if (m_decorations->inlayHintsShown() && !m_decorations->inlayHints().isEmpty()) {
+    if (m_decor->source().inlayHintsShown() && !m_decor->source().inlayHints().isEmpty()) {
         paintLayer(13);
-        drawInlayHints(painter, offset, range.firstLine, range.lastLine, folds);
+        m_decor->drawInlayHints(painter, offset, range.firstLine, range.lastLine, folds);
     }
     paintLayer(14);
-    drawGutter(painter, offset, c.document().lineCount(), s, s + viewport);
-    m_lastBracketBoxes.clear();
+    m_painter->drawGutter(painter, offset, c.document().lineCount(), s, s + viewport);
     if (m_hasFocus) {
         paintLayer(15);
-        drawBracketHighlight(painter, offset, range.firstLine, range.lastLine, folds, structure);
+        m_painter->drawBracketHighlight(painter, offset, range.firstLine, range.lastLine, folds, structure);
     }
     const bool composing = c.hasActiveComposition();
     if (composing)
         paintLayer(16);
-    drawImeComposition(painter, offset, folds);
+    m_painter->drawImeComposition(painter, offset, folds);
     if (m_hasFocus && m_caretBlink->value() > 0.5 && !composing) {
         paintLayer(17);
-        paintCarets(painter, offset);
+        m_painter->paintCarets(painter, offset);
     }
     painter.restore();
-    updateImeGeometry();
-}
-
-ScrivelParagraphPtr CodeFieldRenderer::paragraphForLine(qint64 line, double layoutWidth, bool* built)
-{
-    *built = false;
-    if (auto cached = m_paragraphCache.value(line))
-        return cached;
-    auto text = m_lineTextCache.constFind(line);
-    if (text == m_lineTextCache.constEnd())
-        text = m_lineTextCache.insert(line, m_controller->document().getLineText(line));
-    auto paragraph = buildHighlightedParagraph(line, *text, layoutWidth);
-    m_paragraphCache.insert(line, paragraph);
-    *built = true;
-    return paragraph;
+    m_caret->updateImeGeometry();
 }
 
 void CodeFieldRenderer::paintSourceLines(
@@ -1606,40 +1176,40 @@ void CodeFieldRenderer::paintSourceLines(
     const double textLeft = offset.x() + gutterColumnWidth + paddingLeft - hScroll();
     const double s = scrollY();
     const bool bufferCounts = c.document().hasDirtyBuffer();
-    m_lastFoldChips.clear();
+    m_folding->forgetPaintRecords();
     // An unfolding body is drawn through a window that grows with the motion.
     bool bodyClipOpen = false;
     double y = range.firstY;
     for (qint64 line = range.firstLine; line <= range.lastLine && line < count; ++line) {
-        if (foldsActive && m_foldedLines.count(line))
+        if (foldsActive && m_layout->isLineFolded(line))
             continue;
-        if (!enterFoldMotionBody(painter, offset, false, line, bodyClipOpen)) {
-            y += m_lineHeight + foldMotionPaintYDeltaAfterLine(line);
+        if (!m_folding->enterFoldMotionBody(painter, offset, false, line, bodyClipOpen)) {
+            y += m_lineHeight + m_folding->foldMotionPaintYDeltaAfterLine(line);
             continue;
         }
         const double screenTop = offset.y() + y - s;
         if (!m_lineWrap && (screenTop + m_lineHeight < m_paintClipTop || screenTop > m_paintClipBottom)) {
-            y += m_lineHeight + foldMotionPaintYDeltaAfterLine(line);
+            y += m_lineHeight + m_folding->foldMotionPaintYDeltaAfterLine(line);
             continue;
         }
         ScrivelParagraphPtr paragraph;
         if (bufferCounts && line == *c.document().bufferedLine()) {
             // The line being typed: shown from the buffer, never in the line
             // caches.
-            paragraph = uncachedLineParagraph(line, c.document().getLineText(line), layoutWidth);
+            paragraph = m_layout->uncachedLineParagraph(line, c.document().getLineText(line), layoutWidth);
         } else {
             bool built = false;
-            paragraph = paragraphForLine(line, layoutWidth, &built);
+            paragraph = m_layout->paragraphForLine(line, layoutWidth, &built);
             if (m_lineWrap && built)
-                m_lineHeightCache.insert(line, paragraph->height());
+                m_layout->m_lineHeightCache.insert(line, paragraph->height());
         }
         paintParagraph(painter, *paragraph, QPointF(textLeft, offset.y() + y - s));
         if (m_enableFolding) {
-            if (const FoldRangePtr fold = getOrComputeFoldRange(line);
+            if (const FoldRangePtr fold = folds().rangeAt(line);
                 fold && fold->isFolded && fold->startLine < fold->endLine)
-                drawFoldPlaceholderChip(painter, *fold, *paragraph, c.document().getLineText(line), offset, y);
+                m_folding->drawFoldPlaceholderChip(painter, *fold, *paragraph, c.document().getLineText(line), offset, y);
         }
-        y += (m_lineWrap ? paragraph->height() : m_lineHeight) + foldMotionPaintYDeltaAfterLine(line);
+        y += (m_lineWrap ? paragraph->height() : m_lineHeight) + m_folding->foldMotionPaintYDeltaAfterLine(line);
     }
     if (bodyClipOpen)
         painter.restore();
@@ -1649,6 +1219,84 @@ void CodeFieldRenderer::paintSourceLineText(QPainter& painter, qint64 line, QPoi
 {
     bool built = false;
     const double layoutWidth = m_lineWrap ? m_wrapWidth : ScrivelParagraph::unbounded;
-    auto paragraph = paragraphForLine(line, layoutWidth, &built);
+    auto paragraph = m_layout->paragraphForLine(line, layoutWidth, &built);
     paintParagraph(painter, *paragraph, offset + QPointF(gutterColumnWidth + paddingLeft - hScroll(), contentY - scrollY()));
+}
+
+// --- Pointer input (code_area_pointer.cpp, code_area_links.cpp) ---
+
+void CodeFieldRenderer::handleEvent(const QMouseEvent& event)
+{
+    m_pointer->handleEvent(event);
+}
+
+void CodeFieldRenderer::onExit()
+{
+    m_pointer->onExit();
+}
+
+void CodeFieldRenderer::onDefinitionNavigationModifierChanged(bool held)
+{
+    m_pointer->onDefinitionNavigationModifierChanged(held);
+}
+
+std::optional<TextRange> CodeFieldRenderer::definitionLinkRange() const
+{
+    return m_pointer->definitionLinkRange();
+}
+
+void CodeFieldRenderer::setDefinitionLinkStyle(const DefinitionLinkStyle& style)
+{
+    m_pointer->setDefinitionLinkStyle(style);
+}
+
+void CodeFieldRenderer::setLanguageId(const QString& languageId)
+{
+    m_pointer->setLanguageId(languageId);
+}
+
+// --- The document's fold table ---
+
+FoldRangePtr CodeFieldRenderer::getFoldRangeAtLine(qint64 line)
+{
+    if (!m_enableFolding)
+        return nullptr;
+    return folds().rangeAt(line);
+}
+
+ScrivelFoldRanges& CodeFieldRenderer::folds() const
+{
+    return m_controller->document().foldRanges();
+}
+
+QString CodeFieldRenderer::foldLineText(qint64 line)
+{
+    auto cached = m_lineTextCache.constFind(line);
+    if (cached == m_lineTextCache.constEnd())
+        cached = m_lineTextCache.insert(line, m_controller->document().getLineText(line));
+    return *cached;
+}
+
+void CodeFieldRenderer::invalidateFoldRanges(qint64 fromLine)
+{
+    folds().invalidate(fromLine);
+    m_layout->markFoldedLinesDirty();
+}
+
+void CodeFieldRenderer::adoptLspFoldRanges()
+{
+    switch (folds().adoptServerRanges(m_controller->language().lspFoldRangesWereAdjusted())) {
+    case ScrivelFoldRanges::Adoption::unchanged:
+        return;
+    case ScrivelFoldRanges::Adoption::invalidated:
+        m_layout->markFoldedLinesDirty();
+        return;
+    case ScrivelFoldRanges::Adoption::adopted:
+        break;
+    }
+    m_layout->markFoldedLinesDirty();
+    m_lineYOffsetCache.clear();
+    m_hasCachedContentHeight = false;
+    markNeedsLayout();
+    markNeedsPaint();
 }

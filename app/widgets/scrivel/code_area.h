@@ -5,19 +5,26 @@
 // and spreads expensive work over timers and frames. It learns what changed
 // from the controller's notification (ScrivelChange) and reads the document,
 // the view and the language session; it writes none of them but the folds
-// it computes and the selection a pointer makes.
+// it toggles and the selection a pointer makes. The foldable ranges are the
+// document's (ScrivelFoldRanges); the box reads them per line.
 //
 // Geometry: content coordinates start at the first character of the first
 // line; the box adds the 72 px gutter and 12 px left padding; paint subtracts
 // both scroll offsets itself (the viewport never moves the box).
 //
-// The class is the render box that the editor's layout and painting share;
-// its parts (gutter, selection, decorations, pointer input, fold motion) live
-// in code_area_*.cpp and share its private fields.
+// The class owns the settings, the text path that follows the document's
+// changes and the paint pass, and composes its parts, each a class with its
+// own state: the layout cache (CodeFieldLayout, code_area_layout.*), the
+// painter of selections, carets, guides and the gutter (CodeFieldPainter),
+// the decorations and their sources (CodeFieldDecorations), folding as it is
+// shown (CodeFieldFolding), the caret side (CodeFieldCaret) and pointer input
+// (CodeFieldPointerInput). The parts read the box's settings and shared line
+// caches through it.
 
 #include "kernels/text_store/editor_core_bridge.h"
 #include "infra/async/generation.h"
 #include "services/scrivel/fold_range.h"
+#include "services/scrivel/fold_ranges.h"
 #include "services/scrivel/paragraph.h"
 #include "services/lsp/lsp_errors.h"
 #include "services/lsp/lsp_feature_types.h"
@@ -52,6 +59,12 @@
 #include <vector>
 
 class AppTimer;
+class CodeFieldCaret;
+class CodeFieldLayout;
+class CodeFieldFolding;
+class CodeFieldDecorations;
+class CodeFieldPainter;
+class CodeFieldPointerInput;
 class QMouseEvent;
 class QPainter;
 class QPen;
@@ -182,9 +195,6 @@ public:
     static constexpr double dragSlop = 6;
     static constexpr double selectedLineBreakWidth = 8;
     static constexpr double caretWidth = 1.5;
-    static constexpr int foldComputationDelayMs = 300;
-    static constexpr qint64 largeDocumentLines = 10000;
-    static constexpr qint64 indentBlockSearchLines = 5000;
     static constexpr qint64 guideLookbackLines = 500;
 
     CodeFieldRenderer(ScrivelController* controller, ScrivelScrollController* vscrollController,
@@ -207,7 +217,6 @@ public:
     void setReadOnly(bool readOnly);
     bool readOnly() const { return m_readOnly; }
     void setEnableGutterDivider(bool enable);
-    bool enableGutterDivider() const { return m_enableGutterDivider; }
     // The document's path; its file URI keys the code actions of the gutter.
     void setFilePath(const QString& path);
     // Stands for the language-server connection (and its configuration).
@@ -225,10 +234,9 @@ public:
     std::shared_ptr<ScrivelEditorNotifiers> notifiers = std::make_shared<ScrivelEditorNotifiers>();
     // The platform text input the caret and composing rectangles go to; none
     // (the default) sends nothing. Not owned; the editor control outlives it.
-    void setTextInput(CodeFieldTextInput* input) { m_textInput = input; }
+    void setTextInput(CodeFieldTextInput* input);
     // The caret blink (the caret shows while above 0.5) and the line flash.
     ScrivelAnimation* caretBlinkController() const { return m_caretBlink; }
-    ScrivelAnimation* lineHighlightController() const { return m_lineHighlight; }
     bool lineWrap() const { return m_lineWrap; }
     bool enableFolding() const { return m_enableFolding; }
 
@@ -277,15 +285,13 @@ public:
     void detach();
 
     // --- Caret geometry, reveal and IME geometry ---
-    QPointF getCaretOffset() { return getCaretInfo().offset; }
     // The caret rectangle the platform text input was last sent (box
     // coordinates), if any.
-    const std::optional<QRectF>& imeCaretRect() const { return m_lastImeCaretRect; }
+    const std::optional<QRectF>& imeCaretRect() const;
     // Forgets the rectangles last sent, so the next update sends them again.
     void forgetImeGeometry();
     // The mouse cursor for the last pointer position.
     Qt::CursorShape cursor();
-    bool hitTest(QPointF position) const;
 
     // --- Gutter ---
     // Folds or unfolds the range starting at the line (code_area_folds.cpp).
@@ -293,13 +299,10 @@ public:
     // Offers a foldable range to the gutter (a chevron at its start line); a
     // range at the same start line is replaced.
     void addFoldRange(FoldRangePtr range);
-    // The fold range starting at the line, computed on demand; none with
-    // folding off.
-    FoldRangePtr getFoldRangeAtLine(qint64 line);
-    bool foldMotionActive() const { return m_foldMotionActive; }
+    bool foldMotionActive() const;
 
     // --- Bracket boxes (code_area_guides.cpp) ---
-    bool bracketHighlightPaused() const { return m_bracketHighlightPaused; }
+    bool bracketHighlightPaused() const;
 
     // --- Definition links (code_area_links.cpp) ---
     // The editor control calls this when a Command (definition-navigation)
@@ -316,19 +319,14 @@ public:
     // Where highlights and inlay hints come from: the language session's,
     // unless another is given (screenshot views, checks).
     void setDecorationSource(std::shared_ptr<ScrivelDecorationSource> source);
-    ScrivelDecorationSource& decorationSource() const { return *m_decorations; }
     // The colour picker (the editor control's dialog) and the server's
     // colour presentations; without a picker a chip opens nothing.
     void setColorPicker(std::shared_ptr<ScrivelColorPicker> picker);
     void setColorPresentationSource(std::shared_ptr<ScrivelColorPresentationSource> source);
     // The slot a colour chip takes in front of its colour: 0.85 x font size + 4.
     double colorChipWidth() const;
-    // The chip slots in front of a column of the line (the column of a
-    // colour's start lies after its chip).
-    double colorBoxOffsetForLine(qint64 line, qint64 column) const;
     // The colour of the chip the last paint drew at a point, if any.
     std::optional<DocumentColor> documentColorAt(QPointF point) const;
-    void showColorPicker(const DocumentColor& color);
     // Asks the server how to write the colour and replaces the text with it.
     QCoro::Task<void> applyColorChange(DocumentColor color, QColor chosen);
 
@@ -373,40 +371,10 @@ private:
     // Draws a laid-out paragraph in its colour with its top-left at the point.
     static void paintParagraph(QPainter& painter, const ScrivelParagraph& paragraph, QPointF topLeft);
     void paintSourceLineText(QPainter& painter, qint64 line, QPointF offset, double contentY);
-    double getWrappedLineHeight(qint64 line);
-    double estimateWrappedHeight(qint64 count);
-    qint64 findVisibleLineByYPosition(double y);
-    qint64 firstVisibleLineAtY(bool foldsActive, double y);
-    double getLineWidth(qint64 line);
-    ScrivelParagraphPtr buildHighlightedParagraph(qint64 line, const QString& text, double width) const;
-    // The paragraph of a line the line caches do not hold (the line being
-    // typed), kept for one version of the text: the caret's placement after
-    // a keystroke and the paint of that keystroke lay it out once.
-    ScrivelParagraphPtr uncachedLineParagraph(qint64 line, const QString& text, double width);
-    void ensureFoldedLineCacheValid();
-    bool isLineFolded(qint64 line);
-    void markFoldedLinesDirty();
     // Whether the window repaints a part of the box (it listens to
     // paintRectRequested).
     bool partialRepaints() const;
-    // Marks the map to be built whole; ensureLayoutMap builds it before a read.
-    void rebuildLayoutMap();
-    void ensureLayoutMap();
-    void updateLayoutMapLine(qint64 line);
-    CaretInfo getCaretInfo();
-    CaretInfo getCaretInfoAtOffset(qint64 offset);
-    void ensureCaretVisible();
     double effectiveHScroll() const { return hScroll(); }
-    void updateImeGeometry();
-    void scrollToLine(qint64 line, bool flash);
-    double lineFlashAlpha() const;
-    static int measureLeadingIndentColumns(const QString& text);
-    qint64 getTextOffsetFromPosition(QPointF contentPoint, bool snapToGlyphUnderX = false);
-    qint64 textOffsetAtCurrentPointer();
-    void selectWordAtOffset(qint64 offset);
-    bool isOffsetOverWord(qint64 offset);
-    std::pair<qint64, qint64> offsetToLineChar(qint64 offset);
-    QPointF contentPointFor(QPointF local) const;
 
     void onControllerChange(const ScrivelChange& change);
     // The caret settled on a word: its occurrences are asked for (after the
@@ -422,12 +390,7 @@ private:
     void scheduleAppearanceUpdate();
     void revealCaret();
     void shiftFoldRanges(qint64 changeLine, qint64 delta);
-    void rebuildFoldedLineCache();
-    qint64 hiddenLinesBelow(qint64 line);
-    void pruneViewportCaches(qint64 firstLine, qint64 lastLine);
     void scheduleVisibleSemanticTokens(qint64 firstLine, qint64 lastLine);
-    void clearLineCaches();
-    void clearFromLine(qint64 line);
     void markNeedsLayout();
     void markNeedsPaint();
     void markNeedsPaintLine(qint64 line);
@@ -441,113 +404,37 @@ private:
     // The text style's colour, else the theme's "root" one, else fallback.
     QColor textColorOr(QColor fallback) const;
     ScrivelParagraph::Style paragraphStyle() const;
-    ScrivelParagraphPtr paragraphForLine(qint64 line, double layoutWidth, bool* built);
     void paintSourceLines(QPainter& painter, QPointF offset, const VisibleLineRange& range, bool foldsActive);
     void paintLayer(int row);
-    void paintCarets(QPainter& painter, QPointF offset);
-    void drawGutter(QPainter& painter, QPointF offset, qint64 lineCount, double scrollY, double viewportBottom);
-    void drawFoldIcon(QPainter& painter, QPointF offset, bool folded, QColor color, double fontSize, double y);
-    void drawSearchHighlights(QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive);
-    void drawLineHighlight(QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive);
-    void drawSelection(QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive,
-        bool documentColorLinesOnly = false);
     // code_area_folds.cpp
-    FoldRangePtr getOrComputeFoldRange(qint64 line);
-    FoldRangePtr computeFoldRangeForLine(qint64 line);
-    FoldRangePtr computeIndentFoldRangeForLine(qint64 line, const QString& text);
-    static std::optional<QString> extractOpeningTagName(const QString& text);
-    std::optional<qint64> findMatchingClosingTagLine(const QString& tag, qint64 line);
+    // The fold range starting at the line, computed on demand; none with
+    // folding off.
+    FoldRangePtr getFoldRangeAtLine(qint64 line);
+    // The document's fold table.
+    ScrivelFoldRanges& folds() const;
     QString foldLineText(qint64 line);
-    bool isLargeDocument() const;
-    void scheduleAsyncFoldComputation();
-    void runAsyncFoldComputation();
     void invalidateFoldRanges(qint64 fromLine = 0);
-    bool foldRangesStructurallyEqual(const FoldingMap& other) const;
-    void toggleFoldRange(const FoldRangePtr& range);
-    void foldWithChildren(const FoldRangePtr& range);
-    void unfoldWithChildren(const FoldRangePtr& range);
-    void moveCaretOutOfFold(const FoldRange& range);
-    void clampScrollAfterFold();
-    std::vector<qint64> movingFoldLines(const FoldRange& range);
-    void startFoldMotion(std::vector<qint64> lines, bool isFold, FoldRangePtr range, double height);
-    void requestFoldMotionFrame();
-    void onFoldMotionTick(qint64 timeStampUs);
-    void stopFoldMotion();
-    double foldMotionRemainder() const;
-    double foldMotionClipHeight() const;
-    double foldMotionPaintYDeltaAfterLine(qint64 line) const;
-    std::optional<QRectF> foldMotionBodyClipRect(QPointF offset, bool forGutter);
-    // Opens the clip of an unfolding body at its first line (a save the
-    // caller closes when clipOpen is still set after its loop) and closes it
-    // after the body; false for a body line while nothing of it shows yet.
-    bool enterFoldMotionBody(QPainter& painter, QPointF offset, bool forGutter, qint64 line, bool& clipOpen);
-    void drawFoldPlaceholderChip(QPainter& painter, const FoldRange& range, const ScrivelParagraph& paragraph,
-        const QString& text, QPointF offset, double contentY);
-    ScrivelParagraphPtr buildFoldChipParagraph(const QString& label, QColor color) const;
-    void drawFoldMotionCollapsedBody(QPainter& painter, QPointF offset);
-    void drawFoldMotionCollapsedGutterNumbers(
-        const QFont& font, QPainter& painter, QColor color, QPointF offset, double fontSize);
-    void drawFoldedLineHighlights(QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive);
     // code_area_guides.cpp
-    void drawIndentGuides(QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive,
-        QColor color);
-    static bool shouldShortenGuideToPreviousLine(const QString& text);
-    double measureLeadingIndentWidth(const QString& text, int leadingColumns) const;
-    void drawColumnRulers(QPainter& painter, QPointF offset, QColor color);
-    double measureTextColumnWidth(int columns) const;
-    void drawBracketHighlight(QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive,
-        QColor color);
-    std::optional<std::pair<qint64, qint64>> getBracketPairAtCursor();
-    std::optional<qint64> findMatchingBracket(qint64 offset);
-    void drawBracketBox(QPainter& painter, QPointF offset, qint64 bracketOffset, qint64 line, bool foldsActive,
-        QColor color);
-    void pauseBracketHighlightDuringTyping();
     // code_area_links.cpp
-    const ScrivelDefinitionLinkRules& linkRules();
-    bool isGoToDefinitionNavigationActive() const;
-    bool shouldInvokeGoToDefinitionAtOffset(qint64 offset);
-    void invokeGoToDefinitionAtOffset(qint64 offset, QPointF localPosition);
-    QCoro::Task<void> goToDefinitionAfterSync(qint64 offset, QPointF globalPosition, quint64 requestId);
-    void releaseGoToDefinitionViewportSuppress();
-    qint64 goToDefinitionTextOffset(qint64 offset);
-    void handleDefinitionLinkHover(qint64 offset);
-    void clearDefinitionLinkHover();
-    void drawDefinitionLinkHighlight(QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine,
-        bool foldsActive);
     // code_area_decorations.cpp
-    struct InsertedSlot;
-    QString decorationLineText(qint64 line, bool store);
-    ScrivelParagraphPtr decorationParagraph(qint64 line, const QString& text, bool store);
-    void paintLineWithSlots(QPainter& painter, const ScrivelParagraph& paragraph, const QString& text,
-        double textLeft, double top, const QList<InsertedSlot>& slots, QColor erase);
-    void drawDocumentHighlights(QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive);
-    void drawDiagnostics(QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive);
-    void drawSquigglyLine(QPainter& painter, const QPen& pen, double x, double y, double width);
-    void drawDocumentColors(QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive);
-    void drawInlayHints(QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive);
-    QList<ColorChipSlot> colorChipsForLine(qint64 line, const QString& text, const ScrivelParagraph& paragraph) const;
-    void updateSelectionHandleRects(QPointF offset, ScalarOffset start, ScalarOffset end, qint64 startLine, qint64 endLine,
-        bool foldsActive);
-    void drawImeComposition(QPainter& painter, QPointF offset, bool foldsActive);
-    double lineTopOnScreen(QPointF offset, qint64 line, bool foldsActive);
-    double textLeftOnScreen(QPointF offset) const;
-    ScrivelParagraphPtr cachedParagraph(qint64 line);
-    ScrivelParagraphPtr paragraphForCaret(qint64 line, const QString& text);
-    double caretXForColumn(const ScrivelParagraph& paragraph, int utf16Column, double* rowTop);
-    void applyScrollToLine(qint64 line, bool flash);
-    void startLineFlash(qint64 line);
-    void syncPopupAnchorsOnScroll(bool vertical);
-    void scheduleHoverPopupPositionSync();
-    void syncHoverPopupPositionFromScroll();
-    void setHoverNotifierDeferred(std::optional<HoverAnchor> value);
-    void deferAfterPointerDispatch(std::function<void()> action);
-    void handleHover(QPointF local, qint64 offset);
-    void handlePrimaryPress(const QMouseEvent& event, QPointF local, qint64 offset);
-    void handleContextPress(QPointF local, qint64 offset);
-    void handleRelease(QPointF local);
-    void closePressPopups();
-    qint64 lineAtContentY(double y);
-    QString documentTextForWords();
+
+    friend class CodeFieldPointerInput;
+    std::unique_ptr<CodeFieldPointerInput> m_pointer;
+
+    friend class CodeFieldPainter;
+    std::unique_ptr<CodeFieldPainter> m_painter;
+
+    friend class CodeFieldDecorations;
+    std::unique_ptr<CodeFieldDecorations> m_decor;
+
+    friend class CodeFieldFolding;
+    std::unique_ptr<CodeFieldFolding> m_folding;
+
+    friend class CodeFieldLayout;
+    std::unique_ptr<CodeFieldLayout> m_layout;
+
+    friend class CodeFieldCaret;
+    std::unique_ptr<CodeFieldCaret> m_caret;
 
     // Shared by the layout, painting and input parts (code_area_*.cpp).
     double m_lineHeight = ScrivelParagraph::defaultLineHeight;
@@ -587,56 +474,8 @@ private:
     int m_highlighterVersionSeen = -1;
     std::optional<qint64> m_flashLine;
 
-    FoldingMap m_foldRanges;
-    // The controller's server fold map last seen: its entries, compared by
-    // identity (a new answer or a shift makes new range objects).
-    std::optional<FoldingMap> m_lastLspFoldRanges;
-    // True until the newest native pass has answered: an older pass that ends
-    // first leaves it set.
-    bool m_foldComputationRunning = false;
-    Generation m_foldPasses;
-    // The document version the last native pass was applied for (-1: none):
-    // lookups of lines without a fold do not start the same pass again.
-    qint64 m_nativeFoldsVersion = -1;
-    std::unique_ptr<AppTimer> m_foldComputationTimer;
-    std::unique_ptr<AppTimer> m_foldMotionTimer;
-    bool m_reducedMotion = false;
-    FoldRangePtr m_foldMotionRange;
-    bool m_foldMotionIsFold = false;
-    bool m_foldMotionActive = false;
-    double m_foldMotionProgress = 1.0;
-    double m_foldMotionHeight = 0;
-    std::optional<qint64> m_foldMotionStartUs;
-    std::vector<qint64> m_foldMotionLines;
-    std::set<qint64> m_foldMotionLineSet;
-    QList<PaintedFoldChip> m_lastFoldChips;
-    bool m_bracketHighlightPaused = false;
-    QList<PaintedGuide> m_lastIndentGuides;
-    QList<double> m_lastRulerXs;
-    QList<QRectF> m_lastBracketBoxes;
-    // Definition link.
-    std::optional<ScalarOffset> m_definitionLinkStart;
-    std::optional<ScalarOffset> m_definitionLinkEnd;
-    bool m_definitionLinkActive = false;
-    Generation m_goToDefinitionRequests;
-    bool m_definitionModifierHeld = false;
-    QString m_languageId;
-    DefinitionLinkStyle m_definitionLinkStyle;
-    bool m_hasDefinitionLinkStyle = false;
-    std::unique_ptr<ScrivelDefinitionLinkRules> m_linkRules;
-    // Brings the server up to date before a definition request; unset, the
-    // controller's own sync (the render checks hold it to race two clicks).
-    std::function<QCoro::Task<void>()> m_documentSync;
-    CodeFieldTextInput* m_textInput = nullptr;
-    qint64 m_linkRulesVersion = -1;
-    QList<QRectF> m_lastDefinitionLinkBars;
-    std::set<qint64> m_foldedLines;
-    std::vector<qint64> m_foldedLinesSorted;
-    bool m_hasActiveFoldsCached = false;
-    bool m_foldedLineCacheDirty = true;
 
     QHash<qint64, QString> m_lineTextCache;
-    QHash<qint64, double> m_lineWidthCache;
     QHash<qint64, ScrivelParagraphPtr> m_paragraphCache;
     struct UncachedLineParagraph {
         qint64 line = -1;
@@ -647,8 +486,6 @@ private:
         ScrivelParagraph::Style style;
         ScrivelParagraphPtr paragraph;
     };
-    UncachedLineParagraph m_uncachedLineParagraph;
-    QHash<qint64, double> m_lineHeightCache;
     QHash<QString, double> m_lineYOffsetCache;
     QHash<qint64, int> m_leadingIndentCache;
     // Partner offset by bracket offset; -1: the bracket has none.
@@ -658,36 +495,16 @@ private:
     qint64 m_caretLineCacheOffset = -1;
     qint64 m_caretLineCacheLine = 0;
     qint64 m_caretLineCacheLineStart = 0;
-    std::optional<QRectF> m_lastImeCaretRect;
-    std::optional<QRectF> m_lastImeComposingRect;
-    std::optional<QSizeF> m_lastImeSize;
     double m_imeCompositionCaretDx = 0;
     double m_imeCompositionWidth = 0;
     std::optional<QRectF> m_startHandleRect;
     std::optional<QRectF> m_endHandleRect;
     QMap<qint64, QRectF> m_codeActionIconRects;
-    // The chips of the last paint (paint coordinates), in paint order.
-    std::vector<std::pair<QRectF, DocumentColor>> m_colorChipRects;
-    bool m_hoverPopupSyncScheduled = false;
 
-    // Pointer state.
-    QPointF m_lastPointerPosition;
-    std::optional<QPointF> m_pointerDownPosition;
-    std::optional<qint64> m_dragAnchorOffset;
-    std::optional<qint64> m_lastClickTimeUs;
-    std::optional<QPointF> m_lastClickPosition;
-    std::optional<qint64> m_lastClickOffset;
-    bool m_lastDownWasDoubleClick = false;
-    bool m_codeActionIconTapped = false;
-    bool m_tapArmed = false;
     QHash<QString, double> m_textMeasureCache;
-    // Glyph boxes of a diagnostic's segment, keyed "line-start-end".
-    QHash<QString, QList<QRectF>> m_diagnosticBoxCache;
     QHash<qint64, int> m_searchHighlightBoxCache;
 
     std::unique_ptr<RenderLineHighlighter> m_highlighter;
-    LayoutMap m_layoutMap;
-    bool m_layoutMapStale = false;
 
     QPointer<ScrivelController> m_controller;
     QPointer<ScrivelScrollController> m_vscroll;
@@ -706,13 +523,10 @@ private:
     bool m_needsLayout = true;
     int m_layoutRequests = 0;
     int m_paintRequests = 0;
-    LayoutMapStats m_layoutMapStats;
     QList<int> m_paintedLayers;
     std::unique_ptr<AppTimer> m_deferredLayoutTimer;
     std::unique_ptr<AppTimer> m_wrapWidthTimer;
     std::unique_ptr<AppTimer> m_semanticTokensTimer;
-    std::unique_ptr<AppTimer> m_bracketPauseTimer;
-    std::unique_ptr<AppTimer> m_hoverTimer;
     GutterStyle m_gutterStyle;
     CodeSelectionStyle m_selectionStyle;
     bool m_readOnly = false;
@@ -720,30 +534,12 @@ private:
     QString m_filePath;
     bool m_hasLanguageServer = false;
     QList<LspErrors> m_diagnostics;
-    std::shared_ptr<ScrivelDecorationSource> m_decorations;
-    std::shared_ptr<ScrivelColorPicker> m_colorPicker;
-    std::shared_ptr<ScrivelColorPresentationSource> m_colorPresentation;
-    QList<PaintedWave> m_lastDiagnosticWaves;
-    QList<QRectF> m_lastDocumentHighlightRects;
-    QList<PaintedInlayHint> m_lastInlayHints;
     ScrivelAnimation* m_caretBlink = nullptr;
     ScrivelAnimation* m_lineHighlight = nullptr;
     ScrivelAnimation* m_scrollAnimation = nullptr;
-    double m_scrollFrom = 0;
-    double m_scrollTo = 0;
-    // Laid-out line numbers of the last paints, by number, for the font
-    // they were laid out in; the gutter redraws them every paint.
-    QHash<qint64, QStaticText> m_lineNumberTexts;
     bool m_caretShown = true;
     double m_paintClipTop = 0;
     double m_paintClipBottom = 0;
-    QString m_lineNumberFontKey;
-    QMap<qint64, QColor> m_lastLineNumberColors;
-    QMap<qint64, bool> m_lastFoldIcons;
-    QMap<qint64, double> m_lastLineNumberLeft;
-    QList<QRectF> m_lastSelectionRects;
-    QList<QRectF> m_lastSearchRects;
-    QList<QRectF> m_lastCaretRects;
 };
 
 // Reaches the render box's internals for the render checks and the render
@@ -752,72 +548,56 @@ class CodeFieldRenderer::Testing {
 public:
     explicit Testing(CodeFieldRenderer& renderer) : m_renderer(renderer) {}
 
-    FoldingMap& foldRanges() { return m_renderer.m_foldRanges; }
-    void markFoldedLinesDirty() { m_renderer.markFoldedLinesDirty(); }
-    bool isLineFolded(qint64 line) { return m_renderer.isLineFolded(line); }
-    qint64 findVisibleLineByYPosition(double y) { return m_renderer.findVisibleLineByYPosition(y); }
-    double getWrappedLineHeight(qint64 line) { return m_renderer.getWrappedLineHeight(line); }
-    CaretInfo getCaretInfo() { return m_renderer.getCaretInfo(); }
-    CaretInfo getCaretInfoAtOffset(qint64 offset) { return m_renderer.getCaretInfoAtOffset(offset); }
-    qint64 getTextOffsetFromPosition(QPointF contentPoint, bool snapToGlyphUnderX = false)
-    {
-        return m_renderer.getTextOffsetFromPosition(contentPoint, snapToGlyphUnderX);
-    }
-    double lineFlashAlpha() const { return m_renderer.lineFlashAlpha(); }
+    FoldingMap& foldRanges() { return ScrivelFoldRanges::Testing(m_renderer.folds()).table(); }
+    void markFoldedLinesDirty();
+    bool isLineFolded(qint64 line);
+    qint64 findVisibleLineByYPosition(double y);
+    double getWrappedLineHeight(qint64 line);
+    CaretInfo getCaretInfo();
+    CaretInfo getCaretInfoAtOffset(qint64 offset);
+    qint64 getTextOffsetFromPosition(QPointF contentPoint, bool snapToGlyphUnderX = false);
+    double lineFlashAlpha() const;
     bool layoutDeferred() const { return m_renderer.m_layoutDeferred; }
     bool cachedContentHeightExact() const { return m_renderer.m_cachedContentHeightExact; }
     const std::optional<qint64>& flashLine() const { return m_renderer.m_flashLine; }
     const QMap<qint64, QRectF>& codeActionIconRects() const { return m_renderer.m_codeActionIconRects; }
-    const QHash<qint64, double>& lineHeightCache() const { return m_renderer.m_lineHeightCache; }
+    const QHash<qint64, double>& lineHeightCache() const;
     const QHash<qint64, ScrivelParagraphPtr>& paragraphCache() const { return m_renderer.m_paragraphCache; }
-    QStringList diagnosticBoxCacheKeys() const { return m_renderer.m_diagnosticBoxCache.keys(); }
-    FoldRangePtr getOrComputeFoldRange(qint64 line) { return m_renderer.getOrComputeFoldRange(line); }
-    bool foldComputationRunning() const { return m_renderer.m_foldComputationRunning; }
-    void runAsyncFoldComputation() { m_renderer.runAsyncFoldComputation(); }
-    double foldMotionRemainder() const { return m_renderer.foldMotionRemainder(); }
-    const std::vector<qint64>& foldMotionLines() const { return m_renderer.m_foldMotionLines; }
-    std::optional<std::pair<qint64, qint64>> bracketPairAtCursor() { return m_renderer.getBracketPairAtCursor(); }
-    static bool shouldShortenGuideToPreviousLine(const QString& text)
-    {
-        return CodeFieldRenderer::shouldShortenGuideToPreviousLine(text);
-    }
-    static std::optional<QString> extractOpeningTagName(const QString& text)
-    {
-        return CodeFieldRenderer::extractOpeningTagName(text);
-    }
-    quint64 goToDefinitionRequestId() const { return m_renderer.m_goToDefinitionRequests.current(); }
-    void setDocumentSync(std::function<QCoro::Task<void>()> sync) { m_renderer.m_documentSync = std::move(sync); }
+    QStringList diagnosticBoxCacheKeys() const;
+    FoldRangePtr getOrComputeFoldRange(qint64 line) { return m_renderer.folds().rangeAt(line); }
+    double foldMotionRemainder() const;
+    const std::vector<qint64>& foldMotionLines() const;
+    std::optional<std::pair<qint64, qint64>> bracketPairAtCursor();
+    static bool shouldShortenGuideToPreviousLine(const QString& text);
+    quint64 goToDefinitionRequestId() const;
+    void setDocumentSync(std::function<QCoro::Task<void>()> sync);
 
     // Requests of layout and paint, and the layout map's bookkeeping.
     int layoutRequests() const { return m_renderer.m_layoutRequests; }
     int paintRequests() const { return m_renderer.m_paintRequests; }
-    const LayoutMapStats& layoutMapStats() const { return m_renderer.m_layoutMapStats; }
+    const LayoutMapStats& layoutMapStats() const;
     // The layout map's lines from top to bottom (content coordinates).
-    ViewportFrame layoutFrame(double top, double bottom) const
-    {
-        m_renderer.ensureLayoutMap();
-        return m_renderer.m_layoutMap.buildViewportFrame(top, bottom, m_renderer.m_lineHeight);
-    }
+    ViewportFrame layoutFrame(double top, double bottom) const;
 
     // The paint records: what the last paint drew, in box coordinates.
     // The layers in order (by table row number).
     const QList<int>& lastPaintedLayers() const { return m_renderer.m_paintedLayers; }
     // The line-number colour and the fold icon (true: folded chevron) each
     // line got, and where its number started (-1: not drawn).
-    const QMap<qint64, QColor>& lastLineNumberColors() const { return m_renderer.m_lastLineNumberColors; }
-    const QMap<qint64, bool>& lastFoldIcons() const { return m_renderer.m_lastFoldIcons; }
-    double lastLineNumberLeft(qint64 line) const { return m_renderer.m_lastLineNumberLeft.value(line, -1); }
-    const QList<PaintedFoldChip>& lastFoldChips() const { return m_renderer.m_lastFoldChips; }
-    const QList<PaintedGuide>& lastIndentGuides() const { return m_renderer.m_lastIndentGuides; }
-    const QList<double>& lastRulerXs() const { return m_renderer.m_lastRulerXs; }
-    const QList<QRectF>& lastBracketBoxes() const { return m_renderer.m_lastBracketBoxes; }
-    const QList<QRectF>& lastDefinitionLinkBars() const { return m_renderer.m_lastDefinitionLinkBars; }
-    const QList<QRectF>& lastSelectionRects() const { return m_renderer.m_lastSelectionRects; }
-    const QList<QRectF>& lastSearchRects() const { return m_renderer.m_lastSearchRects; }
-    const QList<QRectF>& lastCaretRects() const { return m_renderer.m_lastCaretRects; }
-    const QList<PaintedWave>& lastDiagnosticWaves() const { return m_renderer.m_lastDiagnosticWaves; }
-    const QList<QRectF>& lastDocumentHighlightRects() const { return m_renderer.m_lastDocumentHighlightRects; }
-    const QList<PaintedInlayHint>& lastInlayHints() const { return m_renderer.m_lastInlayHints; }
+    const QMap<qint64, QColor>& lastLineNumberColors() const;
+    const QMap<qint64, bool>& lastFoldIcons() const;
+    double lastLineNumberLeft(qint64 line) const;
+    const QList<PaintedFoldChip>& lastFoldChips() const;
+    const QList<PaintedGuide>& lastIndentGuides() const;
+    const QList<double>& lastRulerXs() const;
+    const QList<QRectF>& lastBracketBoxes() const;
+    const QList<QRectF>& lastDefinitionLinkBars() const;
+    const QList<QRectF>& lastSelectionRects() const;
+    const QList<QRectF>& lastSearchRects() const;
+    const QList<QRectF>& lastCaretRects() const;
+    const QList<PaintedWave>& lastDiagnosticWaves() const;
+    const QList<QRectF>& lastDocumentHighlightRects() const;
+    const QList<PaintedInlayHint>& lastInlayHints() const;
     QList<QRectF> lastColorChipRects() const;
 
 private:

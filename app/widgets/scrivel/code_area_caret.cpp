@@ -4,8 +4,12 @@
 // follow scrolling, the mouse cursor and hit testing.
 
 #include "services/scrivel/caret_reveal_helper.h"
-#include "widgets/scrivel/code_area.h"
+#include "widgets/scrivel/code_area_caret.h"
+#include "widgets/scrivel/code_area_layout.h"
+#include "widgets/scrivel/code_area_decorations.h"
+#include "widgets/scrivel/code_area_pointer.h"
 #include "services/scrivel/controller.h"
+#include "services/scrivel/fold_ranges.h"
 #include "services/scrivel/scalar_offsets.h"
 #include "services/scrivel/definition_link_rules.h"
 #include "services/scrivel/frame_scheduler.h"
@@ -27,19 +31,23 @@ double rowTopForBox(const QRectF& box, double lineHeight)
 
 } // namespace
 
-ScrivelParagraphPtr CodeFieldRenderer::paragraphForCaret(qint64 line, const QString& text)
+CodeFieldCaret::CodeFieldCaret(CodeFieldRenderer& box) : m_box(box) {}
+
+CodeFieldCaret::~CodeFieldCaret() = default;
+
+ScrivelParagraphPtr CodeFieldCaret::paragraphForCaret(qint64 line, const QString& text)
 {
-    const auto cachedText = m_lineTextCache.constFind(line);
-    if (cachedText != m_lineTextCache.constEnd() && *cachedText == text) {
-        if (auto cached = m_paragraphCache.value(line))
+    const auto cachedText = m_box.m_lineTextCache.constFind(line);
+    if (cachedText != m_box.m_lineTextCache.constEnd() && *cachedText == text) {
+        if (auto cached = m_box.m_paragraphCache.value(line))
             return cached;
     }
-    return uncachedLineParagraph(line, text, m_lineWrap ? m_wrapWidth : ScrivelParagraph::unbounded);
+    return m_box.m_layout->uncachedLineParagraph(line, text, m_box.m_lineWrap ? m_box.m_wrapWidth : ScrivelParagraph::unbounded);
 }
 
 // The right edge of the last box before the column (on the row that holds
 // it); the first character's right edge when there is none; else 0.
-double CodeFieldRenderer::caretXForColumn(const ScrivelParagraph& paragraph, int utf16Column, double* rowTop)
+double CodeFieldCaret::caretXForColumn(const ScrivelParagraph& paragraph, int utf16Column, double* rowTop)
 {
     QList<QRectF> boxes = paragraph.getBoxesForRange(0, utf16Column);
     if (boxes.isEmpty())
@@ -49,31 +57,31 @@ double CodeFieldRenderer::caretXForColumn(const ScrivelParagraph& paragraph, int
         return 0;
     }
     const QRectF& box = boxes.last();
-    *rowTop = rowTopForBox(box, m_lineHeight);
+    *rowTop = rowTopForBox(box, m_box.m_lineHeight);
     return box.right();
 }
 
-CaretInfo CodeFieldRenderer::getCaretInfo()
+CaretInfo CodeFieldCaret::getCaretInfo()
 {
-    ScrivelController& c = *m_controller;
+    ScrivelController& c = *m_box.m_controller;
     const qint64 extent = c.selectionInText().extentOffset.value();
     if (c.document().length() == 0) {
-        CaretInfo empty{0, m_lineHeight, 0, QPointF()};
-        m_caretInfoCache.insert(extent, empty);
+        CaretInfo empty{0, m_box.m_lineHeight, 0, QPointF()};
+        m_box.m_caretInfoCache.insert(extent, empty);
         return empty;
     }
-    ensureFoldedLineCacheValid();
-    if (extent != m_caretLineCacheOffset) {
-        m_caretLineCacheLine = c.document().getLineAtOffset(ScalarOffset(extent));
-        m_caretLineCacheLineStart = c.document().getLineStartOffset(m_caretLineCacheLine).value();
-        m_caretLineCacheOffset = extent;
+    m_box.m_layout->ensureFoldedLineCacheValid();
+    if (extent != m_box.m_caretLineCacheOffset) {
+        m_box.m_caretLineCacheLine = c.document().getLineAtOffset(ScalarOffset(extent));
+        m_box.m_caretLineCacheLineStart = c.document().getLineStartOffset(m_box.m_caretLineCacheLine).value();
+        m_box.m_caretLineCacheOffset = extent;
     }
-    const auto cached = m_caretInfoCache.constFind(extent);
-    if (cached != m_caretInfoCache.constEnd())
+    const auto cached = m_box.m_caretInfoCache.constFind(extent);
+    if (cached != m_box.m_caretInfoCache.constEnd())
         return *cached;
-    const qint64 line = m_caretLineCacheLine;
-    const qint64 lineStart = m_caretLineCacheLineStart;
-    const double y = getLineYOffset(line, hasActiveFolds());
+    const qint64 line = m_box.m_caretLineCacheLine;
+    const qint64 lineStart = m_box.m_caretLineCacheLineStart;
+    const double y = m_box.getLineYOffset(line, m_box.hasActiveFolds());
     const QString text = c.document().getLineText(line);
     const auto paragraph = paragraphForCaret(line, text);
     const int length = int(text.size());
@@ -85,28 +93,28 @@ CaretInfo CodeFieldRenderer::getCaretInfo()
         const QList<QRectF> boxes = paragraph->getBoxesForRange(0, 1);
         if (!boxes.isEmpty()) {
             x = boxes.first().left();
-            rowTop = rowTopForBox(boxes.first(), m_lineHeight);
+            rowTop = rowTopForBox(boxes.first(), m_box.m_lineHeight);
         }
     } else if (length > 0) {
         x = caretXForColumn(*paragraph, column, &rowTop);
     }
-    x += colorBoxOffsetForLine(line, extent - lineStart);
-    const CaretInfo info{extent - lineStart, m_lineHeight, line, QPointF(x, y + rowTop)};
-    m_caretInfoCache.insert(extent, info);
+    x += m_box.m_decor->colorBoxOffsetForLine(line, extent - lineStart);
+    const CaretInfo info{extent - lineStart, m_box.m_lineHeight, line, QPointF(x, y + rowTop)};
+    m_box.m_caretInfoCache.insert(extent, info);
     return info;
 }
 
-CaretInfo CodeFieldRenderer::getCaretInfoAtOffset(qint64 offset)
+CaretInfo CodeFieldCaret::getCaretInfoAtOffset(qint64 offset)
 {
-    const auto cached = m_caretInfoCache.constFind(offset);
-    if (cached != m_caretInfoCache.constEnd())
+    const auto cached = m_box.m_caretInfoCache.constFind(offset);
+    if (cached != m_box.m_caretInfoCache.constEnd())
         return *cached;
-    ScrivelController& c = *m_controller;
+    ScrivelController& c = *m_box.m_controller;
     if (c.document().length() == 0)
-        return CaretInfo{0, m_lineHeight, 0, QPointF()};
+        return CaretInfo{0, m_box.m_lineHeight, 0, QPointF()};
     const qint64 line = c.document().getLineAtOffset(ScalarOffset(offset));
     const qint64 lineStart = c.document().getLineStartOffset(line).value();
-    const double y = getLineYOffset(line, hasActiveFolds());
+    const double y = m_box.getLineYOffset(line, m_box.hasActiveFolds());
     const QString text = c.document().getLineText(line);
     const int column = int(
         std::clamp<qint64>(ScalarOffsets::scalarToUtf16Offset(text, offset - lineStart), 0, text.size()));
@@ -114,87 +122,87 @@ CaretInfo CodeFieldRenderer::getCaretInfoAtOffset(qint64 offset)
     double rowTop = 0;
     if (column > 0 && !text.isEmpty())
         x = caretXForColumn(*paragraphForCaret(line, text), column, &rowTop);
-    x += colorBoxOffsetForLine(line, offset - lineStart);
-    const CaretInfo info{offset - lineStart, m_lineHeight, line, QPointF(x, y + rowTop)};
-    m_caretInfoCache.insert(offset, info);
+    x += m_box.m_decor->colorBoxOffsetForLine(line, offset - lineStart);
+    const CaretInfo info{offset - lineStart, m_box.m_lineHeight, line, QPointF(x, y + rowTop)};
+    m_box.m_caretInfoCache.insert(offset, info);
     return info;
 }
 
-void CodeFieldRenderer::ensureCaretVisible()
+void CodeFieldCaret::ensureCaretVisible()
 {
-    ScrivelController& c = *m_controller;
-    const bool suppressed = std::exchange(m_revealCaretImmediately, false);
+    ScrivelController& c = *m_box.m_controller;
+    const bool suppressed = std::exchange(m_box.m_revealCaretImmediately, false);
     if (!ScrivelCaretRevealHelper::shouldScrollToCaret(c.document().length(), c.selectionInText(), suppressed, c.view().viewportHeld()))
         return;
-    if (!m_vscroll || !m_hscroll)
+    if (!m_box.m_vscroll || !m_box.m_hscroll)
         return;
-    ScrivelScrollPosition* vertical = m_vscroll->firstPosition();
-    ScrivelScrollPosition* horizontal = m_hscroll->firstPosition();
+    ScrivelScrollPosition* vertical = m_box.m_vscroll->firstPosition();
+    ScrivelScrollPosition* horizontal = m_box.m_hscroll->firstPosition();
     if (!vertical || !horizontal)
         return;
     const CaretInfo caret = getCaretInfo();
-    const double cx = caret.offset.x() + gutterColumnWidth + paddingLeft;
+    const double cx = caret.offset.x() + CodeFieldRenderer::gutterColumnWidth + CodeFieldRenderer::paddingLeft;
     const double cy = caret.offset.y();
     const double v = vertical->pixels();
     const double viewV = vertical->viewportDimension();
     const double h = horizontal->pixels();
     const double viewH = horizontal->viewportDimension();
-    notifiers->caretOffsetNotifier.setValue(
+    m_box.notifiers->caretOffsetNotifier.setValue(
         QPointF(std::clamp(cx - h, 0.0, std::max(0.0, viewH)), std::clamp(cy - v, 0.0, std::max(0.0, viewV))));
     if (cy >= 0 && cy <= v)
         vertical->jumpTo(std::clamp(cy, 0.0, vertical->maxScrollExtent()));
     else if (cy + caret.height > v + viewV)
         vertical->jumpTo(std::clamp(cy + caret.height - viewV, 0.0, vertical->maxScrollExtent()));
-    if (m_lineWrap)
+    if (m_box.m_lineWrap)
         return;
-    if (cx < h + paddingLeft + gutterColumnWidth)
+    if (cx < h + CodeFieldRenderer::paddingLeft + CodeFieldRenderer::gutterColumnWidth)
         horizontal->jumpTo(std::clamp(caret.offset.x(), 0.0, horizontal->maxScrollExtent()));
-    else if (cx + caretWidth > h + viewH)
-        horizontal->jumpTo(std::clamp(cx + caretWidth - viewH, 0.0, horizontal->maxScrollExtent()));
+    else if (cx + CodeFieldRenderer::caretWidth > h + viewH)
+        horizontal->jumpTo(std::clamp(cx + CodeFieldRenderer::caretWidth - viewH, 0.0, horizontal->maxScrollExtent()));
 }
 
-void CodeFieldRenderer::forgetImeGeometry()
+void CodeFieldCaret::forgetImeGeometry()
 {
     m_lastImeCaretRect.reset();
     m_lastImeComposingRect.reset();
 }
 
-void CodeFieldRenderer::updateImeGeometry()
+void CodeFieldCaret::updateImeGeometry()
 {
-    if (!m_controller || !m_textInput || !m_textInput->connectionActive())
+    if (!m_box.m_controller || !m_textInput || !m_textInput->connectionActive())
         return;
-    if (!m_vscroll || !m_hscroll || !m_vscroll->firstPosition() || !m_hscroll->firstPosition())
+    if (!m_box.m_vscroll || !m_box.m_hscroll || !m_box.m_vscroll->firstPosition() || !m_box.m_hscroll->firstPosition())
         return;
     const CaretInfo caret = getCaretInfo();
-    const bool composing = m_controller->hasActiveComposition();
-    const double top = caret.offset.y() - scrivPixels(*m_vscroll);
-    const double h = m_lineWrap ? 0 : scrivPixels(*m_hscroll);
-    auto X = [&](double x) { return x + gutterColumnWidth + paddingLeft - h; };
-    const QRectF caretRect(X(caret.offset.x() + (composing ? m_imeCompositionCaretDx : 0)), top, 2, caret.height);
+    const bool composing = m_box.m_controller->hasActiveComposition();
+    const double top = caret.offset.y() - scrivPixels(*m_box.m_vscroll);
+    const double h = m_box.m_lineWrap ? 0 : scrivPixels(*m_box.m_hscroll);
+    auto X = [&](double x) { return x + CodeFieldRenderer::gutterColumnWidth + CodeFieldRenderer::paddingLeft - h; };
+    const QRectF caretRect(X(caret.offset.x() + (composing ? m_box.m_imeCompositionCaretDx : 0)), top, 2, caret.height);
     const QRectF composingRect = composing
-        ? QRectF(X(caret.offset.x()), top, m_imeCompositionWidth > 0 ? m_imeCompositionWidth : 2, caret.height)
+        ? QRectF(X(caret.offset.x()), top, m_box.m_imeCompositionWidth > 0 ? m_box.m_imeCompositionWidth : 2, caret.height)
         : caretRect;
-    if (m_lastImeCaretRect == caretRect && m_lastImeComposingRect == composingRect && m_lastImeSize == m_size)
+    if (m_lastImeCaretRect == caretRect && m_lastImeComposingRect == composingRect && m_lastImeSize == m_box.m_size)
         return;
     m_lastImeCaretRect = caretRect;
     m_lastImeComposingRect = composingRect;
-    m_lastImeSize = m_size;
-    m_textInput->geometryChanged(m_size, caretRect, composingRect);
+    m_lastImeSize = m_box.m_size;
+    m_textInput->geometryChanged(m_box.m_size, caretRect, composingRect);
 }
 
-double CodeFieldRenderer::lineFlashAlpha() const
+double CodeFieldCaret::lineFlashAlpha() const
 {
-    const double t = m_lineHighlight->value();
+    const double t = m_box.m_lineHighlight->value();
     return 0.55 * (1.0 - ScrivelAnimation::easeOut().valueForProgress(t));
 }
 
-void CodeFieldRenderer::scrollToLine(qint64 line, bool flash)
+void CodeFieldCaret::scrollToLine(qint64 line, bool flash)
 {
-    ScrivelController& c = *m_controller;
+    ScrivelController& c = *m_box.m_controller;
     if (line < 0 || line >= c.document().lineCount())
         return;
     FoldRangePtr hiding;
-    for (const auto& [start, range] : m_foldRanges) {
+    for (const auto& [start, range] : m_box.folds().table()) {
         if (range && range->isFolded && range->startLine < line && line <= range->endLine) {
             hiding = range;
             break;
@@ -211,85 +219,79 @@ void CodeFieldRenderer::scrollToLine(qint64 line, bool flash)
         if (child)
             child->isFolded = false;
     }
-    FoldingMap all;
-    for (const auto& [start, range] : m_foldRanges) {
-        if (range && range->isFolded)
-            all[start] = range;
-    }
-    c.document().setFoldings(std::move(all));
-    c.document().rebuildFoldSortedCache();
-    rebuildLayoutMap();
-    markFoldedLinesDirty();
-    m_lineYOffsetCache.clear();
-    m_hasCachedContentHeight = false;
-    markNeedsLayout();
-    QPointer<CodeFieldRenderer> self(this);
-    FrameScheduler::instance().addPostFrameCallback([self, line, flash] {
-        if (self && self->m_attached)
-            self->applyScrollToLine(line, flash);
+    m_box.folds().publishFoldings(true);
+    m_box.m_layout->rebuildLayoutMap();
+    m_box.m_layout->markFoldedLinesDirty();
+    m_box.m_lineYOffsetCache.clear();
+    m_box.m_hasCachedContentHeight = false;
+    m_box.markNeedsLayout();
+    QPointer<CodeFieldRenderer> box(&m_box);
+    FrameScheduler::instance().addPostFrameCallback([box, line, flash] {
+        if (box && box->m_attached)
+            box->m_caret->applyScrollToLine(line, flash);
     });
 }
 
-void CodeFieldRenderer::applyScrollToLine(qint64 line, bool flash)
+void CodeFieldCaret::applyScrollToLine(qint64 line, bool flash)
 {
-    ScrivelController& c = *m_controller;
+    ScrivelController& c = *m_box.m_controller;
     const bool skip = !flash;
-    if ((c.view().viewportHeld() && !skip) || !m_vscroll || !m_vscroll->firstPosition())
+    if ((c.view().viewportHeld() && !skip) || !m_box.m_vscroll || !m_box.m_vscroll->firstPosition())
         return;
-    ScrivelScrollPosition* position = m_vscroll->firstPosition();
-    const double y = getLineYOffset(line, hasActiveFolds());
-    const double h = m_lineWrap ? getWrappedLineHeight(line) : m_lineHeight;
+    ScrivelScrollPosition* position = m_box.m_vscroll->firstPosition();
+    const double y = m_box.getLineYOffset(line, m_box.hasActiveFolds());
+    const double h = m_box.m_lineWrap ? m_box.m_layout->getWrappedLineHeight(line) : m_box.m_lineHeight;
     double usable = std::max(0.0, position->viewportDimension());
     if (usable <= 0)
         usable = position->viewportDimension();
     const double target = std::clamp(y + h / 2 - usable / 2, 0.0, std::max(0.0, position->maxScrollExtent()));
-    m_scrollAnimation->stop();
+    m_box.m_scrollAnimation->stop();
     if (skip || std::abs(target - position->pixels()) > position->viewportDimension()) {
         position->jumpTo(target);
         if (skip)
-            m_flashLine.reset();
+            m_box.m_flashLine.reset();
         else
             startLineFlash(line);
         return;
     }
     m_scrollFrom = position->pixels();
     m_scrollTo = target;
-    disconnect(m_scrollAnimation, &ScrivelAnimation::ticked, this, nullptr);
-    QPointer<ScrivelScrollController> vscroll = m_vscroll;
-    connect(m_scrollAnimation, &ScrivelAnimation::ticked, this, [this, vscroll] {
+    QObject::disconnect(m_box.m_scrollAnimation, &ScrivelAnimation::ticked, &m_box, nullptr);
+    QPointer<ScrivelScrollController> vscroll = m_box.m_vscroll;
+    QObject::connect(m_box.m_scrollAnimation, &ScrivelAnimation::ticked, &m_box, [this, vscroll] {
         if (!vscroll || !vscroll->firstPosition())
             return;
-        const double t = ScrivelAnimation::easeInOut().valueForProgress(m_scrollAnimation->value());
+        const double t = ScrivelAnimation::easeInOut().valueForProgress(m_box.m_scrollAnimation->value());
         vscroll->firstPosition()->jumpTo(m_scrollFrom + (m_scrollTo - m_scrollFrom) * t);
     });
-    m_scrollAnimation->onCompleted = [this, line] { startLineFlash(line); };
-    m_scrollAnimation->forward(0);
+    m_box.m_scrollAnimation->onCompleted = [this, line] { startLineFlash(line); };
+    m_box.m_scrollAnimation->forward(0);
 }
 
-void CodeFieldRenderer::startLineFlash(qint64 line)
+void CodeFieldCaret::startLineFlash(qint64 line)
 {
-    m_flashLine = line;
-    m_lineHighlight->forward(0);
-    markNeedsPaint();
+    m_box.m_flashLine = line;
+    m_box.m_lineHighlight->forward(0);
+    m_box.markNeedsPaint();
 }
 
-void CodeFieldRenderer::syncPopupAnchorsOnScroll(bool vertical)
+void CodeFieldCaret::syncPopupAnchorsOnScroll(bool vertical)
 {
-    ScrivelEditorNotifiers& n = *notifiers;
+    ScrivelEditorNotifiers& n = *m_box.notifiers;
     const QPointF caretAnchor = n.caretOffsetNotifier.value();
-    const bool completionOpen = m_controller && m_controller->language().suggestions().has_value();
+    const bool completionOpen = m_box.m_controller && m_box.m_controller->language().suggestions().has_value();
     const auto actionAnchor = n.codeActionPopupOffsetNotifier.value();
     // The caret is measured only when a popup follows it (in wrap mode the
     // caret's line top can take every line above it).
     if (completionOpen || actionAnchor) {
         if (vertical) {
-            const double y = getCaretInfo().offset.y() - scrollY();
+            const double y = getCaretInfo().offset.y() - m_box.scrollY();
             if (completionOpen && caretAnchor.y() >= 0)
                 n.caretOffsetNotifier.setValue(QPointF(caretAnchor.x(), y));
             if (actionAnchor)
                 n.codeActionPopupOffsetNotifier.setValue(QPointF(actionAnchor->x(), y));
         } else {
-            const double x = getCaretInfo().offset.x() + gutterColumnWidth + paddingLeft - hScroll();
+            const double x = getCaretInfo().offset.x() + CodeFieldRenderer::gutterColumnWidth + CodeFieldRenderer::paddingLeft - m_box.hScroll();
             if (completionOpen && caretAnchor.x() >= 0)
                 n.caretOffsetNotifier.setValue(QPointF(x, caretAnchor.y()));
             if (actionAnchor)
@@ -299,32 +301,33 @@ void CodeFieldRenderer::syncPopupAnchorsOnScroll(bool vertical)
     // Without a hover popup the sync would find nothing to move.
     if (n.hoverNotifier.value())
         scheduleHoverPopupPositionSync();
-    markNeedsPaint();
+    m_box.markNeedsPaint();
 }
 
-void CodeFieldRenderer::scheduleHoverPopupPositionSync()
+void CodeFieldCaret::scheduleHoverPopupPositionSync()
 {
     if (m_hoverPopupSyncScheduled)
         return;
     m_hoverPopupSyncScheduled = true;
-    QPointer<CodeFieldRenderer> self(this);
-    FrameScheduler::instance().addPostFrameCallback([self] {
-        if (!self)
+    QPointer<CodeFieldRenderer> box(&m_box);
+    FrameScheduler::instance().addPostFrameCallback([box] {
+        if (!box)
             return;
-        self->m_hoverPopupSyncScheduled = false;
-        if (self->m_attached && self->notifiers->hoverNotifier.value())
-            self->syncHoverPopupPositionFromScroll();
+        CodeFieldCaret& self = *box->m_caret;
+        self.m_hoverPopupSyncScheduled = false;
+        if (box->m_attached && box->notifiers->hoverNotifier.value())
+            self.syncHoverPopupPositionFromScroll();
     });
 }
 
-void CodeFieldRenderer::syncHoverPopupPositionFromScroll()
+void CodeFieldCaret::syncHoverPopupPositionFromScroll()
 {
-    const auto hover = notifiers->hoverNotifier.value();
-    if (!hover || !m_controller)
+    const auto hover = m_box.notifiers->hoverNotifier.value();
+    if (!hover || !m_box.m_controller)
         return;
-    const qint64 line = std::clamp<qint64>(hover->line, 0, std::max<qint64>(0, m_controller->document().lineCount() - 1));
-    const double y = getLineYOffset(line, hasActiveFolds());
-    const QString text = m_controller->document().getLineText(line);
+    const qint64 line = std::clamp<qint64>(hover->line, 0, std::max<qint64>(0, m_box.m_controller->document().lineCount() - 1));
+    const double y = m_box.getLineYOffset(line, m_box.hasActiveFolds());
+    const QString text = m_box.m_controller->document().getLineText(line);
     double x = 0;
     if (hover->character >= 1 && hover->character <= text.size()) {
         const auto paragraph = paragraphForCaret(line, text);
@@ -332,58 +335,95 @@ void CodeFieldRenderer::syncHoverPopupPositionFromScroll()
         if (!boxes.isEmpty())
             x = boxes.last().right();
     }
-    x += gutterColumnWidth + paddingLeft - (m_lineWrap ? 0 : hScroll());
-    const QPointF anchor(x, y - scrollY());
+    x += CodeFieldRenderer::gutterColumnWidth + CodeFieldRenderer::paddingLeft - (m_box.m_lineWrap ? 0 : m_box.hScroll());
+    const QPointF anchor(x, y - m_box.scrollY());
     if (std::abs(anchor.x() - hover->anchor.x()) <= 0.5 && std::abs(anchor.y() - hover->anchor.y()) <= 0.5)
         return;
     HoverAnchor moved = *hover;
     moved.anchor = anchor;
-    notifiers->hoverNotifier.setValue(moved);
+    m_box.notifiers->hoverNotifier.setValue(moved);
 }
 
-Qt::CursorShape CodeFieldRenderer::cursor()
+Qt::CursorShape CodeFieldCaret::cursor()
 {
-    const QPointF p = m_lastPointerPosition;
+    const QPointF p = m_box.m_pointer->pointerPosition();
     auto contains = [&p](const QRectF& r) {
         return r.left() <= p.x() && p.x() < r.right() && r.top() <= p.y() && p.y() < r.bottom();
     };
-    for (const QRectF& rect : std::as_const(m_codeActionIconRects)) {
+    for (const QRectF& rect : std::as_const(m_box.m_codeActionIconRects)) {
         if (contains(rect))
             return Qt::PointingHandCursor;
     }
-    if (p.x() >= 0 && p.x() < gutterColumnWidth) {
-        if (m_foldRanges.empty() && !m_enableFolding)
+    if (p.x() >= 0 && p.x() < CodeFieldRenderer::gutterColumnWidth) {
+        if (m_box.folds().table().empty() && !m_box.m_enableFolding)
             return Qt::ArrowCursor;
-        const qint64 line = lineAtContentY(p.y() + scrollY());
-        const FoldRangePtr range = getFoldRangeAtLine(line);
+        const qint64 line = lineAtContentY(p.y() + m_box.scrollY());
+        const FoldRangePtr range = m_box.getFoldRangeAtLine(line);
         if (range && range->endLine > range->startLine)
             return Qt::PointingHandCursor;
         return Qt::ArrowCursor;
     }
-    for (const auto& [rect, color] : m_colorChipRects) {
+    for (const auto& [rect, color] : m_box.m_decor->colorChipRects()) {
         if (contains(rect))
             return Qt::PointingHandCursor;
     }
-    if (m_definitionModifierHeld && isGoToDefinitionNavigationActive()
-        && linkRules().linkRangeAtOffset(textOffsetAtCurrentPointer()))
+    if (m_box.m_pointer->definitionModifierHeld() && m_box.m_pointer->isGoToDefinitionNavigationActive()
+        && m_box.m_pointer->linkRules().linkRangeAtOffset(m_box.m_pointer->textOffsetAtCurrentPointer().value()))
         return Qt::PointingHandCursor;
     return Qt::IBeamCursor;
 }
 
-qint64 CodeFieldRenderer::lineAtContentY(double y)
+qint64 CodeFieldCaret::lineAtContentY(double y)
 {
-    const qint64 count = m_controller->document().lineCount();
+    const qint64 count = m_box.m_controller->document().lineCount();
     if (count == 0)
         return 0;
-    if (hasActiveFolds() || m_lineWrap)
-        return findVisibleLineByYPosition(y);
-    return std::clamp<qint64>(qint64(std::floor(y / m_lineHeight)), 0, count - 1);
+    if (m_box.hasActiveFolds() || m_box.m_lineWrap)
+        return m_box.m_layout->findVisibleLineByYPosition(y);
+    return std::clamp<qint64>(qint64(std::floor(y / m_box.m_lineHeight)), 0, count - 1);
 }
 
-bool CodeFieldRenderer::hitTest(QPointF position) const
+bool CodeFieldCaret::hitTest(QPointF position) const
 {
-    if (QRectF(QPointF(), m_size).contains(position))
+    if (QRectF(QPointF(), m_box.m_size).contains(position))
         return true;
-    return (m_startHandleRect && m_startHandleRect->contains(position))
-        || (m_endHandleRect && m_endHandleRect->contains(position));
+    return (m_box.m_startHandleRect && m_box.m_startHandleRect->contains(position))
+        || (m_box.m_endHandleRect && m_box.m_endHandleRect->contains(position));
+}
+
+// --- The box's side ---
+
+Qt::CursorShape CodeFieldRenderer::cursor()
+{
+    return m_caret->cursor();
+}
+
+void CodeFieldRenderer::forgetImeGeometry()
+{
+    m_caret->forgetImeGeometry();
+}
+
+void CodeFieldRenderer::setTextInput(CodeFieldTextInput* input)
+{
+    m_caret->setTextInput(input);
+}
+
+const std::optional<QRectF>& CodeFieldRenderer::imeCaretRect() const
+{
+    return m_caret->imeCaretRect();
+}
+
+CaretInfo CodeFieldRenderer::Testing::getCaretInfo()
+{
+    return m_renderer.m_caret->getCaretInfo();
+}
+
+CaretInfo CodeFieldRenderer::Testing::getCaretInfoAtOffset(qint64 offset)
+{
+    return m_renderer.m_caret->getCaretInfoAtOffset(offset);
+}
+
+double CodeFieldRenderer::Testing::lineFlashAlpha() const
+{
+    return m_renderer.m_caret->lineFlashAlpha();
 }

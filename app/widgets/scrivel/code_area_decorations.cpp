@@ -8,12 +8,17 @@
 // by its width. Inlay hints are a painting effect only.
 
 #include "infra/error/error_text.h"
-#include "widgets/scrivel/code_area.h"
+#include "widgets/scrivel/code_area_decorations.h"
+#include "widgets/scrivel/code_area_layout.h"
+
+#include "widgets/scrivel/code_area_painter.h"
 
 #include "infra/theme_helper/orvane_palette.h"
 #include "infra/theme_helper/theme_roles.h"
 #include "services/scrivel/color_editing.h"
 #include "services/scrivel/controller.h"
+#include "services/scrivel/controller_color_presentation_source.h"
+#include "services/scrivel/controller_decoration_source.h"
 #include "services/scrivel/decoration_source.h"
 #include "services/scrivel/pointer_select_helper.h"
 #include "services/scrivel/scalar_offsets.h"
@@ -86,53 +91,74 @@ QList<std::pair<qint64, QList<T>>> groupByLine(const QList<T>& items, qint64 fir
 
 // A slot laid into a line in front of a column: the line's text after it
 // moves right by its width, and `paint` draws into it at (x, line top).
-struct CodeFieldRenderer::InsertedSlot {
+struct CodeFieldDecorations::InsertedSlot {
     qint64 column = 0;
     double width = 0;
     std::function<void(QPainter&, double x, double top)> paint;
 };
 
-void CodeFieldRenderer::setDecorationSource(std::shared_ptr<ScrivelDecorationSource> source)
+CodeFieldDecorations::CodeFieldDecorations(CodeFieldRenderer& box, ScrivelController* controller)
+    : m_box(box)
+    , m_decorations(std::make_shared<ScrivelControllerDecorationSource>(controller))
+    , m_colorPresentation(std::make_shared<ScrivelControllerColorPresentationSource>(controller))
+{
+}
+
+CodeFieldDecorations::~CodeFieldDecorations() = default;
+
+void CodeFieldDecorations::forgetDiagnosticBoxes()
+{
+    m_diagnosticBoxCache.clear();
+}
+
+void CodeFieldDecorations::forgetPaintRecords()
+{
+    m_lastDocumentHighlightRects.clear();
+    m_colorChipRects.clear();
+    m_lastInlayHints.clear();
+}
+
+void CodeFieldDecorations::setDecorationSource(std::shared_ptr<ScrivelDecorationSource> source)
 {
     if (!source || source == m_decorations)
         return;
     m_decorations = std::move(source);
-    markNeedsPaint();
+    m_box.markNeedsPaint();
 }
 
-void CodeFieldRenderer::setColorPicker(std::shared_ptr<ScrivelColorPicker> picker)
+void CodeFieldDecorations::setColorPicker(std::shared_ptr<ScrivelColorPicker> picker)
 {
     m_colorPicker = std::move(picker);
 }
 
-void CodeFieldRenderer::setColorPresentationSource(std::shared_ptr<ScrivelColorPresentationSource> source)
+void CodeFieldDecorations::setColorPresentationSource(std::shared_ptr<ScrivelColorPresentationSource> source)
 {
     if (source)
         m_colorPresentation = std::move(source);
 }
 
-double CodeFieldRenderer::colorChipWidth() const
+double CodeFieldDecorations::colorChipWidth() const
 {
-    return m_textStyle.fontSize.value_or(14) * 0.85 + 4;
+    return m_box.m_textStyle.fontSize.value_or(14) * 0.85 + 4;
 }
 
-double CodeFieldRenderer::colorBoxOffsetForLine(qint64 line, qint64 column) const
+double CodeFieldDecorations::colorBoxOffsetForLine(qint64 line, qint64 column) const
 {
-    if (!m_controller || m_controller->language().documentColors().isEmpty())
+    if (!m_box.m_controller || m_box.m_controller->language().documentColors().isEmpty())
         return 0;
     QList<int> columns;
-    for (const DocumentColor& color : std::as_const(m_controller->language().documentColors())) {
+    for (const DocumentColor& color : std::as_const(m_box.m_controller->language().documentColors())) {
         if (color.line == line)
             columns.append(int(color.startCharacter));
     }
     return ScrivelPointerSelectHelper::colorBoxOffsetForColumn(columns, int(column), colorChipWidth());
 }
 
-QList<ColorChipSlot> CodeFieldRenderer::colorChipsForLine(
+QList<ColorChipSlot> CodeFieldDecorations::colorChipsForLine(
     qint64 line, const QString& text, const ScrivelParagraph& paragraph) const
 {
     QList<qint64> starts;
-    for (const DocumentColor& color : std::as_const(m_controller->language().documentColors())) {
+    for (const DocumentColor& color : std::as_const(m_box.m_controller->language().documentColors())) {
         if (color.line == line)
             starts.append(color.startCharacter);
     }
@@ -144,45 +170,45 @@ QList<ColorChipSlot> CodeFieldRenderer::colorChipsForLine(
     return slots;
 }
 
-QString CodeFieldRenderer::decorationLineText(qint64 line, bool store)
+QString CodeFieldDecorations::decorationLineText(qint64 line, bool store)
 {
-    const auto cached = m_lineTextCache.constFind(line);
-    if (cached != m_lineTextCache.constEnd())
+    const auto cached = m_box.m_lineTextCache.constFind(line);
+    if (cached != m_box.m_lineTextCache.constEnd())
         return *cached;
-    QString text = m_controller->document().getLineText(line);
+    QString text = m_box.m_controller->document().getLineText(line);
     if (store)
-        m_lineTextCache.insert(line, text);
+        m_box.m_lineTextCache.insert(line, text);
     return text;
 }
 
-ScrivelParagraphPtr CodeFieldRenderer::decorationParagraph(qint64 line, const QString& text, bool store)
+ScrivelParagraphPtr CodeFieldDecorations::decorationParagraph(qint64 line, const QString& text, bool store)
 {
-    if (auto cached = m_paragraphCache.value(line))
+    if (auto cached = m_box.m_paragraphCache.value(line))
         return cached;
-    auto paragraph = buildHighlightedParagraph(line, text, m_lineWrap ? m_wrapWidth : ScrivelParagraph::unbounded);
+    auto paragraph = m_box.m_layout->buildHighlightedParagraph(line, text, m_box.m_lineWrap ? m_box.m_wrapWidth : ScrivelParagraph::unbounded);
     if (store)
-        m_paragraphCache.insert(line, paragraph);
+        m_box.m_paragraphCache.insert(line, paragraph);
     return paragraph;
 }
 
 // --- Document highlights (under the text) ---
 
-void CodeFieldRenderer::drawDocumentHighlights(
+void CodeFieldDecorations::drawDocumentHighlights(
     QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive)
 {
     const QList<DocumentHighlight> highlights = m_decorations->documentHighlights();
     if (highlights.isEmpty())
         return;
     QColor fill = ThemeRole::editorDecorationInk;
-    if (const auto root = m_theme.find(QStringLiteral("root")); root != m_theme.end() && root->second.color)
+    if (const auto root = m_box.m_theme.find(QStringLiteral("root")); root != m_box.m_theme.end() && root->second.color)
         fill = *root->second.color;
     fill.setAlphaF(0.2f);
-    const double textLeft = textLeftOnScreen(offset);
+    const double textLeft = m_box.m_painter->textLeftOnScreen(offset);
     for (const DocumentHighlight& highlight : highlights) {
         if (highlight.endLine < firstLine || highlight.startLine > lastLine)
             continue;
         for (qint64 j = std::max(highlight.startLine, firstLine); j <= std::min(highlight.endLine, lastLine); ++j) {
-            if (foldsActive && isLineFolded(j))
+            if (foldsActive && m_box.m_layout->isLineFolded(j))
                 continue;
             const QString text = decorationLineText(j, false);
             const qint64 length = ScalarOffsets::scalarLength(text);
@@ -192,7 +218,7 @@ void CodeFieldRenderer::drawDocumentHighlights(
                 continue;
             const auto paragraph = decorationParagraph(j, text, false);
             const double shift = colorBoxOffsetForLine(j, from);
-            const double top = lineTopOnScreen(offset, j, foldsActive);
+            const double top = m_box.m_painter->lineTopOnScreen(offset, j, foldsActive);
             for (const QRectF& box : paragraph->getBoxesForRange(utf16At(text, from), utf16At(text, to))) {
                 const QRectF rect(textLeft + box.left() + shift, top + box.top(), box.width(), box.height());
                 painter.fillRect(rect, fill);
@@ -204,20 +230,20 @@ void CodeFieldRenderer::drawDocumentHighlights(
 
 // --- Diagnostics (over the text) ---
 
-void CodeFieldRenderer::drawDiagnostics(
+void CodeFieldDecorations::drawDiagnostics(
     QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive)
 {
     m_lastDiagnosticWaves.clear();
-    if (m_diagnostics.isEmpty())
+    if (m_box.m_diagnostics.isEmpty())
         return;
     // Hints first, errors last: an error's wave lies on top.
     QList<const LspErrors*> ordered;
-    ordered.reserve(m_diagnostics.size());
-    for (const LspErrors& diagnostic : std::as_const(m_diagnostics))
+    ordered.reserve(m_box.m_diagnostics.size());
+    for (const LspErrors& diagnostic : std::as_const(m_box.m_diagnostics))
         ordered.append(&diagnostic);
     std::stable_sort(ordered.begin(), ordered.end(),
         [](const LspErrors* a, const LspErrors* b) { return a->severity > b->severity; });
-    const double textLeft = textLeftOnScreen(offset);
+    const double textLeft = m_box.m_painter->textLeftOnScreen(offset);
     for (const LspErrors* diagnostic : std::as_const(ordered)) {
         const QVariantMap start = diagnostic->range.value(QStringLiteral("start")).toMap();
         const QVariantMap end = diagnostic->range.value(QStringLiteral("end")).toMap();
@@ -235,7 +261,7 @@ void CodeFieldRenderer::drawDiagnostics(
         }
         const QPen pen(color, 1.5);
         for (qint64 j = std::max(startLine, firstLine); j <= std::min(endLine, lastLine); ++j) {
-            if (foldsActive && isLineFolded(j))
+            if (foldsActive && m_box.m_layout->isLineFolded(j))
                 continue;
             const QString text = decorationLineText(j, true);
             if (text.isEmpty())
@@ -261,10 +287,10 @@ void CodeFieldRenderer::drawDiagnostics(
                 continue;
             // Chips in front of the range move its wave with the text.
             const double shift = colorBoxOffsetForLine(j, from);
-            const double top = lineTopOnScreen(offset, j, foldsActive);
+            const double top = m_box.m_painter->lineTopOnScreen(offset, j, foldsActive);
             for (const QRectF& box : *boxes) {
                 const double x = textLeft + box.left() + shift;
-                const double y = top + box.top() + m_lineHeight;
+                const double y = top + box.top() + m_box.m_lineHeight;
                 drawSquigglyLine(painter, pen, x, y, box.width());
                 if (box.width() > 0)
                     m_lastDiagnosticWaves.append({QRectF(x, y, box.width(), 0), color});
@@ -273,7 +299,7 @@ void CodeFieldRenderer::drawDiagnostics(
     }
 }
 
-void CodeFieldRenderer::drawSquigglyLine(QPainter& painter, const QPen& pen, double x, double y, double width)
+void CodeFieldDecorations::drawSquigglyLine(QPainter& painter, const QPen& pen, double x, double y, double width)
 {
     if (width <= 0)
         return;
@@ -295,7 +321,7 @@ void CodeFieldRenderer::drawSquigglyLine(QPainter& painter, const QPen& pen, dou
 
 // --- Slots laid into a line (colour chips, inlay hints) ---
 
-void CodeFieldRenderer::paintLineWithSlots(QPainter& painter, const ScrivelParagraph& paragraph, const QString& text,
+void CodeFieldDecorations::paintLineWithSlots(QPainter& painter, const ScrivelParagraph& paragraph, const QString& text,
     double textLeft, double top, const QList<InsertedSlot>& slots, QColor erase)
 {
     if (slots.isEmpty())
@@ -310,11 +336,11 @@ void CodeFieldRenderer::paintLineWithSlots(QPainter& painter, const ScrivelParag
     double s = firstX;
     // Wipe the line from the first slot on, then draw it again piece by
     // piece with the slots between.
-    painter.fillRect(QRectF(textLeft + s, top, longest + total + 20 - s, m_lineHeight), erase);
+    painter.fillRect(QRectF(textLeft + s, top, longest + total + 20 - s, m_box.m_lineHeight), erase);
     auto drawPiece = [&](double from, double width) {
         painter.save();
-        painter.setClipRect(QRectF(textLeft + s, top, width, m_lineHeight));
-        paintParagraph(painter, paragraph, QPointF(textLeft + s - from, top));
+        painter.setClipRect(QRectF(textLeft + s, top, width, m_box.m_lineHeight));
+        m_box.paintParagraph(painter, paragraph, QPointF(textLeft + s - from, top));
         painter.restore();
     };
     for (qsizetype i = 0; i < slots.size(); ++i) {
@@ -337,33 +363,33 @@ void CodeFieldRenderer::paintLineWithSlots(QPainter& painter, const ScrivelParag
 
 // --- Colour chips ---
 
-void CodeFieldRenderer::drawDocumentColors(
+void CodeFieldDecorations::drawDocumentColors(
     QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive)
 {
-    ScrivelController& c = *m_controller;
+    ScrivelController& c = *m_box.m_controller;
     const auto groups = groupByLine(
         c.language().documentColors(), firstLine, lastLine, [](const DocumentColor& color) { return color.line; },
         [](const DocumentColor& color) { return color.startCharacter; },
-        [&](qint64 line) { return foldsActive && isLineFolded(line); });
+        [&](qint64 line) { return foldsActive && m_box.m_layout->isLineFolded(line); });
     if (groups.isEmpty())
         return;
-    const double side = m_textStyle.fontSize.value_or(14) * 0.85;
+    const double side = m_box.m_textStyle.fontSize.value_or(14) * 0.85;
     const double chipWidth = colorChipWidth();
     QColor border = ThemeRole::editorDecorationInk;
     QColor erase = ThemeRole::editorDecorationGround;
-    if (const auto root = m_theme.find(QStringLiteral("root")); root != m_theme.end()) {
+    if (const auto root = m_box.m_theme.find(QStringLiteral("root")); root != m_box.m_theme.end()) {
         border = root->second.color.value_or(border);
         erase = root->second.backgroundColor.value_or(erase);
     }
-    const double textLeft = textLeftOnScreen(offset);
+    const double textLeft = m_box.m_painter->textLeftOnScreen(offset);
     for (const auto& [line, colors] : groups) {
         const QString text = decorationLineText(line, false);
         const auto paragraph = decorationParagraph(line, text, false);
-        const double top = lineTopOnScreen(offset, line, foldsActive);
+        const double top = m_box.m_painter->lineTopOnScreen(offset, line, foldsActive);
         QList<InsertedSlot> slots;
         for (const DocumentColor& color : colors) {
             slots.append({color.startCharacter, chipWidth, [this, color, side, border, top](QPainter& p, double x, double) {
-                const QRectF square(x, top + (m_lineHeight - side) / 2, side, side);
+                const QRectF square(x, top + (m_box.m_lineHeight - side) / 2, side, side);
                 QPainterPath rounded;
                 rounded.addRoundedRect(square, 2, 2);
                 const QColor fill = QColor::fromRgba(color.argb);
@@ -396,12 +422,12 @@ void CodeFieldRenderer::drawDocumentColors(
 QList<QRectF> CodeFieldRenderer::Testing::lastColorChipRects() const
 {
     QList<QRectF> rects;
-    for (const auto& [rect, color] : m_renderer.m_colorChipRects)
+    for (const auto& [rect, color] : m_renderer.m_decor->m_colorChipRects)
         rects.append(rect);
     return rects;
 }
 
-std::optional<DocumentColor> CodeFieldRenderer::documentColorAt(QPointF point) const
+std::optional<DocumentColor> CodeFieldDecorations::documentColorAt(QPointF point) const
 {
     for (const auto& [rect, color] : m_colorChipRects) {
         if (rect.left() <= point.x() && point.x() < rect.right() && rect.top() <= point.y() && point.y() < rect.bottom())
@@ -410,23 +436,23 @@ std::optional<DocumentColor> CodeFieldRenderer::documentColorAt(QPointF point) c
     return std::nullopt;
 }
 
-void CodeFieldRenderer::showColorPicker(const DocumentColor& color)
+void CodeFieldDecorations::showColorPicker(const DocumentColor& color)
 {
-    if (!m_controller || (!m_controller->language().lspConfig() && !m_hasLanguageServer) || m_filePath.isEmpty() || !m_colorPicker)
+    if (!m_box.m_controller || (!m_box.m_controller->language().lspConfig() && !m_box.m_hasLanguageServer) || m_box.m_filePath.isEmpty() || !m_colorPicker)
         return;
-    QPointer<CodeFieldRenderer> self(this);
-    m_colorPicker->pickColor(QColor::fromRgba(color.argb), [self, color](QColor chosen) {
-        if (self)
-            GuardedScope::start(self->applyColorChange(color, chosen));
+    QPointer<CodeFieldRenderer> box(&m_box);
+    m_colorPicker->pickColor(QColor::fromRgba(color.argb), [box, color](QColor chosen) {
+        if (box)
+            GuardedScope::start(box->applyColorChange(color, chosen));
     });
 }
 
-QCoro::Task<void> CodeFieldRenderer::applyColorChange(DocumentColor color, QColor chosen)
+QCoro::Task<void> CodeFieldDecorations::applyColorChange(DocumentColor color, QColor chosen)
 {
-    if (!m_controller || (!m_controller->language().lspConfig() && !m_hasLanguageServer) || m_filePath.isEmpty())
+    if (!m_box.m_controller || (!m_box.m_controller->language().lspConfig() && !m_box.m_hasLanguageServer) || m_box.m_filePath.isEmpty())
         co_return;
-    QPointer<CodeFieldRenderer> self(this);
-    QPointer<ScrivelController> controller = m_controller;
+    QPointer<CodeFieldRenderer> self(&m_box);
+    QPointer<ScrivelController> controller = m_box.m_controller;
     const std::shared_ptr<ScrivelColorPresentationSource> source = m_colorPresentation;
     const QString lineText = controller->document().getLineText(color.line);
     // The server counts characters in UTF-16 units; the editor in code points.
@@ -436,7 +462,7 @@ QCoro::Task<void> CodeFieldRenderer::applyColorChange(DocumentColor color, QColo
     const QVariantMap range{{QStringLiteral("start"), position(color.line, utf16At(lineText, color.startCharacter))},
         {QStringLiteral("end"), position(color.line, utf16At(lineText, color.endCharacter))}};
     try {
-        auto asking = source->getColorPresentation(m_filePath, range, chosen);
+        auto asking = source->getColorPresentation(m_box.m_filePath, range, chosen);
         const QVariant result = co_await asking;
         if (!self || !controller || result.typeId() != QMetaType::QVariantList || result.toList().isEmpty())
             co_return;
@@ -467,20 +493,20 @@ QCoro::Task<void> CodeFieldRenderer::applyColorChange(DocumentColor color, QColo
 
 // --- Inlay hints ---
 
-void CodeFieldRenderer::drawInlayHints(
+void CodeFieldDecorations::drawInlayHints(
     QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive)
 {
     const QList<InlayHint> hints = m_decorations->inlayHints();
     const auto groups = groupByLine(
         hints, firstLine, lastLine, [](const InlayHint& hint) { return hint.line; },
         [](const InlayHint& hint) { return hint.character; },
-        [&](qint64 line) { return foldsActive && isLineFolded(line); });
+        [&](qint64 line) { return foldsActive && m_box.m_layout->isLineFolded(line); });
     if (groups.isEmpty())
         return;
-    const double fontSize = m_textStyle.fontSize.value_or(14);
-    const QColor base = textColorOr(ThemeRole::editorDecorationInk);
+    const double fontSize = m_box.m_textStyle.fontSize.value_or(14);
+    const QColor base = m_box.textColorOr(ThemeRole::editorDecorationInk);
     QColor background = ThemeRole::editorDecorationGround;
-    if (const auto root = m_theme.find(QStringLiteral("root")); root != m_theme.end() && root->second.backgroundColor)
+    if (const auto root = m_box.m_theme.find(QStringLiteral("root")); root != m_box.m_theme.end() && root->second.backgroundColor)
         background = *root->second.backgroundColor;
     background.setAlpha(255);
     const QColor pillFill = withAlpha(background, 200);
@@ -488,8 +514,8 @@ void CodeFieldRenderer::drawInlayHints(
     auto labelStyle = [&](InlayHintKind kind) {
         ScrivelParagraph::Style style;
         style.font = ScrivelParagraph::editorFont();
-        if (!m_textStyle.fontFamily.isEmpty())
-            style.font.setFamily(m_textStyle.fontFamily);
+        if (!m_box.m_textStyle.fontFamily.isEmpty())
+            style.font.setFamily(m_box.m_textStyle.fontFamily);
         style.font.setPixelSize(std::max(1, int(std::lround(fontSize * 0.9))));
         style.font.setItalic(kind == InlayHintKind::type);
         style.color = withAlpha(base, kind == InlayHintKind::type ? 150 : 180);
@@ -498,11 +524,11 @@ void CodeFieldRenderer::drawInlayHints(
     };
     const ScrivelParagraph::Style typeStyle = labelStyle(InlayHintKind::type);
     const ScrivelParagraph::Style parameterStyle = labelStyle(InlayHintKind::parameter);
-    const double textLeft = textLeftOnScreen(offset);
+    const double textLeft = m_box.m_painter->textLeftOnScreen(offset);
     for (const auto& [line, lineHints] : groups) {
         const QString text = decorationLineText(line, false);
         const auto paragraph = decorationParagraph(line, text, false);
-        const double top = lineTopOnScreen(offset, line, foldsActive);
+        const double top = m_box.m_painter->lineTopOnScreen(offset, line, foldsActive);
         QList<InsertedSlot> slots;
         for (const InlayHint& hint : lineHints) {
             const bool isType = hint.kind == InlayHintKind::type;
@@ -519,10 +545,62 @@ void CodeFieldRenderer::drawInlayHints(
                 p.fillPath(rounded, pillFill);
                 p.strokePath(rounded, QPen(pillBorder, 0.5));
                 p.restore();
-                paintParagraph(p, *label, QPointF(x, top));
+                m_box.paintParagraph(p, *label, QPointF(x, top));
                 m_lastInlayHints.append({pill, shown, isType});
             }});
         }
         paintLineWithSlots(painter, *paragraph, text, textLeft, top, slots, background);
     }
+}
+
+// --- The box's side ---
+
+QCoro::Task<void> CodeFieldRenderer::applyColorChange(DocumentColor color, QColor chosen)
+{
+    return m_decor->applyColorChange(std::move(color), std::move(chosen));
+}
+
+double CodeFieldRenderer::colorChipWidth() const
+{
+    return m_decor->colorChipWidth();
+}
+
+std::optional<DocumentColor> CodeFieldRenderer::documentColorAt(QPointF point) const
+{
+    return m_decor->documentColorAt(point);
+}
+
+void CodeFieldRenderer::setColorPicker(std::shared_ptr<ScrivelColorPicker> picker)
+{
+    m_decor->setColorPicker(std::move(picker));
+}
+
+void CodeFieldRenderer::setColorPresentationSource(std::shared_ptr<ScrivelColorPresentationSource> source)
+{
+    m_decor->setColorPresentationSource(std::move(source));
+}
+
+void CodeFieldRenderer::setDecorationSource(std::shared_ptr<ScrivelDecorationSource> source)
+{
+    m_decor->setDecorationSource(std::move(source));
+}
+
+QStringList CodeFieldRenderer::Testing::diagnosticBoxCacheKeys() const
+{
+    return m_renderer.m_decor->m_diagnosticBoxCache.keys();
+}
+
+const QList<CodeFieldRenderer::PaintedWave>& CodeFieldRenderer::Testing::lastDiagnosticWaves() const
+{
+    return m_renderer.m_decor->m_lastDiagnosticWaves;
+}
+
+const QList<QRectF>& CodeFieldRenderer::Testing::lastDocumentHighlightRects() const
+{
+    return m_renderer.m_decor->m_lastDocumentHighlightRects;
+}
+
+const QList<CodeFieldRenderer::PaintedInlayHint>& CodeFieldRenderer::Testing::lastInlayHints() const
+{
+    return m_renderer.m_decor->m_lastInlayHints;
 }

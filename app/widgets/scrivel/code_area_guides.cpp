@@ -4,9 +4,12 @@
 // Guide blocks and bracket partners come from the native core.
 
 #include "infra/error/error_text.h"
-#include "widgets/scrivel/code_area.h"
+#include "widgets/scrivel/code_area_painter.h"
+#include "widgets/scrivel/code_area_layout.h"
+#include "widgets/scrivel/code_area_decorations.h"
 
 #include "services/scrivel/controller.h"
+#include "services/scrivel/fold_ranges.h"
 #include "services/scrivel/scalar_offsets.h"
 #include "infra/clock/app_clock.h"
 #include "infra/logging/log_categories.h"
@@ -31,7 +34,7 @@ QColor guideWithAlpha(QColor color, int alpha)
 
 // --- Indent guides ---
 
-bool CodeFieldRenderer::shouldShortenGuideToPreviousLine(const QString& text)
+bool CodeFieldPainter::shouldShortenGuideToPreviousLine(const QString& text)
 {
     qsizetype end = text.size();
     while (end > 0 && text.at(end - 1).isSpace())
@@ -41,10 +44,10 @@ bool CodeFieldRenderer::shouldShortenGuideToPreviousLine(const QString& text)
         if (last == QLatin1Char('{') || last == QLatin1Char('(') || last == QLatin1Char('['))
             return true;
     }
-    return extractOpeningTagName(text).has_value();
+    return ScrivelFoldRanges::extractOpeningTagName(text).has_value();
 }
 
-double CodeFieldRenderer::measureLeadingIndentWidth(const QString& text, int leadingColumns) const
+double CodeFieldPainter::measureLeadingIndentWidth(const QString& text, int leadingColumns) const
 {
     if (leadingColumns <= 0 || text.isEmpty())
         return 0;
@@ -60,34 +63,35 @@ double CodeFieldRenderer::measureLeadingIndentWidth(const QString& text, int lea
     }
     if (walked == 0)
         return 0;
-    return buildParagraph(text.left(walked), ScrivelParagraph::unbounded)->maxIntrinsicWidth();
+    return m_box.buildParagraph(text.left(walked), ScrivelParagraph::unbounded)->maxIntrinsicWidth();
 }
 
-void CodeFieldRenderer::drawIndentGuides(
+void CodeFieldPainter::drawIndentGuides(
     QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive, QColor color)
 {
     m_lastIndentGuides.clear();
-    if (!m_enableGuideLines)
+    if (!m_box.m_enableGuideLines)
         return;
-    ScrivelController& c = *m_controller;
+    ScrivelController& c = *m_box.m_controller;
     const qint64 count = c.document().lineCount();
     const qint64 caretLine = c.document().getLineAtOffset(c.selectionInText().extentOffset);
-    const qint64 lookbackStart = std::max<qint64>(0, firstLine - guideLookbackLines);
+    const qint64 lookbackStart = std::max<qint64>(0, firstLine - CodeFieldRenderer::guideLookbackLines);
     // The header lines of the blocks are nearly always cached: the others
     // are read one by one, from the rope the blocks were computed on.
     const RopeBridge& rope = c.document().nativeText();
     const qint64 ropeLines = qint64(rope.lenLines());
     const auto lineText = [&](qint64 line) {
-        if (const auto cached = m_lineTextCache.constFind(line); cached != m_lineTextCache.constEnd())
+        if (const auto cached = m_box.m_lineTextCache.constFind(line); cached != m_box.m_lineTextCache.constEnd())
             return *cached;
         const bool inRope = line >= lookbackStart && line <= lastLine && line < ropeLines;
         const QString text = inRope ? rope.line(std::uint64_t(line)) : c.document().getLineText(line);
-        m_lineTextCache.insert(line, text);
+        m_box.m_lineTextCache.insert(line, text);
         return text;
     };
 
+    const FoldingMap& foldTable = m_box.folds().table();
     QList<FoldRangePtr> folds;
-    for (auto it = m_foldRanges.lower_bound(lookbackStart); it != m_foldRanges.end() && it->first <= lastLine; ++it) {
+    for (auto it = foldTable.lower_bound(lookbackStart); it != foldTable.end() && it->first <= lastLine; ++it) {
         if (it->first < count && it->second)
             folds.append(it->second);
     }
@@ -97,7 +101,7 @@ void CodeFieldRenderer::drawIndentGuides(
                               const QString& text) {
         if (startLine >= endLine)
             return;
-        if (const auto cached = m_indentGuideCache.constFind(startLine); cached != m_indentGuideCache.constEnd()) {
+        if (const auto cached = m_box.m_indentGuideCache.constFind(startLine); cached != m_box.m_indentGuideCache.constEnd()) {
             guides.append(*cached);
             return;
         }
@@ -108,7 +112,7 @@ void CodeFieldRenderer::drawIndentGuides(
         const double guideX = leadingColumns < 1 ? 0 : measureLeadingIndentWidth(text, leadingColumns);
         endLine = std::max(endLine, startLine + 2);
         const IndentGuide guide{endLine, guideX, indentLevel, startLine};
-        m_indentGuideCache.insert(startLine, guide);
+        m_box.m_indentGuideCache.insert(startLine, guide);
         if (guide.endLine >= firstLine)
             guides.append(guide);
     };
@@ -128,9 +132,9 @@ void CodeFieldRenderer::drawIndentGuides(
             continue;
         const QString text = lineText(range->startLine);
         const int leading = measureLeadingIndentColumns(text);
-        auto level = m_leadingIndentCache.constFind(range->startLine);
-        if (level == m_leadingIndentCache.constEnd())
-            level = m_leadingIndentCache.insert(range->startLine, leading);
+        auto level = m_box.m_leadingIndentCache.constFind(range->startLine);
+        if (level == m_box.m_leadingIndentCache.constEnd())
+            level = m_box.m_leadingIndentCache.insert(range->startLine, leading);
         addBlock(range->startLine, range->endLine + 1, leading, *level, text);
     }
 
@@ -144,19 +148,19 @@ void CodeFieldRenderer::drawIndentGuides(
         }
     }
 
-    const double viewport = viewportHeight();
-    const bool measured = m_lineWrap || foldsActive;
+    const double viewport = m_box.viewportHeight();
+    const bool measured = m_box.m_lineWrap || foldsActive;
     painter.save();
     for (const IndentGuide& guide : std::as_const(guides)) {
         const bool strong = &guide == active;
-        const double top = measured ? getLineYOffset(guide.startLine + 1, foldsActive) : double(guide.startLine + 1) * m_lineHeight;
-        const double bottom = measured ? getLineYOffset(guide.endLine, foldsActive) : double(guide.endLine) * m_lineHeight;
-        const double screenTop = offset.y() + top - scrollY();
-        const double screenBottom = offset.y() + bottom - scrollY();
+        const double top = measured ? m_box.getLineYOffset(guide.startLine + 1, foldsActive) : double(guide.startLine + 1) * m_box.m_lineHeight;
+        const double bottom = measured ? m_box.getLineYOffset(guide.endLine, foldsActive) : double(guide.endLine) * m_box.m_lineHeight;
+        const double screenTop = offset.y() + top - m_box.scrollY();
+        const double screenBottom = offset.y() + bottom - m_box.scrollY();
         if (screenBottom < 0 || screenTop > viewport)
             continue;
-        const double x = offset.x() + gutterColumnWidth + paddingLeft + guide.guideX - hScroll();
-        if (x < offset.x() + gutterColumnWidth || x > offset.x() + m_size.width())
+        const double x = offset.x() + CodeFieldRenderer::gutterColumnWidth + CodeFieldRenderer::paddingLeft + guide.guideX - m_box.hScroll();
+        if (x < offset.x() + CodeFieldRenderer::gutterColumnWidth || x > offset.x() + m_box.m_size.width())
             continue;
         const QLineF line(x, std::clamp(screenTop, 0.0, viewport), x, std::clamp(screenBottom, 0.0, viewport));
         painter.setPen(QPen(strong ? color : guideWithAlpha(color, 100), strong ? 1.0 : 0.5));
@@ -168,34 +172,34 @@ void CodeFieldRenderer::drawIndentGuides(
 
 // --- Column rulers ---
 
-double CodeFieldRenderer::measureTextColumnWidth(int columns) const
+double CodeFieldPainter::measureTextColumnWidth(int columns) const
 {
     if (columns < 1)
         return 0;
-    return buildParagraph(QString(columns, QLatin1Char(' ')), ScrivelParagraph::unbounded)->maxIntrinsicWidth();
+    return m_box.buildParagraph(QString(columns, QLatin1Char(' ')), ScrivelParagraph::unbounded)->maxIntrinsicWidth();
 }
 
-void CodeFieldRenderer::drawColumnRulers(QPainter& painter, QPointF offset, QColor color)
+void CodeFieldPainter::drawColumnRulers(QPainter& painter, QPointF offset, QColor color)
 {
     m_lastRulerXs.clear();
-    if (m_columnRulerColumns.isEmpty())
+    if (m_box.m_columnRulerColumns.isEmpty())
         return;
-    const double left = offset.x() + gutterColumnWidth + paddingLeft;
-    const double right = offset.x() + m_size.width();
+    const double left = offset.x() + CodeFieldRenderer::gutterColumnWidth + CodeFieldRenderer::paddingLeft;
+    const double right = offset.x() + m_box.m_size.width();
     painter.save();
     painter.setPen(QPen(guideWithAlpha(color, 90), 1.0));
-    for (int column : std::as_const(m_columnRulerColumns)) {
+    for (int column : std::as_const(m_box.m_columnRulerColumns)) {
         if (column < 1)
             continue;
         // The width of the columns changes only with the font.
         const QString columns(column, QLatin1Char(' '));
-        auto width = m_textMeasureCache.constFind(columns);
-        if (width == m_textMeasureCache.constEnd())
-            width = m_textMeasureCache.insert(columns, measureTextColumnWidth(column));
-        const double x = left + *width - hScroll();
+        auto width = m_box.m_textMeasureCache.constFind(columns);
+        if (width == m_box.m_textMeasureCache.constEnd())
+            width = m_box.m_textMeasureCache.insert(columns, measureTextColumnWidth(column));
+        const double x = left + *width - m_box.hScroll();
         if (x < left || x > right)
             continue;
-        painter.drawLine(QLineF(x, offset.y(), x, offset.y() + m_size.height()));
+        painter.drawLine(QLineF(x, offset.y(), x, offset.y() + m_box.m_size.height()));
         m_lastRulerXs.append(x);
     }
     painter.restore();
@@ -203,37 +207,37 @@ void CodeFieldRenderer::drawColumnRulers(QPainter& painter, QPointF offset, QCol
 
 // --- Bracket boxes ---
 
-void CodeFieldRenderer::pauseBracketHighlightDuringTyping()
+void CodeFieldPainter::pauseBracketHighlightDuringTyping()
 {
     m_bracketHighlightPaused = true;
-    m_bracketPauseTimer->start(std::chrono::milliseconds(bracketPauseMs), false, [this] {
+    m_bracketPauseTimer->start(std::chrono::milliseconds(CodeFieldRenderer::bracketPauseMs), false, [this] {
         m_bracketHighlightPaused = false;
-        markNeedsPaint();
+        m_box.markNeedsPaint();
     });
 }
 
-std::optional<qint64> CodeFieldRenderer::findMatchingBracket(qint64 offset)
+std::optional<qint64> CodeFieldPainter::findMatchingBracket(qint64 offset)
 {
-    if (const auto cached = m_bracketMatchCache.constFind(offset); cached != m_bracketMatchCache.constEnd())
+    if (const auto cached = m_box.m_bracketMatchCache.constFind(offset); cached != m_box.m_bracketMatchCache.constEnd())
         return *cached < 0 ? std::nullopt : std::optional<qint64>(*cached);
     qint64 partner = -1;
-    if (offset >= 0 && offset < m_controller->document().length()) {
+    if (offset >= 0 && offset < m_box.m_controller->document().length()) {
         try {
-            partner = foldsFindMatchingBracket(m_controller->document().nativeText(), std::int32_t(offset));
+            partner = foldsFindMatchingBracket(m_box.m_controller->document().nativeText(), std::int32_t(offset));
         } catch (const std::exception& error) {
             qCDebug(lcEditor).noquote() << QStringLiteral("Error matching brackets: ") + ErrorText::of(error);
             return std::nullopt;
         }
     }
-    m_bracketMatchCache.insert(offset, partner);
+    m_box.m_bracketMatchCache.insert(offset, partner);
     return partner < 0 ? std::nullopt : std::optional<qint64>(partner);
 }
 
-std::optional<std::pair<qint64, qint64>> CodeFieldRenderer::getBracketPairAtCursor()
+std::optional<std::pair<qint64, qint64>> CodeFieldPainter::getBracketPairAtCursor()
 {
     if (m_bracketHighlightPaused)
         return std::nullopt;
-    ScrivelController& c = *m_controller;
+    ScrivelController& c = *m_box.m_controller;
     const qint64 caret = c.selectionInText().extentOffset.value();
     const qint64 length = c.document().length();
     if (caret < 0 || length == 0)
@@ -252,45 +256,45 @@ std::optional<std::pair<qint64, qint64>> CodeFieldRenderer::getBracketPairAtCurs
     return std::nullopt;
 }
 
-void CodeFieldRenderer::drawBracketHighlight(
+void CodeFieldPainter::drawBracketHighlight(
     QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive, QColor color)
 {
     m_lastBracketBoxes.clear();
-    ScrivelController& c = *m_controller;
+    ScrivelController& c = *m_box.m_controller;
     const TextSelection selection = c.selectionInText();
     // The rope lags a dirty typing buffer, and an edit the box has not taken
     // yet has moved the offsets: either would box the wrong characters.
     if (selection.start() < ScalarOffset(0) || selection.end() < ScalarOffset(0) || !selection.isCollapsed() || m_bracketHighlightPaused
-        || m_dirtyRange || c.document().hasDirtyBuffer())
+        || m_box.m_dirtyRange || c.document().hasDirtyBuffer())
         return;
     const auto pair = getBracketPairAtCursor();
     if (!pair)
         return;
     for (const qint64 bracket : {pair->first, pair->second}) {
         const qint64 line = c.document().getLineAtOffset(ScalarOffset(bracket));
-        if (line < firstLine || line > lastLine || (foldsActive && isLineFolded(line)))
+        if (line < firstLine || line > lastLine || (foldsActive && m_box.m_layout->isLineFolded(line)))
             continue;
         drawBracketBox(painter, offset, bracket, line, foldsActive, color);
     }
 }
 
-void CodeFieldRenderer::drawBracketBox(
+void CodeFieldPainter::drawBracketBox(
     QPainter& painter, QPointF offset, qint64 bracketOffset, qint64 line, bool foldsActive, QColor color)
 {
-    const qint64 column = ScalarOffset(bracketOffset) - m_controller->document().getLineStartOffset(line);
-    const QString text = decorationLineText(line, true);
+    const qint64 column = ScalarOffset(bracketOffset) - m_box.m_controller->document().getLineStartOffset(line);
+    const QString text = m_box.m_decor->decorationLineText(line, true);
     if (column < 0 || column >= ScalarOffsets::scalarLength(text))
         return;
-    const ScrivelParagraphPtr paragraph = decorationParagraph(line, text, true);
+    const ScrivelParagraphPtr paragraph = m_box.m_decor->decorationParagraph(line, text, true);
     const int from = int(ScalarOffsets::scalarToUtf16Offset(text, column));
     const int to = int(ScalarOffsets::scalarToUtf16Offset(text, column + 1));
     const QList<QRectF> boxes = paragraph->getBoxesForRange(from, to);
     if (boxes.isEmpty())
         return;
     const QRectF& box = boxes.first();
-    const double chipShift = colorBoxOffsetForLine(line, column);
+    const double chipShift = m_box.m_decor->colorBoxOffsetForLine(line, column);
     const QRectF rect(textLeftOnScreen(offset) + box.left() + chipShift - 1.5,
-        offset.y() + getLineYOffset(line, foldsActive) + box.top() - scrollY() - 1, box.width() + 3, m_lineHeight + 2.5);
+        offset.y() + m_box.getLineYOffset(line, foldsActive) + box.top() - m_box.scrollY() - 1, box.width() + 3, m_box.m_lineHeight + 2.5);
     QPainterPath path;
     path.addRoundedRect(rect, 2, 2);
     painter.save();
@@ -300,4 +304,9 @@ void CodeFieldRenderer::drawBracketBox(
     painter.drawPath(path);
     painter.restore();
     m_lastBracketBoxes.append(rect);
+}
+
+bool CodeFieldRenderer::Testing::shouldShortenGuideToPreviousLine(const QString& text)
+{
+    return CodeFieldPainter::shouldShortenGuideToPreviousLine(text);
 }

@@ -5,7 +5,8 @@
 #include "infra/theme_helper/orvane_palette.h"
 #include "services/lsp/lsp_code_actions.h"
 #include "services/lsp/lsp_file_path.h"
-#include "widgets/scrivel/code_area.h"
+#include "widgets/scrivel/code_area_painter.h"
+#include "widgets/scrivel/code_area_layout.h"
 #include "services/scrivel/controller.h"
 
 #include <QFontMetricsF>
@@ -36,7 +37,7 @@ QString glyphText(char32_t codePoint)
 
 } // namespace
 
-int CodeFieldRenderer::measureLeadingIndentColumns(const QString& text)
+int CodeFieldPainter::measureLeadingIndentColumns(const QString& text)
 {
     int columns = 0;
     for (QChar c : text) {
@@ -47,22 +48,22 @@ int CodeFieldRenderer::measureLeadingIndentColumns(const QString& text)
     return columns;
 }
 
-void CodeFieldRenderer::drawGutter(
+void CodeFieldPainter::drawGutter(
     QPainter& painter, QPointF offset, qint64 lineCount, double scrollY, double viewportBottom)
 {
-    ScrivelController& c = *m_controller;
-    const double gutterWidth = gutterColumnWidth;
-    painter.fillRect(QRectF(offset.x(), offset.y(), gutterWidth, viewportHeight()),
-        QColor::fromRgba(m_gutterStyle.backgroundColor));
+    ScrivelController& c = *m_box.m_controller;
+    const double gutterWidth = CodeFieldRenderer::gutterColumnWidth;
+    painter.fillRect(QRectF(offset.x(), offset.y(), gutterWidth, m_box.viewportHeight()),
+        QColor::fromRgba(m_box.m_gutterStyle.backgroundColor));
     m_lastLineNumberColors.clear();
     m_lastFoldIcons.clear();
     m_lastLineNumberLeft.clear();
-    m_codeActionIconRects.clear();
+    m_box.m_codeActionIconRects.clear();
     if (lineCount <= 0)
         return;
 
-    const EditorTextStyle& numberStyle = m_gutterStyle.lineNumberStyle;
-    const double fontSize = numberStyle.fontSize.value_or(m_textStyle.fontSize.value_or(14));
+    const EditorTextStyle& numberStyle = m_box.m_gutterStyle.lineNumberStyle;
+    const double fontSize = numberStyle.fontSize.value_or(m_box.m_textStyle.fontSize.value_or(14));
     const QColor dim = numberStyle.color ? QColor::fromRgba((*numberStyle.color & 0x00FFFFFFu) | (120u << 24))
                                          : OrvanePalette::neutralGrey.toQColor();
     const TextSelection selection = c.selectionInText();
@@ -74,7 +75,7 @@ void CodeFieldRenderer::drawGutter(
         selectedLast = c.document().getLineAtOffset(selection.end());
     }
     QHash<qint64, int> severities;
-    for (const LspErrors& diagnostic : std::as_const(m_diagnostics)) {
+    for (const LspErrors& diagnostic : std::as_const(m_box.m_diagnostics)) {
         const QVariantMap start = diagnostic.range.value(QStringLiteral("start")).toMap();
         if (!start.contains(QStringLiteral("line")))
             continue;
@@ -91,11 +92,11 @@ void CodeFieldRenderer::drawGutter(
     }
 
     // Code actions are offered only with a language server and a list.
-    const auto& actions = notifiers->lspActionNotifier.value();
-    const bool showActions = m_hasLanguageServer && actions.has_value();
+    const auto& actions = m_box.notifiers->lspActionNotifier.value();
+    const bool showActions = m_box.m_hasLanguageServer && actions.has_value();
     std::optional<QString> fileUri;
-    if (!m_filePath.isEmpty())
-        fileUri = QUrl::fromLocalFile(lspCanonicalFilePath(m_filePath)).toString();
+    if (!m_box.m_filePath.isEmpty())
+        fileUri = QUrl::fromLocalFile(lspCanonicalFilePath(m_box.m_filePath)).toString();
 
     QFont numberFont = ScrivelParagraph::editorFont();
     if (!numberStyle.fontFamily.isEmpty())
@@ -106,43 +107,43 @@ void CodeFieldRenderer::drawGutter(
         m_lineNumberTexts.clear();
         m_lineNumberFontKey = numberFont.key();
     }
-    const double iconSize = m_textStyle.fontSize.value_or(14);
+    const double iconSize = m_box.m_textStyle.fontSize.value_or(14);
     const QFont bulbFont = iconFont(iconSize);
     const QFontMetricsF bulbMetrics(bulbFont);
     const QFont foldFont = iconFont(fontSize);
     const QFontMetricsF foldMetrics(foldFont);
 
-    const bool folds = hasActiveFolds();
-    const qint64 first = std::clamp<qint64>(findVisibleLineByYPosition(scrollY), 0, lineCount - 1);
-    double y = getLineYOffset(first, folds);
+    const bool folds = m_box.hasActiveFolds();
+    const qint64 first = std::clamp<qint64>(m_box.m_layout->findVisibleLineByYPosition(scrollY), 0, lineCount - 1);
+    double y = m_box.getLineYOffset(first, folds);
     painter.save();
     // A folding body's numbers stay at their old places in a closing window;
     // an unfolding body's show through an opening one.
-    drawFoldMotionCollapsedGutterNumbers(numberFont, painter, dim, offset, fontSize);
+    m_box.m_folding->drawFoldMotionCollapsedGutterNumbers(numberFont, painter, dim, offset, fontSize);
     bool bodyClipOpen = false;
     for (qint64 line = first; line < lineCount; ++line) {
-        if (folds && isLineFolded(line))
+        if (folds && m_box.m_layout->isLineFolded(line))
             continue;
-        const double height = m_lineWrap ? getWrappedLineHeight(line) : m_lineHeight;
+        const double height = m_box.m_lineWrap ? m_box.m_layout->getWrappedLineHeight(line) : m_box.m_lineHeight;
         if (y > viewportBottom)
             break;
-        if (!enterFoldMotionBody(painter, offset, true, line, bodyClipOpen)) {
-            y += height + foldMotionPaintYDeltaAfterLine(line);
+        if (!m_box.m_folding->enterFoldMotionBody(painter, offset, true, line, bodyClipOpen)) {
+            y += height + m_box.m_folding->foldMotionPaintYDeltaAfterLine(line);
             continue;
         }
         const double screenTop = offset.y() + y - scrollY;
-        const bool clipped = screenTop + height < m_paintClipTop || screenTop > m_paintClipBottom;
+        const bool clipped = screenTop + height < m_box.m_paintClipTop || screenTop > m_box.m_paintClipBottom;
         if (y + height >= scrollY && !clipped) {
             const double lineTop = screenTop;
             QColor color = dim;
             const int severity = severities.value(line, 0);
-            if (severity == 1 && m_gutterStyle.errorLineNumberColor)
-                color = QColor::fromRgba(*m_gutterStyle.errorLineNumberColor);
-            else if (severity == 2 && m_gutterStyle.warningLineNumberColor)
-                color = QColor::fromRgba(*m_gutterStyle.warningLineNumberColor);
+            if (severity == 1 && m_box.m_gutterStyle.errorLineNumberColor)
+                color = QColor::fromRgba(*m_box.m_gutterStyle.errorLineNumberColor);
+            else if (severity == 2 && m_box.m_gutterStyle.warningLineNumberColor)
+                color = QColor::fromRgba(*m_box.m_gutterStyle.warningLineNumberColor);
             else if (severity == 0 && (line == caretLine || (line >= selectedFirst && line <= selectedLast))
-                && m_gutterStyle.activeLineNumberColor)
-                color = QColor::fromRgba(*m_gutterStyle.activeLineNumberColor);
+                && m_box.m_gutterStyle.activeLineNumberColor)
+                color = QColor::fromRgba(*m_box.m_gutterStyle.activeLineNumberColor);
             m_lastLineNumberColors.insert(line, color);
 
             auto number = m_lineNumberTexts.find(line);
@@ -154,11 +155,11 @@ void CodeFieldRenderer::drawGutter(
                 number = m_lineNumberTexts.insert(line, text);
             }
             const double width = number->size().width();
-            const double left = offset.x() + (gutterWidth - width) / 2 - (m_enableFolding ? fontSize / 2 : 0);
+            const double left = offset.x() + (gutterWidth - width) / 2 - (m_box.m_enableFolding ? fontSize / 2 : 0);
             m_lastLineNumberLeft.insert(line, left);
             painter.setFont(numberFont);
             painter.setPen(color);
-            painter.drawStaticText(QPointF(left, lineTop + (m_lineHeight - number->size().height()) / 2), *number);
+            painter.drawStaticText(QPointF(left, lineTop + (m_box.m_lineHeight - number->size().height()) / 2), *number);
 
             if (showActions) {
                 bool covered = false;
@@ -174,21 +175,21 @@ void CodeFieldRenderer::drawGutter(
                     const double glyphHeight = bulbMetrics.height();
                     const bool indented = measureLeadingIndentColumns(c.document().getLineText(line)) > 0;
                     const double iconLeft = indented ? textLeftOnScreen(offset) + 4 : offset.x() + 4;
-                    const QRectF rect(iconLeft, lineTop + (m_lineHeight - glyphHeight) / 2, glyphWidth, glyphHeight);
-                    m_codeActionIconRects.insert(line, rect);
+                    const QRectF rect(iconLeft, lineTop + (m_box.m_lineHeight - glyphHeight) / 2, glyphWidth, glyphHeight);
+                    m_box.m_codeActionIconRects.insert(line, rect);
                     painter.setFont(bulbFont);
                     painter.setPen(QColor::fromRgba(lightBulbColor));
                     painter.drawText(rect, Qt::AlignCenter, bulb);
                 }
             }
 
-            if (m_enableFolding) {
-                const FoldRangePtr range = getFoldRangeAtLine(line);
+            if (m_box.m_enableFolding) {
+                const FoldRangePtr range = m_box.getFoldRangeAtLine(line);
                 if (range && range->startLine < range->endLine)
                     drawFoldIcon(painter, offset, range->isFolded, color, fontSize, y - scrollY);
             }
         }
-        y += height + foldMotionPaintYDeltaAfterLine(line);
+        y += height + m_box.m_folding->foldMotionPaintYDeltaAfterLine(line);
     }
     if (bodyClipOpen)
         painter.restore();
@@ -206,7 +207,7 @@ void CodeFieldRenderer::drawGutter(
     Q_UNUSED(numberMetrics);
 }
 
-void CodeFieldRenderer::drawFoldIcon(QPainter& painter, QPointF offset, bool folded, QColor color, double fontSize, double y)
+void CodeFieldPainter::drawFoldIcon(QPainter& painter, QPointF offset, bool folded, QColor color, double fontSize, double y)
 {
     const QFont font = iconFont(fontSize);
     const QFontMetricsF metrics(font);
@@ -214,7 +215,7 @@ void CodeFieldRenderer::drawFoldIcon(QPainter& painter, QPointF offset, bool fol
     const double width = metrics.horizontalAdvance(glyph);
     const double height = metrics.height();
     const double lineTop = offset.y() + y;
-    const QRectF rect(offset.x() + gutterColumnWidth - width - 2, lineTop + (m_lineHeight - height) / 2, width, height);
+    const QRectF rect(offset.x() + CodeFieldRenderer::gutterColumnWidth - width - 2, lineTop + (m_box.m_lineHeight - height) / 2, width, height);
     painter.setFont(font);
     painter.setPen(color);
     painter.drawText(rect, Qt::AlignCenter, glyph);

@@ -3,7 +3,11 @@
 // syncs the document to the language server and then hands the offset to
 // the host's handler. Only the newest click counts.
 
-#include "widgets/scrivel/code_area.h"
+#include "widgets/scrivel/code_area_pointer.h"
+#include "widgets/scrivel/code_area_layout.h"
+#include "widgets/scrivel/code_area_decorations.h"
+
+#include "widgets/scrivel/code_area_painter.h"
 
 #include "services/scrivel/controller.h"
 #include "services/scrivel/definition_link_rules.h"
@@ -19,47 +23,47 @@
 #include <cmath>
 #include <limits>
 
-void CodeFieldRenderer::setLanguageId(const QString& languageId)
+void CodeFieldPointerInput::setLanguageId(const QString& languageId)
 {
     if (languageId == m_languageId)
         return;
     m_languageId = languageId;
     m_linkRules.reset();
-    markNeedsPaint();
+    m_box.markNeedsPaint();
 }
 
-void CodeFieldRenderer::setDefinitionLinkStyle(const DefinitionLinkStyle& style)
+void CodeFieldPointerInput::setDefinitionLinkStyle(const DefinitionLinkStyle& style)
 {
     m_definitionLinkStyle = style;
     m_hasDefinitionLinkStyle = true;
-    markNeedsPaint();
+    m_box.markNeedsPaint();
 }
 
-const ScrivelDefinitionLinkRules& CodeFieldRenderer::linkRules()
+const ScrivelDefinitionLinkRules& CodeFieldPointerInput::linkRules()
 {
     // One snapshot per document version and language.
-    if (!m_linkRules || m_linkRulesVersion != m_controller->document().version()) {
-        m_linkRules = std::make_unique<ScrivelDefinitionLinkRules>(m_controller->document().text(), m_languageId, m_filePath);
-        m_linkRulesVersion = m_controller->document().version();
+    if (!m_linkRules || m_linkRulesVersion != m_box.m_controller->document().version()) {
+        m_linkRules = std::make_unique<ScrivelDefinitionLinkRules>(m_box.m_controller->document().text(), m_languageId, m_box.m_filePath);
+        m_linkRulesVersion = m_box.m_controller->document().version();
     }
     return *m_linkRules;
 }
 
-std::optional<TextRange> CodeFieldRenderer::definitionLinkRange() const
+std::optional<TextRange> CodeFieldPointerInput::definitionLinkRange() const
 {
     if (!m_definitionLinkStart || !m_definitionLinkEnd)
         return std::nullopt;
     return TextRange{*m_definitionLinkStart, *m_definitionLinkEnd};
 }
 
-bool CodeFieldRenderer::isGoToDefinitionNavigationActive() const
+bool CodeFieldPointerInput::isGoToDefinitionNavigationActive() const
 {
-    return m_controller->language().definitionLinksEnabled();
+    return m_box.m_controller->language().definitionLinksEnabled();
 }
 
 // --- The link under the pointer ---
 
-void CodeFieldRenderer::handleDefinitionLinkHover(qint64 offset)
+void CodeFieldPointerInput::handleDefinitionLinkHover(qint64 offset)
 {
     const std::optional<TextRange> target = linkRules().linkRangeAtOffset(offset);
     if (!target) {
@@ -71,37 +75,37 @@ void CodeFieldRenderer::handleDefinitionLinkHover(qint64 offset)
     m_definitionLinkStart = target->start;
     m_definitionLinkEnd = target->end;
     m_definitionLinkActive = true;
-    if (m_attached)
-        markNeedsPaint();
+    if (m_box.m_attached)
+        m_box.markNeedsPaint();
 }
 
-void CodeFieldRenderer::clearDefinitionLinkHover()
+void CodeFieldPointerInput::clearDefinitionLinkHover()
 {
     if (!m_definitionLinkStart && !m_definitionLinkEnd && !m_definitionLinkActive)
         return;
     m_definitionLinkStart.reset();
     m_definitionLinkEnd.reset();
     m_definitionLinkActive = false;
-    if (m_attached)
-        markNeedsPaint();
+    if (m_box.m_attached)
+        m_box.markNeedsPaint();
 }
 
-void CodeFieldRenderer::onDefinitionNavigationModifierChanged(bool held)
+void CodeFieldPointerInput::onDefinitionNavigationModifierChanged(bool held)
 {
     m_definitionModifierHeld = held;
     m_hoverTimer->stop();
-    notifiers->hoverNotifier.setValue(std::nullopt);
-    notifiers->hoverContentNotifier.setValue(std::nullopt);
+    m_box.notifiers->hoverNotifier.setValue(std::nullopt);
+    m_box.notifiers->hoverContentNotifier.setValue(std::nullopt);
     if (held && isGoToDefinitionNavigationActive())
-        handleDefinitionLinkHover(textOffsetAtCurrentPointer());
+        handleDefinitionLinkHover(textOffsetAtCurrentPointer().value());
     else
         clearDefinitionLinkHover();
-    markNeedsPaint();
+    m_box.markNeedsPaint();
 }
 
 // --- Go to definition ---
 
-qint64 CodeFieldRenderer::goToDefinitionTextOffset(qint64 offset)
+qint64 CodeFieldPointerInput::goToDefinitionTextOffset(qint64 offset)
 {
     if (m_definitionLinkActive && m_definitionLinkStart && m_definitionLinkEnd && *m_definitionLinkStart <= ScalarOffset(offset)
         && ScalarOffset(offset) < *m_definitionLinkEnd)
@@ -109,60 +113,61 @@ qint64 CodeFieldRenderer::goToDefinitionTextOffset(qint64 offset)
     return linkRules().documentHighlightQueryOffset(offset);
 }
 
-bool CodeFieldRenderer::shouldInvokeGoToDefinitionAtOffset(qint64 offset)
+bool CodeFieldPointerInput::shouldInvokeGoToDefinitionAtOffset(qint64 offset)
 {
-    return m_controller->language().hasGoToDefinitionHandler() && linkRules().linkRangeAtOffset(offset).has_value();
+    return m_box.m_controller->language().hasGoToDefinitionHandler() && linkRules().linkRangeAtOffset(offset).has_value();
 }
 
-void CodeFieldRenderer::releaseGoToDefinitionViewportSuppress()
+void CodeFieldPointerInput::releaseGoToDefinitionViewportSuppress()
 {
-    if (m_controller)
-        m_controller->view().holdViewport(false);
+    if (m_box.m_controller)
+        m_box.m_controller->view().holdViewport(false);
 }
 
-void CodeFieldRenderer::invokeGoToDefinitionAtOffset(qint64 offset, QPointF globalPosition)
+void CodeFieldPointerInput::invokeGoToDefinitionAtOffset(qint64 offset, QPointF globalPosition)
 {
     if (!shouldInvokeGoToDefinitionAtOffset(offset))
         return;
-    ScrivelController& c = *m_controller;
+    ScrivelController& c = *m_box.m_controller;
     clearDefinitionLinkHover();
     c.language().clearDocumentHighlights();
     // Nothing scrolls the viewport while the navigation runs; the host lets
     // go when its navigation ends.
     c.view().holdViewport(true);
-    if (m_size.isEmpty())
+    if (m_box.m_size.isEmpty())
         globalPosition = QPointF(0, 0);
     GuardedScope::start(goToDefinitionAfterSync(offset, globalPosition, m_goToDefinitionRequests.next()));
 }
 
-QCoro::Task<void> CodeFieldRenderer::goToDefinitionAfterSync(qint64 offset, QPointF globalPosition, quint64 requestId)
+QCoro::Task<void> CodeFieldPointerInput::goToDefinitionAfterSync(qint64 offset, QPointF globalPosition, quint64 requestId)
 {
-    const QPointer<CodeFieldRenderer> self(this);
-    const QPointer<ScrivelController> controller = m_controller;
+    const QPointer<CodeFieldRenderer> box(&m_box);
+    const QPointer<ScrivelController> controller = m_box.m_controller;
     // The server must see the current text before it is asked.
     auto sync = m_documentSync ? m_documentSync() : controller->language().syncDocumentToLanguageServer();
     co_await sync;
-    if (!self || !controller || !self->m_attached || !self->m_goToDefinitionRequests.isCurrent(requestId))
+    if (!box || !controller || !box->m_attached || !box->m_pointer->m_goToDefinitionRequests.isCurrent(requestId))
         co_return;
-    if (!self->shouldInvokeGoToDefinitionAtOffset(offset)) {
-        self->releaseGoToDefinitionViewportSuppress();
+    CodeFieldPointerInput& self = *box->m_pointer;
+    if (!self.shouldInvokeGoToDefinitionAtOffset(offset)) {
+        self.releaseGoToDefinitionViewportSuppress();
         co_return;
     }
-    const qint64 target = self->goToDefinitionTextOffset(offset);
+    const qint64 target = self.goToDefinitionTextOffset(offset);
     controller->clearMultiCursors();
     controller->language().goToDefinition(ScalarOffset(target), globalPosition);
 }
 
 // --- The bar ---
 
-void CodeFieldRenderer::drawDefinitionLinkHighlight(
+void CodeFieldPointerInput::drawDefinitionLinkHighlight(
     QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive)
 {
     m_lastDefinitionLinkBars.clear();
     if (!m_definitionLinkStart || !m_definitionLinkEnd || !m_hasDefinitionLinkStyle
         || *m_definitionLinkStart >= *m_definitionLinkEnd)
         return;
-    ScrivelController& c = *m_controller;
+    ScrivelController& c = *m_box.m_controller;
     const ScalarOffset start = std::clamp(*m_definitionLinkStart, ScalarOffset(0), c.document().end());
     const ScalarOffset end = std::clamp(*m_definitionLinkEnd, start, c.document().end());
     const qint64 startLine = c.document().getLineAtOffset(start);
@@ -174,14 +179,14 @@ void CodeFieldRenderer::drawDefinitionLinkHighlight(
     const double gap = std::clamp(style.gap, 0.0, 8.0);
     const double radius = std::min(std::clamp(style.radius, 0.0, 12.0), thickness / 2);
     const QColor color = QColor::fromRgba(style.color);
-    const double textLeft = textLeftOnScreen(offset);
+    const double textLeft = m_box.m_painter->textLeftOnScreen(offset);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     for (qint64 j = std::max(startLine, firstLine); j <= std::min(endLine, lastLine); ++j) {
-        if (foldsActive && isLineFolded(j))
+        if (foldsActive && m_box.m_layout->isLineFolded(j))
             continue;
-        const QString text = decorationLineText(j, true);
-        const ScrivelParagraphPtr paragraph = decorationParagraph(j, text, true);
+        const QString text = m_box.m_decor->decorationLineText(j, true);
+        const ScrivelParagraphPtr paragraph = m_box.m_decor->decorationParagraph(j, text, true);
         const qint64 length = ScalarOffsets::scalarLength(text);
         const ScalarOffset lineStart = c.document().getLineStartOffset(j);
         const qint64 from = std::clamp<qint64>(j == startLine ? start - lineStart : 0, 0, length);
@@ -195,7 +200,7 @@ void CodeFieldRenderer::drawDefinitionLinkHighlight(
         double x0 = std::numeric_limits<double>::infinity();
         double x1 = -std::numeric_limits<double>::infinity();
         double y1 = -std::numeric_limits<double>::infinity();
-        const double top = lineTopOnScreen(offset, j, foldsActive);
+        const double top = m_box.m_painter->lineTopOnScreen(offset, j, foldsActive);
         for (const QRectF& box : boxes) {
             x0 = std::min(x0, textLeft + box.left());
             x1 = std::max(x1, textLeft + box.right());
@@ -203,8 +208,8 @@ void CodeFieldRenderer::drawDefinitionLinkHighlight(
         }
         // Colour chips in front of the range move its glyphs; those inside
         // it widen it.
-        x0 += colorBoxOffsetForLine(j, from);
-        x1 += colorBoxOffsetForLine(j, to - 1);
+        x0 += m_box.m_decor->colorBoxOffsetForLine(j, from);
+        x1 += m_box.m_decor->colorBoxOffsetForLine(j, to - 1);
         if (!std::isfinite(x0) || x1 <= x0)
             continue;
         const QRectF bar(QPointF(x0 - 1, y1 + gap), QPointF(x1 + 1, y1 + gap + thickness));
@@ -214,4 +219,31 @@ void CodeFieldRenderer::drawDefinitionLinkHighlight(
         m_lastDefinitionLinkBars.append(bar);
     }
     painter.restore();
+}
+
+void CodeFieldPointerInput::forgetLinkRules()
+{
+    m_linkRules.reset();
+}
+
+// --- The render checks' seam ---
+
+quint64 CodeFieldRenderer::Testing::goToDefinitionRequestId() const
+{
+    return m_renderer.m_pointer->m_goToDefinitionRequests.current();
+}
+
+void CodeFieldRenderer::Testing::setDocumentSync(std::function<QCoro::Task<void>()> sync)
+{
+    m_renderer.m_pointer->m_documentSync = std::move(sync);
+}
+
+const QList<QRectF>& CodeFieldRenderer::Testing::lastDefinitionLinkBars() const
+{
+    return m_renderer.m_pointer->m_lastDefinitionLinkBars;
+}
+
+qint64 CodeFieldRenderer::Testing::getTextOffsetFromPosition(QPointF contentPoint, bool snapToGlyphUnderX)
+{
+    return m_renderer.m_pointer->getTextOffsetFromPosition(contentPoint, snapToGlyphUnderX).value();
 }

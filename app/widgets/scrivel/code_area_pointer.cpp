@@ -7,8 +7,15 @@
 // (EditorModifiers); the Control-click context menu is Qt's Meta modifier,
 // the macOS Control key; Option is Qt's Alt modifier.
 
+#include "widgets/scrivel/code_area_pointer.h"
+#include "widgets/scrivel/code_area_layout.h"
+#include "widgets/scrivel/code_area_decorations.h"
+#include "widgets/scrivel/code_area_folding.h"
+
+#include "widgets/scrivel/code_area_painter.h"
+
 #include "services/scrivel/caret_hit_helper.h"
-#include "widgets/scrivel/code_area.h"
+#include "services/scrivel/definition_link_rules.h"
 #include "services/scrivel/controller.h"
 #include "services/scrivel/frame_scheduler.h"
 #include "services/scrivel/pointer_select_helper.h"
@@ -26,71 +33,84 @@
 
 using namespace ScrivelScrollControllerX;
 
-QPointF CodeFieldRenderer::contentPointFor(QPointF local) const
+CodeFieldPointerInput::CodeFieldPointerInput(CodeFieldRenderer& box)
+    : m_box(box), m_hoverTimer(AppClock::instance().createTimer())
 {
-    return QPointF(local.x() - gutterColumnWidth - paddingLeft + hScroll(), local.y() + scrollY());
 }
 
-qint64 CodeFieldRenderer::getTextOffsetFromPosition(QPointF point, bool snapToGlyphUnderX)
+CodeFieldPointerInput::~CodeFieldPointerInput() = default;
+
+void CodeFieldPointerInput::stopHover()
 {
-    ScrivelController& c = *m_controller;
+    m_hoverTimer->stop();
+}
+
+QPointF CodeFieldPointerInput::contentPointFor(QPointF local) const
+{
+    return QPointF(local.x() - CodeFieldRenderer::gutterColumnWidth - CodeFieldRenderer::paddingLeft + m_box.hScroll(), local.y() + m_box.scrollY());
+}
+
+ScalarOffset CodeFieldPointerInput::getTextOffsetFromPosition(QPointF point, bool snapToGlyphUnderX)
+{
+    ScrivelController& c = *m_box.m_controller;
     const qint64 count = c.document().lineCount();
     if (count == 0)
-        return 0;
-    const qint64 line = findVisibleLineByYPosition(point.y());
-    auto cachedText = m_lineTextCache.constFind(line);
-    if (cachedText == m_lineTextCache.constEnd()) {
-        cachedText = m_lineTextCache.insert(line, c.document().getLineText(line));
-        m_paragraphCache.remove(line);
+        return ScalarOffset(0);
+    const qint64 line = m_box.m_layout->findVisibleLineByYPosition(point.y());
+    auto cachedText = m_box.m_lineTextCache.constFind(line);
+    if (cachedText == m_box.m_lineTextCache.constEnd()) {
+        cachedText = m_box.m_lineTextCache.insert(line, c.document().getLineText(line));
+        m_box.m_paragraphCache.remove(line);
     }
     const QString text = *cachedText;
-    const auto paragraph = cachedParagraph(line);
+    const auto paragraph = m_box.m_painter->cachedParagraph(line);
     // Colour chips take room in the line that no character stands in.
     double x = point.x();
     if (!c.language().documentColors().isEmpty())
-        x = ScrivelPointerSelectHelper::visualXToParagraphX(colorChipsForLine(line, text, *paragraph), x);
-    const double y = std::clamp(point.y() - getLineYOffset(line, hasActiveFolds()), 0.0, paragraph->height());
+        x = ScrivelPointerSelectHelper::visualXToParagraphX(m_box.m_decor->colorChipsForLine(line, text, *paragraph), x);
+    const double y = std::clamp(point.y() - m_box.getLineYOffset(line, m_box.hasActiveFolds()), 0.0, paragraph->height());
     int p = std::clamp(paragraph->getPositionForOffset(QPointF(x, y)), 0, int(text.size()));
     if (snapToGlyphUnderX && p > 0) {
         const int glyphStart = ScrivelCaretHitHelper::lastUtf16Start(QStringView(text).first(p));
         const QList<QRectF> boxes = paragraph->getBoxesForRange(glyphStart, p);
         if (!boxes.isEmpty())
             p = ScrivelCaretHitHelper::utf16IndexUnderX(p, text, x, boxes.first().left(), boxes.first().right());
-    } else if (!snapToGlyphUnderX && !m_lineWrap && !text.isEmpty()) {
+    } else if (!snapToGlyphUnderX && !m_box.m_lineWrap && !text.isEmpty()) {
         const int lastStart = ScrivelCaretHitHelper::lastUtf16Start(text);
         const QList<QRectF> boxes = paragraph->getBoxesForRange(lastStart, int(text.size()));
         if (!boxes.isEmpty())
             p = ScrivelCaretHitHelper::snapUtf16Column(int(text.size()), p, boxes.first().left(), boxes.first().right(), x);
     }
     const qint64 column = ScalarOffsets::utf16ToScalarOffset(text, p);
-    return std::clamp<qint64>(c.document().getLineStartOffset(line).value() + column, 0, c.document().length());
+    return ScalarOffset(std::clamp<qint64>(c.document().getLineStartOffset(line).value() + column, 0, c.document().length()));
 }
 
-qint64 CodeFieldRenderer::textOffsetAtCurrentPointer()
+ScalarOffset CodeFieldPointerInput::textOffsetAtCurrentPointer()
 {
     return getTextOffsetFromPosition(contentPointFor(m_lastPointerPosition));
 }
 
-QString CodeFieldRenderer::documentTextForWords()
+QString CodeFieldPointerInput::documentTextForWords()
 {
-    return m_controller->document().text();
+    return m_box.m_controller->document().text();
 }
 
-void CodeFieldRenderer::selectWordAtOffset(qint64 offset)
+void CodeFieldPointerInput::selectWordAtOffset(qint64 offset)
 {
-    ScrivelController& c = *m_controller;
+    ScrivelController& c = *m_box.m_controller;
     const auto range = ScrivelPointerSelectHelper::wordSelectionRange(
         ScrivelPointerSelectHelper::isEditorWordCharacter, offset, documentTextForWords());
     if (range)
         c.setSelection(TextSelection{ScalarOffset(range->start), ScalarOffset(range->end)});
     else
         c.setSelection(TextSelection::collapsed(ScalarOffset(std::clamp<qint64>(offset, 0, c.document().length()))));
-    markNeedsPaint();
+    m_box.markNeedsPaint();
 }
 
-bool CodeFieldRenderer::isOffsetOverWord(qint64 offset)
+bool CodeFieldPointerInput::isOffsetOverWord(ScalarOffset position)
 {
-    ScrivelController& c = *m_controller;
+    const qint64 offset = position.value();
+    ScrivelController& c = *m_box.m_controller;
     if (offset < 0 || offset >= c.document().length())
         return false;
     const qint64 line = c.document().getLineAtOffset(ScalarOffset(offset));
@@ -103,9 +123,9 @@ bool CodeFieldRenderer::isOffsetOverWord(qint64 offset)
     return ScrivelPointerSelectHelper::isEditorWordCharacter(ch);
 }
 
-std::pair<qint64, qint64> CodeFieldRenderer::offsetToLineChar(qint64 offset)
+std::pair<qint64, qint64> CodeFieldPointerInput::offsetToLineChar(qint64 offset)
 {
-    ScrivelController& c = *m_controller;
+    ScrivelController& c = *m_box.m_controller;
     if (offset < 0)
         return {0, 0};
     if (offset >= c.document().length()) {
@@ -116,49 +136,49 @@ std::pair<qint64, qint64> CodeFieldRenderer::offsetToLineChar(qint64 offset)
     return {line, ScalarOffset(offset) - c.document().getLineStartOffset(line)};
 }
 
-void CodeFieldRenderer::deferAfterPointerDispatch(std::function<void()> action)
+void CodeFieldPointerInput::deferAfterPointerDispatch(std::function<void()> action)
 {
-    QPointer<CodeFieldRenderer> self(this);
-    FrameScheduler::instance().addPostFrameCallback([self, action = std::move(action)] {
-        if (self && self->m_attached)
+    QPointer<CodeFieldRenderer> box(&m_box);
+    FrameScheduler::instance().addPostFrameCallback([box, action = std::move(action)] {
+        if (box && box->m_attached)
             action();
     });
 }
 
-void CodeFieldRenderer::setHoverNotifierDeferred(std::optional<HoverAnchor> value)
+void CodeFieldPointerInput::setHoverNotifierDeferred(std::optional<HoverAnchor> value)
 {
-    if (notifiers->hoverNotifier.value() == value)
+    if (m_box.notifiers->hoverNotifier.value() == value)
         return;
-    auto shared = notifiers;
+    auto shared = m_box.notifiers;
     deferAfterPointerDispatch([shared, value] {
         if (shared->hoverNotifier.value() != value)
             shared->hoverNotifier.setValue(value);
     });
 }
 
-void CodeFieldRenderer::onExit()
+void CodeFieldPointerInput::onExit()
 {
     m_hoverTimer->stop();
     deferAfterPointerDispatch([this] { clearDefinitionLinkHover(); });
 }
 
-void CodeFieldRenderer::handleEvent(const QMouseEvent& event)
+void CodeFieldPointerInput::handleEvent(const QMouseEvent& event)
 {
-    if (!m_attached || !m_controller)
+    if (!m_box.m_attached || !m_box.m_controller)
         return;
     const QPointF local = event.position();
     m_lastPointerPosition = local;
     m_definitionModifierHeld = EditorModifiers::of(event.modifiers()).primaryAlone();
-    const qint64 offset = getTextOffsetFromPosition(contentPointFor(local));
+    const qint64 offset = getTextOffsetFromPosition(contentPointFor(local)).value();
     switch (event.type()) {
     case QEvent::MouseMove:
         if (event.buttons() == Qt::NoButton) {
             handleHover(local, offset);
         } else if (m_dragAnchorOffset && !m_lastDownWasDoubleClick && m_pointerDownPosition) {
             const QPointF moved = local - *m_pointerDownPosition;
-            if (std::hypot(moved.x(), moved.y()) >= dragSlop) {
-                notifiers->selectionActiveNotifier.setValue(true);
-                m_controller->setSelection(TextSelection{ScalarOffset(*m_dragAnchorOffset), ScalarOffset(offset)});
+            if (std::hypot(moved.x(), moved.y()) >= CodeFieldRenderer::dragSlop) {
+                m_box.notifiers->selectionActiveNotifier.setValue(true);
+                m_box.m_controller->setSelection(TextSelection{ScalarOffset(*m_dragAnchorOffset), ScalarOffset(offset)});
             }
         }
         return;
@@ -184,9 +204,9 @@ void CodeFieldRenderer::handleEvent(const QMouseEvent& event)
     }
 }
 
-void CodeFieldRenderer::handleHover(QPointF local, qint64 offset)
+void CodeFieldPointerInput::handleHover(QPointF local, qint64 offset)
 {
-    ScrivelEditorNotifiers& n = *notifiers;
+    ScrivelEditorNotifiers& n = *m_box.notifiers;
     if (n.isHoveringPopup.value())
         return;
     if (m_definitionModifierHeld && isGoToDefinitionNavigationActive()) {
@@ -195,12 +215,12 @@ void CodeFieldRenderer::handleHover(QPointF local, qint64 offset)
         n.hoverNotifier.setValue(std::nullopt);
         n.hoverContentNotifier.setValue(std::nullopt);
         handleDefinitionLinkHover(offset);
-        markNeedsPaint();
+        m_box.markNeedsPaint();
         return;
     }
     clearDefinitionLinkHover();
     const auto [line, character] = offsetToLineChar(offset);
-    const bool overWord = isOffsetOverWord(offset);
+    const bool overWord = isOffsetOverWord(ScalarOffset(offset));
     if (const auto shown = n.hoverNotifier.value()) {
         if (shown->line == line && shown->character == character && overWord) {
             setHoverNotifierDeferred(HoverAnchor{local, line, character});
@@ -217,41 +237,39 @@ void CodeFieldRenderer::handleHover(QPointF local, qint64 offset)
         setHoverNotifierDeferred(std::nullopt);
         return;
     }
-    QPointer<CodeFieldRenderer> self(this);
     const HoverAnchor anchor{local, line, character};
-    m_hoverTimer->start(std::chrono::milliseconds(hoverDelayMs), false, [self, anchor] {
-        if (self)
-            self->setHoverNotifierDeferred(anchor);
-    });
+    // The timer is this part's own: it never fires after the part is gone.
+    m_hoverTimer->start(std::chrono::milliseconds(CodeFieldRenderer::hoverDelayMs), false,
+        [this, anchor] { setHoverNotifierDeferred(anchor); });
 }
 
-void CodeFieldRenderer::closePressPopups()
+void CodeFieldPointerInput::closePressPopups()
 {
-    ScrivelEditorNotifiers& n = *notifiers;
-    m_controller->language().closeSuggestions();
+    ScrivelEditorNotifiers& n = *m_box.notifiers;
+    m_box.m_controller->language().closeSuggestions();
     n.lspSignatureNotifier.setValue(std::nullopt);
     if (n.contextMenuOffsetNotifier.value().x() >= 0)
         n.contextMenuOffsetNotifier.setValue(QPointF(-1, -1));
 }
 
-void CodeFieldRenderer::handlePrimaryPress(const QMouseEvent& event, QPointF local, qint64 offset)
+void CodeFieldPointerInput::handlePrimaryPress(const QMouseEvent& event, QPointF local, qint64 offset)
 {
-    ScrivelController& c = *m_controller;
-    ScrivelEditorNotifiers& n = *notifiers;
-    if (!m_hasFocus)
-        Q_EMIT focusRequested();
+    ScrivelController& c = *m_box.m_controller;
+    ScrivelEditorNotifiers& n = *m_box.notifiers;
+    if (!m_box.m_hasFocus)
+        Q_EMIT m_box.focusRequested();
     m_codeActionIconTapped = false;
     m_tapArmed = false;
     closePressPopups();
 
     if (n.lspActionNotifier.value()) {
-        for (auto it = m_codeActionIconRects.cbegin(); it != m_codeActionIconRects.cend(); ++it) {
+        for (auto it = m_box.m_codeActionIconRects.cbegin(); it != m_box.m_codeActionIconRects.cend(); ++it) {
             const QRectF& r = it.value();
             if (r.left() <= local.x() && local.x() < r.right() && r.top() <= local.y() && local.y() < r.bottom()) {
                 m_codeActionIconTapped = true;
                 c.language().closeSuggestions();
-                if (isSignalConnected(QMetaMethod::fromSignal(&CodeFieldRenderer::codeActionPopupRequested)))
-                    Q_EMIT codeActionPopupRequested(it.key(), local);
+                if (m_box.isSignalConnected(QMetaMethod::fromSignal(&CodeFieldRenderer::codeActionPopupRequested)))
+                    Q_EMIT m_box.codeActionPopupRequested(it.key(), local);
                 else
                     n.codeActionPopupOffsetNotifier.setValue(local);
                 return;
@@ -259,20 +277,20 @@ void CodeFieldRenderer::handlePrimaryPress(const QMouseEvent& event, QPointF loc
         }
     }
 
-    if (local.x() < gutterColumnWidth && m_enableFolding) {
-        const double contentY = local.y() + scrollY();
+    if (local.x() < CodeFieldRenderer::gutterColumnWidth && m_box.m_enableFolding) {
+        const double contentY = local.y() + m_box.scrollY();
         if (contentY >= 0) {
-            const qint64 line = findVisibleLineByYPosition(contentY);
-            const FoldRangePtr range = getFoldRangeAtLine(line);
+            const qint64 line = m_box.m_layout->findVisibleLineByYPosition(contentY);
+            const FoldRangePtr range = m_box.getFoldRangeAtLine(line);
             if (range && range->startLine < range->endLine)
-                toggleFoldRange(range);
+                m_box.m_folding->toggleFoldRange(range);
         }
         return;
     }
 
-    Q_EMIT focusRequested();
+    Q_EMIT m_box.focusRequested();
     m_pointerDownPosition = local;
-    const qint64 snapped = getTextOffsetFromPosition(contentPointFor(local), true);
+    const qint64 snapped = getTextOffsetFromPosition(contentPointFor(local), true).value();
     const qint64 nowUs = AppClock::instance().monotonicMs() * 1000;
     // Only a press at least 32 px from the previous one needs the word test,
     // which reads the document text.
@@ -308,36 +326,36 @@ void CodeFieldRenderer::handlePrimaryPress(const QMouseEvent& event, QPointF loc
     }
 }
 
-void CodeFieldRenderer::handleContextPress(QPointF local, qint64 offset)
+void CodeFieldPointerInput::handleContextPress(QPointF local, qint64 offset)
 {
-    ScrivelController& c = *m_controller;
+    ScrivelController& c = *m_box.m_controller;
     const TextSelection selection = c.selection();
     if (selection.isCollapsed() || ScalarOffset(offset) < selection.start() || ScalarOffset(offset) > selection.end()) {
         c.clearMultiCursors();
         c.setSelection(TextSelection::collapsed(ScalarOffset(offset)));
     }
-    notifiers->contextMenuOffsetNotifier.setValue(local);
-    markNeedsPaint();
+    m_box.notifiers->contextMenuOffsetNotifier.setValue(local);
+    m_box.markNeedsPaint();
 }
 
-void CodeFieldRenderer::handleRelease(QPointF local)
+void CodeFieldPointerInput::handleRelease(QPointF local)
 {
     const bool tapped = m_tapArmed && m_pointerDownPosition
-        && std::hypot(local.x() - m_pointerDownPosition->x(), local.y() - m_pointerDownPosition->y()) < dragSlop;
+        && std::hypot(local.x() - m_pointerDownPosition->x(), local.y() - m_pointerDownPosition->y()) < CodeFieldRenderer::dragSlop;
     const std::optional<QPointF> pressedAt = m_pointerDownPosition;
     m_pointerDownPosition.reset();
     m_dragAnchorOffset.reset();
     m_tapArmed = false;
-    ScrivelEditorNotifiers& n = *notifiers;
+    ScrivelEditorNotifiers& n = *m_box.notifiers;
     n.selectionActiveNotifier.setValue(false);
     if (tapped && !m_lastDownWasDoubleClick) {
-        m_controller->language().closeSuggestions();
+        m_box.m_controller->language().closeSuggestions();
         n.lspSignatureNotifier.setValue(std::nullopt);
         n.codeActionPopupOffsetNotifier.setValue(std::nullopt);
-        if (const std::optional<DocumentColor> color = documentColorAt(*pressedAt))
-            showColorPicker(*color);
+        if (const std::optional<DocumentColor> color = m_box.documentColorAt(*pressedAt))
+            m_box.m_decor->showColorPicker(*color);
     }
-    markNeedsPaint();
-    if (!m_readOnly)
-        m_controller->notifyListeners();
+    m_box.markNeedsPaint();
+    if (!m_box.m_readOnly)
+        m_box.m_controller->notifyListeners();
 }

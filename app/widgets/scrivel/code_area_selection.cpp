@@ -4,7 +4,12 @@
 // document and UTF-16 units on a paragraph; they are converted before they
 // reach the paragraph, so a character above U+FFFF never shifts a box.
 
-#include "widgets/scrivel/code_area.h"
+#include "widgets/scrivel/code_area_painter.h"
+#include "widgets/scrivel/code_area_caret.h"
+#include "widgets/scrivel/code_area_layout.h"
+#include "widgets/scrivel/code_area_decorations.h"
+
+#include "infra/clock/app_clock.h"
 
 #include "infra/theme_helper/theme_roles.h"
 #include "services/scrivel/controller.h"
@@ -25,26 +30,48 @@ int utf16Column(const QString& lineText, qint64 column)
 
 } // namespace
 
-double CodeFieldRenderer::textLeftOnScreen(QPointF offset) const
+CodeFieldPainter::CodeFieldPainter(CodeFieldRenderer& box)
+    : m_box(box), m_bracketPauseTimer(AppClock::instance().createTimer())
 {
-    return offset.x() + gutterColumnWidth + paddingLeft - hScroll();
 }
 
-double CodeFieldRenderer::lineTopOnScreen(QPointF offset, qint64 line, bool foldsActive)
+CodeFieldPainter::~CodeFieldPainter() = default;
+
+void CodeFieldPainter::detach()
 {
-    return offset.y() + getLineYOffset(line, foldsActive) - scrollY();
+    m_bracketPauseTimer->stop();
 }
 
-ScrivelParagraphPtr CodeFieldRenderer::cachedParagraph(qint64 line)
+void CodeFieldPainter::forgetPaintRecords()
+{
+    m_lastSearchRects.clear();
+    m_lastSelectionRects.clear();
+    m_lastCaretRects.clear();
+    m_lastIndentGuides.clear();
+    m_lastRulerXs.clear();
+    m_lastBracketBoxes.clear();
+}
+
+double CodeFieldPainter::textLeftOnScreen(QPointF offset) const
+{
+    return offset.x() + CodeFieldRenderer::gutterColumnWidth + CodeFieldRenderer::paddingLeft - m_box.hScroll();
+}
+
+double CodeFieldPainter::lineTopOnScreen(QPointF offset, qint64 line, bool foldsActive)
+{
+    return offset.y() + m_box.getLineYOffset(line, foldsActive) - m_box.scrollY();
+}
+
+ScrivelParagraphPtr CodeFieldPainter::cachedParagraph(qint64 line)
 {
     bool built = false;
-    return paragraphForLine(line, m_lineWrap ? m_wrapWidth : ScrivelParagraph::unbounded, &built);
+    return m_box.m_layout->paragraphForLine(line, m_box.m_lineWrap ? m_box.m_wrapWidth : ScrivelParagraph::unbounded, &built);
 }
 
-void CodeFieldRenderer::drawSearchHighlights(
+void CodeFieldPainter::drawSearchHighlights(
     QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive)
 {
-    ScrivelController& c = *m_controller;
+    ScrivelController& c = *m_box.m_controller;
     const double textLeft = textLeftOnScreen(offset);
     const ScalarOffset documentLength = c.document().end();
     for (SearchHighlight highlight : std::as_const(c.view().searchHighlights())) {
@@ -60,7 +87,7 @@ void CodeFieldRenderer::drawSearchHighlights(
             continue;
         const QColor fill = (highlight.isCurrent ? ThemeRole::searchMatchCurrent : ThemeRole::searchMatch).toQColor();
         for (qint64 line = std::max(startLine, firstLine); line <= std::min(endLine, lastLine); ++line) {
-            if (foldsActive && isLineFolded(line))
+            if (foldsActive && m_box.m_layout->isLineFolded(line))
                 continue;
             const QString text = c.document().getLineText(line);
             const qint64 length = ScalarOffsets::scalarLength(text);
@@ -72,7 +99,7 @@ void CodeFieldRenderer::drawSearchHighlights(
             const auto paragraph = cachedParagraph(line);
             const double lineTop = lineTopOnScreen(offset, line, foldsActive);
             for (const QRectF& box : paragraph->getBoxesForRange(utf16Column(text, from), utf16Column(text, to))) {
-                const QRectF rect(textLeft + box.left(), lineTop + box.top(), box.width(), m_lineHeight);
+                const QRectF rect(textLeft + box.left(), lineTop + box.top(), box.width(), m_box.m_lineHeight);
                 painter.fillRect(rect, fill);
                 m_lastSearchRects.append(rect);
             }
@@ -80,34 +107,34 @@ void CodeFieldRenderer::drawSearchHighlights(
     }
 }
 
-void CodeFieldRenderer::drawLineHighlight(
+void CodeFieldPainter::drawLineHighlight(
     QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive)
 {
-    if (!m_flashLine || *m_flashLine < firstLine || *m_flashLine > lastLine)
+    if (!m_box.m_flashLine || *m_box.m_flashLine < firstLine || *m_box.m_flashLine > lastLine)
         return;
-    if (foldsActive && isLineFolded(*m_flashLine))
+    if (foldsActive && m_box.m_layout->isLineFolded(*m_box.m_flashLine))
         return;
-    const double alpha = lineFlashAlpha();
+    const double alpha = m_box.m_caret->lineFlashAlpha();
     if (alpha <= 0) {
-        m_flashLine.reset();
+        m_box.m_flashLine.reset();
         return;
     }
-    QColor color = textColorOr(ThemeRole::lineFlash);
+    QColor color = m_box.textColorOr(ThemeRole::lineFlash);
     color.setAlphaF(float(alpha));
-    const double height = m_lineWrap ? getWrappedLineHeight(*m_flashLine) : m_lineHeight;
-    painter.fillRect(QRectF(textLeftOnScreen(offset), lineTopOnScreen(offset, *m_flashLine, foldsActive),
-                         textAreaWidth(), height),
+    const double height = m_box.m_lineWrap ? m_box.m_layout->getWrappedLineHeight(*m_box.m_flashLine) : m_box.m_lineHeight;
+    painter.fillRect(QRectF(textLeftOnScreen(offset), lineTopOnScreen(offset, *m_box.m_flashLine, foldsActive),
+                         m_box.textAreaWidth(), height),
         color);
 }
 
-void CodeFieldRenderer::drawSelection(
+void CodeFieldPainter::drawSelection(
     QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive, bool documentColorLinesOnly)
 {
-    ScrivelController& c = *m_controller;
+    ScrivelController& c = *m_box.m_controller;
     const TextSelection selection = c.selection();
     if (selection.isCollapsed())
         return;
-    const QColor fill = QColor::fromRgba(m_selectionStyle.selectionColor);
+    const QColor fill = QColor::fromRgba(m_box.m_selectionStyle.selectionColor);
     const ScalarOffset start = std::clamp(selection.start(), ScalarOffset(0), c.document().end());
     const ScalarOffset end = std::clamp(selection.end(), start, c.document().end());
     const qint64 startLine = c.document().getLineAtOffset(start);
@@ -116,7 +143,7 @@ void CodeFieldRenderer::drawSelection(
         return;
     const double textLeft = textLeftOnScreen(offset);
     for (qint64 line = std::max(startLine, firstLine); line <= std::min(endLine, lastLine); ++line) {
-        if (foldsActive && isLineFolded(line))
+        if (foldsActive && m_box.m_layout->isLineFolded(line))
             continue;
         const bool hasChips = !c.language().documentColors().isEmpty()
             && std::any_of(c.language().documentColors().cbegin(), c.language().documentColors().cend(),
@@ -135,7 +162,7 @@ void CodeFieldRenderer::drawSelection(
             const auto paragraph = cachedParagraph(line);
             // Colour chips push the text right: a box starts after the chips
             // at or before its left edge and ends after those before its right.
-            const QList<ColorChipSlot> chips = hasChips ? colorChipsForLine(line, text, *paragraph) : QList<ColorChipSlot>{};
+            const QList<ColorChipSlot> chips = hasChips ? m_box.m_decor->colorChipsForLine(line, text, *paragraph) : QList<ColorChipSlot>{};
             auto chipShift = [&chips](double x, bool inclusive) {
                 double shift = 0;
                 for (const ColorChipSlot& chip : chips) {
@@ -148,13 +175,13 @@ void CodeFieldRenderer::drawSelection(
                 if (!chips.isEmpty())
                     box = QRectF(QPointF(box.left() + chipShift(box.left(), true), box.top()),
                         QPointF(box.right() + chipShift(box.right(), false), box.bottom()));
-                const QRectF rect(textLeft + box.left(), lineTop + box.top(), box.width(), m_lineHeight);
+                const QRectF rect(textLeft + box.left(), lineTop + box.top(), box.width(), m_box.m_lineHeight);
                 painter.fillRect(rect, fill);
                 m_lastSelectionRects.append(rect);
             }
         } else if (from >= to && line < endLine) {
             // Nothing of the line is selected but its line break is.
-            const QRectF rect(textLeft, lineTop, selectedLineBreakWidth, m_lineHeight);
+            const QRectF rect(textLeft, lineTop, CodeFieldRenderer::selectedLineBreakWidth, m_box.m_lineHeight);
             painter.fillRect(rect, fill);
             m_lastSelectionRects.append(rect);
         }
@@ -162,13 +189,13 @@ void CodeFieldRenderer::drawSelection(
     updateSelectionHandleRects(offset, start, end, startLine, endLine, foldsActive);
 }
 
-void CodeFieldRenderer::updateSelectionHandleRects(
+void CodeFieldPainter::updateSelectionHandleRects(
     QPointF offset, ScalarOffset start, ScalarOffset end, qint64 startLine, qint64 endLine, bool foldsActive)
 {
-    ScrivelController& c = *m_controller;
-    const double r = std::clamp(m_lineHeight / 2, 6.0, 12.0);
+    ScrivelController& c = *m_box.m_controller;
+    const double r = std::clamp(m_box.m_lineHeight / 2, 6.0, 12.0);
     const double side = 2 * r * 1.2;
-    const double fontSize = m_textStyle.fontSize.value_or(14);
+    const double fontSize = m_box.m_textStyle.fontSize.value_or(14);
     auto square = [&](ScalarOffset at, qint64 line, double towards) {
         const QString text = c.document().getLineText(line);
         double caretX = 0;
@@ -177,60 +204,60 @@ void CodeFieldRenderer::updateSelectionHandleRects(
         if (!text.isEmpty()) {
             const int index = utf16Column(text, column);
             if (index >= 1) {
-                const QList<QRectF> boxes = paragraphForCaret(line, text)->getBoxesForRange(0, index);
+                const QList<QRectF> boxes = m_box.m_caret->paragraphForCaret(line, text)->getBoxesForRange(0, index);
                 if (!boxes.isEmpty()) {
                     caretX = boxes.last().right();
                     rowTop = boxes.last().top();
                 }
             }
         }
-        caretX += colorBoxOffsetForLine(line, column);
+        caretX += m_box.m_decor->colorBoxOffsetForLine(line, column);
         const QPointF centre(textLeftOnScreen(offset) + caretX + towards * fontSize / 2,
-            lineTopOnScreen(offset, line, foldsActive) + rowTop + m_lineHeight + r);
+            lineTopOnScreen(offset, line, foldsActive) + rowTop + m_box.m_lineHeight + r);
         return QRectF(centre.x() - side / 2, centre.y() - side / 2, side, side);
     };
-    m_startHandleRect = square(start, startLine, -1);
-    m_endHandleRect = square(end, endLine, 1);
+    m_box.m_startHandleRect = square(start, startLine, -1);
+    m_box.m_endHandleRect = square(end, endLine, 1);
 }
 
-void CodeFieldRenderer::drawImeComposition(QPainter& painter, QPointF offset, bool foldsActive)
+void CodeFieldPainter::drawImeComposition(QPainter& painter, QPointF offset, bool foldsActive)
 {
-    m_imeCompositionCaretDx = 0;
-    m_imeCompositionWidth = 0;
-    ScrivelController& c = *m_controller;
+    m_box.m_imeCompositionCaretDx = 0;
+    m_box.m_imeCompositionWidth = 0;
+    ScrivelController& c = *m_box.m_controller;
     if (!c.view().composition() || c.view().composition()->composingText.isEmpty())
         return;
     ImeComposition composition = *c.view().composition();
     composition.offset = std::clamp(composition.offset, ScalarOffset(0), c.document().end());
     const qint64 line = c.document().getLineAtOffset(composition.offset);
-    if (foldsActive && isLineFolded(line))
+    if (foldsActive && m_box.m_layout->isLineFolded(line))
         return;
     const double lineTop = lineTopOnScreen(offset, line, foldsActive);
-    if (lineTop + m_lineHeight < offset.y() || lineTop > offset.y() + viewportHeight())
+    if (lineTop + m_box.m_lineHeight < offset.y() || lineTop > offset.y() + m_box.viewportHeight())
         return;
     const QString text = c.document().getLineText(line);
     const qint64 length = ScalarOffsets::scalarLength(text);
     const qint64 column = std::clamp<qint64>(composition.offset - c.document().getLineStartOffset(line), 0, length);
-    const auto paragraph = paragraphForCaret(line, text);
+    const auto paragraph = m_box.m_caret->paragraphForCaret(line, text);
     double anchorX = 0;
     double rowTop = 0;
     if (!text.isEmpty() && column > 0) {
         const QList<QRectF> boxes = paragraph->getBoxesForRange(0, utf16Column(text, column));
         if (!boxes.isEmpty()) {
             anchorX = boxes.last().right();
-            rowTop = std::max(0.0, std::floor(((boxes.last().top() + boxes.last().bottom()) / 2) / m_lineHeight))
-                * m_lineHeight;
+            rowTop = std::max(0.0, std::floor(((boxes.last().top() + boxes.last().bottom()) / 2) / m_box.m_lineHeight))
+                * m_box.m_lineHeight;
         }
     }
     const double x = textLeftOnScreen(offset) + anchorX;
     const double y = lineTop + rowTop;
-    const QColor textColor = textColorOr(ThemeRole::editorDecorationInk);
+    const QColor textColor = m_box.textColorOr(ThemeRole::editorDecorationInk);
     QColor cover = ThemeRole::editorDecorationGround;
-    const auto root = m_theme.find(QStringLiteral("root"));
-    if (root != m_theme.end() && root->second.backgroundColor)
+    const auto root = m_box.m_theme.find(QStringLiteral("root"));
+    if (root != m_box.m_theme.end() && root->second.backgroundColor)
         cover = *root->second.backgroundColor;
 
-    ScrivelParagraph::Style style = paragraphStyle();
+    ScrivelParagraph::Style style = m_box.paragraphStyle();
     style.color = textColor;
     QTextCharFormat underline;
     underline.setFontUnderline(true);
@@ -241,14 +268,14 @@ void CodeFieldRenderer::drawImeComposition(QPainter& painter, QPointF offset, bo
     const ScrivelParagraph composed(composing, style, ScrivelParagraph::unbounded,
         {QTextLayout::FormatRange{0, int(composing.size()), underline}});
     const double w = composed.maxIntrinsicWidth();
-    painter.fillRect(QRectF(x, y, w + 2 + std::max(0.0, paragraph->maxIntrinsicWidth() - anchorX), m_lineHeight), cover);
-    paintParagraph(painter, composed, QPointF(x, y));
+    painter.fillRect(QRectF(x, y, w + 2 + std::max(0.0, paragraph->maxIntrinsicWidth() - anchorX), m_box.m_lineHeight), cover);
+    m_box.paintParagraph(painter, composed, QPointF(x, y));
     const int columnUtf16 = utf16Column(text, column);
     if (columnUtf16 < text.size()) {
-        ScrivelParagraph::Style plain = paragraphStyle();
+        ScrivelParagraph::Style plain = m_box.paragraphStyle();
         plain.color = textColor;
         const ScrivelParagraph rest(text.mid(columnUtf16), plain);
-        paintParagraph(painter, rest, QPointF(x + w, y));
+        m_box.paintParagraph(painter, rest, QPointF(x + w, y));
     }
     double caretDx = 0;
     const int cursor = std::clamp(composition.caretInComposition, 0, int(composing.size()));
@@ -257,32 +284,89 @@ void CodeFieldRenderer::drawImeComposition(QPainter& painter, QPointF offset, bo
         if (!boxes.isEmpty())
             caretDx = boxes.last().right();
     }
-    m_imeCompositionCaretDx = caretDx;
-    m_imeCompositionWidth = w;
-    if (m_hasFocus && m_caretBlink->value() > 0.5) {
-        const QRectF caret(x + caretDx, y, caretWidth, m_lineHeight);
-        painter.fillRect(caret, QColor::fromRgba(m_selectionStyle.cursorColor));
+    m_box.m_imeCompositionCaretDx = caretDx;
+    m_box.m_imeCompositionWidth = w;
+    if (m_box.m_hasFocus && m_box.m_caretBlink->value() > 0.5) {
+        const QRectF caret(x + caretDx, y, CodeFieldRenderer::caretWidth, m_box.m_lineHeight);
+        painter.fillRect(caret, QColor::fromRgba(m_box.m_selectionStyle.cursorColor));
         m_lastCaretRects.append(caret);
     }
 }
 
-void CodeFieldRenderer::paintCarets(QPainter& painter, QPointF offset)
+void CodeFieldPainter::paintCarets(QPainter& painter, QPointF offset)
 {
-    ScrivelController& c = *m_controller;
-    const QColor color = QColor::fromRgba(m_selectionStyle.cursorColor);
+    ScrivelController& c = *m_box.m_controller;
+    const QColor color = QColor::fromRgba(m_box.m_selectionStyle.cursorColor);
     const double textLeft = textLeftOnScreen(offset);
     auto draw = [&](const CaretInfo& caret) {
-        const QRectF rect(textLeft + caret.offset.x(), offset.y() + caret.offset.y() - scrollY(), caretWidth,
+        const QRectF rect(textLeft + caret.offset.x(), offset.y() + caret.offset.y() - m_box.scrollY(), CodeFieldRenderer::caretWidth,
                           caret.height);
         painter.fillRect(rect, color);
         m_lastCaretRects.append(rect);
     };
-    draw(getCaretInfo());
+    draw(m_box.m_caret->getCaretInfo());
     const qint64 count = c.document().lineCount();
     const qint64 length = c.document().length();
     for (const MultiCursor& cursor : c.multiCursors()) {
         const qint64 line = std::clamp<qint64>(cursor.line, 0, std::max<qint64>(0, count - 1));
         const qint64 at = std::clamp<qint64>(c.document().getLineStartOffset(line).value() + cursor.character, 0, length);
-        draw(getCaretInfoAtOffset(at));
+        draw(m_box.m_caret->getCaretInfoAtOffset(at));
     }
+}
+
+// --- The box's side ---
+
+bool CodeFieldRenderer::bracketHighlightPaused() const
+{
+    return m_painter->bracketHighlightPaused();
+}
+
+std::optional<std::pair<qint64, qint64>> CodeFieldRenderer::Testing::bracketPairAtCursor()
+{
+    return m_renderer.m_painter->getBracketPairAtCursor();
+}
+
+const QMap<qint64, QColor>& CodeFieldRenderer::Testing::lastLineNumberColors() const
+{
+    return m_renderer.m_painter->m_lastLineNumberColors;
+}
+
+const QMap<qint64, bool>& CodeFieldRenderer::Testing::lastFoldIcons() const
+{
+    return m_renderer.m_painter->m_lastFoldIcons;
+}
+
+double CodeFieldRenderer::Testing::lastLineNumberLeft(qint64 line) const
+{
+    return m_renderer.m_painter->m_lastLineNumberLeft.value(line, -1);
+}
+
+const QList<CodeFieldRenderer::PaintedGuide>& CodeFieldRenderer::Testing::lastIndentGuides() const
+{
+    return m_renderer.m_painter->m_lastIndentGuides;
+}
+
+const QList<double>& CodeFieldRenderer::Testing::lastRulerXs() const
+{
+    return m_renderer.m_painter->m_lastRulerXs;
+}
+
+const QList<QRectF>& CodeFieldRenderer::Testing::lastBracketBoxes() const
+{
+    return m_renderer.m_painter->m_lastBracketBoxes;
+}
+
+const QList<QRectF>& CodeFieldRenderer::Testing::lastSelectionRects() const
+{
+    return m_renderer.m_painter->m_lastSelectionRects;
+}
+
+const QList<QRectF>& CodeFieldRenderer::Testing::lastSearchRects() const
+{
+    return m_renderer.m_painter->m_lastSearchRects;
+}
+
+const QList<QRectF>& CodeFieldRenderer::Testing::lastCaretRects() const
+{
+    return m_renderer.m_painter->m_lastCaretRects;
 }

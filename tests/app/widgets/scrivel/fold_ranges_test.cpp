@@ -1,29 +1,17 @@
-// Fold ranges of the render box (where they come from, in order of
-// precedence) and fold commands: nested folds, the caret, the 160 ms motion,
-// the placeholder chip and the band of a folded header.
+// Folding in the render box: the server's ranges taken over with their
+// folded state, and fold commands: nested folds, the caret, the 160 ms
+// motion, the placeholder chip and the band of a folded header.
 
 #include "render_fixture.h"
 
 #include "services/scrivel/fold_motion_helper.h"
-#include "kernels/text_store/core_runtime.h"
-#include "support/process_wait.h"
 
 #include <QImage>
 #include <QPainter>
-#include <QThreadPool>
-
-#include <future>
 
 namespace {
 
 constexpr double foldRowHeight = ScrivelParagraph::defaultLineHeight;
-
-std::optional<std::pair<qint64, qint64>> lines(const FoldRangePtr& range)
-{
-    if (!range)
-        return std::nullopt;
-    return std::pair{range->startLine, range->endLine};
-}
 
 FoldRangePtr foldedRange(qint64 start, qint64 end, bool folded = true)
 {
@@ -44,44 +32,6 @@ protected:
     }
     FoldRangePtr at(qint64 line) { return internals().getOrComputeFoldRange(line); }
 };
-
-TEST_F(FoldFixture, PerLineRangesComeFromBracketsThenIndentationThenTags)
-{
-    struct Case {
-        const char* name;
-        const char* text;
-        qint64 line;
-        std::optional<std::pair<qint64, qint64>> range;
-    };
-    const Case cases[] = {
-        {"paren and brace closed together", "run({\n  a,\n  b,\n});\nz", 0, std::pair{0, 3}},
-        {"header parens close, brace later", "void f(int a) {\n  x();\n}\n", 0, std::pair{0, 2}},
-        {"brackets inside strings count", "s = '{';\nt\n}", 0, std::pair{0, 2}},
-        {"unmatched brace", "f {\n  a\n", 0, std::nullopt},
-        {"colon block stops before blank tail", "if x:\n  a\n\n  b\n\n\nc", 0, std::pair{0, 3}},
-        {"colon followed by blanks only", "if x:\n\n\n", 0, std::nullopt},
-        {"colon header whose brackets close", "case f(a,\n  b):\n  c\nd", 0, std::pair{0, 1}},
-        {"colon header with a bracket left open", "a = { [ :\n    b\n    c\n}\nd", 0, std::pair{0, 2}},
-        {"nested tags of the same name", "<div class=\"a\">\n  <div>\n  </div>\n</div>", 0, std::pair{0, 3}},
-        {"self-closing tag", "<br/>\n<p>\n", 0, std::nullopt},
-        {"comment end", "<!-- note -->\nx", 0, std::nullopt},
-        {"bare opening tag", "<section>\n  text\n</section>", 0, std::pair{0, 2}},
-        {"plain line", "plain\n{\n}", 0, std::nullopt},
-    };
-    for (const Case& c : cases) {
-        open(QString::fromUtf8(c.text));
-        EXPECT_EQ(lines(at(c.line)), c.range) << c.name;
-        EXPECT_TRUE(internals().foldRanges().count(c.line)) << c.name << ": remembered, also when none";
-    }
-
-    // One scan stores the inner ranges it closed on the way.
-    open(QStringLiteral("a {\n  b {\n    c\n  }\n}"));
-    EXPECT_EQ(lines(at(0)), (std::pair<qint64, qint64>{0, 4}));
-    EXPECT_EQ(lines(internals().foldRanges().at(1)), (std::pair<qint64, qint64>{1, 3}));
-
-    EXPECT_EQ(CodeFieldRenderer::Testing::extractOpeningTagName(QStringLiteral("  <my-el x='1'>  ")), "my-el");
-    EXPECT_FALSE(CodeFieldRenderer::Testing::extractOpeningTagName(QStringLiteral("<a>text</a>")));
-}
 
 TEST_F(FoldFixture, ServerRangesWinAndAreAdoptedWithTheirFoldedState)
 {
@@ -110,53 +60,6 @@ TEST_F(FoldFixture, ServerRangesWinAndAreAdoptedWithTheirFoldedState)
     session().setLspFoldRanges(std::nullopt);
     controller->notifyListeners();
     EXPECT_TRUE(internals().foldRanges().empty());
-}
-
-TEST_F(FoldFixture, LargeDocumentsWaitForTheNativePassAndDropAStaleOne)
-{
-    QStringList text;
-    for (int i = 0; i < 3334; ++i)
-        text << QStringLiteral("f() {") << QStringLiteral("  x();") << QStringLiteral("}");
-    open(text.join('\n')); // 10 002 lines
-    EXPECT_FALSE(at(0)) << "no per-line computation above 10 000 lines";
-    EXPECT_FALSE(internals().foldRanges().count(0));
-    advance(299);
-    drainEvents();
-    EXPECT_FALSE(internals().foldComputationRunning());
-    EXPECT_FALSE(internals().foldRanges().count(0));
-    advance(1);
-    ASSERT_TRUE(waitUntil([&] { return !internals().foldComputationRunning() && internals().foldRanges().count(0); }));
-    EXPECT_EQ(lines(at(0)), (std::pair<qint64, qint64>{0, 1}));
-    EXPECT_EQ(lines(at(9999)), (std::pair<qint64, qint64>{9999, 10000}));
-    EXPECT_FALSE(at(1)) << "a line without a fold";
-    advance(300);
-    EXPECT_FALSE(internals().foldComputationRunning()) << "the same text is not folded again";
-
-    // An edit while the pass runs: its answer is for another text. The core's
-    // worker is held so that the pass is still running when the edit comes (a
-    // worker that finished first would hand its answer over at once).
-    QThreadPool& worker = scrivel_native::requireRuntime().worker();
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    for (int i = 0; i < worker.maxThreadCount(); ++i)
-        worker.start([released] { released.wait(); });
-    internals().foldRanges().clear();
-    internals().runAsyncFoldComputation();
-    const bool running = internals().foldComputationRunning();
-    controller->replaceRange(ScalarOffset(0), ScalarOffset(0), QStringLiteral("\n"));
-    internals().foldRanges().clear();
-    release.set_value();
-    ASSERT_TRUE(running);
-    ASSERT_TRUE(waitUntil([&] { return !internals().foldComputationRunning(); }));
-    EXPECT_TRUE(internals().foldRanges().empty()) << "the stale answer is dropped";
-
-    // With server ranges the native pass never runs.
-    session().setLspFoldRanges(FoldingMap{{1, foldedRange(1, 2, false)}});
-    controller->notifyListeners();
-    EXPECT_EQ(lines(at(1)), (std::pair<qint64, qint64>{1, 2}));
-    at(5);
-    advance(1000);
-    EXPECT_FALSE(internals().foldComputationRunning());
 }
 
 TEST_F(FoldFixture, TogglingMovesTheCaretOutAndRestoresNestedFolds)

@@ -1,0 +1,65 @@
+#pragma once
+// Folding as the render box shows it: a toggle (the caret leaves the body,
+// nested folds come back), the 160 ms motion of the body, the placeholder
+// chip after a folded header and the band behind it. The ranges themselves
+// are the document's fold table.
+
+#include "widgets/scrivel/code_area.h"
+
+class CodeFieldFolding {
+public:
+    explicit CodeFieldFolding(CodeFieldRenderer& box);
+    ~CodeFieldFolding();
+
+    // The window asks for reduced motion: folds switch without animation.
+    void setReducedMotion(bool reduced) { m_reducedMotion = reduced; }
+    bool foldMotionActive() const { return m_foldMotionActive; }
+    // The range whose body moves, while it moves, and whether it folds.
+    const FoldRangePtr& motionRange() const { return m_foldMotionRange; }
+    bool motionIsFold() const { return m_foldMotionIsFold; }
+    // A paint starts: the chips of the last one are forgotten.
+    void forgetPaintRecords();
+
+    void addFoldRange(FoldRangePtr range);
+    void clampScrollAfterFold();
+    void drawFoldMotionCollapsedBody(QPainter& painter, QPointF offset);
+    void drawFoldMotionCollapsedGutterNumbers(
+        const QFont& font, QPainter& painter, QColor color, QPointF offset, double fontSize);
+    void drawFoldPlaceholderChip(QPainter& painter, const FoldRange& range, const ScrivelParagraph& paragraph,
+        const QString& text, QPointF offset, double contentY);
+    void drawFoldedLineHighlights(QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive);
+    // Opens the clip of an unfolding body at its first line (a save the
+    // caller closes when clipOpen is still set after its loop) and closes it
+    // after the body; false for a body line while nothing of it shows yet.
+    bool enterFoldMotionBody(QPainter& painter, QPointF offset, bool forGutter, qint64 line, bool& clipOpen);
+    double foldMotionPaintYDeltaAfterLine(qint64 line) const;
+    double foldMotionRemainder() const;
+    void stopFoldMotion();
+    void toggleFold(qint64 line);
+    void toggleFoldRange(const FoldRangePtr& range);
+
+private:
+    friend class CodeFieldRenderer::Testing;
+
+    ScrivelParagraphPtr buildFoldChipParagraph(const QString& label, QColor color) const;
+    std::optional<QRectF> foldMotionBodyClipRect(QPointF offset, bool forGutter);
+    double foldMotionClipHeight() const;
+    void moveCaretOutOfFold(const FoldRange& range);
+    std::vector<qint64> movingFoldLines(const FoldRange& range);
+    void onFoldMotionTick(qint64 timeStampUs);
+    void requestFoldMotionFrame();
+    void startFoldMotion(std::vector<qint64> lines, bool isFold, FoldRangePtr range, double height);
+
+    CodeFieldRenderer& m_box;
+    bool m_foldMotionActive = false;
+    double m_foldMotionHeight = 0;
+    bool m_foldMotionIsFold = false;
+    std::set<qint64> m_foldMotionLineSet;
+    std::vector<qint64> m_foldMotionLines;
+    double m_foldMotionProgress = 1.0;
+    FoldRangePtr m_foldMotionRange;
+    std::optional<qint64> m_foldMotionStartUs;
+    std::unique_ptr<AppTimer> m_foldMotionTimer;
+    QList<CodeFieldRenderer::PaintedFoldChip> m_lastFoldChips;
+    bool m_reducedMotion = false;
+};

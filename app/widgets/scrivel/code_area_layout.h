@@ -1,0 +1,59 @@
+#pragma once
+// The render box's layout cache: lines to visual rows (the layout map),
+// wrapped heights and their estimate past the exactly measured lines, line
+// tops with folds and the fold motion, the lines hidden by folds, and the
+// per-line width, height and paragraph caches.
+
+#include "widgets/scrivel/code_area.h"
+
+class CodeFieldLayout {
+public:
+    explicit CodeFieldLayout(CodeFieldRenderer& box);
+    ~CodeFieldLayout();
+
+    ScrivelParagraphPtr buildHighlightedParagraph(qint64 line, const QString& text, double width) const;
+    ScrivelParagraphPtr buildParagraph(const QString& text, double width) const;
+    void clearFromLine(qint64 line);
+    void clearLineCaches();
+    void ensureFoldedLineCacheValid();
+    void ensureLayoutMap();
+    double estimateWrappedHeight(qint64 count);
+    qint64 findVisibleLineByYPosition(double y);
+    qint64 firstVisibleLineAtY(bool foldsActive, double y);
+    double getLineWidth(qint64 line);
+    double getLineYOffset(qint64 line, bool foldsActive);
+    qint64 getScrollbarLineNumberAtScrollOffset(double y);
+    double getWrappedLineHeight(qint64 line);
+    bool hasActiveFolds();
+    qint64 hiddenLinesBelow(qint64 line);
+    bool isLineFolded(qint64 line);
+    void markFoldedLinesDirty();
+    ScrivelParagraphPtr paragraphForLine(qint64 line, double layoutWidth, bool* built);
+    void pruneViewportCaches(qint64 firstLine, qint64 lastLine);
+    void rebuildFoldedLineCache();
+    // Marks the map to be built whole; ensureLayoutMap builds it before a read.
+    void rebuildLayoutMap();
+    // The paragraph of a line the line caches do not hold (the line being
+    // typed), kept for one version of the text: the caret's placement after
+    // a keystroke and the paint of that keystroke lay it out once.
+    ScrivelParagraphPtr uncachedLineParagraph(qint64 line, const QString& text, double width);
+    void updateLayoutMapLine(qint64 line);
+    VisibleLineRange visibleLineRange(double scrollY, double viewportHeight);
+
+private:
+    // The text path patches the map and the line caches as lines change.
+    friend class CodeFieldRenderer;
+    friend class CodeFieldRenderer::Testing;
+
+    CodeFieldRenderer& m_box;
+    bool m_foldedLineCacheDirty = true;
+    std::set<qint64> m_foldedLines;
+    std::vector<qint64> m_foldedLinesSorted;
+    bool m_hasActiveFoldsCached = false;
+    LayoutMap m_layoutMap;
+    bool m_layoutMapStale = false;
+    CodeFieldRenderer::LayoutMapStats m_layoutMapStats;
+    QHash<qint64, double> m_lineHeightCache;
+    QHash<qint64, double> m_lineWidthCache;
+    CodeFieldRenderer::UncachedLineParagraph m_uncachedLineParagraph;
+};

@@ -1,0 +1,69 @@
+#pragma once
+// The render box's painter of what lies around the text: selections, search
+// matches, the caret and the current line's band, the composition overlay
+// (code_area_selection.cpp), indent guides, column rulers and bracket boxes
+// (code_area_guides.cpp), and the gutter (code_area_gutter.cpp). It keeps
+// what the last paint drew for the render checks.
+
+#include "widgets/scrivel/code_area.h"
+
+class CodeFieldPainter {
+public:
+    explicit CodeFieldPainter(CodeFieldRenderer& box);
+    ~CodeFieldPainter();
+
+    // Stops the bracket boxes' pause.
+    void detach();
+    // A paint starts: what the last one drew is forgotten.
+    void forgetPaintRecords();
+
+    ScrivelParagraphPtr cachedParagraph(qint64 line);
+    void drawBracketHighlight(QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive,
+        QColor color);
+    void drawColumnRulers(QPainter& painter, QPointF offset, QColor color);
+    void drawGutter(QPainter& painter, QPointF offset, qint64 lineCount, double scrollY, double viewportBottom);
+    void drawImeComposition(QPainter& painter, QPointF offset, bool foldsActive);
+    void drawIndentGuides(QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive,
+        QColor color);
+    void drawLineHighlight(QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive);
+    void drawSearchHighlights(QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive);
+    void drawSelection(QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive,
+        bool documentColorLinesOnly = false);
+    std::optional<std::pair<qint64, qint64>> getBracketPairAtCursor();
+    double lineTopOnScreen(QPointF offset, qint64 line, bool foldsActive);
+    void paintCarets(QPainter& painter, QPointF offset);
+    void pauseBracketHighlightDuringTyping();
+    bool bracketHighlightPaused() const { return m_bracketHighlightPaused; }
+    double textLeftOnScreen(QPointF offset) const;
+
+private:
+    friend class CodeFieldRenderer::Testing;
+
+    void drawBracketBox(QPainter& painter, QPointF offset, qint64 bracketOffset, qint64 line, bool foldsActive,
+        QColor color);
+    void drawFoldIcon(QPainter& painter, QPointF offset, bool folded, QColor color, double fontSize, double y);
+    std::optional<qint64> findMatchingBracket(qint64 offset);
+    static int measureLeadingIndentColumns(const QString& text);
+    double measureLeadingIndentWidth(const QString& text, int leadingColumns) const;
+    double measureTextColumnWidth(int columns) const;
+    static bool shouldShortenGuideToPreviousLine(const QString& text);
+    void updateSelectionHandleRects(QPointF offset, ScalarOffset start, ScalarOffset end, qint64 startLine, qint64 endLine,
+        bool foldsActive);
+
+    CodeFieldRenderer& m_box;
+    bool m_bracketHighlightPaused = false;
+    std::unique_ptr<AppTimer> m_bracketPauseTimer;
+    QList<QRectF> m_lastBracketBoxes;
+    QList<QRectF> m_lastCaretRects;
+    QMap<qint64, bool> m_lastFoldIcons;
+    QList<CodeFieldRenderer::PaintedGuide> m_lastIndentGuides;
+    QMap<qint64, QColor> m_lastLineNumberColors;
+    QMap<qint64, double> m_lastLineNumberLeft;
+    QList<double> m_lastRulerXs;
+    QList<QRectF> m_lastSearchRects;
+    QList<QRectF> m_lastSelectionRects;
+    QString m_lineNumberFontKey;
+    // Laid-out line numbers of the last paints, by number, for the font
+    // they were laid out in; the gutter redraws them every paint.
+    QHash<qint64, QStaticText> m_lineNumberTexts;
+};
