@@ -257,7 +257,7 @@ QList<QVariantMap> MessageFirestorePersistenceHelper::primaryMessageDocs(const Q
 }
 
 QCoro::Task<QList<QVariantMap>> MessageFirestorePersistenceHelper::fetchAllPrimaryMessageDocsDesc(
-    QString collectionPath, bool includeCreatedAtOrder)
+    QString collectionPath, bool includeCreatedAtOrder, FirstPage firstPage)
 {
     FirestorePageOptions options;
     options.orderings = includeCreatedAtOrder ? primaryMessageQueryOrderings()
@@ -267,9 +267,10 @@ QCoro::Task<QList<QVariantMap>> MessageFirestorePersistenceHelper::fetchAllPrima
     // Each page's primaries and their times are taken as the page comes,
     // while its maps are at hand.
     TimedMaps timed;
-    for (;;) {
-        auto request = CRUDFirestore::instance().getDocumentsConditionsPage(collectionPath, conditions,
-                                                                            primaryPageSize, options);
+    for (bool first = true;; first = false) {
+        const int pageSize = first ? primaryPageSize : laterPrimaryPageSize;
+        auto request = CRUDFirestore::instance().getDocumentsConditionsPage(collectionPath, conditions, pageSize,
+                                                                            options);
         std::optional<FirestorePageResult> page = co_await request;
         if (!page)
             break;
@@ -279,6 +280,8 @@ QCoro::Task<QList<QVariantMap>> MessageFirestorePersistenceHelper::fetchAllPrima
             timed.times.push_back(sortTimeOf(map));
             timed.maps.append(std::move(map));
         }
+        if (first && firstPage && includeCreatedAtOrder && page->hasMore)
+            firstPage(timed.maps);
         if (!page->hasMore)
             break;
         options.startAfter = page->lastDocument;
