@@ -388,7 +388,9 @@ void AiAssistantTranscriptLoader::publishMergedChatMessages(const std::optional<
     const bool wasLoading = m_chats.m_messagesLoading;
     m_chats.m_messagesLoading = false;
     if (changed || wasLoading) {
-        if (runHeavySideEffects && !result.isEmpty())
+        // The newest answers' parses start with the first page of a long chat
+        // too, before its rows are built.
+        if ((runHeavySideEffects || !complete) && !result.isEmpty())
             m_delivery.prefetchRecentAssistantDisplayParses();
         m_host.notifyUi();
     }

@@ -162,7 +162,10 @@ void AiChatMessageListWidget::setRows(const std::optional<QString>& chatId, cons
     const int previousCount = childCount();
     const bool rebuild = chatChanged || previousCount != std::max(messageCount, int(rows.size())) + (streamingRow ? 1 : 0)
                          || fingerprint != m_fingerprint;
-    if (rebuild && !chatChanged)
+    // Rows that come in above the first one (older pages) while the list
+    // follows the end must not take it away from the end.
+    const bool cameAbove = !m_keys.isEmpty() && !rows.isEmpty() && rows.first().message.uid != m_keys.first();
+    if (rebuild && !chatChanged && (cameAbove || !(m_follow && m_follow->isStuck())))
         keepTopRowAnchored();
     m_rows = rows;
     m_messageCount = std::max(messageCount, int(rows.size()));
@@ -212,7 +215,7 @@ void AiChatMessageListWidget::setRows(const std::optional<QString>& chatId, cons
 void AiChatMessageListWidget::keepTopRowAnchored()
 {
     m_anchorKey.reset();
-    if (!m_laidOut || (m_follow && m_follow->isStuck()) || m_tops.isEmpty() || m_keys.size() != m_tops.size())
+    if (!m_laidOut || m_tops.isEmpty() || m_keys.size() != m_tops.size())
         return;
     const double offset = verticalScrollBar()->value();
     const auto below = std::upper_bound(m_tops.cbegin(), m_tops.cend(), offset - 1);
@@ -320,8 +323,10 @@ void AiChatMessageListWidget::relayout()
     // a scroll costs the rows in view, not the length of the chat.
     int anchor = -1;
     double anchorShift = 0;
+    // A list that follows the end stays at the end when rows come in above
+    // it (older pages), whatever the follow does after.
     const bool following = m_follow && m_follow->isStuck();
-    if (m_laidOut && !following) {
+    if (m_laidOut && (!following || m_anchorKey)) {
         if (m_anchorKey) {
             anchor = m_indexOfKey.value(m_anchorKey->first, -1);
             anchorShift = m_anchorKey->second;

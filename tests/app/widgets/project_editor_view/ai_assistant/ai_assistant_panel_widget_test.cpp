@@ -434,10 +434,14 @@ TEST(AiAssistantPanelWidget, ALongChatKeepsTheReadRowAsOlderMessagesComeInAndRea
     PanelRig rig;
     FakePanelAssistant whole;
     whole.addMessages(600);
-    // The newest page first.
+    // The newest page first, then older messages above it: the view stays
+    // at the end.
     rig.assistant.messages = whole.messages.mid(550);
     rig.open();
     AiChatMessageListWidget& list = *rig.panel->messageList();
+    ASSERT_EQ(rig.distanceToEnd(), 0);
+    rig.assistant.messages = whole.messages.mid(300);
+    rig.changed();
     ASSERT_EQ(rig.distanceToEnd(), 0);
     ASSERT_NE(list.builtRow("m599"), nullptr);
 
