@@ -15,6 +15,12 @@
 // (MessageFirestorePersistenceHelper's listing and load) on the same chat.
 // Three rounds, a new chat each, ours and the peer taking turns; medians.
 //
+// The floors, in the same run: of the open, the store's read plus one screen
+// of the newest messages made by the panel's row factory, laid out and
+// painted; of a scroll frame, one screen of rows the list has not built, made,
+// laid out and painted alone (no list, no rows built ahead), at 40 places
+// through the chat.
+//
 //   bench_chat_scale [MESSAGES]   (default 10,000)
 // Needs the machine's node, npm and git, and the sidecar's packages.
 
@@ -32,6 +38,7 @@
 #include "services/message/message_firestore_persistence_helper.h"
 #include "view/project_editor_view/project_editor_view.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_chat_message_list_widget.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_message_row_factory_app.h"
 #include "widgets/project_editor_view/shell/project_editor_shell_widget.h"
 
 #include "common/bench_figures.h"
@@ -41,6 +48,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -282,6 +290,63 @@ ScrollFigures wheelDown(AiChatMessageListWidget* list, int count)
     return figures;
 }
 
+// The floor of a frame of the page-a-frame scroll: one screen of rows the
+// list has not built, made by the panel's own row factory at the list's width,
+// laid out and painted, with nothing else (no list, no scroll range, no rows
+// built ahead). Screens at `samples` places through the chat; the median and
+// the longest, in ms.
+struct ScreenFigures {
+    double median = 0;
+    double longest = 0;
+};
+
+// One screen of rows from message `first` on (or, with `newest`, the screen
+// that ends with the last message), made, laid out and painted; in ms.
+double screenOfNewRows(AiMessageRowFactory& factory, const QList<MessageModel>& messages, QSize size, int first,
+                       bool newest)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QWidget host;
+    host.setAttribute(Qt::WA_DontShowOnScreen);
+    host.resize(size);
+    int y = AiChatMessageListWidget::topPadding;
+    for (int n = 0; n < messages.size() && y < size.height(); ++n) {
+        const int i = newest ? int(messages.size()) - 1 - n : first + n;
+        if (i < 0 || i >= messages.size())
+            break;
+        auto* frame = new QWidget(&host);
+        auto* layout = new QVBoxLayout(frame);
+        layout->setSpacing(0);
+        const int inset = messages[i].role == MessageRole::user ? AiChatMessageListWidget::userRowInset : 0;
+        layout->setContentsMargins(inset, 0, inset, AiChatMessageListWidget::rowSpaceBelow);
+        layout->addWidget(factory.createMessageRow(messages[i]));
+        layout->activate();
+        const int height = frame->hasHeightForWidth() ? frame->heightForWidth(size.width()) : frame->sizeHint().height();
+        frame->setGeometry(0, newest ? size.height() - y - height : y, size.width(), height);
+        y += height;
+    }
+    host.show();
+    host.repaint();
+    return msOf(timer);
+}
+
+ScreenFigures screensOfNewRows(AiChatMessageListWidget* list, int samples)
+{
+    const QList<MessageModel> messages = appContainer().read(aiAssistantController).messages();
+    const QSize size = list->viewport()->size();
+    AiMessageRowFactoryOfApplication factory;
+    std::vector<double> screens;
+    for (int sample = 0; sample < samples && !messages.isEmpty(); ++sample) {
+        const int first = int(qint64(messages.size() - 1) * sample / std::max(1, samples - 1));
+        screens.push_back(screenOfNewRows(factory, messages, size, first, false));
+    }
+    ScreenFigures figures;
+    figures.median = median(screens);
+    figures.longest = screens.empty() ? 0 : *std::max_element(screens.begin(), screens.end());
+    return figures;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -309,7 +374,7 @@ int main(int argc, char** argv)
     PaintWatch paints(&window);
     ControllerAiAssistant& assistant = appContainer().read(aiAssistantController);
     std::vector<double> painted, allRows, storeReads, helperReads, longestFrames, medianFrames;
-    std::vector<double> notchLongest, notchMedian;
+    std::vector<double> notchLongest, notchMedian, screenMedians, screenLongest, openFloors;
     int notchOver = 0;
     int notchFrames = 0;
     int framesOver = 0;
@@ -351,6 +416,13 @@ int main(int argc, char** argv)
             if (messages.size() != qsizetype(messageCount))
                 fail(QStringLiteral("the chat reader gave %1 messages").arg(messages.size()));
             helperReads.push_back(msOf(timer));
+            // The floor of the open: the store's read, then one screen of the
+            // newest messages made and painted.
+            QList<MessageModel> newest(messages.cbegin(), messages.cbegin() + std::min<qsizetype>(60, messages.size()));
+            std::reverse(newest.begin(), newest.end());
+            AiMessageRowFactoryOfApplication factory;
+            openFloors.push_back(storeReads.back()
+                                 + screenOfNewRows(factory, newest, list->viewport()->size(), 0, true));
         };
         if (round % 2 == 1)
             peer();
@@ -358,6 +430,9 @@ int main(int argc, char** argv)
         const OpenFigures ours = openOurs(list, paints, chatId, messageCount);
         const ScrollFigures scroll = scrollToTop(list);
         const ScrollFigures notches = wheelDown(list, 600);
+        const ScreenFigures screen = screensOfNewRows(list, 40);
+        screenMedians.push_back(screen.median);
+        screenLongest.push_back(screen.longest);
         notchLongest.push_back(notches.longest);
         notchMedian.push_back(notches.medianFrame);
         notchOver += notches.over;
@@ -381,12 +456,19 @@ int main(int argc, char** argv)
     std::printf("a chat of %d messages, median of %d alternating rounds: select to the last message painted %.0f ms, "
                 "the store's read of the same messages %.0f ms; ratio %.2f (aim under 1.5)\n",
                 messageCount, rounds, oursMs, storeMs, oursMs / storeMs);
+    std::printf("  the floor of the open: the store's read plus one screen of the newest messages made and painted "
+                "%.0f ms (ratio to the store's read %.2f); ours / floor %.2f\n",
+                median(openFloors), median(openFloors) / storeMs, oursMs / median(openFloors));
     std::printf("  every message in the list %.0f ms (ratio %.2f); the panel's chat reader alone %.0f ms (ratio %.2f)\n",
                 median(allRows), median(allRows) / storeMs, median(helperReads), oursMs / median(helperReads));
     std::printf("scroll to the top about a page a frame: %d frames, %d over 16 ms, longest %.1f ms (worst round %.1f), "
                 "median frame %.2f ms (aim: none over 16)\n",
                 frameCount, framesOver, median(longestFrames),
                 *std::max_element(longestFrames.begin(), longestFrames.end()), median(medianFrames));
+    std::printf("  the floor of a frame: one screen of new rows made, laid out and painted alone (40 places a round) "
+                "median %.2f ms, longest %.1f ms (worst round %.1f); scroll frame median / floor median %.2f\n",
+                median(screenMedians), median(screenLongest),
+                *std::max_element(screenLongest.begin(), screenLongest.end()), median(medianFrames) / median(screenMedians));
     std::printf("a steady wheel, a notch a frame down from the top: %d frames, %d over 16 ms, longest %.1f ms (worst "
                 "round %.1f), median frame %.2f ms\n",
                 notchFrames, notchOver, median(notchLongest), *std::max_element(notchLongest.begin(), notchLongest.end()),

@@ -16,9 +16,16 @@ public:
 
     // Queries started from now on wait for releaseQueries().
     void holdQueries() { m_gate = SharedFuture<bool>(); m_holding = true; }
+    // The next `count` queries run; those after them wait for releaseQueries().
+    void holdQueriesAfter(int count)
+    {
+        m_gate = SharedFuture<bool>();
+        m_holdAfter = m_queries + count;
+    }
     void releaseQueries()
     {
         m_holding = false;
+        m_holdAfter = -1;
         if (!m_gate.isSettled())
             m_gate.settle(true);
     }
@@ -45,7 +52,7 @@ public:
     runQuery(orvane::platform::firebase::Query query) override
     {
         ++m_queries;
-        if (m_holding) {
+        if (m_holding || (m_holdAfter >= 0 && m_queries > m_holdAfter)) {
             ++m_held;
             const SharedFuture<bool> gate = m_gate;
             auto waiting = gate.wait();
@@ -121,6 +128,7 @@ private:
     SharedFuture<bool> m_writeGate;
     bool m_holdingWrites = false;
     bool m_holding = false;
+    int m_holdAfter = -1;
     int m_held = 0;
     int m_queries = 0;
 };

@@ -4,9 +4,13 @@
 #include "infra/async/event_loop_yield.h"
 #include "services/message/message_firestore_overflow_helper.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QEvent>
+#include <QObject>
 
 #include <algorithm>
+#include <coroutine>
 #include <numeric>
 #include <vector>
 
@@ -94,6 +98,46 @@ QList<QVariantMap> newestFirst(TimedMaps timed)
         sorted.append(std::move(timed.maps[index]));
     return sorted;
 }
+
+// co_await PaintYield{}: resumes after the work queued now and the paints it
+// asks for. A paint request waits behind every other queued event, so the
+// resume goes behind them twice at the same low priority: once behind what is
+// queued, then behind the paint that work queued.
+class PaintYieldEvent final : public QObject {
+public:
+    explicit PaintYieldEvent(std::coroutine_handle<> handle) : m_handle(handle) { post(); }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() != type())
+            return QObject::event(event);
+        if (++m_hops < 2) {
+            post();
+        } else {
+            deleteLater();
+            m_handle.resume();
+        }
+        return true;
+    }
+
+private:
+    static QEvent::Type type()
+    {
+        static const auto registered = QEvent::Type(QEvent::registerEventType());
+        return registered;
+    }
+    void post() { QCoreApplication::postEvent(this, new QEvent(type()), Qt::LowEventPriority); }
+
+    std::coroutine_handle<> m_handle;
+    int m_hops = 0;
+};
+
+struct PaintYield {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle) const { new PaintYieldEvent(handle); }
+    void await_resume() const noexcept {}
+};
 
 } // namespace
 
@@ -257,7 +301,7 @@ QList<QVariantMap> MessageFirestorePersistenceHelper::primaryMessageDocs(const Q
 }
 
 QCoro::Task<QList<QVariantMap>> MessageFirestorePersistenceHelper::fetchAllPrimaryMessageDocsDesc(
-    QString collectionPath, bool includeCreatedAtOrder)
+    QString collectionPath, bool includeCreatedAtOrder, FirstPage firstPage)
 {
     FirestorePageOptions options;
     options.orderings = includeCreatedAtOrder ? primaryMessageQueryOrderings()
@@ -267,9 +311,10 @@ QCoro::Task<QList<QVariantMap>> MessageFirestorePersistenceHelper::fetchAllPrima
     // Each page's primaries and their times are taken as the page comes,
     // while its maps are at hand.
     TimedMaps timed;
-    for (;;) {
-        auto request = CRUDFirestore::instance().getDocumentsConditionsPage(collectionPath, conditions,
-                                                                            primaryPageSize, options);
+    for (bool first = true;; first = false) {
+        const int pageSize = first ? primaryPageSize : laterPrimaryPageSize;
+        auto request = CRUDFirestore::instance().getDocumentsConditionsPage(collectionPath, conditions, pageSize,
+                                                                            options);
         std::optional<FirestorePageResult> page = co_await request;
         if (!page)
             break;
@@ -278,6 +323,14 @@ QCoro::Task<QList<QVariantMap>> MessageFirestorePersistenceHelper::fetchAllPrima
                 continue;
             timed.times.push_back(sortTimeOf(map));
             timed.maps.append(std::move(map));
+        }
+        if (first && firstPage && includeCreatedAtOrder && page->hasMore) {
+            firstPage(timed.maps);
+            // The store may answer the next pages at once: the newest page is
+            // shown and painted (queued work, then the paint that it asks
+            // for, which waits behind queued work) before they are read.
+            const PaintYield painted;
+            co_await painted;
         }
         if (!page->hasMore)
             break;

@@ -25,8 +25,11 @@ public:
     static constexpr int firstPaintMessageCount = 12;
     static constexpr int yieldEveryMessages = 8;
     static constexpr int primaryPageSize = 50;
+    // The pages after the first: the rest of a long chat in few reads.
+    static constexpr int laterPrimaryPageSize = 1000;
 
     using Progress = std::function<void(const QList<MessageModel>& messages)>;
+    using FirstPage = std::function<void(const QList<QVariantMap>& newestPrimaries)>;
 
     // Writes the message's plan in one batch; afterwards deletes the chain of
     // `previousOverflowNextPartId` when it differs from the new first overflow
@@ -60,10 +63,13 @@ public:
     // Newest "createdAt" first, stable; a map without a timestamp there
     // compares equal to every other.
     static QList<QVariantMap> sortPrimaryMessageDocsByCreatedAtDesc(const QList<QVariantMap>& maps);
-    // Every primary document of a messages collection, newest first, read in
-    // pages of 50.
+    // Every primary document of a messages collection, newest first: a first
+    // page of 50, then pages of 1000. With the time order, the first page's
+    // primaries (the newest) are handed to `firstPage` as soon as they come,
+    // before the rest is read.
     static QCoro::Task<QList<QVariantMap>> fetchAllPrimaryMessageDocsDesc(QString collectionPath,
-                                                                          bool includeCreatedAtOrder = true);
+                                                                          bool includeCreatedAtOrder = true,
+                                                                          FirstPage firstPage = {});
     // The maps that are not overflow parts.
     static QList<QVariantMap> primaryMessageDocs(const QList<QVariantMap>& maps);
 };

@@ -284,10 +284,13 @@ QCoro::Task<void> AiAssistantContextWindow::syncContextExclusionsToWindow(std::o
 
     const ChatSessionModel* current = m_sources.chats.chatById(uid);
     if (current) {
+        // A long chat leaves most of its messages out: the stored ids are
+        // looked up in a set, not scanned once per message.
         const QStringList& stored = current->excludedFromContextMessageIds;
+        const QSet<QString> storedIds(stored.cbegin(), stored.cend());
         const bool differs = excluded.size() != stored.size()
                           || std::any_of(excluded.begin(), excluded.end(),
-                                         [&stored](const QString& messageId) { return !stored.contains(messageId); });
+                                         [&storedIds](const QString& messageId) { return !storedIds.contains(messageId); });
         if (differs) {
             ChatSessionModel updated = *current;
             updated.excludedFromContextMessageIds = excluded;

@@ -211,8 +211,18 @@ QCoro::Task<void> AiAssistantTranscriptLoader::importMessagesFromFirestoreOnce(Q
         if (alive)
             m_cloudImportChatIds.remove(chatId);
     }};
+    const quint64 generation = m_chats.m_chatSelection.current();
+    // The newest page shows while the rest of a long chat is read; the whole
+    // list replaces it when it is in (merged by id, so nothing shown meanwhile
+    // is lost).
+    const auto newestPage = [this, alive, generation, chatId](const QList<QVariantMap>& primaries) {
+        if (!alive || !isLoadCurrent(generation, chatId) || m_chats.m_messages.size() >= primaries.size())
+            return;
+        publishLiveList(chatId, generation, MessageFirestorePersistenceHelper::mapPrimaryMessages(primaries), {},
+                        false, false);
+    };
     try {
-        auto listing = MessageFirestorePersistenceHelper::fetchAllPrimaryMessageDocsDesc(messagesPath);
+        auto listing = MessageFirestorePersistenceHelper::fetchAllPrimaryMessageDocsDesc(messagesPath, true, newestPage);
         QList<QVariantMap> documents = co_await listing;
         if (!alive)
             co_return;
@@ -288,14 +298,14 @@ QCoro::Task<void> AiAssistantTranscriptLoader::rebuildMessageModelsFromFirestore
 
 void AiAssistantTranscriptLoader::publishLiveList(const QString& chatId, quint64 generation,
                                                   const QList<MessageModel>& newestFirst,
-                                                  const QList<QVariantMap>& primaryMaps, bool heavy)
+                                                  const QList<QVariantMap>& primaryMaps, bool heavy, bool complete)
 {
     QList<MessageModel> staged;
     for (auto it = newestFirst.crbegin(); it != newestFirst.crend(); ++it)
         if (!it->uid.isEmpty())
             staged << *it;
     m_stagedCloudMessages = staged;
-    publishMergedChatMessages(chatId, generation, primaryMaps, heavy);
+    publishMergedChatMessages(chatId, generation, primaryMaps, heavy, complete);
 }
 
 // --- Merging and publishing ------------------------------------------------
@@ -342,19 +352,22 @@ bool AiAssistantTranscriptLoader::sameMessageList(const QList<MessageModel>& a, 
 
 void AiAssistantTranscriptLoader::publishMergedChatMessages(const std::optional<QString>& chatId, quint64 generation,
                                                             const QList<QVariantMap>& primaryMaps,
-                                                            bool runHeavySideEffects)
+                                                            bool runHeavySideEffects, bool complete)
 {
     if (!m_chats.m_chatSelection.isCurrent(generation))
         return;
     if (chatId && m_chats.m_selectedChatId != *chatId)
         return;
 
-    // A tombstone lives only while the cloud still lists its message.
-    QSet<QString> listed;
-    for (const QVariantMap& map : primaryMaps)
-        listed.insert(map.value(QStringLiteral("uid")).toString());
-    for (auto it = m_deletedMessageIds.begin(); it != m_deletedMessageIds.end();)
-        it = listed.contains(*it) ? std::next(it) : m_deletedMessageIds.erase(it);
+    // A tombstone lives only while the cloud still lists its message (which
+    // only a complete listing tells).
+    if (complete) {
+        QSet<QString> listed;
+        for (const QVariantMap& map : primaryMaps)
+            listed.insert(map.value(QStringLiteral("uid")).toString());
+        for (auto it = m_deletedMessageIds.begin(); it != m_deletedMessageIds.end();)
+            it = listed.contains(*it) ? std::next(it) : m_deletedMessageIds.erase(it);
+    }
 
     RicherMessages richer;
     for (const MessageModel& message : std::as_const(m_stagedCloudMessages))
@@ -375,7 +388,9 @@ void AiAssistantTranscriptLoader::publishMergedChatMessages(const std::optional<
     const bool wasLoading = m_chats.m_messagesLoading;
     m_chats.m_messagesLoading = false;
     if (changed || wasLoading) {
-        if (runHeavySideEffects && !result.isEmpty())
+        // The newest answers' parses start with the first page of a long chat
+        // too, before its rows are built.
+        if ((runHeavySideEffects || !complete) && !result.isEmpty())
             m_delivery.prefetchRecentAssistantDisplayParses();
         m_host.notifyUi();
     }

@@ -53,9 +53,11 @@ public:
     void restoreMessageSnapshotForChat(const QString& chatId);
     // Merges the staged cloud list with the visible one and publishes the
     // result, for `chatId` (or whatever is selected when none) while
-    // `generation` is current.
+    // `generation` is current. `primaryMaps` is the cloud's whole listing
+    // unless `complete` is false (a first page).
     void publishMergedChatMessages(const std::optional<QString>& chatId, quint64 generation,
-                                   const QList<QVariantMap>& primaryMaps, bool runHeavySideEffects);
+                                   const QList<QVariantMap>& primaryMaps, bool runHeavySideEffects,
+                                   bool complete = true);
     // Empties the staged cloud list, and the visible one too when asked.
     void resetMessagePagination(bool clearMessageModels = true);
 
@@ -106,7 +108,7 @@ private:
     QCoro::Task<void> importMessagesFromFirestoreOnce(QString chatId, QString messagesPath);
     QCoro::Task<void> rebuildMessageModelsFromFirestore(QList<QVariantMap> maps);
     void publishLiveList(const QString& chatId, quint64 generation, const QList<MessageModel>& newestFirst,
-                         const QList<QVariantMap>& primaryMaps, bool heavy);
+                         const QList<QVariantMap>& primaryMaps, bool heavy, bool complete = true);
     QCoro::Task<void> runHydrateHeavySideEffects();
     void startCloudImport(const QString& chatId, const QString& messagesPath);
 

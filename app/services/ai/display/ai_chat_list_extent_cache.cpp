@@ -35,7 +35,12 @@ void AiChatListExtentCache::retainKeys(const QStringList& keys)
     }
 }
 
-double AiChatListExtentCache::estimateRange(int childCount, int first, int last, const KeyForIndex& keyForIndex) const
+namespace {
+
+// The estimates over `extentAt(i)`, the stored height of position i (none
+// where unmeasured).
+template <class ExtentAt>
+double estimateRangeOf(int childCount, int first, int last, double unmeasuredExtent, const ExtentAt& extentAt)
 {
     if (childCount <= 0)
         return 0;
@@ -46,20 +51,21 @@ double AiChatListExtentCache::estimateRange(int childCount, int first, int last,
     double measuredSum = 0;
     int measured = 0;
     for (int i = first; i <= last; ++i) {
-        if (const std::optional<double> extent = extentOf(keyForIndex(i))) {
+        if (const std::optional<double> extent = extentAt(i)) {
             measuredSum += *extent;
             ++measured;
         }
     }
     const int rows = last - first + 1;
     if (measured == 0 || measured == rows)
-        return measuredSum + (rows - measured) * m_unmeasuredExtent;
+        return measuredSum + (rows - measured) * unmeasuredExtent;
     // Unmeasured rows count the average of their measured neighbours.
     return measuredSum + (rows - measured) * (measuredSum / measured);
 }
 
-double AiChatListExtentCache::estimateMaxScrollOffset(int childCount, const KeyForIndex& keyForIndex,
-                                                      int lastBuiltIndex, double lastBuiltEnd) const
+template <class ExtentAt>
+double estimateMaxScrollOffsetOf(int childCount, int lastBuiltIndex, double lastBuiltEnd, double unmeasuredExtent,
+                                 const ExtentAt& extentAt)
 {
     if (childCount <= 0)
         return lastBuiltEnd;
@@ -68,10 +74,32 @@ double AiChatListExtentCache::estimateMaxScrollOffset(int childCount, const KeyF
         return lastBuiltEnd;
     int measured = 0;
     for (int i = lastBuiltIndex + 1; i < childCount; ++i) {
-        if (extentOf(keyForIndex(i)))
+        if (extentAt(i))
             ++measured;
     }
     if (rest < 2 || measured >= rest / 2)
-        return lastBuiltEnd + estimateRange(childCount, lastBuiltIndex + 1, childCount - 1, keyForIndex);
+        return lastBuiltEnd + estimateRangeOf(childCount, lastBuiltIndex + 1, childCount - 1, unmeasuredExtent, extentAt);
     return lastBuiltEnd;
+}
+
+} // namespace
+
+double AiChatListExtentCache::estimateRange(int childCount, int first, int last, const KeyForIndex& keyForIndex) const
+{
+    return estimateRangeOf(childCount, first, last, m_unmeasuredExtent,
+                           [&](int i) { return extentOf(keyForIndex(i)); });
+}
+
+double AiChatListExtentCache::estimateMaxScrollOffset(int childCount, const KeyForIndex& keyForIndex,
+                                                      int lastBuiltIndex, double lastBuiltEnd) const
+{
+    return estimateMaxScrollOffsetOf(childCount, lastBuiltIndex, lastBuiltEnd, m_unmeasuredExtent,
+                                     [&](int i) { return extentOf(keyForIndex(i)); });
+}
+
+double AiChatListExtentCache::estimateMaxScrollOffset(const QList<std::optional<double>>& extents,
+                                                      int lastBuiltIndex, double lastBuiltEnd) const
+{
+    return estimateMaxScrollOffsetOf(int(extents.size()), lastBuiltIndex, lastBuiltEnd, m_unmeasuredExtent,
+                                     [&](int i) { return extents[i]; });
 }

@@ -6,6 +6,7 @@
 // Invariant: every stored height is finite and above 0.
 
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -42,6 +43,10 @@ public:
     // end offset. While fewer than half of the rows below it are measured the
     // range ends at that row and grows as further rows are built.
     double estimateMaxScrollOffset(int childCount, const KeyForIndex& keyForIndex, int lastBuiltIndex,
+                                   double lastBuiltEnd) const;
+    // The same estimate from the stored heights by position (none where a
+    // row is unmeasured), for a list that keeps them so: no key is looked up.
+    double estimateMaxScrollOffset(const QList<std::optional<double>>& extents, int lastBuiltIndex,
                                    double lastBuiltEnd) const;
 
 private:

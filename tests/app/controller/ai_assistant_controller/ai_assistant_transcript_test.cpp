@@ -198,6 +198,38 @@ TEST_F(TranscriptLoading, ACloudImportPaintsTheNewestUserMessageFirstThenTheWhol
     EXPECT_EQ(context.backfilled, 1);
 }
 
+TEST_F(TranscriptLoading, ALongChatShowsItsNewestPageWhileTheRestIsRead)
+{
+    const auto id = [](int i) { return QStringLiteral("m%1").arg(i, 3, 10, QLatin1Char('0')); };
+    for (int i = 0; i < 120; ++i)
+        putCloud(msg(id(i), i % 2 ? MessageRole::assistant : MessageRole::user, "text", i));
+    // A message deleted here that the cloud still lists (in an older page).
+    loader.noteDeletedMessage(id(10));
+    // The first page is read; the next one waits.
+    latency->holdQueriesAfter(1);
+    select("c1");
+    loader.loadMessagesForSelectedChat();
+    ASSERT_TRUE(processEventsWhile([&] { return latency->heldQueries() == 0; }, 5000));
+    ASSERT_EQ(chats.messages().size(), 50) << "the newest page shows before the rest is read";
+    EXPECT_EQ(chats.messages().first().uid, id(70));
+    EXPECT_EQ(chats.messages().last().uid, id(119));
+    EXPECT_FALSE(chats.isMessagesLoading());
+
+    // The user sends a message meanwhile; then the older pages come in.
+    QList<MessageModel> shown = chats.messages();
+    shown << msg("sent", MessageRole::user, "sent while loading", 500);
+    chats.setMessages(shown);
+    latency->releaseQueries();
+    settleImports();
+    QStringList expected;
+    for (int i = 0; i < 120; ++i)
+        if (i != 10)
+            expected << id(i);
+    expected << "sent";
+    EXPECT_EQ(uidsOf(chats.messages()), expected) << "the whole chat in order, the deleted message left out";
+    EXPECT_TRUE(loader.deletedMessageIds().contains(id(10))) << "the cloud still lists it";
+}
+
 TEST_F(TranscriptLoading, AnImportOverTakenByAChatSwitchPublishesNothing)
 {
     putCloud(transcriptMessage("x1", MessageRole::user, "old chat", 1, "A"));

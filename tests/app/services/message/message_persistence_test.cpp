@@ -88,19 +88,42 @@ TEST_F(MessagePersistence, ChainDeletesFollowOnlyTheMessagesOwnLinks)
     EXPECT_EQ(storedIds(), (QStringList{"m2", "m2_ov0"}));
 }
 
-TEST_F(MessagePersistence, ListingReadsPagesOfFiftyNewestFirst)
+TEST_F(MessagePersistence, ListingHandsOnTheNewestPageBeforeReadingTheRest)
 {
-    for (int i = 0; i < 120; ++i)
-        put(messagesPath + QStringLiteral("/m%1").arg(i, 3, 10, QLatin1Char('0')),
-            message(QStringLiteral("m%1").arg(i, 3, 10, QLatin1Char('0')), "x", i).toMap(MessageModel::Form::store));
-    put(messagesPath + "/m000_ov0", {{"isOverflowPart", true}, {"createdAt", startTime}});
+    const auto id = [](int i) { return QStringLiteral("m%1").arg(i, 4, 10, QLatin1Char('0')); };
+    for (int i = 0; i < 1060; ++i)
+        put(messagesPath + "/" + id(i), message(id(i), "x", i).toMap(MessageModel::Form::store));
+    put(messagesPath + "/m0000_ov0", {{"isOverflowPart", true}, {"createdAt", startTime}});
     put(messagesPath + "/legacy", {{"content", "no overflow flag"}, {"createdAt", startTime}}); // not listed by the query
     recording->queries = 0;
-    const QList<QVariantMap> docs = runTask(Persistence::fetchAllPrimaryMessageDocsDesc(messagesPath));
+    QStringList firstPage;
+    int queriesAtFirstPage = -1;
+    const QList<QVariantMap> docs =
+        runTask(Persistence::fetchAllPrimaryMessageDocsDesc(messagesPath, true, [&](const QList<QVariantMap>& newest) {
+            for (const QVariantMap& map : newest)
+                firstPage << map.value("uid").toString();
+            queriesAtFirstPage = recording->queries;
+        }));
+    // The newest 50 come after one read; then 1000 and the last 10.
+    EXPECT_EQ(queriesAtFirstPage, 1);
+    ASSERT_EQ(firstPage.size(), 50);
+    EXPECT_EQ(firstPage.first(), id(1059));
+    EXPECT_EQ(firstPage.last(), id(1010));
     EXPECT_EQ(recording->queries, 3);
-    ASSERT_EQ(docs.size(), 120);
-    EXPECT_EQ(docs.first().value("uid").toString(), "m119");
-    EXPECT_EQ(docs.last().value("uid").toString(), "m000");
+    ASSERT_EQ(docs.size(), 1060);
+    EXPECT_EQ(docs.first().value("uid").toString(), id(1059));
+    EXPECT_EQ(docs.last().value("uid").toString(), id(0));
+
+    // A chat within one page, or a listing without the time order, has no
+    // first page of its own.
+    const QString small = "Projects/p/Chats/small/Messages";
+    for (int i = 0; i < 3; ++i)
+        put(small + "/" + id(i), message(id(i), "x", i).toMap(MessageModel::Form::store));
+    int calls = 0;
+    const auto count = [&](const QList<QVariantMap>&) { ++calls; };
+    EXPECT_EQ(runTask(Persistence::fetchAllPrimaryMessageDocsDesc(small, true, count)).size(), 3);
+    EXPECT_EQ(runTask(Persistence::fetchAllPrimaryMessageDocsDesc(messagesPath, false, count)).size(), 1060);
+    EXPECT_EQ(calls, 0);
 }
 
 TEST_F(MessagePersistence, ProgressiveLoadPaintsTwelveThenAllThenAssembles)

@@ -2,7 +2,6 @@
 
 #include "infra/clock/app_clock.h"
 #include "infra/crash/guarded_scope.h"
-#include "services/ai/turn/ai_app_lifecycle_turn_helper.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_message_row_factory.h"
 
 #include <QHash>
@@ -20,17 +19,17 @@
 
 namespace {
 
-// The turn helper's fingerprint of the list's children names only the ends
-// of the list and the last message's length, so a change inside the list (a
-// user message marked failed, an edited text of the same length) would keep
-// the rows as they were: a hash over every row's id, role, status and text
-// goes with it.
-QString rowsFingerprint(const QList<MessageModel>& messages, bool streamingRow)
+// A hash over every row's id, role, status and text, so that a change inside
+// the list (a user message marked failed, an edited text of the same length)
+// is not taken for no change.
+QString rowsFingerprint(const QList<AiChatMessageListWidget::Row>& rows, bool streamingRow)
 {
-    size_t seed = qHash(messages.size());
-    for (const MessageModel& message : messages)
+    size_t seed = qHash(rows.size());
+    for (const AiChatMessageListWidget::Row& row : rows) {
+        const MessageModel& message = row.message;
         seed = qHashMulti(seed, message.uid, int(message.role), int(message.assistantDeliveryStatus), message.content);
-    return AiAppLifecycleTurnHelper::chatListChildFingerprint(messages, false, streamingRow) + QLatin1Char('|')
+    }
+    return QString::number(rows.size()) + (streamingRow ? QStringLiteral("|s1|") : QStringLiteral("|s0|"))
            + QString::number(quint64(seed), 16);
 }
 
@@ -49,15 +48,6 @@ protected:
     void mousePressEvent(QMouseEvent* event) override { event->ignore(); }
     void wheelEvent(QWheelEvent* event) override { event->ignore(); }
 };
-
-QList<MessageModel> messagesOf(const QList<AiChatMessageListWidget::Row>& rows)
-{
-    QList<MessageModel> messages;
-    messages.reserve(rows.size());
-    for (const AiChatMessageListWidget::Row& row : rows)
-        messages.append(row.message);
-    return messages;
-}
 
 } // namespace
 
@@ -166,37 +156,71 @@ void AiChatMessageListWidget::setRows(const std::optional<QString>& chatId, cons
         for (const BuiltRow& row : std::as_const(m_built))
             delete row.frame;
         m_built.clear();
+        m_anchorKey.reset();
     }
-    const QString fingerprint = rowsFingerprint(messagesOf(rows), streamingRow);
+    const QString fingerprint = rowsFingerprint(rows, streamingRow);
     const int previousCount = childCount();
+    const bool rebuild = chatChanged || previousCount != std::max(messageCount, int(rows.size())) + (streamingRow ? 1 : 0)
+                         || fingerprint != m_fingerprint;
+    // Rows that come in above the first one (older pages) while the list
+    // follows the end must not take it away from the end.
+    const bool cameAbove = !m_keys.isEmpty() && !rows.isEmpty() && rows.first().message.uid != m_keys.first();
+    if (rebuild && !chatChanged && (cameAbove || !(m_follow && m_follow->isStuck())))
+        keepTopRowAnchored();
     m_rows = rows;
     m_messageCount = std::max(messageCount, int(rows.size()));
     m_streamingRow = streamingRow;
-    const bool rebuild = chatChanged || previousCount != childCount() || fingerprint != m_fingerprint;
     m_fingerprint = fingerprint;
-    QStringList keys;
-    for (const Row& row : m_rows)
-        keys.append(row.message.uid);
-    if (m_streamingRow)
-        keys.append(streamingKey);
-    m_cache.retainKeys(keys);
     if (!rebuild)
         return;
+    QStringList keys;
+    keys.reserve(childCount());
+    for (int i = 0; i < childCount(); ++i)
+        keys.append(keyForIndex(i));
+    m_keys = keys;
+    m_indexOfKey.clear();
+    m_indexOfKey.reserve(m_keys.size());
+    for (int i = 0; i < m_keys.size(); ++i)
+        m_indexOfKey.insert(m_keys[i], i);
+    // The cache keeps the heights of the rows present; estimated positions
+    // past the rows given are never stored.
+    QStringList present;
+    present.reserve(m_rows.size() + 1);
+    for (const Row& row : std::as_const(m_rows))
+        present.append(row.message.uid);
+    if (m_streamingRow)
+        present.append(streamingKey);
+    m_cache.retainKeys(present);
+    m_extents = QList<std::optional<double>>(m_keys.size());
+    for (int i = 0; i < m_keys.size(); ++i)
+        m_extents[i] = m_cache.extentOf(m_keys[i]);
     // Rows whose key is gone (or whose hidden state flipped) are dropped;
     // the others are updated in place.
-    const QSet<QString> present(keys.cbegin(), keys.cend());
     for (auto it = m_built.begin(); it != m_built.end();) {
-        const int index = int(keys.indexOf(it.key()));
-        const bool flipped = index >= 0 && index < m_rows.size() && m_rows[index].hiddenDeliveryError != it->hidden;
-        if (!present.contains(it.key()) || flipped) {
+        const int index = m_indexOfKey.value(it.key(), -1);
+        const bool gone = index < 0 || (index >= m_rows.size() && it.key() != streamingKey);
+        const bool flipped = !gone && index < m_rows.size() && m_rows[index].hiddenDeliveryError != it->hidden;
+        if (gone || flipped) {
             delete it->frame;
             it = m_built.erase(it);
         } else {
+            it->index = index;
             updateBuiltRow(it.key(), index);
             ++it;
         }
     }
     relayout();
+}
+
+void AiChatMessageListWidget::keepTopRowAnchored()
+{
+    m_anchorKey.reset();
+    if (!m_laidOut || m_tops.isEmpty() || m_keys.size() != m_tops.size())
+        return;
+    const double offset = verticalScrollBar()->value();
+    const auto below = std::upper_bound(m_tops.cbegin(), m_tops.cend(), offset - 1);
+    const int anchor = below == m_tops.cend() ? int(m_tops.size()) - 1 : int(below - m_tops.cbegin());
+    m_anchorKey = std::pair(m_keys[anchor], m_tops[anchor] - offset);
 }
 
 void AiChatMessageListWidget::refreshStreamingRow()
@@ -289,53 +313,54 @@ void AiChatMessageListWidget::relayout()
     m_inRelayout = true;
     const int width = viewport()->width();
     const int viewHeight = viewport()->height();
-    const int count = childCount();
+    const int count = int(m_keys.size());
     const double oldMax = m_maxExtent;
     const double offset = verticalScrollBar()->value();
 
     // The row at the top of the view keeps its place when rows above it are
-    // measured anew (unless the view follows the end).
+    // measured anew or come in (unless the view follows the end). A layout
+    // reads every position's height, but looks up only the rows it builds:
+    // a scroll costs the rows in view, not the length of the chat.
     int anchor = -1;
     double anchorShift = 0;
+    // A list that follows the end stays at the end when rows come in above
+    // it (older pages), whatever the follow does after.
     const bool following = m_follow && m_follow->isStuck();
-    if (m_laidOut && !following) {
-        for (int i = 0; i < m_tops.size() && i < count; ++i) {
-            if (m_tops[i] + 1 > offset || i == m_tops.size() - 1) {
-                anchor = i;
-                anchorShift = m_tops[i] - offset;
-                break;
-            }
+    if (m_laidOut && (!following || m_anchorKey)) {
+        if (m_anchorKey) {
+            anchor = m_indexOfKey.value(m_anchorKey->first, -1);
+            anchorShift = m_anchorKey->second;
+        } else if (!m_tops.isEmpty() && m_tops.size() == count) {
+            const auto below = std::upper_bound(m_tops.cbegin(), m_tops.cend(), offset - 1);
+            anchor = below == m_tops.cend() ? count - 1 : int(below - m_tops.cbegin());
+            anchorShift = m_tops[anchor] - offset;
         }
     }
+    m_anchorKey.reset();
 
-    // The keys once: the passes below read each row's key several times.
-    QStringList keys;
-    keys.reserve(count);
-    for (int i = 0; i < count; ++i)
-        keys.append(keyForIndex(i));
-    const auto key = [&keys](int i) { return keys[i]; };
     QList<double> heights(count);
+    const double unmeasured = m_cache.unmeasuredExtent();
+    for (int i = 0; i < count; ++i)
+        heights[i] = m_extents[i].value_or(unmeasured);
+    // A built row's measure, stored in the cache and in the position's extent.
+    const auto measureBuilt = [&](BuiltRow& row) {
+        if (row.index < 0 || row.index >= count || width <= 0)
+            return;
+        heights[row.index] = measure(row, width);
+        m_cache.store(m_keys[row.index], heights[row.index]);
+        m_extents[row.index] = m_cache.extentOf(m_keys[row.index]);
+    };
     double targetOffset = offset;
     // Rows built in the previous pass: only their heights change between passes.
-    QList<int> fresh;
+    QList<QString> fresh;
     for (int pass = 0; pass < 4; ++pass) {
-        // Heights: built rows measured (and stored), the rest from the cache.
-        const auto heightAt = [&](int i) {
-            const QString& k = keys[i];
-            const auto built = m_built.find(k);
-            if (built != m_built.end() && width > 0) {
-                heights[i] = measure(*built, width);
-                m_cache.store(k, heights[i]);
-            } else {
-                heights[i] = m_cache.extentOf(k).value_or(m_cache.unmeasuredExtent());
-            }
-        };
         if (pass == 0) {
-            for (int i = 0; i < count; ++i)
-                heightAt(i);
+            for (BuiltRow& row : m_built)
+                measureBuilt(row);
         } else {
-            for (const int i : std::as_const(fresh))
-                heightAt(i);
+            for (const QString& k : std::as_const(fresh))
+                if (const auto built = m_built.find(k); built != m_built.end())
+                    measureBuilt(*built);
         }
         fresh.clear();
         m_tops = QList<double>(count);
@@ -355,17 +380,21 @@ void AiChatMessageListWidget::relayout()
         const double from = targetOffset - buildAhead;
         const double to = targetOffset + viewHeight + buildAhead;
         int first = 0;
-        while (first < count && m_tops[first] + heights[first] < from)
-            ++first;
-        QSet<QString> wanted;
-        int last = first - 1;
-        for (int i = first; i < count && m_tops[i] <= to; ++i) {
-            wanted.insert(keys[i]);
-            last = i;
+        {
+            int lo = 0, hi = count;
+            while (lo < hi) {
+                const int mid = lo + (hi - lo) / 2;
+                if (m_tops[mid] + heights[mid] < from)
+                    lo = mid + 1;
+                else
+                    hi = mid;
+            }
+            first = lo;
         }
+        const int last = int(std::upper_bound(m_tops.cbegin() + first, m_tops.cend(), to) - m_tops.cbegin()) - 1;
         bool changed = false;
         for (auto it = m_built.begin(); it != m_built.end();) {
-            if (!wanted.contains(it.key())) {
+            if (it->index < first || it->index > last) {
                 delete it->frame;
                 it = m_built.erase(it);
                 changed = true;
@@ -374,10 +403,12 @@ void AiChatMessageListWidget::relayout()
             }
         }
         for (int i = first; i <= last; ++i) {
-            const QString& k = keys[i];
+            const QString& k = m_keys[i];
             if (!m_built.contains(k) && (i < m_rows.size() || k == streamingKey)) {
-                m_built.insert(k, buildRow(i));
-                fresh.append(i);
+                BuiltRow row = buildRow(i);
+                row.index = i;
+                m_built.insert(k, row);
+                fresh.append(k);
                 changed = true;
             }
         }
@@ -386,17 +417,12 @@ void AiChatMessageListWidget::relayout()
     }
 
     int lastBuilt = -1;
-    for (int i = count - 1; i >= 0; --i) {
-        if (m_built.contains(keys[i])) {
-            lastBuilt = i;
-            break;
-        }
-    }
+    for (const BuiltRow& row : std::as_const(m_built))
+        lastBuilt = std::max(lastBuilt, row.index);
     double end = topPadding;
     if (lastBuilt >= 0)
         end = m_tops[lastBuilt] + heights[lastBuilt];
-    const double estimated =
-        count > 0 ? topPadding + m_cache.estimateMaxScrollOffset(count, key, lastBuilt, end - topPadding) : 0;
+    const double estimated = count > 0 ? topPadding + m_cache.estimateMaxScrollOffset(m_extents, lastBuilt, end - topPadding) : 0;
     m_contentHeight = count > 0 ? estimated + bottomPadding : 0;
     m_maxExtent = std::max(0.0, std::ceil(m_contentHeight - viewHeight));
     m_laidOut = width > 0 && viewHeight > 0;
@@ -411,11 +437,8 @@ void AiChatMessageListWidget::relayout()
         bar->setValue(int(std::lround(std::clamp(targetOffset, 0.0, m_maxExtent))));
     m_correcting = false;
     const double value = bar->value();
-    for (int i = 0; i < count; ++i) {
-        const auto built = m_built.constFind(keys[i]);
-        if (built != m_built.cend())
-            built->frame->setGeometry(0, int(std::lround(m_tops[i] - value)), width, int(heights[i]));
-    }
+    for (const BuiltRow& row : std::as_const(m_built))
+        row.frame->setGeometry(0, int(std::lround(m_tops[row.index] - value)), width, int(heights[row.index]));
     m_hoverShield->setGeometry(viewport()->rect());
     m_hoverShield->raise();
     m_inRelayout = false;

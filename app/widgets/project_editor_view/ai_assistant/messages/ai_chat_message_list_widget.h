@@ -90,6 +90,8 @@ protected:
 private:
     struct BuiltRow {
         QWidget* frame = nullptr;
+        // Its position in the list (kept current when the rows change).
+        int index = -1;
         QWidget* content = nullptr;
         bool hidden = false;
         // The last measure, at that width; below 0 when it is to be taken anew.
@@ -97,6 +99,9 @@ private:
         int measuredHeight = -1;
     };
     void relayout();
+    // The row at the top of the view and its distance from the view's top,
+    // by key: rows that come or go above it keep it in place.
+    void keepTopRowAnchored();
     void scheduleRelayout();
     BuiltRow buildRow(int index);
     void updateBuiltRow(const QString& key, int index);
@@ -111,6 +116,13 @@ private:
     QPointer<AiChatScrollFollow> m_follow;
     std::optional<QString> m_chatId;
     QList<Row> m_rows;
+    // Each position's key, the position of each key, and the height the cache
+    // holds for each position (none where unmeasured): a layout reads them by
+    // position without looking up a key per row.
+    QStringList m_keys;
+    QHash<QString, int> m_indexOfKey;
+    QList<std::optional<double>> m_extents;
+    std::optional<std::pair<QString, double>> m_anchorKey;
     int m_messageCount = 0;
     bool m_streamingRow = false;
     QString m_fingerprint;

@@ -93,11 +93,11 @@ struct PanelRig {
     int distanceToEnd() { return bar().maximum() - bar().value(); }
 };
 
-// One notch of the mouse wheel towards earlier content.
-void wheelUp(QWidget& viewport)
+// Notches of the mouse wheel towards earlier content.
+void wheelUp(QWidget& viewport, int notches = 1)
 {
     const QPointF at = QRectF(viewport.rect()).center();
-    QWheelEvent wheel(at, viewport.mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+    QWheelEvent wheel(at, viewport.mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
     QApplication::sendEvent(&viewport, &wheel);
 }
@@ -427,6 +427,58 @@ TEST(AiAssistantPanelWidget, ListFollowsTheStreamUntilTheUserScrollsUp)
     bar.setSliderDown(false);
     rig.settle(2);
     EXPECT_FALSE(rig.panel->scrollFollow().isStuck());
+}
+
+TEST(AiAssistantPanelWidget, ALongChatKeepsTheReadRowAsOlderMessagesComeInAndReachesItsFirst)
+{
+    PanelRig rig;
+    FakePanelAssistant whole;
+    whole.addMessages(600);
+    // The newest page first, then older messages above it: the view stays
+    // at the end.
+    rig.assistant.messages = whole.messages.mid(550);
+    rig.open();
+    AiChatMessageListWidget& list = *rig.panel->messageList();
+    ASSERT_EQ(rig.distanceToEnd(), 0);
+    rig.assistant.messages = whole.messages.mid(300);
+    rig.changed();
+    ASSERT_EQ(rig.distanceToEnd(), 0);
+    ASSERT_NE(list.builtRow("m599"), nullptr);
+
+    // The user scrolls up a little and reads a row.
+    for (int i = 0; i < 4; ++i)
+        wheelUp(*list.viewport());
+    rig.settle(2);
+    ASSERT_FALSE(rig.panel->scrollFollow().isStuck());
+    QWidget* read = nullptr;
+    for (const QString& key : list.builtKeys()) {
+        QWidget* row = list.builtRow(key);
+        if (row->geometry().top() >= 0) {
+            read = row;
+            break;
+        }
+    }
+    ASSERT_NE(read, nullptr);
+    const QString readKey = read->objectName();
+    const int readTop = read->geometry().top();
+
+    // The older messages come in above it: the row read stays where it was.
+    rig.assistant.messages = whole.messages;
+    rig.changed();
+    ASSERT_NE(list.builtRow(readKey), nullptr);
+    EXPECT_EQ(list.builtRow(readKey)->geometry().top(), readTop);
+    EXPECT_EQ(list.childCount(), 600);
+    EXPECT_EQ(list.keyForIndex(0), "m0");
+
+    // The wheel, a few pages a turn, reaches the first message at the top.
+    for (int guard = 0; guard < 200 && !(rig.bar().value() == 0 && list.builtRow("m0")); ++guard) {
+        wheelUp(*list.viewport(), 40);
+        rig.settle(1);
+    }
+    EXPECT_EQ(rig.bar().value(), 0);
+    ASSERT_NE(list.builtRow("m0"), nullptr);
+    EXPECT_EQ(list.builtRow("m0")->geometry().top(), AiChatMessageListWidget::topPadding);
+    EXPECT_EQ(list.builtRow("m599"), nullptr) << "rows far below are let go";
 }
 
 TEST(AiAssistantPanelWidget, AFailedCloudShareIsToldOnceUntilItClears)
