@@ -202,7 +202,7 @@ TEST_F(TranscriptLoading, ALongChatShowsItsNewestPageWhileTheRestIsRead)
 {
     const auto id = [](int i) { return QStringLiteral("m%1").arg(i, 3, 10, QLatin1Char('0')); };
     for (int i = 0; i < 120; ++i)
-        putCloud(msg(id(i), i % 2 ? MessageRole::assistant : MessageRole::user, "text", i));
+        putCloud(transcriptMessage(id(i), i % 2 ? MessageRole::assistant : MessageRole::user, "text", i));
     // A message deleted here that the cloud still lists (in an older page).
     loader.noteDeletedMessage(id(10));
     // The first page is read; the next one waits.
@@ -217,7 +217,7 @@ TEST_F(TranscriptLoading, ALongChatShowsItsNewestPageWhileTheRestIsRead)
 
     // The user sends a message meanwhile; then the older pages come in.
     QList<MessageModel> shown = chats.messages();
-    shown << msg("sent", MessageRole::user, "sent while loading", 500);
+    shown << transcriptMessage("sent", MessageRole::user, "sent while loading", 500);
     chats.setMessages(shown);
     latency->releaseQueries();
     settleImports();
