@@ -6,6 +6,7 @@
 #include "services/lsp/lsp_code_actions.h"
 #include "services/lsp/lsp_file_path.h"
 #include "widgets/scrivel/code_area_painter.h"
+#include "widgets/scrivel/code_area_folding.h"
 #include "widgets/scrivel/code_area_layout.h"
 #include "services/scrivel/controller.h"
 
