@@ -208,6 +208,14 @@ bool RecursiveFileWatcher::addFolder(const QString& folder)
 
 void RecursiveFileWatcher::addFolderTree(const QString& folder, bool reportFiles)
 {
+    if (!reportFiles) {
+        // Only the folders are wanted: the same walk as the start's.
+        FolderWalk walk;
+        walk.toRead.push_back(QFile::encodeName(folder));
+        walk.run(m_fd, std::nullopt);
+        takeWatched(walk);
+        return;
+    }
     // Links are not followed: a link to a folder outside would widen the watch.
     QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                     QDirIterator::Subdirectories);
@@ -220,9 +228,8 @@ void RecursiveFileWatcher::addFolderTree(const QString& folder, bool reportFiles
         if (info.isDir()) {
             if (!m_descriptorByFolder.contains(entry))
                 addFolder(entry);
-            if (reportFiles)
-                Q_EMIT event(FileWatchEvent{FileWatchEvent::Kind::created, entry, std::nullopt, true});
-        } else if (reportFiles) {
+            Q_EMIT event(FileWatchEvent{FileWatchEvent::Kind::created, entry, std::nullopt, true});
+        } else {
             // Files that appeared in a new folder before its watch existed.
             Q_EMIT event(FileWatchEvent{FileWatchEvent::Kind::created, entry, std::nullopt, false});
         }
