@@ -77,7 +77,7 @@ export function diskBudget(env = process.env) {
   return byteSetting(env, DISK_BYTES_ENV, DEFAULT_DISK_BYTES);
 }
 
-function freeBytes(folder) {
+export function freeBytes(folder) {
   try {
     const stats = fs.statfsSync(folder);
     return stats.bavail * stats.bsize;
@@ -89,17 +89,18 @@ function freeBytes(folder) {
 // Calls `onSpent(bytes)` once when the free space of `folder`'s file system
 // has fallen by more than `bytes` since the call; answers the function that
 // stops the watch. A file system whose free space cannot be read is not
-// watched.
-export function watchDiskBudget(folder, bytes, onSpent) {
-  const start = freeBytes(folder);
+// watched. `readFree` reads the free bytes of a folder (null when it
+// cannot).
+export function watchDiskBudget(folder, bytes, onSpent, readFree = freeBytes, lookMs = DISK_LOOK_MS) {
+  const start = readFree(folder);
   if (start === null) return () => {};
   const timer = setInterval(() => {
-    const now = freeBytes(folder);
+    const now = readFree(folder);
     if (now !== null && start - now > bytes) {
       clearInterval(timer);
       onSpent(bytes);
     }
-  }, DISK_LOOK_MS);
+  }, lookMs);
   timer.unref?.();
   return () => clearInterval(timer);
 }
