@@ -16,17 +16,17 @@
 
 std::optional<QString> AssistantComposerDraftNeighbours::selectedChatId() const
 {
-    return m_controller.chats().selectedChatId();
+    return m_chatParts.chats().selectedChatId();
 }
 
 bool AssistantComposerDraftNeighbours::isChatSwitchInProgress() const
 {
-    return m_controller.chatList().isChatSwitchInProgress();
+    return m_chatParts.chatList().isChatSwitchInProgress();
 }
 
 bool AssistantComposerDraftNeighbours::isEditingQueuedPrompt() const
 {
-    return m_controller.liveDraft().isEditingQueuedPrompt();
+    return m_chatParts.liveDraft().isEditingQueuedPrompt();
 }
 
 std::optional<QString> AssistantComposerDraftNeighbours::projectRoot() const
@@ -44,39 +44,39 @@ void AssistantComposerDraftNeighbours::recordContextPick(const AiComposerSlashIt
 
 void AssistantComposerDraftNeighbours::notifyUi()
 {
-    m_controller.notifyUi();
+    m_chatParts.notifyUi();
 }
 
 void AssistantComposerDraftNeighbours::notifyUiImmediate()
 {
-    m_controller.notifyUiImmediate();
+    m_chatParts.notifyUiImmediate();
 }
 
 void AssistantComposerDraftNeighbours::refreshContextUsageChip()
 {
-    m_controller.contextWindow().refreshUsageChipSnapshot();
-    m_controller.notifyUsageChip();
+    m_contextParts.contextWindow().refreshUsageChipSnapshot();
+    m_chatParts.notifyUsageChip();
 }
 
 void AssistantComposerDraftNeighbours::endAbortedOutgoing(const QString& chatId)
 {
-    AiAssistantTurns& turns = m_controller.turns();
+    AiAssistantTurns& turns = m_chatParts.turns();
     turns.runWithTurnSync(chatId, [&](AiTurnContext) {
         turns.setIsStreaming(false);
         turns.setStreamingChatId(std::nullopt);
         turns.setActiveTurnChatId(std::nullopt);
     });
-    m_controller.notifyUi();
+    m_chatParts.notifyUi();
 }
 
 std::optional<QString> AssistantComposerSettingsNeighbours::selectedChatId() const
 {
-    return m_controller.chats().selectedChatId();
+    return m_chatParts.chats().selectedChatId();
 }
 
 std::optional<ChatSessionModel> AssistantComposerSettingsNeighbours::chatById(const QString& chatId) const
 {
-    for (const ChatSessionModel& chat : m_controller.chats().chatList()) {
+    for (const ChatSessionModel& chat : m_chatParts.chats().chatList()) {
         if (chat.uid == chatId)
             return chat;
     }
@@ -85,13 +85,13 @@ std::optional<ChatSessionModel> AssistantComposerSettingsNeighbours::chatById(co
 
 void AssistantComposerSettingsNeighbours::updateChatAgentMode(const QString& chatId, const QString& agentModeId)
 {
-    const ChatSessionModel* chat = m_controller.chats().chatSessionById(chatId);
+    const ChatSessionModel* chat = m_chatParts.chats().chatSessionById(chatId);
     if (!chat)
         return;
     ChatSessionModel::Changes changes;
     changes.agentModeId = agentModeId;
     changes.updatedAt = AppClock::instance().nowUtc();
-    GuardedScope::start(m_controller.session().updateChatSession(chat->copyWith(changes)));
+    GuardedScope::start(m_chatParts.session().updateChatSession(chat->copyWith(changes)));
 }
 
 void AssistantComposerSettingsNeighbours::reconcileContextBudgetAfterModelChange(bool previousAutoModel,
@@ -99,6 +99,6 @@ void AssistantComposerSettingsNeighbours::reconcileContextBudgetAfterModelChange
                                                                                  const QString& previousModelId,
                                                                                  qint64 chatBudget)
 {
-    GuardedScope::start(m_controller.contextBudget().reconcileContextBudgetAfterModelChange(
+    GuardedScope::start(m_contextParts.contextBudget().reconcileContextBudgetAfterModelChange(
         previousAutoModel, previousMaxMode, previousModelId, chatBudget));
 }

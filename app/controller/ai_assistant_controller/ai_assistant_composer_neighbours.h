@@ -7,11 +7,15 @@
 #include "controller/ai_assistant_controller/composer/ai_assistant_composer_draft.h"
 #include "controller/ai_assistant_controller/composer/ai_composer_settings_neighbours.h"
 
-class AiAssistantParts;
+class AiAssistantChatParts;
+class AiAssistantContextParts;
 
 class AssistantComposerDraftNeighbours final : public AiComposerDraftNeighbours {
 public:
-    explicit AssistantComposerDraftNeighbours(AiAssistantParts& controller) : m_controller(controller) {}
+    AssistantComposerDraftNeighbours(AiAssistantChatParts& chatParts, AiAssistantContextParts& contextParts)
+        : m_chatParts(chatParts), m_contextParts(contextParts)
+    {
+    }
 
     std::optional<QString> selectedChatId() const override;
     // The chat list's switch: text reports from then until its next frame are
@@ -26,12 +30,16 @@ public:
     void endAbortedOutgoing(const QString& chatId) override;
 
 private:
-    AiAssistantParts& m_controller;
+    AiAssistantChatParts& m_chatParts;
+    AiAssistantContextParts& m_contextParts;
 };
 
 class AssistantComposerSettingsNeighbours final : public AiComposerSettingsNeighbours {
 public:
-    explicit AssistantComposerSettingsNeighbours(AiAssistantParts& controller) : m_controller(controller) {}
+    AssistantComposerSettingsNeighbours(AiAssistantChatParts& chatParts, AiAssistantContextParts& contextParts)
+        : m_chatParts(chatParts), m_contextParts(contextParts)
+    {
+    }
 
     std::optional<QString> selectedChatId() const override;
     std::optional<ChatSessionModel> chatById(const QString& chatId) const override;
@@ -40,5 +48,6 @@ public:
                                                 const QString& previousModelId, qint64 chatBudget) override;
 
 private:
-    AiAssistantParts& m_controller;
+    AiAssistantChatParts& m_chatParts;
+    AiAssistantContextParts& m_contextParts;
 };

@@ -96,13 +96,14 @@ struct ControllerAiAssistant::TurnStartParts {
           stopSides({c.m_billing, c.m_delivery, *c.m_runTransport, *c.m_agentRun, c.m_chats, c.m_transcript,
                      conversation}),
           stopComposer(c.m_chats, *c.m_composerDraft, c.turnContext()),
-          firebase(c), questionSides(c, questions, firebase.handler(), *c.m_turnFinish),
+          firebase(c, c.m_chats, c.m_turns),
+          questionSides({c, c.m_turns, *c.m_projectFiles}, questions, firebase.handler(), *c.m_turnFinish),
           questions({c, c.m_chats, c.m_turns, *c.m_streamDisplay, *c.m_queueDrain}, questionSides, firebase.handler()),
           stackInfrastructure(OrvaneVerifyBridgeServer::instance(), questionSides),
           workspace(*c.m_composerDraft, *c.m_projectFiles, *c.m_conversation, stackInfrastructure, *c.m_chatWorktrees),
           stop({c, c.m_chats, c.m_turns, c.m_delivery, finish, workspace},
                {stopSides, stopSides, stopSides, questionSides, stopComposer, stopSides, marks}),
-          foreground(c, c.m_chats, c.m_turns, c.foregroundSide(), marks), agent(*c.m_agentRun), documents(c),
+          foreground(c, c.m_chats, c.m_turns, c.foregroundSide(), marks), agent(*c.m_agentRun), documents(c.m_session),
           budget({c, c.m_chats, c.m_turns, c.m_composer}, *c.m_contextSides, documents),
           start({c, c.m_chats, c.m_turns, c.m_composer, c.m_billing, finish},
                 {agent, agent, stop, workspace, conversation, budget, critic})
@@ -169,11 +170,11 @@ ControllerAiAssistant::ControllerAiAssistant()
       m_turns(m_chats),
       m_delivery(*this, m_chats, m_turns),
       m_chatList(*this, m_chats, m_turns),
-      m_composerDraftNeighbours(std::make_unique<AssistantComposerDraftNeighbours>(parts())),
+      m_composerDraftNeighbours(std::make_unique<AssistantComposerDraftNeighbours>(chatParts(), contextParts())),
       m_composerDraft(std::make_unique<AiAssistantComposerDraft>(*m_composerDraftNeighbours)),
-      m_composerSettingsNeighbours(std::make_unique<AssistantComposerSettingsNeighbours>(parts())),
+      m_composerSettingsNeighbours(std::make_unique<AssistantComposerSettingsNeighbours>(chatParts(), contextParts())),
       m_stopRelay(std::make_shared<AiTurnStreamStopperRelay>()),
-      m_billing(*this, m_chats, m_turns, m_composer, m_delivery, applicationBillingNeighbours(m_stopRelay, *this)),
+      m_billing(*this, m_chats, m_turns, m_composer, m_delivery, applicationBillingNeighbours(m_stopRelay, contextParts())),
       m_runBilling(std::make_unique<AiAssistantRunBillingQueue>(m_billing)),
       m_editBaselineSources(std::make_unique<ApplicationEditBaselineSources>()),
       m_editBaselines(std::make_unique<AiAssistantEditBaselines>(m_chats, *m_editBaselineSources)),
@@ -181,20 +182,20 @@ ControllerAiAssistant::ControllerAiAssistant()
           *this, m_chats, m_turns, *m_editBaselines,
           AiAssistantStreamDisplay::Surfaces{*m_streamSurface, *m_editorSurface}, streamDisplaySide())),
       m_liveCards(std::make_unique<AiLiveFileDiffCards>(m_turns, *m_editBaselines, *m_streamDisplay)),
-      m_streamContext(std::make_unique<AiStreamContextSinkWithQuestions>(std::make_unique<AiStreamContextOfBudget>(parts()))),
+      m_streamContext(std::make_unique<AiStreamContextSinkWithQuestions>(std::make_unique<AiStreamContextOfBudget>(contextParts()))),
       m_runTransport(std::make_unique<ApplicationAgentRunTransport>()),
       m_streamEvents(std::make_unique<AiAssistantStreamEvents>(*this, m_chats, m_turns, *m_runBilling, *m_streamDisplay,
                                                                *m_streamContext)),
       m_agentRun(std::make_unique<AiAssistantAgentRun>(*this, m_turns, *m_streamEvents, *m_streamDisplay, *m_runTransport)),
       m_transcript(*this, m_chats, m_chatList, m_turns, m_delivery, turnContext()),
       m_liveDraft(*this, m_chats, m_turns, *m_composerDraft),
-      m_worktreesSide(std::make_unique<ApplicationChatWorktreesSide>(parts())),
+      m_worktreesSide(std::make_unique<ApplicationChatWorktreesSide>(contextParts())),
       m_chatWorktrees(std::make_unique<AiChatWorktrees>(*this, m_chats, m_turns, m_composer, *m_worktreesSide)),
       m_session({*this, m_chats, m_turns, m_delivery, m_transcript, m_liveDraft}, m_chatList, m_toolsSend,
                 *m_chatWorktrees),
       m_chatComposerSide(std::make_unique<AiChatComposerDraftSide>(*m_composerDraft, m_liveDraft, m_composer)),
 
-      m_contextSources(std::make_unique<AiAssistantContextSources>(parts())),
+      m_contextSources(std::make_unique<AiAssistantContextSources>(chatParts(), contextParts())),
       m_conversationSummarizer(std::make_unique<AiConversationSummarizerOfHelpers>()),
       m_contextWindow(std::make_unique<AiAssistantContextWindow>(
           AiAssistantContextWindow::Sources{*m_contextSources, *m_contextSources, *m_contextSources,
@@ -238,35 +239,49 @@ ControllerAiAssistant::ControllerAiAssistant()
                                       *m_projectFiles, *m_chatWorktrees, *m_indexProbe});
     m_conversation = std::make_unique<AiAssistantConversationContext>(*this, m_chats, m_turns, *m_promptRoad);
     m_conversation->useProjectFiles(*m_projectFiles);
-    m_contextSides = std::make_unique<AiContextWindowOfAssistant>(parts());
+    m_contextSides = std::make_unique<AiContextWindowOfAssistant>(chatParts(), contextParts());
     m_turnStartParts = std::make_unique<TurnStartParts>(*this, *m_turnFinish);
     m_outgoing = std::make_unique<AiAssistantOutgoingContext>(
         AiAssistantOutgoingContext::Pieces{*this, m_chats, m_turns, m_composer, *m_composerDraft, *m_conversation},
         *m_contextSides, *m_promptRoad, *m_chatWorktrees);
-    m_instantReplies = std::make_unique<AiInstantComposerRepliesOfAssistant>(parts());
+    m_instantReplies = std::make_unique<AiInstantComposerRepliesOfAssistant>(AiInstantComposerRepliesOfAssistant::Pieces{
+        *this, m_chats, m_turns, m_delivery, m_billing, *m_queueDrain, *m_contextWindow, *m_streamSurface});
     m_agentMedia = std::make_unique<AiAgentMediaStagingOfHelper>();
     m_promptSend = std::make_unique<AiAssistantPromptSend>(
         AiAssistantPromptSend::Pieces{*this, m_chats, m_turns, m_composer, *m_composerDraft, *m_outgoing},
         AiAssistantPromptSend::Neighbours{*m_promptRoad, *m_promptRoad, *m_promptRoad, *m_promptRoad,
                                           *m_instantReplies, *m_agentMedia, m_turnStartParts->start});
     m_outgoing->setAbortedPipelineFinisher(*m_promptSend);
-    m_messageState = std::make_unique<AiChatMessageState>(parts(), AiMessageActionsSide::application());
-    m_messageEdits = std::make_unique<AiChatMessageEdits>(parts());
-    m_chatManagement = std::make_unique<AiChatManagement>(parts());
-    m_promptOptimizationApp = std::make_unique<AiPromptOptimizationApp>(parts());
+    m_turnStartParts->questionSides.usePromptSend(*m_promptSend);
+    m_promptOptimizationApp = std::make_unique<AiPromptOptimizationApp>(AiPromptOptimizationApp::Pieces{
+        *this, m_chatList, m_composer, *m_composerDraft, m_turns, m_billing, *m_projectFiles});
     m_promptOptimization = std::make_unique<AiPromptOptimization>(*m_promptOptimizationApp);
-    m_projectSkills = std::make_unique<AiProjectSkills>(parts());
-    m_failedTurnRecovery = std::make_unique<AiFailedTurnRecovery>(parts());
-    m_generatedArtifacts = std::make_unique<AiGeneratedArtifacts>(parts(), *m_projectFilesWorkspace);
+    m_messageState = std::make_unique<AiChatMessageState>(
+        AiChatMessageState::Pieces{*this, m_chats, m_turns, m_delivery, m_turnStartParts->questions, *m_turnFinish,
+                                   *m_promptOptimization},
+        AiMessageActionsSide::application());
+    m_messageEdits = std::make_unique<AiChatMessageEdits>(AiChatMessageEdits::Pieces{
+        *this, m_chats, m_chatList, m_composer, m_delivery, m_turnStartParts->budget, m_transcript, m_session,
+        *m_contextWindow, *m_messageState});
+    m_projectSkills = std::make_unique<AiProjectSkills>(AiProjectSkills::Pieces{*this, m_composer, *m_conversation});
+    m_failedTurnRecovery = std::make_unique<AiFailedTurnRecovery>(AiFailedTurnRecovery::Pieces{
+        *this, m_chats, m_chatList, m_composer, *m_composerDraft, m_turns, m_delivery, *m_outgoing, *m_promptSend,
+        *m_messageState, *m_messageEdits});
+    m_generatedArtifacts = std::make_unique<AiGeneratedArtifacts>(chatParts(), contextParts(), *m_projectFilesWorkspace);
     m_promptQueueSide =
         std::make_unique<AiPromptQueueSideOfAssistant>(*m_messageState, m_delivery, m_turnStartParts->stop);
     m_promptQueue = std::make_unique<AiAssistantPromptQueue>(
         AiAssistantPromptQueue::Pieces{*this, m_chats, m_turns, *m_composerDraft, m_liveDraft, *m_promptSend},
         AiPromptQueueStore::instance(), *m_promptQueueSide, *m_saveCoordinator);
     m_promptSend->useQueue(*m_promptQueue);
+    m_chatManagement = std::make_unique<AiChatManagement>(AiChatManagement::Pieces{
+        *this, m_chats, m_chatList, m_composer, *m_composerDraft, m_turns, *m_streamEvents, m_turnStartParts->stop,
+        m_transcript, m_session, *m_conversation, *m_promptQueue, *m_contextWindow, *m_saveCoordinator,
+        *m_messageState});
     m_chatTurnWorkSide = std::make_unique<AiChatTurnWorkQueueSide>(*m_promptQueue, *m_generatedArtifacts, *m_chatWorktrees);
     connect(this, &ControllerAiAssistant::changed, this, [this] { m_promptQueue->onAssistantChanged(); });
-    m_turnRestore = std::make_unique<AiTurnRestoreFromRunLog>(parts());
+    m_turnRestore = std::make_unique<AiTurnRestoreFromRunLog>(AiTurnRestoreFromRunLog::Pieces{
+        *this, m_chats, m_turns, m_delivery, *m_streamEvents, *m_projectFiles, *m_turnFinish});
     m_projectLoadSide = std::make_unique<ApplicationProjectLoadSide>(ApplicationProjectLoadSide::Pieces{
         m_billing, *m_runTransport, m_toolsSend, *m_failedTurnRecovery, *m_messageState, *m_projectFiles,
         *m_turnRestore, *m_chatWorktrees});

@@ -38,10 +38,10 @@
 // The public methods are the assistant's face, one interface per role that
 // uses it (ai_assistant_faces.h): callers take the face of their role. A
 // method of the face forwards to its piece (controller_ai_assistant_face.cpp).
-// The pieces are private: the sub-folders' files that compose them take the
-// parts interface (chats/ai_assistant_parts.h), which the controller
-// implements privately and hands them when it makes them; tests reach the
-// pieces through Testing. The small neighbour roles that only forward from
+// The pieces are private: the sub-folders' files that compose them are
+// handed the pieces they use, and those made before their pieces take the
+// parts interfaces (chats/ai_assistant_parts.h), which the controller
+// implements privately; tests reach the pieces through Testing. The small neighbour roles that only forward from
 // one piece to another (the stream display's side, the turn context) the
 // controller implements itself (controller_ai_assistant.cpp).
 
@@ -166,7 +166,8 @@ class ControllerAiAssistant : public QObject,
                               public AiAssistantEditorFace,
                               public AiAssistantWiringFace,
                               public AiAssistantHost,
-                              private AiAssistantParts,
+                              private AiAssistantChatParts,
+                              private AiAssistantContextParts,
                               private AiStreamDisplaySide,
                               private AiTurnContextNeighbour,
                               private AiForegroundSide {
@@ -464,9 +465,10 @@ Q_SIGNALS:
 
 private:
     // --- The pieces -----------------------------------------------------------
-    // The controller as its own files see its parts (chats/ai_assistant_parts.h).
-    AiAssistantParts& parts() { return *this; }
-    QObject& lifetime() override { return *this; }
+    // The controller as the neighbours made before their parts reach those
+    // parts (chats/ai_assistant_parts.h).
+    AiAssistantChatParts& chatParts() { return *this; }
+    AiAssistantContextParts& contextParts() { return *this; }
     // The stream display's side: the usage chip's refresh is the context
     // window's, the tool timer is the tools sender's, and the catch-up of
     // logged events is the agent run's.
@@ -500,7 +502,8 @@ private:
     void patchLiveProcessLog(const QString& chatId) override;
     void notifyStreamSurface() override;
     // The assistant's own: the sub-folders' files reach them through
-    // AiAssistantParts, tests through Testing; everybody else uses the faces.
+    // the pieces they are handed (or the parts interfaces), tests through
+    // Testing; everybody else uses the faces.
     AiAssistantChats& chats() override { return m_chats; }
     const AiAssistantChats& chats() const { return m_chats; }
     AiAssistantChatList& chatList() override { return m_chatList; }
@@ -511,24 +514,24 @@ private:
     AiAssistantComposerDraft& composerDraft() override;
     AiAssistantTurns& turns() override { return m_turns; }
     const AiAssistantTurns& turns() const { return m_turns; }
-    AiAssistantDelivery& delivery() override { return m_delivery; }
+    AiAssistantDelivery& delivery() { return m_delivery; }
     const AiAssistantDelivery& delivery() const { return m_delivery; }
     AiAssistantBilling& billing() override { return m_billing; }
     AiAssistantStreamEvents& streamEvents() override { return *m_streamEvents; }
     // The live display of running turns and the edit baselines of their cards.
-    AiAssistantStreamDisplay& streamDisplay() override { return *m_streamDisplay; }
+    AiAssistantStreamDisplay& streamDisplay() { return *m_streamDisplay; }
     AiAssistantEditBaselines& editBaselines() { return *m_editBaselines; }
     AiLiveFileDiffCards& liveFileDiffCards() { return *m_liveCards; }
-    AiAssistantAgentRun& agentRun() override { return *m_agentRun; }
+    AiAssistantAgentRun& agentRun() { return *m_agentRun; }
     // The agent turn start: from a launched prompt to the run and the turn's end.
     AiAssistantTurnStart& turnStart();
     // The chats' context budgets and the usage kept per chat.
     AiAssistantContextBudget& contextBudget() override;
     // Stop, abort, cancel and transport failure of turns.
-    AiAssistantStopPath& stopPath() override;
+    AiAssistantStopPath& stopPath();
     // The agent's questions to the user during a turn and their answers.
-    AiAssistantAgentQuestions& agentQuestions() override;
-    AiAssistantTranscriptLoader& transcript() override { return m_transcript; }
+    AiAssistantAgentQuestions& agentQuestions();
+    AiAssistantTranscriptLoader& transcript() { return m_transcript; }
     const AiAssistantTranscriptLoader& transcript() const { return m_transcript; }
     AiAssistantLiveDraft& liveDraft() override { return m_liveDraft; }
     const AiAssistantLiveDraft& liveDraft() const { return m_liveDraft; }
@@ -539,37 +542,37 @@ private:
     // Taking back a turn's writes that must not stand (ai_assistant_file_revert.h).
     AiAssistantFileRevert& fileRevert() { return *m_fileRevert; }
     // The after-stream steps and the finish of a turn (ai_assistant_turn_finish.h).
-    AiAssistantTurnFinish& turnFinish() override { return *m_turnFinish; }
+    AiAssistantTurnFinish& turnFinish() { return *m_turnFinish; }
     // The conversation's turns, summary, working memory, the agent's folder
     // and the chat's edited files (ai_assistant_conversation_context.h).
-    AiAssistantConversationContext& conversationContext() override { return *m_conversation; }
+    AiAssistantConversationContext& conversationContext() { return *m_conversation; }
     // A turn's context preparation (ai_assistant_outgoing_context.h).
-    AiAssistantOutgoingContext& outgoingContext() override { return *m_outgoing; }
+    AiAssistantOutgoingContext& outgoingContext() { return *m_outgoing; }
     // A prompt's road to the agent turn (ai_assistant_prompt_send.h).
-    AiAssistantPromptSend& promptSend() override { return *m_promptSend; }
+    AiAssistantPromptSend& promptSend() { return *m_promptSend; }
     // The per-chat prompt queue (ai_assistant_prompt_queue.h).
-    AiAssistantPromptQueue& promptQueue() override { return *m_promptQueue; }
-    AiPromptQueueDrain& promptQueueDrain() override;
+    AiAssistantPromptQueue& promptQueue() { return *m_promptQueue; }
+    AiPromptQueueDrain& promptQueueDrain();
     // The project load and the automatic resume of a shown chat (ai_assistant_project_load.h).
-    AiAssistantProjectLoad& projectLoad() override { return *m_projectLoad; }
+    AiAssistantProjectLoad& projectLoad() { return *m_projectLoad; }
     // The restore of a turn an earlier run of the program lost (ai_turn_restore_from_run_log.h).
     AiTurnRestoreFromRunLog& turnRestore() { return *m_turnRestore; }
     // The context window, the usage report and chip, compaction and summary.
     AiAssistantContextWindow& contextWindow() override { return *m_contextWindow; }
     // The project's cloud share after AI turns, once no chat has turn work
     // (the finish road reaches it as AiDeferredShare).
-    AiSaveCoordinator& saveCoordinator() override { return *m_saveCoordinator; }
+    AiSaveCoordinator& saveCoordinator() { return *m_saveCoordinator; }
     // What each message shows and allows, its questions, feedback and plan
     // (ai_chat_message_state.h); the actions on messages (ai_chat_message_edits.h);
     // renaming, pinning and deleting chats and stopping everything
     // (ai_chat_management.h); the recovery of failed turns, feedback and
     // building plans (ai_failed_turn_recovery.h).
-    AiChatMessageState& messageState() override { return *m_messageState; }
-    AiChatMessageEdits& messageEdits() override { return *m_messageEdits; }
+    AiChatMessageState& messageState() { return *m_messageState; }
+    AiChatMessageEdits& messageEdits() { return *m_messageEdits; }
     AiChatManagement& chatManagement() { return *m_chatManagement; }
     AiFailedTurnRecovery& failedTurnRecovery() { return *m_failedTurnRecovery; }
     // A reply's generated artifacts and their back-fill (ai_generated_artifacts.h).
-    AiGeneratedArtifacts& generatedArtifacts() override { return *m_generatedArtifacts; }
+    AiGeneratedArtifacts& generatedArtifacts() { return *m_generatedArtifacts; }
     AiToolsSendNeighbour& toolsSend() { return m_toolsSend; }
 
 
@@ -660,8 +663,9 @@ class AiTurnWorkspace;
 class ControllerAiAssistant::Testing {
 public:
     explicit Testing(ControllerAiAssistant& assistant) : m_assistant(assistant) {}
-    // The parts as the controller's own files see them (chats/ai_assistant_parts.h).
-    AiAssistantParts& parts() { return m_assistant.parts(); }
+    // The parts as the neighbours made before them see them (chats/ai_assistant_parts.h).
+    AiAssistantChatParts& chatParts() { return m_assistant.chatParts(); }
+    AiAssistantContextParts& contextParts() { return m_assistant.contextParts(); }
     AiTurnContextNeighbour& turnContext() { return m_assistant.turnContext(); }
     // The workspace around a turn that the controller's turn start uses.
     AiTurnWorkspace& turnWorkspace();

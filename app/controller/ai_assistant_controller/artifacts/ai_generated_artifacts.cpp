@@ -17,15 +17,15 @@ namespace {
 
 class BackfillSideOfAssistant final : public AiArtifactBackfillSide {
 public:
-    BackfillSideOfAssistant(AiAssistantParts& assistant, AiProjectFilesWorkspace& workspace)
-        : m_assistant(assistant), m_workspace(workspace)
+    BackfillSideOfAssistant(AiAssistantContextParts& contextParts, AiProjectFilesWorkspace& workspace)
+        : m_contextParts(contextParts), m_workspace(workspace)
     {
     }
     bool diskSourceOfTruth() const override { return m_workspace.diskSourceOfTruth(); }
-    void reloadDiskFileModels() override { m_assistant.reloadDiskFileModels(); }
+    void reloadDiskFileModels() override { m_contextParts.reloadDiskFileModels(); }
 
 private:
-    AiAssistantParts& m_assistant;
+    AiAssistantContextParts& m_contextParts;
     AiProjectFilesWorkspace& m_workspace;
 };
 
@@ -39,9 +39,10 @@ const MessageModel* lastAssistantMessage(const QList<MessageModel>& messages)
 
 } // namespace
 
-AiGeneratedArtifacts::AiGeneratedArtifacts(AiAssistantParts& assistant, AiProjectFilesWorkspace& workspace)
-    : m_assistant(assistant),
-      m_applicationSide(std::make_unique<BackfillSideOfAssistant>(assistant, workspace)),
+AiGeneratedArtifacts::AiGeneratedArtifacts(AiAssistantChatParts& chatParts, AiAssistantContextParts& contextParts,
+                                           AiProjectFilesWorkspace& workspace)
+    : m_chatParts(chatParts), m_contextParts(contextParts),
+      m_applicationSide(std::make_unique<BackfillSideOfAssistant>(contextParts, workspace)),
       m_side(m_applicationSide.get())
 {
 }
@@ -58,17 +59,17 @@ void AiGeneratedArtifacts::useSide(AiArtifactBackfillSide* side)
 
 QCoro::Task<void> AiGeneratedArtifacts::maybeBackfillArtifactsFromHistory()
 {
-    const AiAssistantChats& chats = m_assistant.chats();
+    const AiAssistantChats& chats = m_chatParts.chats();
     const QString chatId = chats.selectedChatId().value_or(QString());
     if (chatId.isEmpty() || m_backfilledChatIds.contains(chatId))
         co_return;
-    if (m_assistant.chatList().isDraft(chatId) && chats.messages().isEmpty())
+    if (m_chatParts.chatList().isDraft(chatId) && chats.messages().isEmpty())
         co_return;
     const std::optional<QString> path = chats.activeMessagesPath();
-    if (!m_assistant.selectedProject() || !path || path->isEmpty())
+    if (!m_chatParts.selectedProject() || !path || path->isEmpty())
         co_return;
     m_backfilledChatIds.insert(chatId);
-    if (!m_assistant.projectFiles().files().isEmpty())
+    if (!m_contextParts.projectFiles().files().isEmpty())
         co_return;
     if (m_side->diskSourceOfTruth()) {
         m_side->reloadDiskFileModels();
@@ -81,7 +82,7 @@ QCoro::Task<void> AiGeneratedArtifacts::maybeBackfillArtifactsFromHistory()
     if (text.size() > immediateReplyLimit) {
         const LifetimeGuard::Token alive = m_lifetime.token();
         co_await AppClock::instance().delay(longReplyDelay);
-        if (!alive || m_assistant.chats().selectedChatId() != chatId || !m_assistant.projectFiles().files().isEmpty())
+        if (!alive || m_chatParts.chats().selectedChatId() != chatId || !m_contextParts.projectFiles().files().isEmpty())
             co_return;
     }
     auto applying = applyGeneratedArtifacts(text);
@@ -91,7 +92,7 @@ QCoro::Task<void> AiGeneratedArtifacts::maybeBackfillArtifactsFromHistory()
 QCoro::Task<void> AiGeneratedArtifacts::applyGeneratedArtifacts(QString responseText)
 {
     try {
-        if (!m_assistant.appliesProjectArtifacts())
+        if (!m_contextParts.appliesProjectArtifacts())
             co_return;
         const AiResponseArtifacts artifacts = AiResponseHelper::parse(responseText);
         if (artifacts.designText.isEmpty())

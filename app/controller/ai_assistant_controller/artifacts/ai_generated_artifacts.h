@@ -25,7 +25,8 @@
 #include <chrono>
 #include <memory>
 
-class AiAssistantParts;
+class AiAssistantChatParts;
+class AiAssistantContextParts;
 class AiProjectFilesWorkspace;
 
 // What the back-fill needs of the workbench session.
@@ -44,7 +45,8 @@ public:
     static inline const QString noArtifactsLine =
         QStringLiteral("ControllerAiAssistant: no parseable design/code in response");
 
-    AiGeneratedArtifacts(AiAssistantParts& assistant, AiProjectFilesWorkspace& workspace);
+    AiGeneratedArtifacts(AiAssistantChatParts& chatParts, AiAssistantContextParts& contextParts,
+                         AiProjectFilesWorkspace& workspace);
     ~AiGeneratedArtifacts();
     AiGeneratedArtifacts(const AiGeneratedArtifacts&) = delete;
     AiGeneratedArtifacts& operator=(const AiGeneratedArtifacts&) = delete;
@@ -59,7 +61,8 @@ public:
     void useSide(AiArtifactBackfillSide* side);
 
 private:
-    AiAssistantParts& m_assistant;
+    AiAssistantChatParts& m_chatParts;
+    AiAssistantContextParts& m_contextParts;
     std::unique_ptr<AiArtifactBackfillSide> m_applicationSide;
     AiArtifactBackfillSide* m_side;
     QSet<QString> m_backfilledChatIds;

@@ -79,7 +79,7 @@ public:
 // A friend of the assistant (its context window is one of its pieces).
 class ApplicationBillingEnvironment final : public AiBillingEnvironment {
 public:
-    explicit ApplicationBillingEnvironment(AiAssistantParts& assistant) : m_assistant(assistant) {}
+    explicit ApplicationBillingEnvironment(AiAssistantContextParts& contextParts) : m_contextParts(contextParts) {}
     AiBillingSettings billingSettings() const override
     {
         return AiBillingSettings::fromRemoteConfig(appContainer().read(configController).remoteConfig());
@@ -87,12 +87,12 @@ public:
     bool knownOffline() const override { return appContainer().read(networkController).blocksPointer(); }
     qint64 estimateOutgoingContextTokens(const QString& text) override
     {
-        return m_assistant.contextWindow().estimateOutgoingContextTokens(text);
+        return m_contextParts.contextWindow().estimateOutgoingContextTokens(text);
     }
 
 private:
     // The assistant that owns the billing; its context window is asked at call time.
-    AiAssistantParts& m_assistant;
+    AiAssistantContextParts& m_contextParts;
 };
 
 namespace {
@@ -122,9 +122,9 @@ QCoro::Task<void> AiTurnStreamStopperRelay::stopStreaming(AiTurnContext context,
 }
 
 AiBillingNeighbours applicationBillingNeighbours(std::shared_ptr<AiTurnStreamStopper> stopper,
-                                                 AiAssistantParts& assistant)
+                                                 AiAssistantContextParts& contextParts)
 {
     return {std::make_shared<ApplicationBillingAccount>(), std::make_shared<ApplicationBillingClient>(),
-            std::make_shared<ApplicationBillingEnvironment>(assistant), std::move(stopper),
+            std::make_shared<ApplicationBillingEnvironment>(contextParts), std::move(stopper),
             std::make_shared<ApplicationMetaGenerator>()};
 }

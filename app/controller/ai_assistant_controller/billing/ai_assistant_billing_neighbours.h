@@ -18,7 +18,7 @@
 #include <optional>
 
 class AiAssistantTurns;
-class AiAssistantParts;
+class AiAssistantContextParts;
 struct AiBillingSettings;
 struct AiTurnContext;
 
@@ -100,4 +100,4 @@ private:
 
 // The running application's neighbours, the stop through `stopper`.
 AiBillingNeighbours applicationBillingNeighbours(std::shared_ptr<AiTurnStreamStopper> stopper,
-                                                 AiAssistantParts& assistant);
+                                                 AiAssistantContextParts& contextParts);

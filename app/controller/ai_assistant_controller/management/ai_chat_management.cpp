@@ -1,5 +1,6 @@
 #include "controller/ai_assistant_controller/management/ai_chat_management.h"
 
+#include "controller/ai_assistant_controller/chats/ai_assistant_host.h"
 #include "controller/ai_assistant_controller/composer/ai_assistant_composer_draft.h"
 #include "controller/ai_assistant_controller/context/ai_assistant_context_window.h"
 #include "controller/ai_assistant_controller/context/ai_assistant_conversation_context.h"
@@ -9,7 +10,6 @@
 #include "controller/ai_assistant_controller/management/ai_chat_message_state.h"
 #include "controller/ai_assistant_controller/queue/ai_prompt_send_guard.h"
 #include "controller/ai_assistant_controller/project/ai_save_coordinator.h"
-#include "controller/ai_assistant_controller/chats/ai_assistant_parts.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_chat_list.h"
 #include "controller/ai_assistant_controller/composer/ai_assistant_composer.h"
@@ -29,7 +29,7 @@
 
 std::optional<QString> AiChatManagement::editRefusal() const
 {
-    if (!m_assistant.messageState().side().canEditProject())
+    if (!m_pieces.messageState.side().canEditProject())
         return AiPromptSendGuard::viewOnly;
     return std::nullopt;
 }
@@ -39,7 +39,7 @@ std::optional<QString> AiChatManagement::editRefusal() const
 QCoro::Task<std::optional<QString>> AiChatManagement::renameChat(QString chatId, QString title)
 {
     const QString trimmed = title.trimmed();
-    if (trimmed.isEmpty() || m_assistant.chats().chatsPath().isEmpty())
+    if (trimmed.isEmpty() || m_pieces.chats.chatsPath().isEmpty())
         co_return std::nullopt;
     auto writing = updateChat(chatId, [trimmed](const ChatSessionModel&) {
         return ChatSessionModel::Changes{.title = trimmed};
@@ -66,14 +66,14 @@ QCoro::Task<std::optional<QString>> AiChatManagement::toggleChatPinned(QString c
 QCoro::Task<std::optional<QString>> AiChatManagement::updateChat(
     QString chatId, std::function<ChatSessionModel::Changes(const ChatSessionModel&)> change)
 {
-    const ChatSessionModel* chat = m_assistant.chats().chatSessionById(chatId);
+    const ChatSessionModel* chat = m_pieces.chats.chatSessionById(chatId);
     if (!chat)
         co_return std::nullopt;
     if (std::optional<QString> refusal = editRefusal())
         co_return refusal;
     ChatSessionModel::Changes changes = change(*chat);
     changes.updatedAt = AppClock::instance().nowUtc().toLocalTime();
-    auto writing = m_assistant.session().updateChatSession(chat->copyWith(changes));
+    auto writing = m_pieces.session.updateChatSession(chat->copyWith(changes));
     co_await writing;
     co_return std::nullopt;
 }
@@ -82,28 +82,28 @@ QCoro::Task<std::optional<QString>> AiChatManagement::updateChat(
 
 QCoro::Task<std::optional<QString>> AiChatManagement::deleteChat(QString chatId)
 {
-    AiAssistantChats& chats = m_assistant.chats();
+    AiAssistantChats& chats = m_pieces.chats;
     if (chats.chatsPath().isEmpty() || chatId.isEmpty())
         co_return std::nullopt;
     if (std::optional<QString> refusal = editRefusal())
         co_return refusal;
 
     const auto ofChat = [&](const MessageModel& message) { return message.chatId == chatId; };
-    for (const QList<MessageModel>& list : {chats.messages(), m_assistant.transcript().stagedCloudMessages()})
+    for (const QList<MessageModel>& list : {chats.messages(), m_pieces.transcript.stagedCloudMessages()})
         for (const MessageModel& message : list)
             if (ofChat(message))
                 AiMessageDisplayCache::instance().removeMessage(message.uid);
 
-    m_assistant.conversationContext().clearConversationEditedFiles(chatId);
-    const AiAssistantChatList::ChatDeletionRollback rollback = m_assistant.chatList().removeChatForDeletion(chatId);
+    m_pieces.conversationContext.clearConversationEditedFiles(chatId);
+    const AiAssistantChatList::ChatDeletionRollback rollback = m_pieces.chatList.removeChatForDeletion(chatId);
     if (!rollback.wasSelected) {
         QList<MessageModel> kept = chats.messages();
         kept.removeIf(ofChat);
         chats.setMessages(kept);
-        m_assistant.transcript().dropStagedMessages(ofChat);
+        m_pieces.transcript.dropStagedMessages(ofChat);
     }
-    m_assistant.contextWindow().invalidateContextCaches();
-    m_assistant.notifyUi();
+    m_pieces.contextWindow.invalidateContextCaches();
+    m_pieces.host.notifyUi();
 
     bool deleted = false;
     try {
@@ -117,18 +117,18 @@ QCoro::Task<std::optional<QString>> AiChatManagement::deleteChat(QString chatId)
     if (deleted) {
         removeLocalTraces(chatId);
         if (chats.chatList().isEmpty())
-            m_assistant.chatList().markAllChatTabsClosed();
-        m_assistant.notifyUi();
+            m_pieces.chatList.markAllChatTabsClosed();
+        m_pieces.host.notifyUi();
         co_return std::nullopt;
     }
-    m_assistant.chatList().restoreAfterFailedDeletion(rollback, chatId);
+    m_pieces.chatList.restoreAfterFailedDeletion(rollback, chatId);
     co_return std::nullopt;
 }
 
 QCoro::Task<bool> AiChatManagement::deleteChatDocuments(QString chatId)
 {
     // No chat works in a worktree of its own yet, so none is discarded here.
-    const QString chatsPath = m_assistant.chats().chatsPath();
+    const QString chatsPath = m_pieces.chats.chatsPath();
     auto deletingMessages = CRUDFirestore::instance().deleteCollectionDocuments(
         chatsPath + QLatin1Char('/') + chatId + QStringLiteral("/Messages"));
     if (!co_await deletingMessages)
@@ -141,7 +141,7 @@ void AiChatManagement::removeLocalTraces(const QString& chatId)
 {
     AiChatMessageSnapshotCache::instance().remove(chatId);
     AiChatFirstPaintStore::remove(chatId);
-    AiChatLocalTranscriptStore::instance().remove(chatId, m_assistant.chats().selectedProjectId());
+    AiChatLocalTranscriptStore::instance().remove(chatId, m_pieces.chats.selectedProjectId());
 }
 
 // --- A chat's running work ------------------------------------------------------------------
@@ -150,55 +150,55 @@ QCoro::Task<void> AiChatManagement::stopChatSessionWork(QString chatId)
 {
     if (chatId.isEmpty())
         co_return;
-    AiAssistantTurns& turns = m_assistant.turns();
-    if (m_assistant.promptQueue().dropPromptQueue(chatId))
-        m_assistant.promptQueue().markPromptQueuesChanged();
+    AiAssistantTurns& turns = m_pieces.turns;
+    if (m_pieces.promptQueue.dropPromptQueue(chatId))
+        m_pieces.promptQueue.markPromptQueuesChanged();
 
     const AiActiveTurnSession* held = turns.findTurn(chatId);
     QString agentId = held ? held->cursorAgentId().value_or(QString()).trimmed() : QString();
-    const QString kept = m_assistant.streamEvents().takeCursorAgentIdForChat(chatId);
+    const QString kept = m_pieces.streamEvents.takeCursorAgentIdForChat(chatId);
     if (!held || agentId.isEmpty())
         agentId = kept;
 
-    if (m_assistant.chatList().isChatSessionBusy(chatId) || (held && held->isBusy())) {
-        auto aborting = m_assistant.stopPath().abortActiveTurn(chatId);
+    if (m_pieces.chatList.isChatSessionBusy(chatId) || (held && held->isBusy())) {
+        auto aborting = m_pieces.stopPath.abortActiveTurn(chatId);
         co_await aborting;
-        auto cancelling = m_assistant.stopPath().cancelActiveCursorRun(chatId);
+        auto cancelling = m_pieces.stopPath.cancelActiveCursorRun(chatId);
         co_await cancelling;
         auto ending = turns.endTurnOfDeletedChat(chatId);
         co_await ending;
     }
     if (!agentId.isEmpty()) {
         try {
-            auto closing = m_assistant.messageState().side().closeAgent(agentId);
+            auto closing = m_pieces.messageState.side().closeAgent(agentId);
             co_await closing;
         } catch (const std::exception& error) {
             qWarning().noquote() << "ControllerAiAssistant._stopChatSessionWork closeAgent: " + ErrorText::of(error);
         }
     }
-    auto flushing = m_assistant.saveCoordinator().maybeFlush();
+    auto flushing = m_pieces.saveCoordinator.maybeFlush();
     co_await flushing;
-    m_assistant.notifyUi();
+    m_pieces.host.notifyUi();
 }
 
 // --- Stopping everything -----------------------------------------------------------------------
 
 void AiChatManagement::cancelStream()
 {
-    AiAssistantTurns& turns = m_assistant.turns();
+    AiAssistantTurns& turns = m_pieces.turns;
     for (const QString& chatId : turns.turnKeys()) {
         const AiActiveTurnSession* session = turns.findTurn(chatId);
         if (session && (session->isStreaming() || session->isActiveTurn() || session->billingSettlementPending()))
-            GuardedScope::start(m_assistant.stopPath().abortActiveTurn(chatId));
+            GuardedScope::start(m_pieces.stopPath.abortActiveTurn(chatId));
     }
-    GuardedScope::start(m_assistant.stopPath().cancelActiveCursorRun());
-    m_assistant.chatList().cancelChatsSubscription();
+    GuardedScope::start(m_pieces.stopPath.cancelActiveCursorRun());
+    m_pieces.chatList.cancelChatsSubscription();
     for (const QString& chatId : turns.turnKeys())
         if (AiActiveTurnSession* session = turns.turnOrNull(chatId)) {
             GuardedScope::start(session->cancelStreamSubscription());
             session->cancelTimers();
         }
-    m_assistant.composer().cancelModeNoticeTimer();
-    m_assistant.composerDraft().cancelPromptDraftNotify();
-    m_assistant.contextWindow().resetForSession();
+    m_pieces.composer.cancelModeNoticeTimer();
+    m_pieces.composerDraft.cancelPromptDraftNotify();
+    m_pieces.contextWindow.resetForSession();
 }

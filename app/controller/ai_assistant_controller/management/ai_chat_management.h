@@ -19,11 +19,46 @@
 #include <functional>
 #include <optional>
 
-class AiAssistantParts;
+class AiAssistantChatList;
+class AiAssistantChats;
+class AiAssistantComposer;
+class AiAssistantComposerDraft;
+class AiAssistantContextWindow;
+class AiAssistantConversationContext;
+class AiAssistantHost;
+class AiAssistantPromptQueue;
+class AiAssistantSession;
+class AiAssistantStopPath;
+class AiAssistantStreamEvents;
+class AiAssistantTranscriptLoader;
+class AiAssistantTurns;
+class AiChatMessageState;
+class AiSaveCoordinator;
 
 class AiChatManagement {
 public:
-    explicit AiChatManagement(AiAssistantParts& assistant) : m_assistant(assistant) {}
+    // Everything renaming, pinning and deleting a chat and stopping all of them touches: the chats and their list,
+    // the transcript, the session, the turns and their stop, the stream's events, the composer and its draft, the
+    // context, the queue, the message state and the cloud share.
+    struct Pieces {
+        AiAssistantHost& host;
+        AiAssistantChats& chats;
+        AiAssistantChatList& chatList;
+        AiAssistantComposer& composer;
+        AiAssistantComposerDraft& composerDraft;
+        AiAssistantTurns& turns;
+        AiAssistantStreamEvents& streamEvents;
+        AiAssistantStopPath& stopPath;
+        AiAssistantTranscriptLoader& transcript;
+        AiAssistantSession& session;
+        AiAssistantConversationContext& conversationContext;
+        AiAssistantPromptQueue& promptQueue;
+        AiAssistantContextWindow& contextWindow;
+        AiSaveCoordinator& saveCoordinator;
+        AiChatMessageState& messageState;
+    };
+
+    explicit AiChatManagement(Pieces pieces) : m_pieces(pieces) {}
     AiChatManagement(const AiChatManagement&) = delete;
     AiChatManagement& operator=(const AiChatManagement&) = delete;
 
@@ -45,5 +80,5 @@ private:
     QCoro::Task<bool> deleteChatDocuments(QString chatId);
     void removeLocalTraces(const QString& chatId);
 
-    AiAssistantParts& m_assistant;
+    Pieces m_pieces;
 };

@@ -1,10 +1,10 @@
 #include "controller/ai_assistant_controller/management/ai_chat_message_edits.h"
 
+#include "controller/ai_assistant_controller/chats/ai_assistant_host.h"
 #include "controller/ai_assistant_controller/context/ai_assistant_context_budget.h"
 #include "controller/ai_assistant_controller/context/ai_assistant_context_window.h"
 #include "controller/ai_assistant_controller/management/ai_chat_message_state.h"
 #include "controller/ai_assistant_controller/queue/ai_prompt_send_guard.h"
-#include "controller/ai_assistant_controller/chats/ai_assistant_parts.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_chat_list.h"
 #include "controller/ai_assistant_controller/composer/ai_assistant_composer.h"
@@ -55,7 +55,7 @@ ChatSessionModel freshChat(const QString& id, const QString& projectId, const QS
 
 std::optional<QString> AiChatMessageEdits::editRefusal() const
 {
-    if (!m_assistant.messageState().side().canEditProject())
+    if (!m_pieces.messageState.side().canEditProject())
         return AiPromptSendGuard::viewOnly;
     return std::nullopt;
 }
@@ -65,7 +65,7 @@ std::optional<QString> AiChatMessageEdits::editRefusal() const
 std::optional<QString> AiChatMessageEdits::toggleMessageInContext(const QString& messageId)
 {
     const ChatSessionModel* chat =
-        m_assistant.chats().chatSessionById(m_assistant.chats().selectedChatId().value_or(QString()));
+        m_pieces.chats.chatSessionById(m_pieces.chats.selectedChatId().value_or(QString()));
     if (!chat || messageId.isEmpty())
         return std::nullopt;
     if (std::optional<QString> refusal = editRefusal())
@@ -73,7 +73,7 @@ std::optional<QString> AiChatMessageEdits::toggleMessageInContext(const QString&
     QStringList excluded = chat->excludedFromContextMessageIds;
     ChatSessionModel::Changes changes;
     if (excluded.removeAll(messageId) > 0) {
-        m_assistant.contextWindow().invalidateContextCaches();
+        m_pieces.contextWindow.invalidateContextCaches();
         changes.conversationSummary = QString();
         changes.conversationSummaryThroughMessageId = QString();
     } else {
@@ -81,24 +81,24 @@ std::optional<QString> AiChatMessageEdits::toggleMessageInContext(const QString&
     }
     changes.excludedFromContextMessageIds = excluded;
     changes.updatedAt = AppClock::instance().nowUtc().toLocalTime();
-    GuardedScope::start(m_assistant.session().updateChatSession(chat->copyWith(changes)));
+    GuardedScope::start(m_pieces.session.updateChatSession(chat->copyWith(changes)));
     return std::nullopt;
 }
 
 std::optional<QString> AiChatMessageEdits::clearContextExclusions()
 {
     const ChatSessionModel* chat =
-        m_assistant.chats().chatSessionById(m_assistant.chats().selectedChatId().value_or(QString()));
+        m_pieces.chats.chatSessionById(m_pieces.chats.selectedChatId().value_or(QString()));
     if (!chat)
         return std::nullopt;
     if (std::optional<QString> refusal = editRefusal())
         return refusal;
-    m_assistant.contextWindow().invalidateContextCaches();
+    m_pieces.contextWindow.invalidateContextCaches();
     const ChatSessionModel cleared = chat->copyWith({.excludedFromContextMessageIds = QStringList(),
                                                      .conversationSummary = QString(),
                                                      .conversationSummaryThroughMessageId = QString(),
                                                      .updatedAt = AppClock::instance().nowUtc().toLocalTime()});
-    GuardedScope::start(m_assistant.session().updateChatSession(cleared));
+    GuardedScope::start(m_pieces.session.updateChatSession(cleared));
     return std::nullopt;
 }
 
@@ -106,18 +106,18 @@ std::optional<QString> AiChatMessageEdits::clearContextExclusions()
 
 QCoro::Task<std::optional<QString>> AiChatMessageEdits::deleteSingleChatMessage(QString messageId)
 {
-    AiAssistantChats& chats = m_assistant.chats();
+    AiAssistantChats& chats = m_pieces.chats;
     const QString chatId = chats.selectedChatId().value_or(QString());
     if (chats.chatsPath().isEmpty() || chatId.isEmpty())
         co_return noConversation;
     if (std::optional<QString> refusal = editRefusal())
         co_return refusal;
-    const std::optional<MessageModel> message = m_assistant.messageState().messageById(messageId);
+    const std::optional<MessageModel> message = m_pieces.messageState.messageById(messageId);
     if (!message)
         co_return messageNotFound;
     const QString path = chats.chatsPath() + QLatin1Char('/') + chatId + QStringLiteral("/Messages");
 
-    AiAssistantTranscriptLoader& transcript = m_assistant.transcript();
+    AiAssistantTranscriptLoader& transcript = m_pieces.transcript;
     transcript.noteDeletedMessage(messageId);
     const auto isTheMessage = [&](const MessageModel& each) { return each.uid == messageId; };
     QList<MessageModel> kept = chats.messages();
@@ -127,8 +127,8 @@ QCoro::Task<std::optional<QString>> AiChatMessageEdits::deleteSingleChatMessage(
     transcript.dropStagedMessages(isTheMessage);
     chats.forgetQuestionAnswersOfMessage(messageId);
     AiMessageDisplayCache::instance().removeMessage(messageId);
-    m_assistant.contextWindow().invalidateContextCaches();
-    m_assistant.notifyUi();
+    m_pieces.contextWindow.invalidateContextCaches();
+    m_pieces.host.notifyUi();
 
     bool deleted = false;
     try {
@@ -175,14 +175,14 @@ QCoro::Task<std::optional<QString>> AiChatMessageEdits::forkChatFromMessage(QStr
 
 QCoro::Task<std::optional<QString>> AiChatMessageEdits::createChatDocument(QString title)
 {
-    const QString path = m_assistant.chats().chatsPath();
-    const std::optional<ProjectModel> project = m_assistant.selectedProject();
+    const QString path = m_pieces.chats.chatsPath();
+    const std::optional<ProjectModel> project = m_pieces.host.selectedProject();
     if (path.isEmpty() || !project || project->uid.isEmpty())
         co_return std::nullopt;
     const QString id = newId();
     const ChatSessionModel chat =
-        freshChat(id, project->uid, title, m_assistant.contextBudget().defaultContextBudgetForCurrentModel(),
-                  AiAgentModeX::id(m_assistant.composer().defaultAgentMode()));
+        freshChat(id, project->uid, title, m_pieces.contextBudget.defaultContextBudgetForCurrentModel(),
+                  AiAgentModeX::id(m_pieces.composer.defaultAgentMode()));
     try {
         auto writing = CRUDFirestore::instance().setDocument(path, chat.toMap(), id);
         if (!co_await writing)
@@ -196,10 +196,10 @@ QCoro::Task<std::optional<QString>> AiChatMessageEdits::createChatDocument(QStri
 
 QCoro::Task<std::optional<QString>> AiChatMessageEdits::forkChat(QString messageId)
 {
-    AiAssistantChats& chats = m_assistant.chats();
+    AiAssistantChats& chats = m_pieces.chats;
     const QString sourceId = chats.selectedChatId().value_or(QString());
     const ChatSessionModel* sourceChat = chats.chatSessionById(sourceId);
-    const int index = sourceId.isEmpty() ? -1 : m_assistant.delivery().indexOfUserMessage(messageId);
+    const int index = sourceId.isEmpty() ? -1 : m_pieces.delivery.indexOfUserMessage(messageId);
     if (chats.chatsPath().isEmpty() || !sourceChat || index < 0)
         co_return std::nullopt;
     const ChatSessionModel source = *sourceChat;
@@ -216,9 +216,9 @@ QCoro::Task<std::optional<QString>> AiChatMessageEdits::forkChat(QString message
         list.prepend(freshChat(*newChatId, source.projectId, title, source.contextTokenBudget, source.agentModeId));
         chats.setChatList(list);
     }
-    const QString modeId = source.agentModeId.trimmed().isEmpty() ? AiAgentModeX::id(m_assistant.composer().agentMode())
+    const QString modeId = source.agentModeId.trimmed().isEmpty() ? AiAgentModeX::id(m_pieces.composer.agentMode())
                                                                   : source.agentModeId;
-    auto merging = m_assistant.session().updateChatSession(
+    auto merging = m_pieces.session.updateChatSession(
         freshChat(*newChatId, source.projectId, title, source.contextTokenBudget, modeId));
     co_await merging;
 
@@ -248,6 +248,6 @@ QCoro::Task<std::optional<QString>> AiChatMessageEdits::forkChat(QString message
         auto remembering = chats.rememberLastMessageAt(*latest, *newChatId);
         co_await remembering;
     }
-    m_assistant.chatList().selectChat(*newChatId);
+    m_pieces.chatList.selectChat(*newChatId);
     co_return newChatId;
 }

@@ -12,7 +12,16 @@
 
 #include <optional>
 
-class AiAssistantParts;
+class AiAssistantChatList;
+class AiAssistantChats;
+class AiAssistantComposer;
+class AiAssistantContextBudget;
+class AiAssistantContextWindow;
+class AiAssistantDelivery;
+class AiAssistantHost;
+class AiAssistantSession;
+class AiAssistantTranscriptLoader;
+class AiChatMessageState;
 
 class AiChatMessageEdits {
 public:
@@ -23,7 +32,22 @@ public:
     static inline const QString forkDone = QStringLiteral("Chat forked");
     static inline const QString forkFailed = QStringLiteral("Could not fork chat");
 
-    explicit AiChatMessageEdits(AiAssistantParts& assistant) : m_assistant(assistant) {}
+    // The chats and their list, the message state, the transcript, the session's writes, the delivery, the composer
+    // and the context window and budget an edit of a message touches, and the open project.
+    struct Pieces {
+        AiAssistantHost& host;
+        AiAssistantChats& chats;
+        AiAssistantChatList& chatList;
+        AiAssistantComposer& composer;
+        AiAssistantDelivery& delivery;
+        AiAssistantContextBudget& contextBudget;
+        AiAssistantTranscriptLoader& transcript;
+        AiAssistantSession& session;
+        AiAssistantContextWindow& contextWindow;
+        AiChatMessageState& messageState;
+    };
+
+    explicit AiChatMessageEdits(Pieces pieces) : m_pieces(pieces) {}
     AiChatMessageEdits(const AiChatMessageEdits&) = delete;
     AiChatMessageEdits& operator=(const AiChatMessageEdits&) = delete;
 
@@ -40,5 +64,5 @@ private:
     QCoro::Task<std::optional<QString>> forkChat(QString messageId);
     std::optional<QString> editRefusal() const;
 
-    AiAssistantParts& m_assistant;
+    Pieces m_pieces;
 };

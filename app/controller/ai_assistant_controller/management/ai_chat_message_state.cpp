@@ -1,8 +1,9 @@
 #include "controller/ai_assistant_controller/management/ai_chat_message_state.h"
 
+#include "controller/ai_assistant_controller/skills/ai_prompt_optimization.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_host.h"
 #include "controller/ai_assistant_controller/turn/ai_assistant_agent_questions.h"
 #include "controller/ai_assistant_controller/context/ai_assistant_turn_finish.h"
-#include "controller/ai_assistant_controller/chats/ai_assistant_parts.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
 #include "controller/ai_assistant_controller/turn/ai_assistant_delivery.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_turns.h"
@@ -13,42 +14,42 @@
 #include "services/ai/turn/ai_delivery_error_helper.h"
 #include "services/ai/tools/ai_plan_canvas_helper.h"
 
-AiChatMessageState::AiChatMessageState(AiAssistantParts& assistant, AiMessageActionsSide& side)
-    : m_assistant(assistant), m_side(&side)
+AiChatMessageState::AiChatMessageState(Pieces pieces, AiMessageActionsSide& side)
+    : m_pieces(pieces), m_side(&side)
 {
 }
 
 int AiChatMessageState::indexOf(const QString& messageId) const
 {
-    return messageId.isEmpty() ? -1 : m_assistant.delivery().indexOfUserMessage(messageId);
+    return messageId.isEmpty() ? -1 : m_pieces.delivery.indexOfUserMessage(messageId);
 }
 
 QString AiChatMessageState::selectedChatId() const
 {
-    return m_assistant.chats().selectedChatId().value_or(QString());
+    return m_pieces.chats.selectedChatId().value_or(QString());
 }
 
 bool AiChatMessageState::isSelectedChatBusy() const
 {
-    return m_assistant.turns().isSelectedChatTurnBusy();
+    return m_pieces.turns.isSelectedChatTurnBusy();
 }
 
 bool AiChatMessageState::isBusyForActions() const
 {
-    return isSelectedChatBusy() || m_assistant.isOptimizingPrompt();
+    return isSelectedChatBusy() || m_pieces.promptOptimization.isOptimizing();
 }
 
 // --- User messages -----------------------------------------------------------
 
 bool AiChatMessageState::isAssistantResponseFailed(const QString& userMessageId) const
 {
-    if (m_assistant.chats().isLocalHydrateInProgress())
+    if (m_pieces.chats.isLocalHydrateInProgress())
         return false;
     const int index = indexOf(userMessageId);
     if (index < 0)
         return false;
-    AiAssistantDelivery& delivery = m_assistant.delivery();
-    if (m_assistant.chats().messages().at(index).assistantDeliveryStatus == MessageAssistantDeliveryStatus::failed)
+    AiAssistantDelivery& delivery = m_pieces.delivery;
+    if (m_pieces.chats.messages().at(index).assistantDeliveryStatus == MessageAssistantDeliveryStatus::failed)
         return true;
     if (delivery.hasValidAssistantResponseAfter(index))
         return false;
@@ -74,17 +75,17 @@ bool AiChatMessageState::canDeleteFailedUserMessage(const QString& userMessageId
 
 bool AiChatMessageState::hasAssistantReplyAfterUserMessage(const QString& userMessageId) const
 {
-    return m_assistant.delivery().hasValidAssistantResponseAfterMessage(userMessageId);
+    return m_pieces.delivery.hasValidAssistantResponseAfterMessage(userMessageId);
 }
 
 std::optional<QString> AiChatMessageState::assistantDeliveryErrorForUserMessage(const QString& userMessageId) const
 {
     if (!isAssistantResponseFailed(userMessageId))
         return std::nullopt;
-    const QString recorded = m_assistant.delivery().deliveryErrors().value(userMessageId).trimmed();
+    const QString recorded = m_pieces.delivery.deliveryErrors().value(userMessageId).trimmed();
     if (!recorded.isEmpty())
         return recorded;
-    if (std::optional<QString> fromChat = m_assistant.delivery().deliveryErrorTextFromChat(userMessageId))
+    if (std::optional<QString> fromChat = m_pieces.delivery.deliveryErrorTextFromChat(userMessageId))
         return fromChat;
     return genericDeliveryError;
 }
@@ -108,7 +109,7 @@ std::optional<QString> AiChatMessageState::latestFailedUserMessageId(const QStri
 {
     if (chatId.isEmpty() || chatId != selectedChatId())
         return std::nullopt;
-    const QList<MessageModel>& messages = m_assistant.chats().messages();
+    const QList<MessageModel>& messages = m_pieces.chats.messages();
     for (qsizetype i = messages.size() - 1; i >= 0; --i)
         if (messages.at(i).role == MessageRole::user && isAssistantResponseFailed(messages.at(i).uid))
             return messages.at(i).uid;
@@ -117,7 +118,7 @@ std::optional<QString> AiChatMessageState::latestFailedUserMessageId(const QStri
 
 bool AiChatMessageState::isDurableResumeEligible(const QString& chatId) const
 {
-    return !chatId.isEmpty() && m_assistant.delivery().durableResumeEligible().value(chatId, false);
+    return !chatId.isEmpty() && m_pieces.delivery.durableResumeEligible().value(chatId, false);
 }
 
 // --- Assistant messages --------------------------------------------------------
@@ -127,13 +128,13 @@ bool AiChatMessageState::isHiddenDeliveryErrorAssistantMessage(const QString& as
     const int index = indexOf(assistantMessageId);
     if (index < 0)
         return false;
-    const MessageModel& message = m_assistant.chats().messages().at(index);
+    const MessageModel& message = m_pieces.chats.messages().at(index);
     return message.role == MessageRole::assistant && AiDeliveryErrorHelper::isDeliveryErrorText(message.content);
 }
 
 std::optional<QString> AiChatMessageState::userMessageIdPrecedingAssistant(const QString& assistantMessageId) const
 {
-    const QList<MessageModel>& messages = m_assistant.chats().messages();
+    const QList<MessageModel>& messages = m_pieces.chats.messages();
     for (int i = indexOf(assistantMessageId) - 1; i >= 0; --i) {
         if (messages.at(i).role == MessageRole::user)
             return messages.at(i).uid;
@@ -145,7 +146,7 @@ std::optional<QString> AiChatMessageState::userMessageIdPrecedingAssistant(const
 
 std::optional<QString> AiChatMessageState::activeTurnUserMessageId() const
 {
-    AiAssistantTurns& turns = m_assistant.turns();
+    AiAssistantTurns& turns = m_pieces.turns;
     const auto pendingOf = [](const AiActiveTurnSession* session) {
         return session ? session->pendingTurnUserMessageId().value_or(QString()).trimmed() : QString();
     };
@@ -155,7 +156,7 @@ std::optional<QString> AiChatMessageState::activeTurnUserMessageId() const
         return bound;
     if (!isSelectedChatBusy())
         return std::nullopt;
-    const QList<MessageModel>& messages = m_assistant.chats().messages();
+    const QList<MessageModel>& messages = m_pieces.chats.messages();
     for (qsizetype i = messages.size() - 1; i >= 0; --i)
         if (messages.at(i).role == MessageRole::user &&
             messages.at(i).assistantDeliveryStatus != MessageAssistantDeliveryStatus::none)
@@ -169,7 +170,7 @@ bool AiChatMessageState::isSupersededAssistantDuringActiveTurn(const QString& as
         return false;
     const std::optional<QString> active = activeTurnUserMessageId();
     return active && AiAssistantDeliveryHelper::assistantBelongsToUserTurnRange(
-                         assistantMessageId, m_assistant.chats().messages(), *active);
+                         assistantMessageId, m_pieces.chats.messages(), *active);
 }
 
 bool AiChatMessageState::shouldShowCompletedAssistantActions(const QString& assistantMessageId) const
@@ -178,18 +179,18 @@ bool AiChatMessageState::shouldShowCompletedAssistantActions(const QString& assi
         return false;
     const bool busy = isSelectedChatBusy();
     if (busy && AiAssistantDeliveryHelper::assistantAwaitingActiveTurnContinuation(assistantMessageId, busy,
-                                                                                   m_assistant.chats().messages()))
+                                                                                   m_pieces.chats.messages()))
         return false;
     const std::optional<QString> preceding = userMessageIdPrecedingAssistant(assistantMessageId);
     const int index = preceding ? indexOf(*preceding) : -1;
     if (index < 0)
         return true;
-    return m_assistant.chats().messages().at(index).assistantDeliveryStatus == MessageAssistantDeliveryStatus::none;
+    return m_pieces.chats.messages().at(index).assistantDeliveryStatus == MessageAssistantDeliveryStatus::none;
 }
 
 bool AiChatMessageState::isMessageExcludedFromContext(const QString& messageId) const
 {
-    const ChatSessionModel* chat = m_assistant.chats().chatSessionById(selectedChatId());
+    const ChatSessionModel* chat = m_pieces.chats.chatSessionById(selectedChatId());
     return chat && chat->excludedFromContextMessageIds.contains(messageId);
 }
 
@@ -198,17 +199,17 @@ bool AiChatMessageState::isMessageExcludedFromContext(const QString& messageId) 
 std::optional<MessageModel> AiChatMessageState::messageById(const QString& messageId) const
 {
     const int index = indexOf(messageId);
-    return index < 0 ? std::nullopt : std::optional(m_assistant.chats().messages().at(index));
+    return index < 0 ? std::nullopt : std::optional(m_pieces.chats.messages().at(index));
 }
 
 QList<AiQuestionPrompt> AiChatMessageState::questionsForAssistantMessage(const QString& messageId) const
 {
-    return m_assistant.agentQuestions().questionsOfMessage(messageId);
+    return m_pieces.agentQuestions.questionsOfMessage(messageId);
 }
 
 std::optional<QString> AiChatMessageState::questionAnswerFor(const QString& messageId, const QString& questionId) const
 {
-    const AiAssistantChats& chats = m_assistant.chats();
+    const AiAssistantChats& chats = m_pieces.chats;
     const QString key = AiAskBridgeHelper::answerKey(messageId, questionId);
     if (const auto it = chats.questionAnswers().constFind(key); it != chats.questionAnswers().cend())
         return *it;
@@ -230,11 +231,11 @@ bool AiChatMessageState::hasUnansweredQuestionsInSelectedChat() const
     const QString chatId = selectedChatId();
     if (chatId.isEmpty())
         return false;
-    const QHash<QString, QString>& streaming = m_assistant.chats().questionAnswersById();
-    for (const QString& questionId : m_assistant.agentQuestions().pendingQuestionIdsForChat(chatId))
+    const QHash<QString, QString>& streaming = m_pieces.chats.questionAnswersById();
+    for (const QString& questionId : m_pieces.agentQuestions.pendingQuestionIdsForChat(chatId))
         if (!streaming.contains(questionId))
             return true;
-    const QList<MessageModel>& messages = m_assistant.chats().messages();
+    const QList<MessageModel>& messages = m_pieces.chats.messages();
     for (qsizetype i = messages.size() - 1; i >= 0; --i) {
         if (messages.at(i).role != MessageRole::assistant || !responseHasQuestions(messages.at(i).content))
             continue;
@@ -252,7 +253,7 @@ bool AiChatMessageState::responseHasQuestions(const QString& text) const
 
 std::optional<QString> AiChatMessageState::latestAssistantMessageId() const
 {
-    const QList<MessageModel>& messages = m_assistant.chats().messages();
+    const QList<MessageModel>& messages = m_pieces.chats.messages();
     for (qsizetype i = messages.size() - 1; i >= 0; --i)
         if (messages.at(i).role == MessageRole::assistant)
             return messages.at(i).uid;
@@ -261,7 +262,7 @@ std::optional<QString> AiChatMessageState::latestAssistantMessageId() const
 
 std::optional<QString> AiChatMessageState::userMessageIdBeforeAssistant(const QString& assistantMessageId) const
 {
-    const QList<MessageModel>& messages = m_assistant.chats().messages();
+    const QList<MessageModel>& messages = m_pieces.chats.messages();
     for (int i = indexOf(assistantMessageId) - 1; i >= 0; --i)
         if (messages.at(i).role == MessageRole::user)
             return messages.at(i).uid;
@@ -273,14 +274,14 @@ bool AiChatMessageState::shouldShowResponseFeedback(const QString& assistantMess
     if (!m_side->isSignedInMember() || !m_side->canEditProject())
         return false;
     if (m_lockedFeedback.contains(assistantMessageId) ||
-        m_assistant.delivery().feedbackSuppressedMessageIds().contains(assistantMessageId))
+        m_pieces.delivery.feedbackSuppressedMessageIds().contains(assistantMessageId))
         return false;
     if (latestAssistantMessageId() != assistantMessageId || isHiddenDeliveryErrorAssistantMessage(assistantMessageId))
         return false;
     if (isSelectedChatBusy() || assistantMessageHasUnansweredQuestions(assistantMessageId))
         return false;
     const std::optional<QString> before = userMessageIdBeforeAssistant(assistantMessageId);
-    if (before && m_assistant.delivery().deliveryErrors().contains(*before))
+    if (before && m_pieces.delivery.deliveryErrors().contains(*before))
         return false;
     const std::optional<MessageModel> message = messageById(assistantMessageId);
     if (!message || message->content.trimmed().isEmpty())
@@ -295,7 +296,7 @@ bool AiChatMessageState::assistantTurnLooksIncompleteForFeedback(const MessageMo
         return true;
     if (!message.fileBaselines.isEmpty())
         return false;
-    const std::optional<QString> typeId = m_assistant.chats().selectedProjectTypeId();
+    const std::optional<QString> typeId = m_pieces.chats.selectedProjectTypeId();
     AiChatDisplayHelper::ParseOptions options;
     options.projectTypeId = typeId;
     const ParsedAiChatDisplay display = AiChatDisplayHelper::parse(text, options);
@@ -312,7 +313,7 @@ void AiChatMessageState::lockResponseFeedback(const QString& messageId)
     if (messageId.isEmpty() || m_lockedFeedback.contains(messageId))
         return;
     m_lockedFeedback.insert(messageId);
-    m_assistant.notifyUi();
+    m_pieces.host.notifyUi();
 }
 
 QCoro::Task<void> AiChatMessageState::prefetchResponseFeedbackStatus(QString messageId)
@@ -337,7 +338,7 @@ bool AiChatMessageState::canBuildPlanForMessage(const QString& messageId) const
     const QString chatId = selectedChatId();
     if (chatId.isEmpty())
         return false;
-    const AiAssistantTurnFinish& finish = m_assistant.turnFinish();
+    const AiAssistantTurnFinish& finish = m_pieces.turnFinish;
     const QString planMessageId = finish.lastPlanMessageIdByChat().value(chatId);
     return !planMessageId.isEmpty() && !finish.lastPlanBodyByChat().value(chatId).trimmed().isEmpty() &&
            planMessageId == messageId;
@@ -346,7 +347,7 @@ bool AiChatMessageState::canBuildPlanForMessage(const QString& messageId) const
 std::optional<QString> AiChatMessageState::lastPlanBodyForSelectedChat() const
 {
     const QString chatId = selectedChatId();
-    const QString body = chatId.isEmpty() ? QString() : m_assistant.turnFinish().lastPlanBodyByChat().value(chatId).trimmed();
+    const QString body = chatId.isEmpty() ? QString() : m_pieces.turnFinish.lastPlanBodyByChat().value(chatId).trimmed();
     return body.isEmpty() ? std::nullopt : std::optional(body);
 }
 
@@ -361,8 +362,8 @@ void AiChatMessageState::updatePlanBodyForMessage(const QString& body, const QSt
     const QString trimmed = body.trimmed();
     if (chatId.isEmpty() || trimmed.isEmpty() || !canBuildPlanForMessage(messageId))
         return;
-    m_assistant.turnFinish().setLastPlanBody(chatId, trimmed);
-    m_assistant.notifyUi();
+    m_pieces.turnFinish.setLastPlanBody(chatId, trimmed);
+    m_pieces.host.notifyUi();
 }
 
 void AiChatMessageState::togglePlanChecklistItem(int lineIndex, const QString& messageId)

@@ -20,13 +20,31 @@
 
 #include <optional>
 
-class AiAssistantParts;
+class AiAssistantAgentQuestions;
+class AiAssistantChats;
+class AiAssistantDelivery;
+class AiAssistantHost;
+class AiAssistantTurnFinish;
+class AiAssistantTurns;
+class AiPromptOptimization;
 
 class AiChatMessageState {
 public:
     static inline const QString genericDeliveryError = QStringLiteral("The assistant response failed. Try again.");
 
-    AiChatMessageState(AiAssistantParts& assistant, AiMessageActionsSide& side);
+    // The chats, the turns and their delivery, the agent's questions, the finish's plan and the composer's prompt
+    // rewrite a message's state is read from.
+    struct Pieces {
+        AiAssistantHost& host;
+        AiAssistantChats& chats;
+        AiAssistantTurns& turns;
+        AiAssistantDelivery& delivery;
+        AiAssistantAgentQuestions& agentQuestions;
+        AiAssistantTurnFinish& turnFinish;
+        const AiPromptOptimization& promptOptimization;
+    };
+
+    AiChatMessageState(Pieces pieces, AiMessageActionsSide& side);
     AiChatMessageState(const AiChatMessageState&) = delete;
     AiChatMessageState& operator=(const AiChatMessageState&) = delete;
     // Tests give their own account and store.
@@ -89,7 +107,7 @@ private:
     int indexOf(const QString& messageId) const;
     bool isSelectedChatBusy() const;
 
-    AiAssistantParts& m_assistant;
+    Pieces m_pieces;
     AiMessageActionsSide* m_side;
     QSet<QString> m_lockedFeedback;
     QSet<QString> m_feedbackPrefetch;

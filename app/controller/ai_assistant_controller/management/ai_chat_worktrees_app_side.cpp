@@ -31,7 +31,7 @@ ApplicationChatWorktreesSide::runApplyTask(std::function<QCoro::Task<AiWorktreeA
 QCoro::Task<void> ApplicationChatWorktreesSide::reloadDiskFileModels()
 {
     try {
-        auto reloading = m_controller.projectFiles().reloadDiskFileModels();
+        auto reloading = m_contextParts.projectFiles().reloadDiskFileModels();
         co_await reloading;
     } catch (const std::exception& error) {
         qWarning().noquote() << QStringLiteral("AiChatWorktrees.reloadDiskFileModels: ") + ErrorText::of(error);

@@ -5,12 +5,12 @@
 
 #include "controller/ai_assistant_controller/project/ai_chat_worktrees.h"
 
-class AiAssistantParts;
+class AiAssistantContextParts;
 
 class ApplicationChatWorktreesSide final : public AiChatWorktreesSide {
 public:
     // The controller's file copy is read only once the controller is made.
-    explicit ApplicationChatWorktreesSide(AiAssistantParts& controller) : m_controller(controller) {}
+    explicit ApplicationChatWorktreesSide(AiAssistantContextParts& contextParts) : m_contextParts(contextParts) {}
 
     std::optional<QString> projectFolder() const override;
     QCoro::Task<AiWorktreeApplyResult>
@@ -20,5 +20,5 @@ public:
     void notifyLocalDiskWrite() override;
 
 private:
-    AiAssistantParts& m_controller;
+    AiAssistantContextParts& m_contextParts;
 };

@@ -1,12 +1,12 @@
 #include "controller/ai_assistant_controller/recovery/ai_failed_turn_recovery.h"
 
+#include "controller/ai_assistant_controller/chats/ai_assistant_host.h"
 #include "controller/ai_assistant_controller/composer/ai_assistant_composer_draft.h"
 #include "controller/ai_assistant_controller/context/ai_assistant_outgoing_context.h"
 #include "controller/ai_assistant_controller/queue/ai_assistant_prompt_send.h"
 #include "controller/ai_assistant_controller/management/ai_chat_message_edits.h"
 #include "controller/ai_assistant_controller/management/ai_chat_message_state.h"
 #include "controller/ai_assistant_controller/queue/ai_prompt_send_guard.h"
-#include "controller/ai_assistant_controller/chats/ai_assistant_parts.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_chat_list.h"
 #include "controller/ai_assistant_controller/composer/ai_assistant_composer.h"
@@ -26,11 +26,11 @@
 
 std::optional<QString> AiFailedTurnRecovery::commonRefusal(const QString& noTabText) const
 {
-    if (!m_assistant.chatList().hasOpenConversation())
+    if (!m_pieces.chatList.hasOpenConversation())
         return noTabText;
-    if (!m_assistant.messageState().side().canEditProject())
+    if (!m_pieces.messageState.side().canEditProject())
         return AiPromptSendGuard::viewOnly;
-    if (m_assistant.messageState().isBusyForActions())
+    if (m_pieces.messageState.isBusyForActions())
         return wait;
     return std::nullopt;
 }
@@ -41,18 +41,18 @@ QCoro::Task<std::optional<QString>> AiFailedTurnRecovery::retryAssistantResponse
 {
     if (std::optional<QString> refusal = commonRefusal(QStringLiteral("Start a conversation to retry.")))
         co_return refusal;
-    AiChatMessageState& state = m_assistant.messageState();
+    AiChatMessageState& state = m_pieces.messageState;
     if (!state.canRetryAssistantResponse(userMessageId))
         co_return QStringLiteral("This message cannot be retried.");
     const std::optional<MessageModel> message = state.messageById(userMessageId);
     if (!message)
         co_return AiChatMessageEdits::messageNotFound;
-    if (std::optional<QString> refusal = m_assistant.promptSend().retryRefusal(message->content))
+    if (std::optional<QString> refusal = m_pieces.promptSend.retryRefusal(message->content))
         co_return refusal;
-    const QString chatId = m_assistant.chats().selectedChatId().value_or(message->chatId);
-    if (chatId.isEmpty() || m_assistant.chats().activeMessagesPath().value_or(QString()).isEmpty())
+    const QString chatId = m_pieces.chats.selectedChatId().value_or(message->chatId);
+    if (chatId.isEmpty() || m_pieces.chats.activeMessagesPath().value_or(QString()).isEmpty())
         co_return AiAssistantPromptSend::workspaceNotReadyRefusal;
-    auto retrying = m_assistant.turns().runWithTurn(
+    auto retrying = m_pieces.turns.runWithTurn(
         chatId, [this, message = *message](AiTurnContext context) { return retryBound(context, message); });
     co_await retrying;
     co_return std::nullopt;
@@ -60,30 +60,30 @@ QCoro::Task<std::optional<QString>> AiFailedTurnRecovery::retryAssistantResponse
 
 QCoro::Task<void> AiFailedTurnRecovery::retryBound(AiTurnContext context, MessageModel message)
 {
-    AiAssistantTurns& turns = m_assistant.turns();
+    AiAssistantTurns& turns = m_pieces.turns;
     const QString chatId = context.chatId;
     turns.clearUserAbortedTurn(chatId);
-    m_assistant.delivery().clearDeliveryErrorForUserMessage(message.uid);
+    m_pieces.delivery.clearDeliveryErrorForUserMessage(message.uid);
     {
         AiActiveTurnSession& session = turns.turnFor(context);
-        session.captureContextMessages(m_assistant.chats().messages());
+        session.captureContextMessages(m_pieces.chats.messages());
         session.setResumeFromDurableCheckpoint(true);
         session.begin();
         AiAssistantPromptSend::beginOutgoingTurn(session, message.uid);
     }
-    GuardedScope::start(m_assistant.delivery().setUserMessageAssistantDeliveryStatus(
+    GuardedScope::start(m_pieces.delivery.setUserMessageAssistantDeliveryStatus(
         MessageAssistantDeliveryStatus::pending, message.uid, false));
-    m_assistant.notifyUi();
+    m_pieces.host.notifyUi();
     auto frame = AiAssistantTurns::yieldUiFrame();
     co_await frame;
 
-    auto preparing = m_assistant.outgoingContext().prepareContextForOutgoingTurn(context, message.content);
+    auto preparing = m_pieces.outgoingContext.prepareContextForOutgoingTurn(context, message.content);
     co_await preparing;
     if (turns.isUserAbortedTurn(chatId)) {
-        m_assistant.promptSend().finalizeAbortedOutgoingPipeline(chatId);
+        m_pieces.promptSend.finalizeAbortedOutgoingPipeline(chatId);
         co_return;
     }
-    auto launching = m_assistant.promptSend().launchRetriedTurn(context, message);
+    auto launching = m_pieces.promptSend.launchRetriedTurn(context, message);
     co_await launching;
 }
 
@@ -93,16 +93,16 @@ QCoro::Task<std::optional<QString>> AiFailedTurnRecovery::deleteFailedUserMessag
 {
     if (std::optional<QString> refusal = commonRefusal(QStringLiteral("Start a conversation to remove messages.")))
         co_return refusal;
-    if (!m_assistant.messageState().canDeleteFailedUserMessage(userMessageId))
+    if (!m_pieces.messageState.canDeleteFailedUserMessage(userMessageId))
         co_return QStringLiteral("This message cannot be removed.");
     const QStringList ids =
-        AiAssistantDeliveryHelper::failedTurnMessageIdsForDeletion(m_assistant.chats().messages(), userMessageId);
+        AiAssistantDeliveryHelper::failedTurnMessageIdsForDeletion(m_pieces.chats.messages(), userMessageId);
     for (const QString& id : ids) {
-        auto deleting = m_assistant.messageEdits().deleteSingleChatMessage(id);
+        auto deleting = m_pieces.messageEdits.deleteSingleChatMessage(id);
         if (std::optional<QString> failure = co_await deleting)
             co_return failure;
     }
-    m_assistant.delivery().clearDeliveryErrorForUserMessage(userMessageId);
+    m_pieces.delivery.clearDeliveryErrorForUserMessage(userMessageId);
     co_return std::nullopt;
 }
 
@@ -110,7 +110,7 @@ QCoro::Task<std::optional<QString>> AiFailedTurnRecovery::editFailedUserMessage(
 {
     if (std::optional<QString> refusal = commonRefusal(QStringLiteral("Start a conversation to edit messages.")))
         co_return refusal;
-    AiChatMessageState& state = m_assistant.messageState();
+    AiChatMessageState& state = m_pieces.messageState;
     if (!state.canDeleteFailedUserMessage(userMessageId))
         co_return QStringLiteral("This message cannot be edited.");
     const std::optional<MessageModel> message = state.messageById(userMessageId);
@@ -126,10 +126,10 @@ QCoro::Task<std::optional<QString>> AiFailedTurnRecovery::editFailedUserMessage(
     auto deleting = deleteFailedUserMessage(userMessageId);
     if (std::optional<QString> failure = co_await deleting)
         co_return failure;
-    AiAssistantComposerDraft& draft = m_assistant.composerDraft();
+    AiAssistantComposerDraft& draft = m_pieces.composerDraft;
     draft.clearComposerError();
     draft.restoreComposerFromDraft(restored, text);
-    m_assistant.notifyUi();
+    m_pieces.host.notifyUi();
     if (restored.size() < message->attachments.size())
         co_return restoredPartly;
     co_return std::nullopt;
@@ -153,7 +153,7 @@ QCoro::Task<std::optional<ChatPendingAttachmentModel>> AiFailedTurnRecovery::pen
     attachment.storagePath = attachment.storagePath.trimmed();
     if (attachment.storagePath.isEmpty())
         co_return std::nullopt;
-    auto reading = m_assistant.promptSend().readAttachmentBytesForCursor(attachment);
+    auto reading = m_pieces.promptSend.readAttachmentBytesForCursor(attachment);
     const std::optional<QByteArray> bytes = co_await reading;
     if (!bytes)
         co_return std::nullopt;
@@ -185,20 +185,20 @@ AiResponseFeedbackSubmission AiFailedTurnRecovery::feedbackSubmission(const Mess
                                                                     AiResponseFeedbackRating rating)
 {
     AiResponseFeedbackSubmission submission;
-    submission.agentMode = AiAgentModeX::id(m_assistant.composer().effectiveAgentMode());
+    submission.agentMode = AiAgentModeX::id(m_pieces.composer.effectiveAgentMode());
     submission.chatId = message.chatId;
     submission.rating = rating;
     submission.comment = comment;
     AiChatDisplayHelper::ParseOptions options;
-    options.projectTypeId = m_assistant.chats().selectedProjectTypeId();
+    options.projectTypeId = m_pieces.chats.selectedProjectTypeId();
     submission.hadFileChanges = AiChatDisplayHelper::parse(message.content, options).hasFileChanges;
     submission.messageId = message.uid;
-    const AiActiveTurnSession* bound = m_assistant.turns().boundTurn();
+    const AiActiveTurnSession* bound = m_pieces.turns.boundTurn();
     const QString tier = bound ? bound->pendingTurnModelTier().value_or(QString()) : QString();
-    submission.modelTier = tier.trimmed().isEmpty() ? m_assistant.composer().resolvedFirebaseModelId() : tier;
+    submission.modelTier = tier.trimmed().isEmpty() ? m_pieces.composer.resolvedFirebaseModelId() : tier;
     submission.projectId = message.projectId;
     submission.responseText = message.content;
-    submission.userMessageId = m_assistant.messageState().userMessageIdBeforeAssistant(message.uid);
+    submission.userMessageId = m_pieces.messageState.userMessageIdBeforeAssistant(message.uid);
     submission.userUid = userId;
     return submission;
 }
@@ -206,7 +206,7 @@ AiResponseFeedbackSubmission AiFailedTurnRecovery::feedbackSubmission(const Mess
 QCoro::Task<std::optional<QString>> AiFailedTurnRecovery::submitResponseFeedback(QString messageId, QString comment,
                                                                                 AiResponseFeedbackRating rating)
 {
-    AiChatMessageState& state = m_assistant.messageState();
+    AiChatMessageState& state = m_pieces.messageState;
     AiMessageActionsSide& side = state.side();
     if (state.isResponseFeedbackLocked(messageId))
         co_return feedbackAlreadySent;
@@ -237,13 +237,13 @@ QCoro::Task<std::optional<QString>> AiFailedTurnRecovery::submitResponseFeedback
 
 QCoro::Task<std::optional<QString>> AiFailedTurnRecovery::buildPlanFromMessage(QString messageId, bool parallel)
 {
-    if (!m_assistant.chats().selectedChatId())
+    if (!m_pieces.chats.selectedChatId())
         co_return QStringLiteral("Start a conversation first.");
-    const std::optional<QString> body = m_assistant.messageState().planBodyForMessage(messageId);
+    const std::optional<QString> body = m_pieces.messageState.planBodyForMessage(messageId);
     if (!body)
         co_return QStringLiteral("No reviewable plan on this message.");
-    m_assistant.composer().setAgentMode(parallel ? AiAgentMode::multitask : AiAgentMode::agent);
+    m_pieces.composer.setAgentMode(parallel ? AiAgentMode::multitask : AiAgentMode::agent);
     const QString prompt = (parallel ? buildPlanInParallelPrompt : buildPlanPrompt) + QStringLiteral("\n\n") + *body;
-    auto sending = m_assistant.promptSend().sendPrompt(prompt);
+    auto sending = m_pieces.promptSend.sendPrompt(prompt);
     co_return co_await sending;
 }

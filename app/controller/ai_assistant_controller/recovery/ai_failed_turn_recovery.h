@@ -19,7 +19,17 @@
 
 #include <optional>
 
-class AiAssistantParts;
+class AiAssistantChatList;
+class AiAssistantChats;
+class AiAssistantComposer;
+class AiAssistantComposerDraft;
+class AiAssistantDelivery;
+class AiAssistantHost;
+class AiAssistantOutgoingContext;
+class AiAssistantPromptSend;
+class AiAssistantTurns;
+class AiChatMessageEdits;
+class AiChatMessageState;
 struct AiTurnContext;
 
 class AiFailedTurnRecovery {
@@ -34,7 +44,23 @@ public:
         "Build this plan in parallel. Split independent work into Task subagents and implement everything:");
     static inline const QString restoreFolderPrefix = QStringLiteral("orvane_chat_attach_restore_");
 
-    explicit AiFailedTurnRecovery(AiAssistantParts& assistant) : m_assistant(assistant) {}
+    // The chats and their list, the turns, the delivery, the message state and edits, the composer and its draft,
+    // and the road a retried prompt takes again (its context and send).
+    struct Pieces {
+        AiAssistantHost& host;
+        AiAssistantChats& chats;
+        AiAssistantChatList& chatList;
+        AiAssistantComposer& composer;
+        AiAssistantComposerDraft& composerDraft;
+        AiAssistantTurns& turns;
+        AiAssistantDelivery& delivery;
+        AiAssistantOutgoingContext& outgoingContext;
+        AiAssistantPromptSend& promptSend;
+        AiChatMessageState& messageState;
+        AiChatMessageEdits& messageEdits;
+    };
+
+    explicit AiFailedTurnRecovery(Pieces pieces) : m_pieces(pieces) {}
     AiFailedTurnRecovery(const AiFailedTurnRecovery&) = delete;
     AiFailedTurnRecovery& operator=(const AiFailedTurnRecovery&) = delete;
 
@@ -60,5 +86,5 @@ private:
     std::optional<QString> commonRefusal(const QString& noTabText) const;
     QCoro::Task<void> retryBound(AiTurnContext context, MessageModel message);
 
-    AiAssistantParts& m_assistant;
+    Pieces m_pieces;
 };

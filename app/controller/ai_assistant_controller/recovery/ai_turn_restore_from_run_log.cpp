@@ -1,12 +1,12 @@
 #include "controller/ai_assistant_controller/recovery/ai_turn_restore_from_run_log.h"
 
+#include "controller/ai_assistant_controller/chats/ai_assistant_host.h"
 #include "controller/ai_assistant_controller/turn/ai_agent_run_transport.h"
 #include "controller/ai_assistant_controller/context/ai_assistant_project_files.h"
 #include "controller/ai_assistant_controller/queue/ai_assistant_prompt_send.h"
 #include "controller/ai_assistant_controller/turn/ai_assistant_stream_events.h"
 #include "controller/ai_assistant_controller/context/ai_assistant_turn_finish.h"
 #include "controller/ai_assistant_controller/turn/ai_cursor_composer_error.h"
-#include "controller/ai_assistant_controller/chats/ai_assistant_parts.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
 #include "controller/ai_assistant_controller/turn/ai_assistant_delivery.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_turns.h"
@@ -25,18 +25,18 @@
 
 #include <exception>
 
-AiTurnRestoreFromRunLog::AiTurnRestoreFromRunLog(AiAssistantParts& assistant)
-    : m_assistant(assistant), m_startedAtMs(AppClock::instance().nowUtc().toMSecsSinceEpoch())
+AiTurnRestoreFromRunLog::AiTurnRestoreFromRunLog(Pieces pieces)
+    : m_pieces(pieces), m_startedAtMs(AppClock::instance().nowUtc().toMSecsSinceEpoch())
 {
 }
 
 std::optional<QString> AiTurnRestoreFromRunLog::unansweredUserMessageId(const QString& chatId) const
 {
-    AiAssistantChats& chats = m_assistant.chats();
+    AiAssistantChats& chats = m_pieces.chats;
     if (chats.selectedChatId().value_or(QString()) != chatId || chats.messages().isEmpty())
         return std::nullopt;
     const MessageModel& last = chats.messages().last();
-    if (last.role != MessageRole::user || !m_assistant.delivery().selectedChatHasOrphanUserTurn())
+    if (last.role != MessageRole::user || !m_pieces.delivery.selectedChatHasOrphanUserTurn())
         return std::nullopt;
     return last.uid;
 }
@@ -65,7 +65,7 @@ QCoro::Task<bool> AiTurnRestoreFromRunLog::restoreLostTurn(QString chatId)
     const std::optional<AiCursorDurableCheckpoint> checkpoint = AiCursorDurableCheckpointHelper::load(chatId);
     if (!checkpoint || checkpoint->updatedAtMs >= m_startedAtMs)
         co_return false;
-    if (const AiActiveTurnSession* session = m_assistant.turns().findTurn(chatId); session && session->isBusy())
+    if (const AiActiveTurnSession* session = m_pieces.turns.findTurn(chatId); session && session->isBusy())
         co_return false;
     const std::optional<QString> userMessageId = unansweredUserMessageId(chatId);
     if (!userMessageId)
@@ -97,25 +97,25 @@ QCoro::Task<bool> AiTurnRestoreFromRunLog::restoreLostTurn(QString chatId)
         co_return false;
     qInfo().noquote() << QStringLiteral("ControllerAiAssistant: restoring the turn of run ") + checkpoint->runId
                              + QStringLiteral(" from its log (%1 events)").arg(events.size());
-    auto restoring = m_assistant.turns().runWithTurn(chatId, [this, chatId, id = *userMessageId, events](AiTurnContext) {
+    auto restoring = m_pieces.turns.runWithTurn(chatId, [this, chatId, id = *userMessageId, events](AiTurnContext) {
         return replayAndFinish(chatId, id, events);
     });
     co_await restoring;
     AiCursorDurableCheckpointHelper::clear(chatId, AiCursorCheckpointClearReason::terminalFinished);
-    m_assistant.delivery().setDurableResumeEligible(chatId, false);
+    m_pieces.delivery.setDurableResumeEligible(chatId, false);
     co_return true;
 }
 
 QCoro::Task<void> AiTurnRestoreFromRunLog::replayAndFinish(QString chatId, QString userMessageId,
                                                           QList<CursorStreamEvent> events)
 {
-    AiAssistantParts& assistant = m_assistant;
-    AiAssistantTurns& turns = assistant.turns();
+    const Pieces assistant = m_pieces;
+    AiAssistantTurns& turns = assistant.turns;
     const AiTurnContext context{chatId};
     {
         AiActiveTurnSession& session = turns.turnFor(context);
         AiAssistantPromptSend::beginOutgoingTurn(session, userMessageId);
-        session.captureContextMessages(assistant.chats().messages());
+        session.captureContextMessages(assistant.chats.messages());
         session.begin();
         session.openAgentTurn();
     }
@@ -124,13 +124,13 @@ QCoro::Task<void> AiTurnRestoreFromRunLog::replayAndFinish(QString chatId, QStri
         AiActiveTurnSession& session = turns.turnFor(context);
         if (const std::optional<QString> failure = AiStreamHandler::instance().applyEvent(event, session))
             AiCursorComposerError::setCursorComposerError(session, *failure);
-        assistant.streamEvents().recordCursorEditedFilesFromToolCall(chatId, event);
+        assistant.streamEvents.recordCursorEditedFilesFromToolCall(chatId, event);
         if (event.kind == CursorStreamEventKind::done)
             succeeded = !AiStreamHandler::runFailed(event);
     }
     // The agent's edits are on disk: the copy and its cards read them from there.
     try {
-        auto reloading = assistant.projectFiles().reloadDiskFileModelsAfterAgentWrites();
+        auto reloading = assistant.projectFiles.reloadDiskFileModelsAfterAgentWrites();
         co_await reloading;
     } catch (const std::exception& error) {
         qWarning().noquote() << QStringLiteral("ControllerAiAssistant: reload after a restored turn: ") + ErrorText::of(error);
@@ -140,19 +140,19 @@ QCoro::Task<void> AiTurnRestoreFromRunLog::replayAndFinish(QString chatId, QStri
     QString answer = session.streamingLegText().trimmed();
     if (answer.isEmpty() && session.sawToolCall()) {
         session.appendStreamingChunk(AiCursorWhatChangedHelper::buildFallbackSummary(
-            assistant.projectFiles().editedFilePathsForChat(chatId), session.cursorEditedPaths()));
+            assistant.projectFiles.editedFilePathsForChat(chatId), session.cursorEditedPaths()));
         answer = session.streamingLegText().trimmed();
     }
     if (answer.isEmpty() && session.agentSummaryText() && !session.agentSummaryText()->trimmed().isEmpty()) {
         session.appendStreamingChunk(session.agentSummaryText()->trimmed());
         answer = session.streamingLegText().trimmed();
     }
-    const std::optional<ProjectModel> project = assistant.selectedProject();
+    const std::optional<ProjectModel> project = assistant.host.selectedProject();
     if (answer.isEmpty()) {
         // Nothing the agent did can be shown: the user message stays failed.
         const QString error =
             session.composerError().value_or(QString()).isEmpty() ? AiCursorComposerError::emptyFailureText : *session.composerError();
-        auto failing = assistant.delivery().markPendingUserTurnFailed(error, userMessageId);
+        auto failing = assistant.delivery.markPendingUserTurnFailed(error, userMessageId);
         co_await failing;
         turns.turnFor(context).setStreaming(false);
         turns.completeAgentTurn(chatId);
@@ -161,7 +161,7 @@ QCoro::Task<void> AiTurnRestoreFromRunLog::replayAndFinish(QString chatId, QStri
     if (succeeded) {
         session.clearFailure();
     }
-    auto finishing = assistant.turnFinish().finishAgentStream(context, project ? project->uid : QString(), answer,
+    auto finishing = assistant.turnFinish.finishAgentStream(context, project ? project->uid : QString(), answer,
                                                               succeeded);
     co_await finishing;
 }

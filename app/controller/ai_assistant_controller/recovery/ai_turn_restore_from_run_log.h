@@ -21,12 +21,30 @@
 
 #include <optional>
 
-class AiAssistantParts;
+class AiAssistantChats;
+class AiAssistantDelivery;
+class AiAssistantHost;
+class AiAssistantProjectFiles;
+class AiAssistantStreamEvents;
+class AiAssistantTurnFinish;
+class AiAssistantTurns;
 struct CursorStreamEvent;
 
 class AiTurnRestoreFromRunLog {
 public:
-    explicit AiTurnRestoreFromRunLog(AiAssistantParts& assistant);
+    // The chat, its turn and delivery, the stream's edited files, the project's files and the finish the restore
+    // drives, and the open project.
+    struct Pieces {
+        AiAssistantHost& host;
+        AiAssistantChats& chats;
+        AiAssistantTurns& turns;
+        AiAssistantDelivery& delivery;
+        AiAssistantStreamEvents& streamEvents;
+        AiAssistantProjectFiles& projectFiles;
+        AiAssistantTurnFinish& turnFinish;
+    };
+
+    explicit AiTurnRestoreFromRunLog(Pieces pieces);
 
     // True when the chat's lost turn was restored (its checkpoint is then gone).
     QCoro::Task<bool> restoreLostTurn(QString chatId);
@@ -36,7 +54,7 @@ private:
     QCoro::Task<QList<CursorStreamEvent>> loggedEvents(QString runId);
     QCoro::Task<void> replayAndFinish(QString chatId, QString userMessageId, QList<CursorStreamEvent> events);
 
-    AiAssistantParts& m_assistant;
+    Pieces m_pieces;
     // Checkpoints written before this are an earlier run's.
     qint64 m_startedAtMs;
 };

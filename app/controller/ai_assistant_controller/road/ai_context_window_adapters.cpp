@@ -10,7 +10,7 @@
 
 AiAssistantContextWindow& AiContextWindowOfAssistant::window() const
 {
-    return m_controller.contextWindow();
+    return m_contextParts.contextWindow();
 }
 
 void AiContextWindowOfAssistant::invalidateContextCaches()
@@ -41,7 +41,7 @@ void AiContextWindowOfAssistant::dropCachedUsageReport()
 
 void AiContextWindowOfAssistant::raiseContextRevision()
 {
-    m_controller.composer().raiseContextRevision();
+    m_chatParts.composer().raiseContextRevision();
 }
 
 void AiContextWindowOfAssistant::syncContextExclusionsToWindow()
@@ -51,7 +51,7 @@ void AiContextWindowOfAssistant::syncContextExclusionsToWindow()
 
 QCoro::Task<void> AiContextWindowOfAssistant::prepareContextCompactionForSend()
 {
-    const std::optional<QString> chatId = m_controller.turns().contextUsageChatId();
+    const std::optional<QString> chatId = m_chatParts.turns().contextUsageChatId();
     if (!chatId || chatId->isEmpty())
         co_return;
     auto preparing = window().prepareContextCompactionForSend(*chatId);
@@ -60,7 +60,7 @@ QCoro::Task<void> AiContextWindowOfAssistant::prepareContextCompactionForSend()
 
 QString AiContextWindowOfAssistant::workspaceRoot()
 {
-    const std::optional<ProjectModel> project = m_controller.selectedProject();
+    const std::optional<ProjectModel> project = m_chatParts.selectedProject();
     return project ? project->localDiskPath.value_or(QString()).trimmed() : QString();
 }
 
@@ -76,13 +76,13 @@ void AiContextWindowOfAssistant::scheduleUsageChipRefresh(bool fullDiscovery)
 
 qint64 AiContextWindowOfAssistant::defaultContextBudgetForCurrentModel() const
 {
-    return m_controller.contextBudget().defaultContextBudgetForCurrentModel();
+    return m_contextParts.contextBudget().defaultContextBudgetForCurrentModel();
 }
 
 void AiContextWindowOfAssistant::hydrateContextUsageFromChat(const ChatSessionModel& chat)
 {
     window().hydrateContextUsageFromChat(chat);
-    m_controller.contextBudget().hydrateContextUsageFromChat(chat);
+    m_contextParts.contextBudget().hydrateContextUsageFromChat(chat);
 }
 
 void AiContextWindowOfAssistant::stashUsageChipForChat(const QString& chatId)
@@ -102,15 +102,15 @@ void AiContextWindowOfAssistant::clearUsageChipIfViewingEmptyChat()
 
 void AiStreamContextOfBudget::agentToolsAnnounced(const AiTurnContext& context, const QStringList& tools)
 {
-    m_controller.contextBudget().setAgentToolNames(context.chatId, tools);
-    m_controller.contextWindow().invalidateContextCaches();
+    m_contextParts.contextBudget().setAgentToolNames(context.chatId, tools);
+    m_contextParts.contextWindow().invalidateContextCaches();
 }
 
 void AiStreamContextOfBudget::usageMerged(const AiTurnContext& context, const AiCursorUsage& usage)
 {
-    AiAssistantContextBudget& budget = m_controller.contextBudget();
+    AiAssistantContextBudget& budget = m_contextParts.contextBudget();
     budget.calibrateContextEstimateFromCursorUsage(usage);
     budget.setLastCursorUsage(context.chatId, usage);
     GuardedScope::start(budget.persistContextUsageForChat(context.chatId));
-    m_controller.contextWindow().scheduleUsageChipRefresh();
+    m_contextParts.contextWindow().scheduleUsageChipRefresh();
 }

@@ -10,7 +10,8 @@
 #include "controller/ai_assistant_controller/turn/ai_stream_event_neighbours.h"
 
 class AiAssistantContextWindow;
-class AiAssistantParts;
+class AiAssistantChatParts;
+class AiAssistantContextParts;
 
 // One object for the three: each interface is what one piece needs of the
 // window (and, for a chat's stored usage, of the budget too).
@@ -18,7 +19,10 @@ class AiContextWindowOfAssistant final : public AiOutgoingContextSide,
                                          public AiContextBudgetSource,
                                          public AiChatUsageSide {
 public:
-    explicit AiContextWindowOfAssistant(AiAssistantParts& controller) : m_controller(controller) {}
+    AiContextWindowOfAssistant(AiAssistantChatParts& chatParts, AiAssistantContextParts& contextParts)
+        : m_chatParts(chatParts), m_contextParts(contextParts)
+    {
+    }
 
     void invalidateContextCaches() override;
 
@@ -48,7 +52,8 @@ public:
 
 private:
     AiAssistantContextWindow& window() const;
-    AiAssistantParts& m_controller;
+    AiAssistantChatParts& m_chatParts;
+    AiAssistantContextParts& m_contextParts;
 };
 
 // What the agent's stream tells of the context: the tools it announced and
@@ -56,12 +61,12 @@ private:
 // stored usage) and refresh the usage chip. Questions are not its part.
 class AiStreamContextOfBudget final : public AiStreamTurnContextSink {
 public:
-    explicit AiStreamContextOfBudget(AiAssistantParts& controller) : m_controller(controller) {}
+    explicit AiStreamContextOfBudget(AiAssistantContextParts& contextParts) : m_contextParts(contextParts) {}
 
     void agentToolsAnnounced(const AiTurnContext& context, const QStringList& tools) override;
     void usageMerged(const AiTurnContext& context, const AiCursorUsage& usage) override;
     void maybeInjectQuestions(const AiTurnContext&, const CursorStreamEvent&) override {}
 
 private:
-    AiAssistantParts& m_controller;
+    AiAssistantContextParts& m_contextParts;
 };

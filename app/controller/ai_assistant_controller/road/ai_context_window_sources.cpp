@@ -20,105 +20,105 @@
 
 const ChatSessionModel* AiAssistantContextSources::chatById(const QString& chatId) const
 {
-    return m_assistant.chats().chatSessionById(chatId);
+    return m_chatParts.chats().chatSessionById(chatId);
 }
 
 std::optional<QString> AiAssistantContextSources::selectedChatId() const
 {
-    return m_assistant.chats().selectedChatId();
+    return m_chatParts.chats().selectedChatId();
 }
 
 std::optional<QString> AiAssistantContextSources::boundChatId() const
 {
-    return m_assistant.turns().resolvedBoundChatId();
+    return m_chatParts.turns().resolvedBoundChatId();
 }
 
 std::optional<QString> AiAssistantContextSources::contextUsageChatId() const
 {
-    return m_assistant.turns().contextUsageChatId();
+    return m_chatParts.turns().contextUsageChatId();
 }
 
 QList<MessageModel> AiAssistantContextSources::displayMessages() const
 {
-    return m_assistant.chats().messages();
+    return m_chatParts.chats().messages();
 }
 
 std::optional<QList<MessageModel>> AiAssistantContextSources::boundTurnContextMessages() const
 {
-    const AiActiveTurnSession* bound = m_assistant.turns().boundTurn();
+    const AiActiveTurnSession* bound = m_chatParts.turns().boundTurn();
     return bound ? bound->agentContextMessages() : std::nullopt;
 }
 
 QString AiAssistantContextSources::promptText() const
 {
-    return m_assistant.composerDraft().promptText();
+    return m_chatParts.composerDraft().promptText();
 }
 
 bool AiAssistantContextSources::turnStreaming() const
 {
-    return m_assistant.turns().isTurnStreaming();
+    return m_chatParts.turns().isTurnStreaming();
 }
 
 QString AiAssistantContextSources::streamText() const
 {
-    return m_assistant.turns().turn().currentStreamText();
+    return m_chatParts.turns().turn().currentStreamText();
 }
 
 bool AiAssistantContextSources::chatStreams(const QString& chatId) const
 {
-    const AiActiveTurnSession* turn = m_assistant.turns().findTurn(chatId);
+    const AiActiveTurnSession* turn = m_chatParts.turns().findTurn(chatId);
     return turn && turn->isStreaming();
 }
 
 void AiAssistantContextSources::replaceChat(const ChatSessionModel& chat)
 {
-    QList<ChatSessionModel> chats = m_assistant.chats().chatList();
+    QList<ChatSessionModel> chats = m_chatParts.chats().chatList();
     for (ChatSessionModel& entry : chats)
         if (entry.uid == chat.uid)
             entry = chat;
-    m_assistant.chats().setChatList(std::move(chats));
+    m_chatParts.chats().setChatList(std::move(chats));
 }
 
 QCoro::Task<void> AiAssistantContextSources::updateChatSession(ChatSessionModel chat)
 {
-    return m_assistant.session().updateChatSession(std::move(chat));
+    return m_chatParts.session().updateChatSession(std::move(chat));
 }
 
 QCoro::Task<void> AiAssistantContextSources::billSummaryUsage(QString chatId, AiCursorUsage usage, QString note)
 {
-    return m_assistant.billing().billCursorVertexUsage(AiTurnContext{chatId}, TurnBillingCategory::meta,
+    return m_chatParts.billing().billCursorVertexUsage(AiTurnContext{chatId}, TurnBillingCategory::meta,
                                                        usage.toVertexUsage(), std::move(note));
 }
 
 bool AiAssistantContextSources::autoModel() const
 {
-    return m_assistant.composer().autoModel();
+    return m_chatParts.composer().autoModel();
 }
 
 bool AiAssistantContextSources::maxMode() const
 {
-    return m_assistant.composer().maxMode();
+    return m_chatParts.composer().maxMode();
 }
 
 QString AiAssistantContextSources::selectedModelId() const
 {
-    return m_assistant.composer().selectedModelId();
+    return m_chatParts.composer().selectedModelId();
 }
 
 int AiAssistantContextSources::contextTokenBudget() const
 {
-    return m_assistant.composer().contextTokenBudget();
+    return m_chatParts.composer().contextTokenBudget();
 }
 
 QString AiAssistantContextSources::resolvedModelId() const
 {
-    return m_assistant.composer().resolvedFirebaseModelId();
+    return m_chatParts.composer().resolvedFirebaseModelId();
 }
 
 AiCursorTurnModelParams AiAssistantContextSources::turnModelParams(const QString& modelId,
                                                                    const QString& promptText) const
 {
-    const AiAssistantComposer& composer = m_assistant.composer();
+    const AiAssistantComposer& composer = m_chatParts.composer();
     const WorkspaceDiagnosticsSource* analyzer = WorkspaceDiagnosticsSource::current();
     const bool problems = analyzer && !analyzer->diagnostics().isEmpty();
     return AiCursorTurnModelParamsResolver::resolve(problems, AiAgentModeX::id(composer.effectiveAgentMode()),
@@ -128,17 +128,17 @@ AiCursorTurnModelParams AiAssistantContextSources::turnModelParams(const QString
 
 qint64 AiAssistantContextSources::contextRevision() const
 {
-    return m_assistant.composer().contextRevision();
+    return m_chatParts.composer().contextRevision();
 }
 
 AiAgentMode AiAssistantContextSources::agentMode() const
 {
-    return m_assistant.composer().agentMode();
+    return m_chatParts.composer().agentMode();
 }
 
 AiAgentMode AiAssistantContextSources::previewEffectiveMode() const
 {
-    return m_assistant.composer().effectiveAgentMode();
+    return m_chatParts.composer().effectiveAgentMode();
 }
 
 std::optional<AiAgentMode> AiAssistantContextSources::agentModeForChat(const QString& chatId) const
@@ -151,24 +151,24 @@ std::optional<AiAgentMode> AiAssistantContextSources::agentModeForChat(const QSt
 
 QStringList AiAssistantContextSources::effectiveSkillIds() const
 {
-    return m_assistant.composer().effectiveSkillIds();
+    return m_chatParts.composer().effectiveSkillIds();
 }
 
 QStringList AiAssistantContextSources::projectContextSkillIds() const
 {
-    return m_assistant.composer().effectiveSkillIds();
+    return m_chatParts.composer().effectiveSkillIds();
 }
 
 std::optional<AiCursorUsage> AiAssistantContextSources::cursorUsageForChat(const QString& chatId) const
 {
-    const auto& usage = m_assistant.streamEvents().lastCursorUsageByChat();
+    const auto& usage = m_chatParts.streamEvents().lastCursorUsageByChat();
     const auto it = usage.constFind(chatId);
     return it == usage.constEnd() ? std::nullopt : std::optional(*it);
 }
 
 std::optional<QStringList> AiAssistantContextSources::toolNamesForChat(const QString& chatId) const
 {
-    const auto& names = m_assistant.streamEvents().agentToolNamesByChat();
+    const auto& names = m_chatParts.streamEvents().agentToolNamesByChat();
     const auto it = names.constFind(chatId);
     return it == names.constEnd() ? std::nullopt : std::optional(*it);
 }
@@ -180,7 +180,7 @@ std::optional<qint64> AiAssistantContextSources::skillPromptTokensForChat(const 
 
 bool AiAssistantContextSources::projectOpen() const
 {
-    return m_assistant.selectedProject().has_value();
+    return m_chatParts.selectedProject().has_value();
 }
 
 qint64 AiAssistantContextSources::sessionDiskRevision() const
@@ -216,7 +216,7 @@ QString AiAssistantContextSources::composerProjectRoot() const
 
 int AiAssistantContextSources::projectFileCount() const
 {
-    return int(m_assistant.projectFiles().files().size());
+    return int(m_contextParts.projectFiles().files().size());
 }
 
 QString AiAssistantContextSources::contextualUserMessage(const QString& text) const

@@ -6,13 +6,17 @@
 
 #include "controller/ai_assistant_controller/context/ai_context_window_neighbours.h"
 
-class AiAssistantParts;
+class AiAssistantChatParts;
+class AiAssistantContextParts;
 
 class AiAssistantContextSources final : public AiContextChatSource,
                                         public AiContextChoiceSource,
                                         public AiContextWorkspaceSource {
 public:
-    explicit AiAssistantContextSources(AiAssistantParts& assistant) : m_assistant(assistant) {}
+    AiAssistantContextSources(AiAssistantChatParts& chatParts, AiAssistantContextParts& contextParts)
+        : m_chatParts(chatParts), m_contextParts(contextParts)
+    {
+    }
 
     // AiContextChatSource
     const ChatSessionModel* chatById(const QString& chatId) const override;
@@ -58,5 +62,6 @@ public:
     QString contextualUserMessage(const QString& text) const override;
 
 private:
-    AiAssistantParts& m_assistant;
+    AiAssistantChatParts& m_chatParts;
+    AiAssistantContextParts& m_contextParts;
 };

@@ -1,8 +1,8 @@
 #include "controller/ai_assistant_controller/road/ai_instant_composer_replies.h"
 
+#include "controller/ai_assistant_controller/chats/ai_assistant_host.h"
 #include "controller/ai_assistant_controller/context/ai_assistant_context_window.h"
 #include "controller/ai_assistant_controller/turn/ai_turn_road.h"
-#include "controller/ai_assistant_controller/chats/ai_assistant_parts.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
 #include "controller/ai_assistant_controller/turn/ai_assistant_delivery.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_turns.h"
@@ -49,11 +49,11 @@ QString AiInstantComposerRepliesOfAssistant::shortCircuitReply(const QList<Messa
 QCoro::Task<void> AiInstantComposerRepliesOfAssistant::deliverInstantComposerReply(AiTurnContext context,
                                                                                  QString rawText)
 {
-    AiAssistantParts& assistant = m_assistant;
+    const Pieces assistant = m_pieces;
     const QString chatId = context.chatId;
-    if (assistant.turns().isUserAbortedTurn(chatId))
+    if (assistant.turns.isUserAbortedTurn(chatId))
         co_return;
-    AiAssistantChats& chats = assistant.chats();
+    AiAssistantChats& chats = assistant.chats;
     const bool selected = chats.selectedChatId().value_or(QString()) == chatId;
     const QList<MessageModel> shown =
         selected ? chats.messages()
@@ -62,7 +62,7 @@ QCoro::Task<void> AiInstantComposerRepliesOfAssistant::deliverInstantComposerRep
 
     MessageModel message;
     message.uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    message.projectId = assistant.selectedProject() ? assistant.selectedProject()->uid : QString();
+    message.projectId = assistant.host.selectedProject() ? assistant.host.selectedProject()->uid : QString();
     message.chatId = chatId;
     message.role = MessageRole::assistant;
     message.content = AiChatHistorySlimHelper::slimForHistory(AiChatDisplayHelper::collapseRepeatedHarnessProse(reply));
@@ -77,9 +77,9 @@ QCoro::Task<void> AiInstantComposerRepliesOfAssistant::deliverInstantComposerRep
         next.append(message);
         chats.setMessages(next);
         chats.storeMessageSnapshotForSelectedChat();
-        assistant.contextWindow().invalidateContextCaches();
+        assistant.contextWindow.invalidateContextCaches();
     }
-    assistant.turns().turnFor(context).appendContextMessage(message);
+    assistant.turns.turnFor(context).appendContextMessage(message);
 
     std::exception_ptr failure;
     try {
@@ -89,16 +89,16 @@ QCoro::Task<void> AiInstantComposerRepliesOfAssistant::deliverInstantComposerRep
         failure = std::current_exception();
     }
     endTurn(context);
-    assistant.promptQueueDrain().processNextQueuedPrompt(chatId);
+    assistant.promptQueueDrain.processNextQueuedPrompt(chatId);
     if (failure)
         std::rethrow_exception(failure);
 }
 
 QCoro::Task<void> AiInstantComposerRepliesOfAssistant::saveReply(AiTurnContext context, MessageModel message)
 {
-    AiAssistantParts& assistant = m_assistant;
-    AiAssistantDelivery& delivery = assistant.delivery();
-    const QString path = assistant.chats().messagesPathForChat(context.chatId).value_or(assistant.chats().messagesPath());
+    const Pieces assistant = m_pieces;
+    AiAssistantDelivery& delivery = assistant.delivery;
+    const QString path = assistant.chats.messagesPathForChat(context.chatId).value_or(assistant.chats.messagesPath());
     std::optional<QString> error;
     try {
         auto saving = MessageFirestorePersistenceHelper::saveMessage(path, message, std::nullopt);
@@ -114,15 +114,15 @@ QCoro::Task<void> AiInstantComposerRepliesOfAssistant::saveReply(AiTurnContext c
         co_await failing;
         co_return;
     }
-    GuardedScope::start(assistant.chats().rememberLastMessageAt(message.createdAt, context.chatId));
+    GuardedScope::start(assistant.chats.rememberLastMessageAt(message.createdAt, context.chatId));
     auto completing = delivery.markPendingUserTurnComplete();
     co_await completing;
 }
 
 void AiInstantComposerRepliesOfAssistant::endTurn(const AiTurnContext& context)
 {
-    AiAssistantParts& assistant = m_assistant;
-    AiAssistantTurns& turns = assistant.turns();
+    const Pieces assistant = m_pieces;
+    AiAssistantTurns& turns = assistant.turns;
     const QString chatId = context.chatId;
     turns.runWithTurnSync(chatId, [&](const AiTurnContext& bound) {
         AiActiveTurnSession& session = turns.turnFor(bound);
@@ -136,10 +136,10 @@ void AiInstantComposerRepliesOfAssistant::endTurn(const AiTurnContext& context)
         session.showStatus(std::nullopt);
         session.rewriteStreamingText(QString());
         session.dropDisplay();
-        assistant.billing().clearPendingTurnBilling(session);
+        assistant.billing.clearPendingTurnBilling(session);
     });
     turns.completeAgentTurn(chatId);
-    assistant.streamSurface().notify();
-    assistant.notifyUiImmediate();
+    assistant.streamSurface.notify();
+    assistant.host.notifyUiImmediate();
     turns.unblockPromptQueueDrain(chatId);
 }

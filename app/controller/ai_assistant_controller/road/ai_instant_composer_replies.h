@@ -11,7 +11,14 @@
 
 #include <optional>
 
-class AiAssistantParts;
+class AiAssistantBilling;
+class AiAssistantChats;
+class AiAssistantContextWindow;
+class AiAssistantDelivery;
+class AiAssistantHost;
+class AiAssistantTurns;
+class AiPromptQueueDrain;
+class AiSurfaceNotifier;
 
 class AiInstantComposerRepliesOfAssistant final : public AiInstantComposerReplies {
 public:
@@ -19,7 +26,20 @@ public:
     static constexpr int excerptMinimum = 24;
     static constexpr int excerptLimit = 320;
 
-    explicit AiInstantComposerRepliesOfAssistant(AiAssistantParts& assistant) : m_assistant(assistant) {}
+    // The chat and its turn, the delivery, the context window and the billing the local reply completes, the queue
+    // drained after it, the live stream surface and the open project.
+    struct Pieces {
+        AiAssistantHost& host;
+        AiAssistantChats& chats;
+        AiAssistantTurns& turns;
+        AiAssistantDelivery& delivery;
+        AiAssistantBilling& billing;
+        AiPromptQueueDrain& promptQueueDrain;
+        AiAssistantContextWindow& contextWindow;
+        AiSurfaceNotifier& streamSurface;
+    };
+
+    explicit AiInstantComposerRepliesOfAssistant(Pieces pieces) : m_pieces(pieces) {}
 
     bool answersWithoutAgent(bool hasAttachments, bool hasContextChips, const QString& rawText) override;
     QCoro::Task<void> deliverInstantComposerReply(AiTurnContext context, QString rawText) override;
@@ -33,5 +53,5 @@ private:
     QCoro::Task<void> saveReply(AiTurnContext context, MessageModel message);
     void endTurn(const AiTurnContext& context);
 
-    AiAssistantParts& m_assistant;
+    Pieces m_pieces;
 };

@@ -1,7 +1,7 @@
 #include "controller/ai_assistant_controller/skills/ai_project_skills.h"
 
+#include "controller/ai_assistant_controller/chats/ai_assistant_host.h"
 #include "controller/ai_assistant_controller/context/ai_assistant_conversation_context.h"
-#include "controller/ai_assistant_controller/chats/ai_assistant_parts.h"
 #include "controller/ai_assistant_controller/composer/ai_assistant_composer.h"
 #include "model/project/project_model.h"
 #include "controller/app_controllers/app_controllers.h"
@@ -23,18 +23,18 @@ bool AiProjectSkills::mayEdit() const
 {
     if (m_mayEdit)
         return m_mayEdit();
-    return m_assistant.conversationContext().canMutateProjectWorkspace();
+    return m_pieces.conversationContext.canMutateProjectWorkspace();
 }
 
 void AiProjectSkills::syncSkillsForProject()
 {
-    if (const std::optional<ProjectModel> project = m_assistant.selectedProject()) {
+    if (const std::optional<ProjectModel> project = m_pieces.host.selectedProject()) {
         loadProjectSkillSettings(project->uid);
         return;
     }
-    m_assistant.composer().setSkillChoices(true, {});
-    m_assistant.composer().refreshDiscoveredCustomSkills(QString(), false);
-    m_assistant.composer().refreshEffectiveSkill(false);
+    m_pieces.composer.setSkillChoices(true, {});
+    m_pieces.composer.refreshDiscoveredCustomSkills(QString(), false);
+    m_pieces.composer.refreshEffectiveSkill(false);
 }
 
 namespace {
@@ -55,7 +55,7 @@ bool AiProjectSkills::orvaneSkillEnabledFor(const QString& projectId)
 void AiProjectSkills::loadProjectSkillSettings(const QString& projectId)
 {
     const AiProjectSkillSettings stored = storedSkillSettingsOf(projectId);
-    AiAssistantComposer& composer = m_assistant.composer();
+    AiAssistantComposer& composer = m_pieces.composer;
     composer.setSkillChoices(stored.orvaneSkillEnabled, stored.enabledCustomSkillIds);
     composer.refreshDiscoveredCustomSkills(projectRoot(), false);
     composer.refreshEffectiveSkill(false);
@@ -64,10 +64,10 @@ void AiProjectSkills::loadProjectSkillSettings(const QString& projectId)
 
 void AiProjectSkills::persist()
 {
-    const std::optional<ProjectModel> project = m_assistant.selectedProject();
+    const std::optional<ProjectModel> project = m_pieces.host.selectedProject();
     if (!project)
         return;
-    const AiAssistantComposer& composer = m_assistant.composer();
+    const AiAssistantComposer& composer = m_pieces.composer;
     const AiProjectSkillSettings settings{composer.orvaneSkillEnabled(), composer.enabledCustomSkillFolderIds()};
     GetStorageHelper::instance().setByKey(AiCustomSkillHelper::storageKeyForProject(project->uid), settings.toMap());
     maybeMarkProjectSkillChanged();
@@ -75,13 +75,13 @@ void AiProjectSkills::persist()
 
 void AiProjectSkills::maybeMarkProjectSkillChanged()
 {
-    const AiAssistantComposer& composer = m_assistant.composer();
+    const AiAssistantComposer& composer = m_pieces.composer;
     bool structure = false;
     for (const AiCustomSkill& skill : composer.discoveredCustomSkills())
         structure = structure || (skill.isStructureSkill && composer.enabledCustomSkillFolderIds().contains(skill.folderName));
     if (composer.orvaneSkillEnabled() && !structure)
         return;
-    const std::optional<ProjectModel> project = m_assistant.selectedProject();
+    const std::optional<ProjectModel> project = m_pieces.host.selectedProject();
     if (!project || project->isSkillChanged)
         return;
     GuardedScope::start(appContainer().read(projectController).markSkillChanged(project->uid));
@@ -89,20 +89,20 @@ void AiProjectSkills::maybeMarkProjectSkillChanged()
 
 void AiProjectSkills::setOrvaneSkillEnabled(bool on)
 {
-    AiAssistantComposer& composer = m_assistant.composer();
+    AiAssistantComposer& composer = m_pieces.composer;
     if (!mayEdit() || on == composer.orvaneSkillEnabled())
         return;
     composer.setSkillChoices(on, composer.enabledCustomSkillFolderIds());
     persist();
     composer.refreshEffectiveSkill(false);
-    m_assistant.notifyUi();
+    m_pieces.host.notifyUi();
 }
 
 void AiProjectSkills::setCustomSkillEnabled(const QString& folderName, bool on)
 {
     if (!mayEdit())
         return;
-    AiAssistantComposer& composer = m_assistant.composer();
+    AiAssistantComposer& composer = m_pieces.composer;
     QStringList enabled = composer.enabledCustomSkillFolderIds();
     if (on && !enabled.contains(folderName))
         enabled.append(folderName);
@@ -111,14 +111,14 @@ void AiProjectSkills::setCustomSkillEnabled(const QString& folderName, bool on)
     composer.setSkillChoices(composer.orvaneSkillEnabled(), enabled);
     persist();
     composer.refreshEffectiveSkill(false);
-    m_assistant.notifyUi();
+    m_pieces.host.notifyUi();
 }
 
 void AiProjectSkills::reportSkillWrite(const QString& folderName)
 {
     const QString relative = AiCustomSkillHelper::skillsFolder + QLatin1Char('/') + folderName + QStringLiteral("/SKILL.md");
     appContainer().read(ideSessionController).notifyLocalDiskWrite(relative);
-    const std::optional<ProjectModel> project = m_assistant.selectedProject();
+    const std::optional<ProjectModel> project = m_pieces.host.selectedProject();
     if (project)
         appContainer().read(projectSyncController).noteLocalPathChanged(relative, project->uid, true, true);
 }
@@ -133,7 +133,7 @@ std::optional<QString> AiProjectSkills::importCustomSkill(const QString& sourceP
     const AiCustomSkillImportResult result = AiCustomSkillHelper::importFromSource(root, sourcePath);
     if (!result.isSuccess())
         return result.error.value_or(importFailedText);
-    AiAssistantComposer& composer = m_assistant.composer();
+    AiAssistantComposer& composer = m_pieces.composer;
     composer.refreshDiscoveredCustomSkills(root, false);
     QStringList enabled = composer.enabledCustomSkillFolderIds();
     if (!enabled.contains(*result.folderName)) {
@@ -143,7 +143,7 @@ std::optional<QString> AiProjectSkills::importCustomSkill(const QString& sourceP
     }
     reportSkillWrite(*result.folderName);
     composer.refreshEffectiveSkill(false);
-    m_assistant.notifyUi();
+    m_pieces.host.notifyUi();
     return std::nullopt;
 }
 
@@ -154,7 +154,7 @@ std::optional<QString> AiProjectSkills::removeCustomSkill(const QString& folderN
         return noFolderRemoveText;
     if (!mayEdit())
         return viewOnlyText;
-    AiAssistantComposer& composer = m_assistant.composer();
+    AiAssistantComposer& composer = m_pieces.composer;
     const QStringList before = composer.enabledCustomSkillFolderIds();
     QStringList without = before;
     without.removeAll(folderName);
@@ -169,6 +169,6 @@ std::optional<QString> AiProjectSkills::removeCustomSkill(const QString& folderN
     composer.refreshDiscoveredCustomSkills(root, false);
     reportSkillWrite(folderName);
     composer.refreshEffectiveSkill(false);
-    m_assistant.notifyUi();
+    m_pieces.host.notifyUi();
     return std::nullopt;
 }

@@ -13,7 +13,9 @@
 
 #include <optional>
 
-class AiAssistantParts;
+class AiAssistantComposer;
+class AiAssistantConversationContext;
+class AiAssistantHost;
 
 class AiProjectSkills {
 public:
@@ -23,7 +25,15 @@ public:
     static inline const QString removeFailedText = QStringLiteral("Could not remove the skill folder.");
     static inline const QString viewOnlyText = QStringLiteral("Only editors can change this project's guidance.");
 
-    explicit AiProjectSkills(AiAssistantParts& assistant) : m_assistant(assistant) {}
+    // The composer whose skill choices these are, the conversation context that says who may edit, and the open
+    // project.
+    struct Pieces {
+        AiAssistantHost& host;
+        AiAssistantComposer& composer;
+        AiAssistantConversationContext& conversationContext;
+    };
+
+    explicit AiProjectSkills(Pieces pieces) : m_pieces(pieces) {}
 
     // Whether the built-in standards apply to the project, as its stored
     // choices say (on unless they turned them off).
@@ -50,7 +60,7 @@ private:
     void maybeMarkProjectSkillChanged();
     void reportSkillWrite(const QString& folderName);
 
-    AiAssistantParts& m_assistant;
+    Pieces m_pieces;
     std::function<QString()> m_root;
     std::function<bool()> m_mayEdit;
 };

@@ -1,10 +1,10 @@
 #include "controller/ai_assistant_controller/skills/ai_prompt_optimization_app.h"
 
+#include "controller/ai_assistant_controller/chats/ai_assistant_host.h"
 #include "controller/account_controller/controller_account.h"
 #include "controller/ai_assistant_controller/billing/ai_assistant_billing.h"
 #include "controller/ai_assistant_controller/composer/ai_assistant_composer_draft.h"
 #include "controller/ai_assistant_controller/context/ai_assistant_project_files.h"
-#include "controller/ai_assistant_controller/chats/ai_assistant_parts.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_chat_list.h"
 #include "controller/ai_assistant_controller/composer/ai_assistant_composer.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_turns.h"
@@ -13,12 +13,12 @@
 
 bool AiPromptOptimizationApp::hasOpenChatTab() const
 {
-    return m_assistant.chatList().hasOpenConversation();
+    return m_pieces.chatList.hasOpenConversation();
 }
 
 bool AiPromptOptimizationApp::isSelectedChatBusy() const
 {
-    return m_assistant.turns().isSelectedChatTurnBusy();
+    return m_pieces.turns.isSelectedChatTurnBusy();
 }
 
 bool AiPromptOptimizationApp::isSignedInUser() const
@@ -30,28 +30,28 @@ bool AiPromptOptimizationApp::isSignedInUser() const
 
 QString AiPromptOptimizationApp::promptText() const
 {
-    return m_assistant.composerDraft().promptText();
+    return m_pieces.composerDraft.promptText();
 }
 
 void AiPromptOptimizationApp::setPromptText(const QString& text)
 {
-    m_assistant.composerDraft().setPromptText(text, true);
+    m_pieces.composerDraft.setPromptText(text, true);
 }
 
 AiAgentMode AiPromptOptimizationApp::agentMode() const
 {
-    return m_assistant.composer().agentMode();
+    return m_pieces.composer.agentMode();
 }
 
 bool AiPromptOptimizationApp::includeWorkspaceContext() const
 {
-    return m_assistant.composer().canOpenSkillMenu();
+    return m_pieces.composer.canOpenSkillMenu();
 }
 
 QStringList AiPromptOptimizationApp::projectPaths() const
 {
     QStringList paths;
-    for (const FileModel& file : m_assistant.projectFiles().files())
+    for (const FileModel& file : m_pieces.projectFiles.files())
         paths.append(file.path);
     return paths;
 }
@@ -69,29 +69,29 @@ std::optional<QString> AiPromptOptimizationApp::activeFilePath() const
 QStringList AiPromptOptimizationApp::attachmentFileNames() const
 {
     QStringList names;
-    for (const ChatPendingAttachmentModel& file : m_assistant.composerDraft().pendingAttachments())
+    for (const ChatPendingAttachmentModel& file : m_pieces.composerDraft.pendingAttachments())
         names.append(file.fileName);
     return names;
 }
 
 std::optional<QString> AiPromptOptimizationApp::insufficientTokensMessage(const QString& first, const QString& second)
 {
-    return m_assistant.billing().insufficientTokensMessageForPromptOptimization(first, second);
+    return m_pieces.billing.insufficientTokensMessageForPromptOptimization(first, second);
 }
 
 QString AiPromptOptimizationApp::chargeSummary(const QString& first, const QString& second)
 {
-    return m_assistant.billing().promptOptimizationChargeSummary(first, second);
+    return m_pieces.billing.promptOptimizationChargeSummary(first, second);
 }
 
 QCoro::Task<std::pair<std::optional<QString>, QString>> AiPromptOptimizationApp::billedCall(QString second,
                                                                                           QString first)
 {
-    auto calling = m_assistant.billing().billedPromptOptimizationCall(std::move(second), std::move(first));
+    auto calling = m_pieces.billing.billedPromptOptimizationCall(std::move(second), std::move(first));
     co_return co_await calling;
 }
 
 void AiPromptOptimizationApp::notifyUi()
 {
-    m_assistant.notifyUi();
+    m_pieces.host.notifyUi();
 }

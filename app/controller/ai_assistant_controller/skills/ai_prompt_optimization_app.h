@@ -4,11 +4,29 @@
 
 #include "controller/ai_assistant_controller/skills/ai_prompt_optimization.h"
 
-class AiAssistantParts;
+class AiAssistantBilling;
+class AiAssistantChatList;
+class AiAssistantComposer;
+class AiAssistantComposerDraft;
+class AiAssistantHost;
+class AiAssistantProjectFiles;
+class AiAssistantTurns;
 
 class AiPromptOptimizationApp final : public AiPromptOptimizationNeighbours {
 public:
-    explicit AiPromptOptimizationApp(AiAssistantParts& assistant) : m_assistant(assistant) {}
+    // The chat list, the selected chat's turn, the composer and its draft, the project's files and the billing the
+    // optimisation reads and charges, and the change notification.
+    struct Pieces {
+        AiAssistantHost& host;
+        AiAssistantChatList& chatList;
+        AiAssistantComposer& composer;
+        AiAssistantComposerDraft& composerDraft;
+        AiAssistantTurns& turns;
+        AiAssistantBilling& billing;
+        AiAssistantProjectFiles& projectFiles;
+    };
+
+    explicit AiPromptOptimizationApp(Pieces pieces) : m_pieces(pieces) {}
 
     bool hasOpenChatTab() const override;
     bool isSelectedChatBusy() const override;
@@ -27,5 +45,5 @@ public:
     void notifyUi() override;
 
 private:
-    AiAssistantParts& m_assistant;
+    Pieces m_pieces;
 };

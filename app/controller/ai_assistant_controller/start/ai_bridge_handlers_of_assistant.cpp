@@ -1,15 +1,14 @@
 #include "controller/ai_assistant_controller/start/ai_bridge_handlers_of_assistant.h"
 
 #include "controller/ai_assistant_controller/context/ai_assistant_turn_finish.h"
-#include "controller/ai_assistant_controller/chats/ai_assistant_parts.h"
 #include "controller/ai_assistant_controller/queue/ai_assistant_prompt_send.h"
 #include "controller/ai_assistant_controller/turn/ai_firebase_bridge_handler.h"
 #include "controller/ai_assistant_controller/start/ai_verify_session_of_assistant.h"
 
-AiQuestionsOfAssistant::AiQuestionsOfAssistant(AiAssistantParts& assistant, AiAssistantAgentQuestions& questions,
+AiQuestionsOfAssistant::AiQuestionsOfAssistant(VerifyPieces verify, AiAssistantAgentQuestions& questions,
                                                AiFirebaseBridgeHandler& firebase, AiAssistantTurnFinish& finish)
-    : m_assistant(assistant), m_questions(questions), m_firebase(firebase), m_finish(finish),
-      m_verify(std::make_shared<AiVerifySessionOfAssistant>(assistant))
+    : m_questions(questions), m_firebase(firebase), m_finish(finish),
+      m_verify(std::make_shared<AiVerifySessionOfAssistant>(verify.host, verify.turns, verify.files))
 {
 }
 
@@ -33,7 +32,9 @@ QCoro::Task<QVariantMap> AiQuestionsOfAssistant::ask(OrvaneAskBridgeRequest requ
 
 QCoro::Task<std::optional<QString>> AiQuestionsOfAssistant::sendPrompt(QString prompt)
 {
-    auto sending = m_assistant.promptSend().sendPrompt(std::move(prompt));
+    if (!m_send)
+        co_return QStringLiteral("The assistant cannot send yet.");
+    auto sending = m_send->sendPrompt(std::move(prompt));
     co_return co_await sending;
 }
 

@@ -17,23 +17,36 @@
 
 class AiAssistantTurnFinish;
 class AiFirebaseBridgeHandler;
-class AiAssistantParts;
+class AiAssistantHost;
+class AiAssistantPromptSend;
+class AiAssistantProjectFiles;
+class AiAssistantTurns;
 
 class AiQuestionsOfAssistant final : public AiBridgeHandlers,
                                      public AiAnswerPromptSender,
                                      public AiToolsSendNeighbour,
                                      public AiStopQuestions {
 public:
+    // What the verify calls read: the open project, the running turn and the
+    // assistant's copy of the files.
+    struct VerifyPieces {
+        AiAssistantHost& host;
+        AiAssistantTurns& turns;
+        AiAssistantProjectFiles& files;
+    };
     // `questions` may be made after this object; it is reached only later.
-    AiQuestionsOfAssistant(AiAssistantParts& assistant, AiAssistantAgentQuestions& questions,
-                           AiFirebaseBridgeHandler& firebase, AiAssistantTurnFinish& finish);
+    AiQuestionsOfAssistant(VerifyPieces verify, AiAssistantAgentQuestions& questions, AiFirebaseBridgeHandler& firebase,
+                           AiAssistantTurnFinish& finish);
+    // The send an answer's prompt goes through, made after this object (its
+    // road ends in the turn start this object serves).
+    void usePromptSend(AiAssistantPromptSend& send) { m_send = &send; }
 
     // --- AiBridgeHandlers ---
     QCoro::Task<QVariantMap> verify(OrvaneVerifyBridgeRequest request) override;
     QCoro::Task<QVariantMap> firebaseServices(OrvaneFirebaseServicesBridgeRequest request) override;
     QCoro::Task<QVariantMap> ask(OrvaneAskBridgeRequest request) override;
 
-    // --- AiAnswerPromptSender: the controller's send ---
+    // --- AiAnswerPromptSender: the prompt send's; none until it is set ---
     QCoro::Task<std::optional<QString>> sendPrompt(QString prompt) override;
 
     // --- AiToolsSendNeighbour: no part of the system fills the pending-tools timer slot ---
@@ -46,7 +59,7 @@ public:
     void bindLastPlanMessageId(const QString& messageId, const QString& chatId) override;
 
 private:
-    AiAssistantParts& m_assistant;
+    AiAssistantPromptSend* m_send = nullptr;
     AiAssistantAgentQuestions& m_questions;
     AiFirebaseBridgeHandler& m_firebase;
     AiAssistantTurnFinish& m_finish;

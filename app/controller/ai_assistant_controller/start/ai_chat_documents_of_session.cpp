@@ -1,12 +1,11 @@
 #include "controller/ai_assistant_controller/start/ai_chat_documents_of_session.h"
 
-#include "controller/ai_assistant_controller/chats/ai_assistant_parts.h"
 #include "controller/ai_assistant_controller/composer/ai_assistant_session_reset.h"
 #include "remote/firebase/crud_firestore/crud_firestore.h"
 
 QCoro::Task<void> AiChatDocumentsOfSession::updateChatSession(ChatSessionModel chat)
 {
-    auto writing = m_controller.session().updateChatSession(std::move(chat));
+    auto writing = m_session.updateChatSession(std::move(chat));
     co_await writing;
 }
 

@@ -4,15 +4,15 @@
 
 #include "controller/ai_assistant_controller/context/ai_context_budget_neighbours.h"
 
-class AiAssistantParts;
+class AiAssistantSession;
 
 class AiChatDocumentsOfSession final : public AiChatDocumentStore {
 public:
-    explicit AiChatDocumentsOfSession(AiAssistantParts& controller) : m_controller(controller) {}
+    explicit AiChatDocumentsOfSession(AiAssistantSession& session) : m_session(session) {}
 
     QCoro::Task<void> updateChatSession(ChatSessionModel chat) override;
     QCoro::Task<std::optional<QString>> mergeChatFields(QString chatsPath, QString chatId, QVariantMap fields) override;
 
 private:
-    AiAssistantParts& m_controller;
+    AiAssistantSession& m_session;
 };

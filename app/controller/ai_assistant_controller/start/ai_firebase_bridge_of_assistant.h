@@ -6,24 +6,31 @@
 #include "controller/ai_assistant_controller/turn/ai_firebase_link_of_application.h"
 #include "controller/ai_assistant_controller/turn/ai_firebase_services_of_application.h"
 
-class AiAssistantParts;
+class AiAssistantChats;
+class AiAssistantHost;
+class AiAssistantTurns;
 
 class AiFirebaseBridgeScopeOfAssistant final : public AiFirebaseBridgeScope {
 public:
-    explicit AiFirebaseBridgeScopeOfAssistant(AiAssistantParts& assistant) : m_assistant(assistant) {}
+    AiFirebaseBridgeScopeOfAssistant(AiAssistantHost& host, const AiAssistantChats& chats, AiAssistantTurns& turns)
+        : m_host(host), m_chats(chats), m_turns(turns)
+    {
+    }
     QString openProjectId() const override;
     std::optional<ProjectModel> openProject() const override;
     QString currentChatId() const override;
     QList<std::pair<QString, QString>> questionAnswers() const override;
 
 private:
-    AiAssistantParts& m_assistant;
+    AiAssistantHost& m_host;
+    const AiAssistantChats& m_chats;
+    AiAssistantTurns& m_turns;
 };
 
 class AiFirebaseBridgeOfAssistant {
 public:
-    explicit AiFirebaseBridgeOfAssistant(AiAssistantParts& assistant)
-        : m_scope(assistant), m_link(m_scope), m_handler({m_scope, m_link, m_services, m_deploy})
+    AiFirebaseBridgeOfAssistant(AiAssistantHost& host, const AiAssistantChats& chats, AiAssistantTurns& turns)
+        : m_scope(host, chats, turns), m_link(m_scope), m_handler({m_scope, m_link, m_services, m_deploy})
     {
     }
     AiFirebaseBridgeHandler& handler() { return m_handler; }

@@ -1,7 +1,7 @@
 #include "controller/ai_assistant_controller/start/ai_verify_session_of_assistant.h"
 
 #include "controller/ai_assistant_controller/context/ai_assistant_project_files.h"
-#include "controller/ai_assistant_controller/chats/ai_assistant_parts.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_host.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_turns.h"
 #include "model/project/project_model.h"
 #include "controller/app_controllers/app_controllers.h"
@@ -28,7 +28,7 @@ ControllerIdeSession& ideSession()
 
 std::optional<QString> AiVerifySessionOfAssistant::selectedProjectTypeId() const
 {
-    const std::optional<ProjectModel> project = m_assistant.selectedProject();
+    const std::optional<ProjectModel> project = m_host.selectedProject();
     if (!project || project->typeId.trimmed().isEmpty())
         return std::nullopt;
     return project->typeId;
@@ -36,8 +36,8 @@ std::optional<QString> AiVerifySessionOfAssistant::selectedProjectTypeId() const
 
 QStringList AiVerifySessionOfAssistant::editedFilePathsOfActiveChat() const
 {
-    const std::optional<QString> chatId = m_assistant.turns().activeTurnChatId();
-    return m_assistant.projectFiles().editedFilePathsForChat(chatId.value_or(QString()));
+    const std::optional<QString> chatId = m_turns.activeTurnChatId();
+    return m_files.editedFilePathsForChat(chatId.value_or(QString()));
 }
 
 QCoro::Task<QMap<QString, QString>> AiVerifySessionOfAssistant::contentOverridesForVerify()
@@ -49,7 +49,7 @@ QCoro::Task<QMap<QString, QString>> AiVerifySessionOfAssistant::contentOverrides
         if (session.diskSourceOfTruth()) {
             session.notifyLocalDiskWrite();
             session.flushPendingDiskRevisionNotify();
-            auto reloading = m_assistant.projectFiles().reloadDiskFileModels(false);
+            auto reloading = m_files.reloadDiskFileModels(false);
             co_await reloading;
         }
     } catch (const std::exception& error) {
@@ -61,13 +61,13 @@ QCoro::Task<QMap<QString, QString>> AiVerifySessionOfAssistant::contentOverrides
 QMap<QString, QString> AiVerifySessionOfAssistant::liveSessionContentOverrides() const
 {
     QMap<QString, QString> overrides;
-    AiAssistantProjectFiles& files = m_assistant.projectFiles();
+    AiAssistantProjectFiles& files = m_files;
     for (const FileModel& file : files.files()) {
         const QString path = AiEditBaselinePaths::normalize(file.path);
         if (!path.isEmpty() && ProjectWorkspaceHelper::isEditableTextPath(path))
             overrides.insert(path, file.content);
     }
-    if (const AiActiveTurnSession* bound = m_assistant.turns().boundTurn())
+    if (const AiActiveTurnSession* bound = m_turns.boundTurn())
         for (const QString& applied : bound->streamAppliedFilePaths()) {
             const QString path = AiEditBaselinePaths::normalize(applied);
             const QString content = files.contentForPath(applied);
@@ -86,7 +86,7 @@ std::optional<QString> AiVerifySessionOfAssistant::readFileContent(const QString
             return std::nullopt;
         relative = QDir(QDir(projectRoot).canonicalPath()).relativeFilePath(QFileInfo(relative).canonicalFilePath());
     }
-    AiAssistantProjectFiles& files = m_assistant.projectFiles();
+    AiAssistantProjectFiles& files = m_files;
     QStringList known;
     for (const FileModel& file : files.files())
         known.append(file.path);

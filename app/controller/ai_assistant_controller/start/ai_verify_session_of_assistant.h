@@ -8,11 +8,16 @@
 
 #include "services/orvane/orvane_verify_bridge_verify_handler.h"
 
-class AiAssistantParts;
+class AiAssistantHost;
+class AiAssistantProjectFiles;
+class AiAssistantTurns;
 
 class AiVerifySessionOfAssistant final : public OrvaneVerifyBridgeSession {
 public:
-    explicit AiVerifySessionOfAssistant(AiAssistantParts& assistant) : m_assistant(assistant) {}
+    AiVerifySessionOfAssistant(AiAssistantHost& host, AiAssistantTurns& turns, AiAssistantProjectFiles& files)
+        : m_host(host), m_turns(turns), m_files(files)
+    {
+    }
 
     std::optional<QString> selectedProjectTypeId() const override;
     QStringList editedFilePathsOfActiveChat() const override;
@@ -24,5 +29,7 @@ public:
     QMap<QString, QString> liveSessionContentOverrides() const;
 
 private:
-    AiAssistantParts& m_assistant;
+    AiAssistantHost& m_host;
+    AiAssistantTurns& m_turns;
+    AiAssistantProjectFiles& m_files;
 };

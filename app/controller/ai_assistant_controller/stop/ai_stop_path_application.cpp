@@ -8,7 +8,6 @@
 #include "controller/ai_assistant_controller/turn/ai_assistant_delivery.h"
 #include "controller/ai_assistant_controller/turn/ai_assistant_transcript_loader.h"
 #include "controller/ai_assistant_controller/start/ai_assistant_turn_start.h"
-#include "controller/ai_assistant_controller/chats/ai_assistant_parts.h"
 #include "infra/crash/guarded_scope.h"
 #include "services/ai/tools/cursor_sidecar_process.h"
 #include "services/message/message_firestore_persistence_helper.h"

@@ -17,7 +17,6 @@ class AiAssistantDelivery;
 class AiAssistantTranscriptLoader;
 class AiAssistantTurnStart;
 class AiTurnConversation;
-class AiAssistantParts;
 
 // The stop path's billing (the assistant's billing and settlement chain), the
 // agent sidecar (through the run transport and the sidecar process), the

@@ -142,7 +142,7 @@ TEST_F(AssistantWiring, TheEndOfATurnReadsTheCloudAutoSaveSettingAndTheScrubsLis
 // then the assistant's copy, then the disk, and only inside the project.
 TEST_F(AssistantWiring, VerifyReadsTheEditorsUnsavedTextsAndTheTurnsFilesInsideTheProject)
 {
-    AiVerifySessionOfAssistant session(piecesOf(controller).parts());
+    AiVerifySessionOfAssistant session(controller, piecesOf(controller).turns(), piecesOf(controller).projectFiles());
     writeDisk("lib/a.dart", "on disk");
     writeDisk("lib/b.dart", "b on disk");
     QTemporaryDir other;

@@ -23,7 +23,7 @@ TEST(FirebaseBridgeScope, AnswersAreTheSelectedChatsWhileItsSessionIsTheOpenProj
     chats.setSessionProjectId(QStringLiteral("p1"));
     chats.recordQuestionAnswer(QStringLiteral("m1:firebase_storage_region"), QStringLiteral("firebase_storage_region"),
                                QStringLiteral("Belgium"));
-    const AiFirebaseBridgeScopeOfAssistant scope(piecesOf(controller).parts());
+    const AiFirebaseBridgeScopeOfAssistant scope(controller, chats, piecesOf(controller).turns());
     EXPECT_EQ(scope.questionAnswers(),
               (QList<std::pair<QString, QString>>{{"chat-a:firebase_storage_region", "Belgium"}}));
 

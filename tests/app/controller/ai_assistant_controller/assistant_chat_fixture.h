@@ -50,6 +50,6 @@ protected:
     ControllerAiAssistant controller;
     RunBillingDecisions billing{piecesOf(controller).turns()};
     NotifyingStreamDisplayRefresh display{controller};
-    AiStreamContextOfBudget context{piecesOf(controller).parts()};
+    AiStreamContextOfBudget context{piecesOf(controller).contextParts()};
     AiAssistantStreamEvents events{controller, piecesOf(controller).chats(), piecesOf(controller).turns(), billing, display, context};
 };
