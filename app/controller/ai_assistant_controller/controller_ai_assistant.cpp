@@ -22,7 +22,6 @@
 #include "controller/ai_assistant_controller/context/ai_assistant_context_budget.h"
 #include "controller/ai_assistant_controller/turn/ai_assistant_agent_questions.h"
 #include "controller/ai_assistant_controller/stop/ai_assistant_stop_path.h"
-#include "controller/ai_assistant_controller/start/ai_firebase_bridge_of_assistant.h"
 #include "controller/ai_assistant_controller/turn/ai_questions_stream_sink.h"
 #include "controller/ai_assistant_controller/stop/ai_stop_path_application.h"
 #include "controller/ai_assistant_controller/start/ai_assistant_turn_start.h"
@@ -96,9 +95,9 @@ struct ControllerAiAssistant::TurnStartParts {
           stopSides({c.m_billing, c.m_delivery, *c.m_runTransport, *c.m_agentRun, c.m_chats, c.m_transcript,
                      conversation}),
           stopComposer(c.m_chats, *c.m_composerDraft, c.turnContext()),
-          firebase(c, c.m_chats, c.m_turns),
-          questionSides({c, c.m_turns, *c.m_projectFiles}, questions, firebase.handler(), *c.m_turnFinish),
-          questions({c, c.m_chats, c.m_turns, *c.m_streamDisplay, *c.m_queueDrain}, questionSides, firebase.handler()),
+          questionSides({c, c.m_chats, c.m_turns, *c.m_projectFiles}, questions, *c.m_turnFinish),
+          questions({c, c.m_chats, c.m_turns, *c.m_streamDisplay, *c.m_queueDrain}, questionSides,
+                    questionSides.firebase()),
           stackInfrastructure(OrvaneVerifyBridgeServer::instance(), questionSides),
           workspace(*c.m_composerDraft, *c.m_projectFiles, *c.m_conversation, stackInfrastructure, *c.m_chatWorktrees),
           stop({c, c.m_chats, c.m_turns, c.m_delivery, finish, workspace},
@@ -115,7 +114,6 @@ struct ControllerAiAssistant::TurnStartParts {
     AiMessageListMarks marks;
     AiStopPathOfAssistant stopSides;
     AiStopComposerOfDraft stopComposer;
-    AiFirebaseBridgeOfAssistant firebase;
     AiQuestionsOfAssistant questionSides;
     AiAssistantAgentQuestions questions;
     AiTurnStackInfrastructure stackInfrastructure;
@@ -267,7 +265,9 @@ ControllerAiAssistant::ControllerAiAssistant()
     m_failedTurnRecovery = std::make_unique<AiFailedTurnRecovery>(AiFailedTurnRecovery::Pieces{
         *this, m_chats, m_chatList, m_composer, *m_composerDraft, m_turns, m_delivery, *m_outgoing, *m_promptSend,
         *m_messageState, *m_messageEdits});
-    m_generatedArtifacts = std::make_unique<AiGeneratedArtifacts>(chatParts(), contextParts(), *m_projectFilesWorkspace);
+    m_generatedArtifacts = std::make_unique<AiGeneratedArtifacts>(
+        AiGeneratedArtifacts::Pieces{*this, m_chats, m_chatList, m_turns, m_composer, *m_projectFiles},
+        *m_projectFilesWorkspace);
     m_promptQueueSide =
         std::make_unique<AiPromptQueueSideOfAssistant>(*m_messageState, m_delivery, m_turnStartParts->stop);
     m_promptQueue = std::make_unique<AiAssistantPromptQueue>(
@@ -318,14 +318,7 @@ void ControllerAiAssistant::resetSessionState()
 
 void ControllerAiAssistant::reloadDiskFileModels()
 {
-    GuardedScope::start([](AiAssistantProjectFiles& files) -> QCoro::Task<void> {
-        try {
-            auto reloading = files.reloadDiskFileModels();
-            co_await reloading;
-        } catch (const std::exception& error) {
-            qWarning().noquote() << "ControllerAiAssistant.reloadDiskFileModels: " << error.what();
-        }
-    }(*m_projectFiles));
+    m_projectFiles->reloadDiskFileModelsInBackground();
 }
 
 ControllerAiAssistant::~ControllerAiAssistant() = default;

@@ -2,9 +2,12 @@
 
 #include "controller/ai_assistant_controller/context/ai_assistant_project_files.h"
 #include "controller/ai_assistant_controller/context/ai_project_files_neighbours.h"
-#include "controller/ai_assistant_controller/chats/ai_assistant_parts.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_host.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_turns.h"
+#include "controller/ai_assistant_controller/composer/ai_assistant_composer.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_chat_list.h"
+#include "model/ai/ai_agent_mode.h"
 #include "model/project/project_model.h"
 #include "infra/clock/app_clock.h"
 #include "services/ai/turn/ai_response_helper.h"
@@ -17,15 +20,15 @@ namespace {
 
 class BackfillSideOfAssistant final : public AiArtifactBackfillSide {
 public:
-    BackfillSideOfAssistant(AiAssistantContextParts& contextParts, AiProjectFilesWorkspace& workspace)
-        : m_contextParts(contextParts), m_workspace(workspace)
+    BackfillSideOfAssistant(AiAssistantProjectFiles& files, AiProjectFilesWorkspace& workspace)
+        : m_files(files), m_workspace(workspace)
     {
     }
     bool diskSourceOfTruth() const override { return m_workspace.diskSourceOfTruth(); }
-    void reloadDiskFileModels() override { m_contextParts.reloadDiskFileModels(); }
+    void reloadDiskFileModels() override { m_files.reloadDiskFileModelsInBackground(); }
 
 private:
-    AiAssistantContextParts& m_contextParts;
+    AiAssistantProjectFiles& m_files;
     AiProjectFilesWorkspace& m_workspace;
 };
 
@@ -39,10 +42,8 @@ const MessageModel* lastAssistantMessage(const QList<MessageModel>& messages)
 
 } // namespace
 
-AiGeneratedArtifacts::AiGeneratedArtifacts(AiAssistantChatParts& chatParts, AiAssistantContextParts& contextParts,
-                                           AiProjectFilesWorkspace& workspace)
-    : m_chatParts(chatParts), m_contextParts(contextParts),
-      m_applicationSide(std::make_unique<BackfillSideOfAssistant>(contextParts, workspace)),
+AiGeneratedArtifacts::AiGeneratedArtifacts(Pieces pieces, AiProjectFilesWorkspace& workspace)
+    : m_pieces(pieces), m_applicationSide(std::make_unique<BackfillSideOfAssistant>(pieces.projectFiles, workspace)),
       m_side(m_applicationSide.get())
 {
 }
@@ -57,19 +58,26 @@ void AiGeneratedArtifacts::useSide(AiArtifactBackfillSide* side)
     m_side = side ? side : m_applicationSide.get();
 }
 
+bool AiGeneratedArtifacts::appliesProjectArtifacts() const
+{
+    const AiAgentMode mode =
+        m_pieces.turns.turn().effectiveAgentModeForTurn().value_or(m_pieces.composer.effectiveAgentMode());
+    return AiAgentModeX::appliesProjectArtifacts(mode);
+}
+
 QCoro::Task<void> AiGeneratedArtifacts::maybeBackfillArtifactsFromHistory()
 {
-    const AiAssistantChats& chats = m_chatParts.chats();
+    const AiAssistantChats& chats = m_pieces.chats;
     const QString chatId = chats.selectedChatId().value_or(QString());
     if (chatId.isEmpty() || m_backfilledChatIds.contains(chatId))
         co_return;
-    if (m_chatParts.chatList().isDraft(chatId) && chats.messages().isEmpty())
+    if (m_pieces.chatList.isDraft(chatId) && chats.messages().isEmpty())
         co_return;
     const std::optional<QString> path = chats.activeMessagesPath();
-    if (!m_chatParts.selectedProject() || !path || path->isEmpty())
+    if (!m_pieces.host.selectedProject() || !path || path->isEmpty())
         co_return;
     m_backfilledChatIds.insert(chatId);
-    if (!m_contextParts.projectFiles().files().isEmpty())
+    if (!m_pieces.projectFiles.files().isEmpty())
         co_return;
     if (m_side->diskSourceOfTruth()) {
         m_side->reloadDiskFileModels();
@@ -82,7 +90,7 @@ QCoro::Task<void> AiGeneratedArtifacts::maybeBackfillArtifactsFromHistory()
     if (text.size() > immediateReplyLimit) {
         const LifetimeGuard::Token alive = m_lifetime.token();
         co_await AppClock::instance().delay(longReplyDelay);
-        if (!alive || m_chatParts.chats().selectedChatId() != chatId || !m_contextParts.projectFiles().files().isEmpty())
+        if (!alive || m_pieces.chats.selectedChatId() != chatId || !m_pieces.projectFiles.files().isEmpty())
             co_return;
     }
     auto applying = applyGeneratedArtifacts(text);
@@ -92,7 +100,7 @@ QCoro::Task<void> AiGeneratedArtifacts::maybeBackfillArtifactsFromHistory()
 QCoro::Task<void> AiGeneratedArtifacts::applyGeneratedArtifacts(QString responseText)
 {
     try {
-        if (!m_contextParts.appliesProjectArtifacts())
+        if (!appliesProjectArtifacts())
             co_return;
         const AiResponseArtifacts artifacts = AiResponseHelper::parse(responseText);
         if (artifacts.designText.isEmpty())

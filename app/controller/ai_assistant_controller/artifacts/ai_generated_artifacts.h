@@ -25,8 +25,12 @@
 #include <chrono>
 #include <memory>
 
-class AiAssistantChatParts;
-class AiAssistantContextParts;
+class AiAssistantChatList;
+class AiAssistantChats;
+class AiAssistantComposer;
+class AiAssistantHost;
+class AiAssistantProjectFiles;
+class AiAssistantTurns;
 class AiProjectFilesWorkspace;
 
 // What the back-fill needs of the workbench session.
@@ -45,8 +49,18 @@ public:
     static inline const QString noArtifactsLine =
         QStringLiteral("ControllerAiAssistant: no parseable design/code in response");
 
-    AiGeneratedArtifacts(AiAssistantChatParts& chatParts, AiAssistantContextParts& contextParts,
-                         AiProjectFilesWorkspace& workspace);
+    // The selected chat and its list, the turn's and the composer's mode, the
+    // assistant's copy of the project's files, and the open project.
+    struct Pieces {
+        AiAssistantHost& host;
+        const AiAssistantChats& chats;
+        const AiAssistantChatList& chatList;
+        AiAssistantTurns& turns;
+        const AiAssistantComposer& composer;
+        AiAssistantProjectFiles& projectFiles;
+    };
+
+    AiGeneratedArtifacts(Pieces pieces, AiProjectFilesWorkspace& workspace);
     ~AiGeneratedArtifacts();
     AiGeneratedArtifacts(const AiGeneratedArtifacts&) = delete;
     AiGeneratedArtifacts& operator=(const AiGeneratedArtifacts&) = delete;
@@ -61,8 +75,11 @@ public:
     void useSide(AiArtifactBackfillSide* side);
 
 private:
-    AiAssistantChatParts& m_chatParts;
-    AiAssistantContextParts& m_contextParts;
+    // The turn's mode (the composer's while no turn routed one) writes into
+    // the project.
+    bool appliesProjectArtifacts() const;
+
+    Pieces m_pieces;
     std::unique_ptr<AiArtifactBackfillSide> m_applicationSide;
     AiArtifactBackfillSide* m_side;
     QSet<QString> m_backfilledChatIds;

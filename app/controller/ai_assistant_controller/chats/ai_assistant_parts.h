@@ -55,8 +55,4 @@ public:
     virtual AiAssistantContextWindow& contextWindow() = 0;
     virtual AiAssistantContextBudget& contextBudget() = 0;
     virtual AiAssistantProjectFiles& projectFiles() = 0;
-    // Reads the project's files from disk again (a failure is logged).
-    virtual void reloadDiskFileModels() = 0;
-    // The turn's mode writes into the project (agent, debug, multitask).
-    virtual bool appliesProjectArtifacts() = 0;
 };

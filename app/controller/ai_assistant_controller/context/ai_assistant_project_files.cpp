@@ -86,6 +86,18 @@ QCoro::Task<void> AiAssistantProjectFiles::reloadDiskFileModels(bool notify)
         m_pieces.host.notifyUi();
 }
 
+void AiAssistantProjectFiles::reloadDiskFileModelsInBackground()
+{
+    GuardedScope::start([](AiAssistantProjectFiles& files) -> QCoro::Task<void> {
+        try {
+            auto reloading = files.reloadDiskFileModels();
+            co_await reloading;
+        } catch (const std::exception& error) {
+            qWarning().noquote() << "ControllerAiAssistant.reloadDiskFileModels: " << error.what();
+        }
+    }(*this));
+}
+
 QCoro::Task<void> AiAssistantProjectFiles::reloadDiskFileModelsAfterAgentWrites()
 {
     // The copy is still the one the turn started from (reloads wait while a

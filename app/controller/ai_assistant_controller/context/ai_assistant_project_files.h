@@ -68,6 +68,8 @@ public:
     // the caller and changes nothing; so does a read that a local change or a
     // newer reload overtook while it ran (the later one wins).
     QCoro::Task<void> reloadDiskFileModels(bool notify = true);
+    // The same with nobody waiting for it: a failure is logged.
+    void reloadDiskFileModelsInBackground();
     // After the agent wrote the folder from its own process: the folder's
     // revision may not have moved yet, so what the read cache holds for it
     // is dropped before the reload. The bound turn's first such reload notes

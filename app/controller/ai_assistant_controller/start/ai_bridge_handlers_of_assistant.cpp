@@ -5,10 +5,10 @@
 #include "controller/ai_assistant_controller/turn/ai_firebase_bridge_handler.h"
 #include "controller/ai_assistant_controller/start/ai_verify_session_of_assistant.h"
 
-AiQuestionsOfAssistant::AiQuestionsOfAssistant(VerifyPieces verify, AiAssistantAgentQuestions& questions,
-                                               AiFirebaseBridgeHandler& firebase, AiAssistantTurnFinish& finish)
-    : m_questions(questions), m_firebase(firebase), m_finish(finish),
-      m_verify(std::make_shared<AiVerifySessionOfAssistant>(verify.host, verify.turns, verify.files))
+AiQuestionsOfAssistant::AiQuestionsOfAssistant(BridgePieces bridge, AiAssistantAgentQuestions& questions,
+                                               AiAssistantTurnFinish& finish)
+    : m_questions(questions), m_finish(finish), m_firebase(bridge.host, bridge.chats, bridge.turns),
+      m_verify(std::make_shared<AiVerifySessionOfAssistant>(bridge.host, bridge.turns, bridge.files))
 {
 }
 
@@ -20,7 +20,7 @@ QCoro::Task<QVariantMap> AiQuestionsOfAssistant::verify(OrvaneVerifyBridgeReques
 
 QCoro::Task<QVariantMap> AiQuestionsOfAssistant::firebaseServices(OrvaneFirebaseServicesBridgeRequest request)
 {
-    auto running = m_firebase.runFirebaseServicesBridgeRequest(std::move(request));
+    auto running = firebase().runFirebaseServicesBridgeRequest(std::move(request));
     co_return co_await running;
 }
 
