@@ -38,12 +38,12 @@
 // The public methods are the assistant's face, one interface per role that
 // uses it (ai_assistant_faces.h): callers take the face of their role. A
 // method of the face forwards to its piece (controller_ai_assistant_face.cpp).
-// The pieces are private: the sub-folders' files that compose them are
-// handed the pieces they use, and those made before their pieces take the
-// parts interfaces (chats/ai_assistant_parts.h), which the controller
-// implements privately; tests reach the pieces through Testing. The small neighbour roles that only forward from
-// one piece to another (the stream display's side, the turn context) the
-// controller implements itself (controller_ai_assistant.cpp).
+// The pieces are private: the sub-folders' files are handed the pieces they
+// use, and those made before their pieces take the parts interfaces
+// (chats/ai_assistant_parts.h), which the controller implements privately;
+// tests reach the pieces through Testing. The small neighbour roles that only
+// forward from one piece to another (the stream display's side, the turn
+// context) the controller implements itself (controller_ai_assistant.cpp).
 
 #include "controller/ai_assistant_controller/ai_assistant_faces.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_parts.h"
