@@ -127,6 +127,30 @@ TEST_F(GeneratedArtifacts, AReplyIsAppliedOnlyInModesThatWriteTheProject)
     }
 }
 
+// A turn the router sent to a mode of its own is applied by that mode, not by
+// the composer's.
+TEST_F(GeneratedArtifacts, TheTurnsRoutedModeDecidesOverTheComposers)
+{
+    struct Case {
+        AiAgentMode composer;
+        AiAgentMode routed;
+        bool logged;
+    };
+    const Case cases[] = {
+        {AiAgentMode::ask, AiAgentMode::agent, true},
+        {AiAgentMode::agent, AiAgentMode::ask, false},
+        {AiAgentMode::plan, AiAgentMode::multitask, true},
+    };
+    for (const Case& c : cases) {
+        useMode(c.composer);
+        piecesOf(controller).turns().turn().routeTo(c.routed);
+        capture->clear();
+        runTask(artifacts.applyGeneratedArtifacts(QStringLiteral("Done: the page now loads.")));
+        EXPECT_EQ(noArtifactLines().size(), c.logged ? 1 : 0)
+            << AiAgentModeX::id(c.composer).toStdString() << " -> " << AiAgentModeX::id(c.routed).toStdString();
+    }
+}
+
 TEST_F(GeneratedArtifacts, TheNewestReplyIsBackfilledWhenTheFolderIsNotTheSourceOfTruth)
 {
     backfillSide.disk = false;
