@@ -28,7 +28,6 @@
 #include "controller/ai_assistant_controller/start/ai_chat_documents_of_session.h"
 #include "controller/ai_assistant_controller/road/ai_context_window_adapters.h"
 #include "controller/ai_assistant_controller/context/ai_turn_conversation_of_context.h"
-#include "controller/ai_assistant_controller/turn/ai_turn_critic_pass_app.h"
 #include "controller/ai_assistant_controller/turn/ai_turn_start_application.h"
 #include "controller/ai_assistant_controller/project/ai_turn_workspace_application.h"
 #include "controller/ai_assistant_controller/start/ai_bridge_handlers_of_assistant.h"
@@ -105,7 +104,7 @@ struct ControllerAiAssistant::TurnStartParts {
           foreground(c, c.m_chats, c.m_turns, c.foregroundSide(), marks), agent(*c.m_agentRun), documents(c.m_session),
           budget({c, c.m_chats, c.m_turns, c.m_composer}, *c.m_contextSides, documents),
           start({c, c.m_chats, c.m_turns, c.m_composer, c.m_billing, finish},
-                {agent, agent, stop, workspace, conversation, budget, critic})
+                {agent, agent, stop, workspace, conversation, budget, agent})
     {
         stopSides.setTurnStart(&start);
     }
@@ -120,7 +119,6 @@ struct ControllerAiAssistant::TurnStartParts {
     AiTurnWorkspaceOfApplication workspace;
     AiAssistantStopPath stop;
     AiAssistantForegroundResync foreground;
-    AiTurnCriticPassApp critic;
     AiTurnAgentOfApplication agent;
     AiChatDocumentsOfSession documents;
     AiAssistantContextBudget budget;

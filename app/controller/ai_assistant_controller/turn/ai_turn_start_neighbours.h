@@ -3,7 +3,8 @@
 // interfaces grouped by the neighbour each stands for: the agent sidecar, the
 // run, the stop path, the workspace around the turn, the chat's conversation
 // context, the context budget check and the post-turn critic. The controller
-// wires the application's (the critic's in ai_turn_critic_pass_app.h);
+// wires the application's (the agent's and the critic's in
+// ai_turn_start_application.h);
 // tests use the fakes of tests/support/ai/turn_start_fakes.h.
 
 #include "controller/ai_assistant_controller/chats/ai_turn_binding.h"
