@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QHash>
 
-#include <stdexcept>
 #include <utility>
 
 namespace {
@@ -47,6 +46,10 @@ DevelopmentEditorWidgetState::DevelopmentEditorWidgetState(ControllerIdeSession&
         const QList<std::pair<QString, TextSnapshot>> written = std::exchange(m_writtenTexts, {});
         for (const auto& [path, text] : written)
             rememberResolvedContent(text, currentRevisionKey(), m_session.editorContentEpoch(), false, path);
+    });
+    // What the session's saves wrote is the clean text of the next read.
+    connect(&m_session, &ControllerIdeSession::fileWritten, this, [this](const QString& path, const TextSnapshot& text) {
+        m_writtenTexts.append({slashed(path), text});
     });
 }
 
@@ -263,7 +266,10 @@ void DevelopmentEditorWidgetState::onCodeChanged(const TextSnapshot& newText, co
     if (m_loadingPaths.contains(path))
         return;
     const std::optional<QString> clean = m_session.syncedCleanContentForPath(path);
-    const bool exists = ProjectWorkspaceHelper::projectRelativeFileExists(root, path);
+    // The session knows whether the file was there when it last read or
+    // wrote it; only a file it has not looked at since is asked of the disk.
+    const bool exists = m_session.knownOnDisk(path).value_or(false)
+                        || ProjectWorkspaceHelper::projectRelativeFileExists(root, path);
     const bool dirty = m_session.isPathDirty(path);
     if (!exists && !dirty)
         return;
@@ -285,20 +291,9 @@ void DevelopmentEditorWidgetState::onCodeChanged(const TextSnapshot& newText, co
         invalidateResolvedContentCache(path);
         return;
     }
-    std::shared_ptr<DevelopmentEditorProject> writer = m_neighbours.project;
-    const QPointer<DevelopmentEditorWidgetState> self(this);
-    // The path comes with each write: after a rename the save writes the
-    // file under its new name.
-    ControllerIdeSession::DiskSaveOperation save = [writer, root, self](QString target,
-                                                                       TextSnapshot content) -> QCoro::Task<void> {
-        auto write = writer->writeExistingTextFile(root, target, content);
-        const std::optional<QString> failure = co_await write;
-        if (failure)
-            throw std::runtime_error(failure->toStdString());
-        if (self)
-            self->m_writtenTexts.append({slashed(target), content});
-    };
-    m_session.scheduleDiskSave(path, std::move(save), newText);
+    // The session saves it, 400 ms after the last key, under the name the
+    // file has by then.
+    m_session.scheduleDiskSave(path, newText);
     invalidateResolvedContentCache(path);
 }
 

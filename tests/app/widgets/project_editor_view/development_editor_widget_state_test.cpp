@@ -54,7 +54,8 @@ std::shared_ptr<ProjectExplorerMenuHelper> explorerMenuOn(ControllerIdeSession& 
 }
 
 // The open project as the tests set it: the edit right, the writes (made on
-// disk as the application makes them) and the files restored clean.
+// disk as the application makes them; the session's saves, through its
+// writer, are recorded here too) and the files restored clean.
 struct TestEditorProject final : DevelopmentEditorProject {
     bool canEdit = true;
     QStringList writes; // "path=text", in order
@@ -104,6 +105,7 @@ protected:
         files->projectId.clear();
         ControllerIdeSession::Dependencies d;
         d.projectFiles = files;
+        d.writer = std::make_shared<ide_session_test::InlineIdeFileWriter>(project->writes);
         session = std::make_unique<ControllerIdeSession>(d);
         state = std::make_unique<DevelopmentEditorWidgetState>(*session,
                                                                DevelopmentEditorWidgetState::Neighbours{project, assistant});
