@@ -63,7 +63,8 @@ private:
 // The session's real writer, its job run on the calling thread (so a test's
 // clock moves the save to its end at once): every write it tried, written or
 // refused by the disk, is recorded as "path=text" in `writes`; the save a
-// change on disk stopped is not.
+// change on disk stopped, and a return to the clean text the file held
+// already, are not.
 class InlineIdeFileWriter final : public IdeFileWriter {
 public:
     explicit InlineIdeFileWriter(QStringList& writes) : m_writes(writes) {}
@@ -72,6 +73,15 @@ public:
                                           std::optional<FileFingerprint> seen, IdeSaveMode mode) override
     {
         const IdeDiskFileWriter::JobResult outcome = IdeDiskFileWriter::runJob({root, path, content, seen, mode});
+        if (outcome.result.written || outcome.failure)
+            m_writes.append(path + QLatin1Char('=') + content.toString());
+        if (outcome.failure)
+            throw std::runtime_error(outcome.failure->toStdString());
+        co_return outcome.result;
+    }
+    QCoro::Task<IdeFileWriteResult> restore(QString root, QString path, TextSnapshot content) override
+    {
+        const IdeDiskFileWriter::JobResult outcome = IdeDiskFileWriter::runRestore({root, path, content});
         if (outcome.result.written || outcome.failure)
             m_writes.append(path + QLatin1Char('=') + content.toString());
         if (outcome.failure)

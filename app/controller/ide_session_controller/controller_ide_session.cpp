@@ -92,6 +92,11 @@ public:
         throw std::runtime_error("Nothing writes this session's files");
         co_return IdeFileWriteResult{};
     }
+    QCoro::Task<IdeFileWriteResult> restore(QString, QString, TextSnapshot) override
+    {
+        throw std::runtime_error("Nothing writes this session's files");
+        co_return IdeFileWriteResult{};
+    }
     QCoro::Task<FileFingerprint> fingerprint(QString, QString) override { co_return FileFingerprint{}; }
 };
 

@@ -201,6 +201,11 @@ public:
     void scheduleDiskSave(const QString& path, const TextSnapshot& content,
                           IdeSaveMode mode = IdeSaveMode::existingFile);
     void updateEditedFile(const TextSnapshot& content, const QString& path);
+    // The editor's text is the file's clean text again: the edit and its
+    // pending save go, and the writer brings the file back to that text
+    // unless it holds it already. A failed write keeps the text as an
+    // unsaved edit.
+    void restoreCleanText(const QString& path, const TextSnapshot& text);
     // Runs every pending save now; the first failure ends the flush with its error.
     QCoro::Task<void> flushPendingDiskSaves();
     // Runs every pending save now, each whatever the others do, and never
@@ -329,6 +334,7 @@ private:
     void markWritten(const QString& key, const TextSnapshot& content, const FileFingerprint& fingerprint);
     void finishWrittenToDisk(const QString& key, const std::optional<TextSnapshot>& writtenContent);
     QCoro::Task<void> closeFileFlush(QString path, TextSnapshot content, IdeSaveMode mode);
+    QCoro::Task<void> restoreCleanOnDisk(QString path, TextSnapshot text, bool hadEdit);
     QCoro::Task<void> flushBounded();
     // Flushes (bounded) and stores the tabs; false when the session went away meanwhile.
     QCoro::Task<bool> flushAndPersistTabs();

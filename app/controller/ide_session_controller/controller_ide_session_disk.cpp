@@ -97,6 +97,76 @@ void ControllerIdeSession::scheduleDiskSave(const QString& path, const TextSnaps
         notifyListeners();
 }
 
+void ControllerIdeSession::restoreCleanText(const QString& path, const TextSnapshot& text)
+{
+    const QString key = normalize(path);
+    const bool hadEdit = m_edits.isDirty(key) || m_edits.editedText(key).has_value();
+    // The edit goes at once: no save of it runs any more.
+    if (hadEdit)
+        clearPendingDiskSave(key, text.toString());
+    auto restore = restoreCleanOnDisk(key, text, hadEdit);
+    GuardedScope::start(std::move(restore));
+}
+
+QCoro::Task<void> ControllerIdeSession::restoreCleanOnDisk(QString path, TextSnapshot text, bool hadEdit)
+{
+    // After the path's writes under way: the file they leave is the one the
+    // writer compares with the clean text.
+    std::shared_ptr<SerialQueue> queue = m_edits.writeQueue(path);
+    const LifetimeGuard::Token alive = m_lifetime.token();
+    const QString root = writeRoot();
+    auto restore = queue->run<IdeFileWriteResult>([this, alive, root, path, text]() -> QCoro::Task<IdeFileWriteResult> {
+        if (!alive)
+            return []() -> QCoro::Task<IdeFileWriteResult> { co_return IdeFileWriteResult{}; }();
+        // A write's own events may reach the watch before its end reaches
+        // the session.
+        m_watch.suppress(path, ownWriteSuppression);
+        return m_deps.writer->restore(root, path, text);
+    });
+    std::exception_ptr failure;
+    IdeFileWriteResult result;
+    try {
+        result = co_await restore;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive)
+        co_return;
+    m_edits.releaseWriteQueue(path, queue);
+    // The user typed on meanwhile: that edit is the newer text, and its own
+    // save follows.
+    const bool typedOn = m_edits.hasText(path);
+    if (failure) {
+        qWarning().noquote() << QStringLiteral("ControllerIdeSession: restoring ") + path + QStringLiteral(" failed: ")
+                                    + ErrorText::of(failure);
+        // Not on disk: the text stays as an unsaved edit instead of being
+        // reported as saved.
+        if (!typedOn)
+            updateEditedFile(text, path);
+        co_return;
+    }
+    if (!result.written) {
+        // The file holds the clean text already: source control hears that
+        // the edit went.
+        if (hadEdit)
+            ignoringErrors([&] { m_deps.sourceControl->noteRestoredClean(path); });
+        co_return;
+    }
+    Q_EMIT fileWritten(path, text);
+    if (!alive)
+        co_return;
+    if (typedOn) {
+        m_edits.setDiskFingerprint(path, result.fingerprint);
+        m_watch.suppress(path, ownWriteSuppression);
+        notifyLocalContentWrite(path);
+        notifyCloudSyncLocalPathChanged(path);
+        co_return;
+    }
+    if (!hadEdit)
+        clearPendingDiskSave(path, text.toString());
+    markWritten(path, text, result.fingerprint);
+}
+
 void ControllerIdeSession::startSaveTimer(const QString& key)
 {
     const LifetimeGuard::Token alive = m_lifetime.token();

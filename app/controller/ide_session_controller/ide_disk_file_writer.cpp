@@ -33,11 +33,35 @@ IdeDiskFileWriter::JobResult IdeDiskFileWriter::runJob(const Job& job)
     return {{true, fingerprintNow(job.root, job.path)}, std::nullopt};
 }
 
+IdeDiskFileWriter::JobResult IdeDiskFileWriter::runRestore(const Job& job)
+{
+    if (job.root.isEmpty())
+        return {{}, QStringLiteral("The project has no folder to save into")};
+    const QString text = job.content.toString();
+    const std::optional<QString> disk = ProjectWorkspaceHelper::readFileSync(job.root, job.path);
+    if (disk && *disk == text)
+        return {{false, fingerprintNow(job.root, job.path)}, std::nullopt};
+    if (const std::optional<QString> failure = ProjectWorkspaceHelper::saveExistingTextFileSync(job.root, job.path, text))
+        return {{}, failure};
+    return {{true, fingerprintNow(job.root, job.path)}, std::nullopt};
+}
+
 QCoro::Task<IdeFileWriteResult> IdeDiskFileWriter::write(QString root, QString path, TextSnapshot content,
                                                          std::optional<FileFingerprint> seen, IdeSaveMode mode)
 {
     auto run = BackgroundIsolateHelper::instance().run([](const Job& job) { return runJob(job); },
                                                        Job{root, path, content, seen, mode},
+                                                       BackgroundIsolateHelper::RunOptions{true, 0});
+    const JobResult outcome = co_await run;
+    if (outcome.failure)
+        throw std::runtime_error(outcome.failure->toStdString());
+    co_return outcome.result;
+}
+
+QCoro::Task<IdeFileWriteResult> IdeDiskFileWriter::restore(QString root, QString path, TextSnapshot content)
+{
+    auto run = BackgroundIsolateHelper::instance().run([](const Job& job) { return runRestore(job); },
+                                                       Job{root, path, content, std::nullopt, IdeSaveMode::existingFile},
                                                        BackgroundIsolateHelper::RunOptions{true, 0});
     const JobResult outcome = co_await run;
     if (outcome.failure)

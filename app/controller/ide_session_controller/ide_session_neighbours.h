@@ -100,6 +100,10 @@ public:
     // (as "No space left on device") when the write failed.
     virtual QCoro::Task<IdeFileWriteResult> write(QString root, QString path, TextSnapshot content,
                                                   std::optional<FileFingerprint> seen, IdeSaveMode mode) = 0;
+    // Brings the project file back to `content` (its clean text) unless it
+    // holds that text already: `written` is false when it did. Throws as
+    // write() does.
+    virtual QCoro::Task<IdeFileWriteResult> restore(QString root, QString path, TextSnapshot content) = 0;
     // The project file's fingerprint now.
     virtual QCoro::Task<FileFingerprint> fingerprint(QString root, QString path) = 0;
 };

@@ -274,20 +274,9 @@ void DevelopmentEditorWidgetState::onCodeChanged(const TextSnapshot& newText, co
     if (!exists && !dirty)
         return;
     if (clean && *clean == newText) {
-        const std::optional<QString> disk = ProjectWorkspaceHelper::readFileSync(root, path);
-        const bool diskMatches = disk && *disk == newText;
-        if (!dirty && !m_session.editedContentForPath(path) && diskMatches)
-            return;
-        m_session.clearPendingDiskSave(path, newText.toString());
-        if (diskMatches) {
-            try {
-                m_neighbours.project->noteRestoredClean(path);
-            } catch (...) {
-            }
-        } else {
-            auto write = writeRestoredClean(root, path, newText.toString());
-            GuardedScope::start(std::move(write));
-        }
+        // Back to the clean text: the session drops the edit and its save,
+        // and brings the file back to it where the disk holds another.
+        m_session.restoreCleanText(path, newText);
         invalidateResolvedContentCache(path);
         return;
     }
@@ -297,21 +286,3 @@ void DevelopmentEditorWidgetState::onCodeChanged(const TextSnapshot& newText, co
     invalidateResolvedContentCache(path);
 }
 
-QCoro::Task<void> DevelopmentEditorWidgetState::writeRestoredClean(QString root, QString path, QString text)
-{
-    const QPointer<DevelopmentEditorWidgetState> self(this);
-    // The project neighbour outlives the state while the write runs.
-    std::shared_ptr<DevelopmentEditorProject> project = m_neighbours.project;
-    auto write = project->writeExistingTextFile(root, path, text);
-    const std::optional<QString> failure = co_await write;
-    if (!self)
-        co_return;
-    if (failure) {
-        // Not on disk: the text stays as an unsaved edit instead of being
-        // reported as saved.
-        qWarning().noquote() << "DevelopmentEditorWidgetState: restoring" << path << "failed";
-        m_session.updateEditedFile(text, path);
-        co_return;
-    }
-    m_session.markPathWrittenToDisk(path, text);
-}

@@ -26,17 +26,11 @@
 class ControllerIdeSession;
 
 // The project the editor area edits: whether the signed-in user may change
-// it, writing an existing file's text, and source control told of a file an
-// edit brought back to its clean text.
+// it. The session writes the files.
 class DevelopmentEditorProject {
 public:
     virtual ~DevelopmentEditorProject() = default;
     virtual bool canEditCurrentProject() = 0;
-    // Answers why the text was not written (the system's reason), none when
-    // it was. The snapshot is assembled where the write runs.
-    virtual QCoro::Task<std::optional<QString>> writeExistingTextFile(QString root, QString relativePath,
-                                                                      TextSnapshot content) = 0;
-    virtual void noteRestoredClean(const QString& path) = 0;
 };
 
 // The assistant's in-memory copy of the project's files.
@@ -101,7 +95,6 @@ private:
     std::optional<TextSnapshot> readDiskText(const QString& path, bool* pending);
     QCoro::Task<void> readLargeFile(QString root, QString path, size_t revisionKey, int seedRevision,
                                     bool loadingFiles);
-    QCoro::Task<void> writeRestoredClean(QString root, QString path, QString text);
 
     ControllerIdeSession& m_session;
     Neighbours m_neighbours;

@@ -45,6 +45,13 @@ public:
         co_await writing;
         co_return IdeFileWriteResult{true, IdeDiskFileWriter::fingerprintNow(root, path)};
     }
+    QCoro::Task<IdeFileWriteResult> restore(QString root, QString path, TextSnapshot content) override
+    {
+        const IdeDiskFileWriter::JobResult outcome = IdeDiskFileWriter::runRestore({root, path, content});
+        if (outcome.failure)
+            throw std::runtime_error(outcome.failure->toStdString());
+        co_return outcome.result;
+    }
     QCoro::Task<FileFingerprint> fingerprint(QString root, QString path) override
     {
         co_return IdeDiskFileWriter::fingerprintNow(root, path);

@@ -9,7 +9,9 @@
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/ide_session_controller/ide_disk_file_writer.h"
 
+#include "support/coro_test.h"
 #include "support/fake_clock.h"
+#include "support/file_size_limit.h"
 #include "support/ide_session_fakes.h"
 #include "support/process_wait.h"
 #include "support/temp_tree.h"
@@ -88,7 +90,8 @@ private:
     QStringList& m_calls;
 };
 
-// The real writer, each save it was asked for noted as "PATH=TEXT".
+// The real writer, each save (or return to the clean text) it was asked for
+// noted as "PATH=TEXT".
 class SavesCountingWriter final : public IdeFileWriter {
 public:
     QStringList saves;
@@ -98,6 +101,13 @@ public:
     {
         saves.append(path + '=' + content.toString());
         auto writing = m_disk.write(root, path, content, seen, mode);
+        const IdeFileWriteResult result = co_await writing;
+        co_return result;
+    }
+    QCoro::Task<IdeFileWriteResult> restore(QString root, QString path, TextSnapshot content) override
+    {
+        saves.append(path + "=" + content.toString());
+        auto writing = m_disk.restore(root, path, content);
         const IdeFileWriteResult result = co_await writing;
         co_return result;
     }
@@ -114,11 +124,6 @@ private:
 
 struct SavesEditorProject final : DevelopmentEditorProject {
     bool canEditCurrentProject() override { return true; }
-    QCoro::Task<std::optional<QString>> writeExistingTextFile(QString, QString, TextSnapshot) override
-    {
-        co_return QStringLiteral("the session writes the editor's saves");
-    }
-    void noteRestoredClean(const QString&) override {}
 };
 
 // Keeps the workers busy until released: what is started meanwhile waits.
@@ -302,4 +307,29 @@ TEST_F(OpenFileSaves, AChangeOnDiskReloadsACleanFileAndHoldsAnEditOfADirtyOne)
         EXPECT_EQ(savedBytesOf(root + "/lib/a.dart"), "their text") << "nothing is written over it unasked";
         EXPECT_EQ(resolve(), c.shown);
     }
+}
+
+// The worker's write fails (a full disk): the file keeps its old text, and
+// the edit stays unsaved with the system's reason until a later save writes it.
+TEST_F(OpenFileSaves, AWriteThatFailsOnItsWorkerKeepsTheEditWithTheSystemsReason)
+{
+    const QString big(20000, 'x');
+    {
+        HeldWorkers held;
+        type(big);
+        clock.advance(ControllerIdeSession::diskSaveDebounce);
+        ASSERT_EQ(writer->saves.size(), 1);
+        FileSizeLimitScope full(4096);
+        held.release();
+        ASSERT_TRUE(waitUntil([&] { return session->diskSaveErrorForPath("lib/a.dart").has_value(); }));
+    }
+    EXPECT_EQ(savedBytesOf(root + "/lib/a.dart"), "disk a");
+    EXPECT_TRUE(session->isPathDirty("lib/a.dart"));
+    EXPECT_EQ(session->editedContentForPath("lib/a.dart"), big);
+    EXPECT_EQ(session->diskSaveErrorForPath("lib/a.dart"), "File too large");
+    EXPECT_EQ(resolve(), big) << "the editor still shows the edit";
+
+    runTask(session->flushPendingDiskSaves());
+    EXPECT_EQ(savedBytesOf(root + "/lib/a.dart"), big.toUtf8());
+    EXPECT_FALSE(session->isPathDirty("lib/a.dart"));
 }
