@@ -45,7 +45,7 @@ DevelopmentEditorWidgetState::DevelopmentEditorWidgetState(ControllerIdeSession&
         invalidateResolvedContentCache();
         const QList<std::pair<QString, TextSnapshot>> written = std::exchange(m_writtenTexts, {});
         for (const auto& [path, text] : written)
-            rememberResolvedContent(text, currentRevisionKey(), m_session.editorContentEpoch(), false, path);
+            rememberResolvedContent(text, currentRevisionKey(), m_session.editorContentEpoch(), false, path, true);
     });
     // What the session's saves wrote is the clean text of the next read.
     connect(&m_session, &ControllerIdeSession::fileWritten, this, [this](const QString& path, const TextSnapshot& text) {
@@ -206,10 +206,10 @@ std::optional<ResolvedFileContent> DevelopmentEditorWidgetState::resolvedContent
 }
 
 void DevelopmentEditorWidgetState::rememberResolvedContent(const TextSnapshot& text, size_t key, int seedRevision,
-                                                           bool loadingFiles, const QString& rawPath)
+                                                           bool loadingFiles, const QString& rawPath, bool written)
 {
     const QString path = slashed(rawPath);
-    if (text.isEmpty()) {
+    if (text.isEmpty() && !written) {
         // An empty text is kept only for a file that is really empty on disk.
         const auto& root = m_session.lastExportPath();
         const auto disk = root ? ProjectWorkspaceHelper::readFileSync(*root, path) : std::nullopt;

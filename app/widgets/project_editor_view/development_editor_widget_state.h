@@ -76,8 +76,10 @@ public:
     TextSnapshot loadContentForPath(const QList<FileModel>& files, bool loadingFiles, const QString& path);
     std::optional<ResolvedFileContent> resolvedContentCacheEntryFor(size_t revisionKey, int seedRevision,
                                                                     bool loadingFiles, const QString& path);
+    // An empty text is kept only for a file that is empty on disk: one the
+    // session just wrote (`written`) is, any other is read to see.
     void rememberResolvedContent(const TextSnapshot& text, size_t revisionKey, int seedRevision, bool loadingFiles,
-                                 const QString& path);
+                                 const QString& path, bool written = false);
     void invalidateResolvedContentCache(const std::optional<QString>& path = std::nullopt);
     // The editor's change action: the new full text of the control's path.
     void onCodeChanged(const TextSnapshot& newText, const QString& path);
