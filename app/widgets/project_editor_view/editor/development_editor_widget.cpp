@@ -698,9 +698,9 @@ void DevelopmentEditorWidget::syncContent()
             return safeJoin(*root, editorPath);
         });
         // Docs source mode counts the file as existing, so its source is
-        // editable whenever the user may edit.
-        // The session knows whether the file was there when it last read or
-        // wrote it; only one it has not looked at since is asked of the disk.
+        // editable whenever the user may edit. Otherwise the session knows
+        // whether the file was there when it last read or wrote it; only one
+        // it has not seen there is asked of the disk.
         const bool fileExists = kind == Kind::docsSource
                                 || (folder
                                     && (m_session.knownOnDisk(*path).value_or(false)
