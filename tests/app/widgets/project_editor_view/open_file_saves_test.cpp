@@ -333,3 +333,32 @@ TEST_F(OpenFileSaves, AWriteThatFailsOnItsWorkerKeepsTheEditWithTheSystemsReason
     EXPECT_EQ(savedBytesOf(root + "/lib/a.dart"), big.toUtf8());
     EXPECT_FALSE(session->isPathDirty("lib/a.dart"));
 }
+
+// Undoing a saved edit back to the text the file was opened with: the file is
+// written back on a worker, as a save is, and the tab ends clean.
+TEST_F(OpenFileSaves, UndoingASavedEditWritesTheCleanTextBackOnAWorker)
+{
+    type("disk a, saved");
+    clock.advance(ControllerIdeSession::diskSaveDebounce);
+    ASSERT_TRUE(waitUntil([&] { return !session->isPathDirty("lib/a.dart"); }));
+    ASSERT_EQ(savedBytesOf(root + "/lib/a.dart"), "disk a, saved");
+    letTheWatchReport();
+    {
+        HeldWorkers held;
+        type("disk a");
+        // The edit and its save went at once; the file waits for the worker.
+        EXPECT_FALSE(session->isPathDirty("lib/a.dart"));
+        EXPECT_FALSE(session->hasPendingDiskSaves());
+        clock.advance(1s);
+        EXPECT_EQ(savedBytesOf(root + "/lib/a.dart"), "disk a, saved");
+        EXPECT_EQ(calls, QStringList{});
+    }
+    ASSERT_TRUE(waitUntil([&] { return savedBytesOf(root + "/lib/a.dart") == "disk a"; }));
+    drainEvents();
+    EXPECT_FALSE(session->isPathDirty("lib/a.dart"));
+    EXPECT_EQ(writer->saves, (QStringList{"lib/a.dart=disk a, saved", "lib/a.dart=disk a"}));
+    EXPECT_EQ(resolve(), "disk a");
+    letTheWatchReport();
+    clock.advance(1s);
+    EXPECT_TRUE(events.filter("ai.diskEdit").isEmpty()) << "the program's own write is no outside change";
+}
