@@ -35,6 +35,7 @@
 //   ORVANE_BENCH_SESSION_ONLY=1 the host wired to the session alone)
 
 #include "controller/ide_session_controller/controller_ide_session.h"
+#include "controller/ide_session_controller/ide_disk_file_writer.h"
 #include "controller/ide_session_controller/ide_session_neighbours.h"
 #include "kernels/text_store/editor_core_bridge.h"
 #include "widgets/scrivel/code_area.h"
@@ -416,20 +417,12 @@ public:
     }
 };
 
-// The application's own writes of the editor area, for a project the user
-// may edit (the application asks its lock controller, which this program has
-// not).
+// A project the user may edit (the application asks its lock controller,
+// which this program has not); the session writes with the application's
+// own writer.
 class BenchEditorProject final : public DevelopmentEditorProject {
 public:
     bool canEditCurrentProject() override { return true; }
-    QCoro::Task<std::optional<QString>> writeExistingTextFile(QString root, QString path, TextSnapshot content) override
-    {
-        return m_app.writeExistingTextFile(root, path, content);
-    }
-    void noteRestoredClean(const QString&) override {}
-
-private:
-    AppDevelopmentEditorProject m_app;
 };
 
 constexpr int sessionRounds = 100;
@@ -454,6 +447,7 @@ SessionFigures sessionHandOverAndSave(const QString& text, int lines)
     file.close();
     ControllerIdeSession::Dependencies deps;
     deps.projectFiles = std::make_shared<BenchProjectFiles>();
+    deps.writer = std::make_shared<IdeDiskFileWriter>();
     ControllerIdeSession session(deps);
     session.setLastExportPath(project.path(), false);
     session.openFileInEditor(path);

@@ -6,6 +6,7 @@
 // "git.expectDirtyCatchUp", "git.refresh", "git.restoredClean PATH",
 // "ai.diskEdit PATH" and "ai.update PATH"; fields set what it answers.
 
+#include "controller/ide_session_controller/ide_disk_file_writer.h"
 #include "controller/ide_session_controller/ide_session_neighbours.h"
 
 #include <QFile>
@@ -13,6 +14,8 @@
 #include <QHash>
 #include <QSet>
 #include <QStringList>
+
+#include <stdexcept>
 
 namespace ide_session_test {
 
@@ -55,6 +58,43 @@ public:
 
 private:
     QStringList& m_events;
+};
+
+// The session's real writer, its job run on the calling thread (so a test's
+// clock moves the save to its end at once): every write it tried, written or
+// refused by the disk, is recorded as "path=text" in `writes`; the save a
+// change on disk stopped, and a return to the clean text the file held
+// already, are not.
+class InlineIdeFileWriter final : public IdeFileWriter {
+public:
+    explicit InlineIdeFileWriter(QStringList& writes) : m_writes(writes) {}
+
+    QCoro::Task<IdeFileWriteResult> write(QString root, QString path, TextSnapshot content,
+                                          std::optional<FileFingerprint> seen, IdeSaveMode mode) override
+    {
+        const IdeDiskFileWriter::JobResult outcome = IdeDiskFileWriter::runJob({root, path, content, seen, mode});
+        if (outcome.result.written || outcome.failure)
+            m_writes.append(path + QLatin1Char('=') + content.toString());
+        if (outcome.failure)
+            throw std::runtime_error(outcome.failure->toStdString());
+        co_return outcome.result;
+    }
+    QCoro::Task<IdeFileWriteResult> restore(QString root, QString path, TextSnapshot content) override
+    {
+        const IdeDiskFileWriter::JobResult outcome = IdeDiskFileWriter::runRestore({root, path, content});
+        if (outcome.result.written || outcome.failure)
+            m_writes.append(path + QLatin1Char('=') + content.toString());
+        if (outcome.failure)
+            throw std::runtime_error(outcome.failure->toStdString());
+        co_return outcome.result;
+    }
+    QCoro::Task<FileFingerprint> fingerprint(QString root, QString path) override
+    {
+        co_return IdeDiskFileWriter::fingerprintNow(root, path);
+    }
+
+private:
+    QStringList& m_writes;
 };
 
 class FakeIdeDebugPreview final : public IdeDebugPreview {

@@ -5,6 +5,7 @@
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/debug_controller/controller_debug.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
+#include "controller/ide_session_controller/ide_disk_file_writer.h"
 #include "controller/preview_performance_controller/controller_preview_performance.h"
 #include "infra/crash/guarded_scope.h"
 #include "infra/file_system/safe_join.h"
@@ -132,5 +133,5 @@ ControllerIdeSession::Dependencies ideSessionAppDependencies()
 {
     return {std::make_shared<AppIdeProjectFiles>(), std::make_shared<AppIdeDebugPreview>(),
             std::make_shared<AppIdeCloudSyncNotes>(), std::make_shared<AppIdeSourceControlNotes>(),
-            std::make_shared<AppIdeAssistantNotes>()};
+            std::make_shared<AppIdeAssistantNotes>(), std::make_shared<IdeDiskFileWriter>()};
 }

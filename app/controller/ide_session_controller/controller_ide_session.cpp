@@ -9,6 +9,7 @@
 #include "services/project/project_disk_sync_helper.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 QString toText(IdeSessionMode)
 {
@@ -82,6 +83,23 @@ public:
     void updateFileContent(const QString&, const QString&) override {}
 };
 
+// Without a writer nothing is written: each save fails, and its edit stays.
+class QuietFileWriter final : public IdeFileWriter {
+public:
+    QCoro::Task<IdeFileWriteResult> write(QString, QString, TextSnapshot, std::optional<FileFingerprint>,
+                                          IdeSaveMode) override
+    {
+        throw std::runtime_error("Nothing writes this session's files");
+        co_return IdeFileWriteResult{};
+    }
+    QCoro::Task<IdeFileWriteResult> restore(QString, QString, TextSnapshot) override
+    {
+        throw std::runtime_error("Nothing writes this session's files");
+        co_return IdeFileWriteResult{};
+    }
+    QCoro::Task<FileFingerprint> fingerprint(QString, QString) override { co_return FileFingerprint{}; }
+};
+
 } // namespace
 
 ControllerIdeSession::Dependencies ControllerIdeSession::withQuietNeighbours(Dependencies d)
@@ -96,6 +114,8 @@ ControllerIdeSession::Dependencies ControllerIdeSession::withQuietNeighbours(Dep
         d.sourceControl = std::make_shared<QuietSourceControlNotes>();
     if (!d.assistant)
         d.assistant = std::make_shared<QuietAssistantNotes>();
+    if (!d.writer)
+        d.writer = std::make_shared<QuietFileWriter>();
     return d;
 }
 
@@ -265,8 +285,8 @@ void ControllerIdeSession::closeFile(const QString& path)
         return;
     }
     const std::optional<TextSnapshot> content = m_edits.text(target);
-    const std::optional<DiskSaveOperation> save = m_edits.takeSave(target);
-    const bool writing = content && save && *save;
+    const std::optional<IdeSaveMode> save = m_edits.takeSave(target);
+    const bool writing = content && save;
     if (writing) {
         // The unsaved text and the dirty mark stay until the write succeeded,
         // so a failed write can bring the tab back with its text.

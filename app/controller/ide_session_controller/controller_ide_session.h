@@ -5,7 +5,8 @@
 // - IdeOpenTabsStore: the tabs of each project kept in the local store;
 // - IdeExplorerFolders: the expanded explorer folders;
 // - IdeUnsavedEdits: the unsaved text of each file and the state of its
-//   debounced save;
+//   debounced save, which the session runs through its writer
+//   (IdeFileWriter: every save's file system calls off the UI thread);
 // - IdeProjectFolder and IdeDiskWatch: the project folder on disk, its
 //   revisions and fingerprint, and its watch;
 // - IdeAiReviews: the assistant's change reviews and content seeds;
@@ -70,10 +71,6 @@ QString toText(CodebaseIndexPhase phase);
 class ControllerIdeSession : public QObject {
     Q_OBJECT
 public:
-    // Writes `content` to the file; completes when it is on disk and throws
-    // (std::exception) when the write failed.
-    using DiskSaveOperation = IdeDiskSaveOperation;
-
     static constexpr const char* projectRootFolderKey = IdeExplorerFolders::rootKey;
     static constexpr int maxRevealPosition = IdeOpenTabs::maxRevealPosition;
     static constexpr std::chrono::milliseconds persistDebounce = IdeOpenTabsStore::persistDebounce;
@@ -98,6 +95,8 @@ public:
         std::shared_ptr<IdeCloudSyncNotes> cloudSync;
         std::shared_ptr<IdeSourceControlNotes> sourceControl;
         std::shared_ptr<IdeAssistantNotes> assistant;
+        // Without one, no save writes: each fails and its edit stays.
+        std::shared_ptr<IdeFileWriter> writer;
     };
     explicit ControllerIdeSession(Dependencies dependencies);
     // The application's session (its neighbours: app_wiring/ide_session_app_neighbours.h),
@@ -197,9 +196,16 @@ public:
     std::optional<QString> chatMermaidPreviewSourceForPath(const QString& path) const;
 
     // --- saves and dirty state --------------------------------------------------
-    // Stores the text as the path's unsaved edit and (re)starts its save timer.
-    void scheduleDiskSave(const QString& path, DiskSaveOperation save, const TextSnapshot& content);
+    // Stores the text as the path's unsaved edit and (re)starts its save timer;
+    // the save writes it into the project folder through the writer.
+    void scheduleDiskSave(const QString& path, const TextSnapshot& content,
+                          IdeSaveMode mode = IdeSaveMode::existingFile);
     void updateEditedFile(const TextSnapshot& content, const QString& path);
+    // The editor's text is the file's clean text again: the edit and its
+    // pending save go, and the writer brings the file back to that text
+    // unless it holds it already. A failed write keeps the text as an
+    // unsaved edit.
+    void restoreCleanText(const QString& path, const TextSnapshot& text);
     // Runs every pending save now; the first failure ends the flush with its error.
     QCoro::Task<void> flushPendingDiskSaves();
     // Runs every pending save now, each whatever the others do, and never
@@ -225,6 +231,9 @@ public:
     // The unsaved text of the path, as the snapshot the editor handed over;
     // toString() assembles it once.
     std::optional<TextSnapshot> editedContentForPath(const QString& path) const;
+    // Whether the file was there when the session last read or wrote it; none
+    // when it has not looked since (or since the file changed outside).
+    std::optional<bool> knownOnDisk(const QString& path) const;
     void markPathWrittenToDisk(const QString& path, const std::optional<TextSnapshot>& writtenContent = std::nullopt);
     // The editor is about to read the path's text from disk: what the file is
     // now is what an edit of that text begins from (kept only while the path
@@ -288,6 +297,9 @@ Q_SIGNALS:
     // A write of the path's edit failed with a reason it had not failed with
     // before (the system's, as "No space left on device").
     void diskSaveFailed(const QString& path, const QString& reason);
+    // A save wrote `content` to the path; sent before the session marks it
+    // written (and notifies), so a listener's cache holds the text by then.
+    void fileWritten(const QString& path, const TextSnapshot& content);
 
 private:
     static Dependencies withQuietNeighbours(Dependencies dependencies);
@@ -303,16 +315,26 @@ private:
     void noteSaveFailure(const QString& path, const QString& reason);
     QCoro::Task<void> runPendingDiskSave(QString path);
     QCoro::Task<void> runTimedDiskSave(QString path);
-    // Writes `content` with `save`; on success marks the path written unless a
-    // newer edit arrived meanwhile. Rethrows the save's failure.
-    QCoro::Task<void> writeEditedContent(QString path, TextSnapshot content, DiskSaveOperation save);
-    // Runs `save` unless the file changed on disk since the editor last read
-    // or wrote it; then it is marked changed on disk instead. True when written.
-    QCoro::Task<bool> writeUnlessChangedOnDisk(QString path, TextSnapshot content, DiskSaveOperation save);
+    // Writes `content` through the writer; on success marks the path written
+    // unless a newer edit arrived meanwhile. Rethrows the write's failure.
+    QCoro::Task<void> writeEditedContent(QString path, TextSnapshot content, IdeSaveMode mode);
+    // Writes unless the file changed on disk since the editor last read or
+    // wrote it (the writer compares, on its worker); then it is marked changed
+    // on disk instead. The fingerprint the write left when written.
+    QCoro::Task<std::optional<FileFingerprint>> writeUnlessChangedOnDisk(QString path, TextSnapshot content,
+                                                                         IdeSaveMode mode);
     // What the file is on disk now, as the state a save compares with.
     void rememberDiskState(const QString& path);
     FileFingerprint diskFingerprintNow(const QString& path) const;
-    QCoro::Task<void> closeFileFlush(QString path, TextSnapshot content, DiskSaveOperation save);
+    // The same, read by the writer through the path's write queue, so a save
+    // queued after it compares with it; `onlyIfUnknown` keeps a fingerprint
+    // that arrived meanwhile.
+    void rememberDiskStateOffThread(const QString& path, bool onlyIfUnknown);
+    QString writeRoot() const;
+    void markWritten(const QString& key, const TextSnapshot& content, const FileFingerprint& fingerprint);
+    void finishWrittenToDisk(const QString& key, const std::optional<TextSnapshot>& writtenContent);
+    QCoro::Task<void> closeFileFlush(QString path, TextSnapshot content, IdeSaveMode mode);
+    QCoro::Task<void> restoreCleanOnDisk(QString path, TextSnapshot text, bool hadEdit);
     QCoro::Task<void> flushBounded();
     // Flushes (bounded) and stores the tabs; false when the session went away meanwhile.
     QCoro::Task<bool> flushAndPersistTabs();

@@ -45,9 +45,9 @@ bool ControllerIdeSession::markPathDirty(const QString& path)
 {
     const bool added = m_edits.markDirty(path);
     // An edit whose read the session did not see begins from the file as it
-    // is now.
+    // is now: the writer reads it ahead of the edit's first save.
     if (added && !m_edits.diskFingerprint(path))
-        rememberDiskState(path);
+        rememberDiskStateOffThread(path, true);
     if (ProjectDiskSyncHelper::shouldIncludeInCloudSync(path)) {
         ignoringErrors([&] {
             IdeSourceControlNotes& git = *m_deps.sourceControl;
@@ -68,6 +68,14 @@ std::optional<TextSnapshot> ControllerIdeSession::editedContentForPath(const QSt
     return m_edits.editedText(normalize(path));
 }
 
+std::optional<bool> ControllerIdeSession::knownOnDisk(const QString& path) const
+{
+    const std::optional<FileFingerprint> fingerprint = m_edits.diskFingerprint(normalize(path));
+    if (!fingerprint)
+        return std::nullopt;
+    return fingerprint->exists;
+}
+
 // --- saves ---------------------------------------------------------------------------
 
 void ControllerIdeSession::updateEditedFile(const TextSnapshot& content, const QString& path)
@@ -78,15 +86,85 @@ void ControllerIdeSession::updateEditedFile(const TextSnapshot& content, const Q
         notifyListeners();
 }
 
-void ControllerIdeSession::scheduleDiskSave(const QString& path, DiskSaveOperation save, const TextSnapshot& content)
+void ControllerIdeSession::scheduleDiskSave(const QString& path, const TextSnapshot& content, IdeSaveMode mode)
 {
     const QString key = normalize(path);
     m_edits.setText(key, content);
     const bool becameDirty = markPathDirty(key);
-    m_edits.storeSave(key, std::move(save));
+    m_edits.storeSave(key, mode);
     startSaveTimer(key);
     if (becameDirty)
         notifyListeners();
+}
+
+void ControllerIdeSession::restoreCleanText(const QString& path, const TextSnapshot& text)
+{
+    const QString key = normalize(path);
+    const bool hadEdit = m_edits.isDirty(key) || m_edits.editedText(key).has_value();
+    // The edit goes at once: no save of it runs any more.
+    if (hadEdit)
+        clearPendingDiskSave(key, text.toString());
+    auto restore = restoreCleanOnDisk(key, text, hadEdit);
+    GuardedScope::start(std::move(restore));
+}
+
+QCoro::Task<void> ControllerIdeSession::restoreCleanOnDisk(QString path, TextSnapshot text, bool hadEdit)
+{
+    // After the path's writes under way: the file they leave is the one the
+    // writer compares with the clean text.
+    std::shared_ptr<SerialQueue> queue = m_edits.writeQueue(path);
+    const LifetimeGuard::Token alive = m_lifetime.token();
+    const QString root = writeRoot();
+    auto restore = queue->run<IdeFileWriteResult>([this, alive, root, path, text]() -> QCoro::Task<IdeFileWriteResult> {
+        if (!alive)
+            return []() -> QCoro::Task<IdeFileWriteResult> { co_return IdeFileWriteResult{}; }();
+        // A write's own events may reach the watch before its end reaches
+        // the session.
+        m_watch.suppress(path, ownWriteSuppression);
+        return m_deps.writer->restore(root, path, text);
+    });
+    std::exception_ptr failure;
+    IdeFileWriteResult result;
+    try {
+        result = co_await restore;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive)
+        co_return;
+    m_edits.releaseWriteQueue(path, queue);
+    // The user typed on meanwhile: that edit is the newer text, and its own
+    // save follows.
+    const bool typedOn = m_edits.hasText(path);
+    if (failure) {
+        qWarning().noquote() << QStringLiteral("ControllerIdeSession: restoring ") + path + QStringLiteral(" failed: ")
+                                    + ErrorText::of(failure);
+        // Not on disk: the text stays as an unsaved edit instead of being
+        // reported as saved.
+        if (!typedOn)
+            updateEditedFile(text, path);
+        co_return;
+    }
+    if (!result.written) {
+        // The file holds the clean text already: source control hears that
+        // the edit went.
+        if (hadEdit)
+            ignoringErrors([&] { m_deps.sourceControl->noteRestoredClean(path); });
+        co_return;
+    }
+    Q_EMIT fileWritten(path, text);
+    if (!alive)
+        co_return;
+    if (typedOn) {
+        m_edits.setDiskFingerprint(path, result.fingerprint);
+        m_watch.suppress(path, ownWriteSuppression);
+        notifyLocalContentWrite(path);
+        notifyCloudSyncLocalPathChanged(path);
+        co_return;
+    }
+    if (!hadEdit)
+        clearPendingDiskSave(path, text.toString());
+    markWritten(path, text, result.fingerprint);
 }
 
 void ControllerIdeSession::startSaveTimer(const QString& key)
@@ -106,19 +184,20 @@ void ControllerIdeSession::startSaveTimer(const QString& key)
     });
 }
 
-QCoro::Task<void> ControllerIdeSession::writeEditedContent(QString path, TextSnapshot content, DiskSaveOperation save)
+QCoro::Task<void> ControllerIdeSession::writeEditedContent(QString path, TextSnapshot content, IdeSaveMode mode)
 {
     // Writes of one path run one after another, so an older text can never
     // land after a newer one.
     std::shared_ptr<SerialQueue> queue = m_edits.writeQueue(path);
     const LifetimeGuard::Token alive = m_lifetime.token();
-    auto write = queue->run<bool>([this, alive, save, path, content]() -> QCoro::Task<bool> {
+    using Written = std::optional<FileFingerprint>;
+    auto write = queue->run<Written>([this, alive, mode, path, content]() -> QCoro::Task<Written> {
         if (!alive)
-            return []() -> QCoro::Task<bool> { co_return false; }();
-        return writeUnlessChangedOnDisk(path, content, save);
+            return []() -> QCoro::Task<Written> { co_return std::nullopt; }();
+        return writeUnlessChangedOnDisk(path, content, mode);
     });
     std::exception_ptr failure;
-    bool written = false;
+    Written written;
     try {
         written = co_await write;
     } catch (...) {
@@ -134,41 +213,89 @@ QCoro::Task<void> ControllerIdeSession::writeEditedContent(QString path, TextSna
         // tab shows why, and the user hears of it once per new reason.
         noteSaveFailure(path, ErrorText::of(failure));
         if (m_edits.hasText(path) && !m_edits.hasSave(path))
-            m_edits.storeSave(path, save);
+            m_edits.storeSave(path, mode);
         notifyListeners();
         std::rethrow_exception(failure);
     }
     m_edits.clearError(path);
+    Q_EMIT fileWritten(path, content);
+    if (!alive)
+        co_return;
     if (m_edits.text(path) == content) {
-        markPathWrittenToDisk(path, content);
+        markWritten(path, content, *written);
         co_return;
     }
     // The user typed on while the write ran: the newer text stays dirty and
     // has its own timer.
-    rememberDiskState(path);
+    m_edits.setDiskFingerprint(path, *written);
     m_watch.suppress(path, ownWriteSuppression);
     notifyLocalContentWrite(path);
     notifyCloudSyncLocalPathChanged(path);
 }
 
-QCoro::Task<bool> ControllerIdeSession::writeUnlessChangedOnDisk(QString path, TextSnapshot content, DiskSaveOperation save)
+QCoro::Task<std::optional<FileFingerprint>> ControllerIdeSession::writeUnlessChangedOnDisk(QString path,
+                                                                                          TextSnapshot content,
+                                                                                          IdeSaveMode mode)
 {
-    const std::optional<FileFingerprint> seen = m_edits.diskFingerprint(path);
-    const FileFingerprint now = diskFingerprintNow(path);
+    const bool external = IdeExternalEditorPathHelper::isExternalEditorPath(path);
+    const std::optional<FileFingerprint> seen = external ? std::nullopt : m_edits.diskFingerprint(path);
+    const LifetimeGuard::Token alive = m_lifetime.token();
+    // The write's own events may reach the watch before the write's end
+    // reaches the session.
+    m_watch.suppress(path, ownWriteSuppression);
+    auto write = m_deps.writer->write(writeRoot(), path, content, seen, mode);
+    const IdeFileWriteResult result = co_await write;
+    if (!alive)
+        co_return std::nullopt;
+    if (result.written)
+        co_return external ? FileFingerprint{} : result.fingerprint;
     // Changed since the editor read or wrote it (the watch may not have said
     // so yet): the edit does not overwrite it, and its save waits for the
-    // user's choice (resolveChangedOnDisk). A file gone meanwhile is the
-    // save's own refusal to make.
-    if (seen && now.exists && *seen != now) {
-        m_edits.markChangedOnDisk(path);
-        if (!m_edits.hasSave(path))
-            m_edits.storeSave(path, save);
-        notifyListeners();
-        co_return false;
+    // user's choice (resolveChangedOnDisk).
+    m_edits.markChangedOnDisk(path);
+    if (!m_edits.hasSave(path))
+        m_edits.storeSave(path, mode);
+    notifyListeners();
+    co_return std::nullopt;
+}
+
+QString ControllerIdeSession::writeRoot() const
+{
+    return m_folder.root().value_or(QString());
+}
+
+void ControllerIdeSession::rememberDiskStateOffThread(const QString& path, bool onlyIfUnknown)
+{
+    if (writeRoot().isEmpty() || IdeExternalEditorPathHelper::isExternalEditorPath(path)) {
+        if (!onlyIfUnknown || !m_edits.diskFingerprint(path))
+            m_edits.setDiskFingerprint(path, {});
+        return;
     }
-    auto write = save(path, content);
-    co_await write;
-    co_return true;
+    // Through the path's write queue: a save queued after it compares with
+    // what it read.
+    std::shared_ptr<SerialQueue> queue = m_edits.writeQueue(path);
+    const LifetimeGuard::Token alive = m_lifetime.token();
+    const QString root = writeRoot();
+    auto read = queue->run<void>([this, alive, root, path, onlyIfUnknown]() -> QCoro::Task<void> {
+        if (!alive)
+            return []() -> QCoro::Task<void> { co_return; }();
+        return [](ControllerIdeSession* self, LifetimeGuard::Token alive, QString root, QString path,
+                  bool onlyIfUnknown) -> QCoro::Task<void> {
+            auto fingerprint = self->m_deps.writer->fingerprint(root, path);
+            const FileFingerprint now = co_await fingerprint;
+            if (!alive)
+                co_return;
+            if (!onlyIfUnknown || !self->m_edits.diskFingerprint(path))
+                self->m_edits.setDiskFingerprint(path, now);
+        }(this, alive, root, path, onlyIfUnknown);
+    });
+    auto released = [](ControllerIdeSession* self, LifetimeGuard::Token alive, QString path,
+                       std::shared_ptr<SerialQueue> queue, QCoro::Task<void> read) -> QCoro::Task<void> {
+        co_await read;
+        if (alive)
+            self->m_edits.releaseWriteQueue(path, queue);
+    }(this, alive, path, queue, std::move(read));
+    GuardedScope::start(std::move(released));
 }
 
 FileFingerprint ControllerIdeSession::diskFingerprintNow(const QString& path) const
@@ -213,16 +340,16 @@ QCoro::Task<void> ControllerIdeSession::runPendingDiskSave(QString path)
         co_return;
     }
     const std::optional<TextSnapshot> content = m_edits.text(path);
-    const std::optional<DiskSaveOperation> save = m_edits.takeSave(path);
+    const std::optional<IdeSaveMode> save = m_edits.takeSave(path);
     m_edits.forgetTimer(path);
     // A closed, deleted, reloaded or discarded file has no text to write.
-    if (!content || !save || !*save)
+    if (!content || !save)
         co_return;
     auto write = writeEditedContent(path, *content, *save);
     co_await write;
 }
 
-QCoro::Task<void> ControllerIdeSession::closeFileFlush(QString path, TextSnapshot content, DiskSaveOperation save)
+QCoro::Task<void> ControllerIdeSession::closeFileFlush(QString path, TextSnapshot content, IdeSaveMode save)
 {
     const LifetimeGuard::Token alive = m_lifetime.token();
     std::exception_ptr failure;
@@ -338,10 +465,24 @@ QList<IdeUnsavedFile> ControllerIdeSession::unsavedFiles() const
     return files;
 }
 
+void ControllerIdeSession::markWritten(const QString& key, const TextSnapshot& content,
+                                       const FileFingerprint& fingerprint)
+{
+    m_edits.setDiskFingerprint(key, fingerprint);
+    finishWrittenToDisk(key, content);
+}
+
 void ControllerIdeSession::markPathWrittenToDisk(const QString& path, const std::optional<TextSnapshot>& writtenContent)
 {
     const QString key = normalize(path);
-    rememberDiskState(key);
+    // A write made elsewhere: the writer reads what it left (a save's own
+    // write brings its fingerprint along, markWritten).
+    rememberDiskStateOffThread(key, false);
+    finishWrittenToDisk(key, writtenContent);
+}
+
+void ControllerIdeSession::finishWrittenToDisk(const QString& key, const std::optional<TextSnapshot>& writtenContent)
+{
     m_watch.suppress(key, ownWriteSuppression);
     m_edits.unmarkDirty(key);
     m_edits.dropText(key);

@@ -61,8 +61,9 @@ void ControllerIdeSession::resolveChangedOnDisk(const QString& path, bool overwr
         return;
     if (overwriteDisk) {
         // The user saw the change and keeps the edit: the file as it is now
-        // is what the save may overwrite.
-        rememberDiskState(key);
+        // (the writer reads it ahead of the save) is what the save may
+        // overwrite.
+        rememberDiskStateOffThread(key, false);
         notifyListeners();
         startFlushWithoutWaiting(key);
         return;

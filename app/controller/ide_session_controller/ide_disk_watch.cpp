@@ -1,6 +1,7 @@
 #include "controller/ide_session_controller/ide_disk_watch.h"
 
 #include "infra/clock/app_clock.h"
+#include "infra/file_system/atomic_file_writer.h"
 #include "infra/file_system/recursive_file_watcher.h"
 #include "services/project/project_disk_sync_helper.h"
 #include "services/project/project_workspace_helper.h"
@@ -154,6 +155,10 @@ void IdeDiskWatch::noteEventPath(const QString& absolutePath, const QString& roo
 {
     const QString path = ProjectWorkspaceHelper::relativePath(ProjectDiskSyncHelper::normalizePath(absolutePath), root);
     if (path.isEmpty() || !ProjectDiskSyncHelper::shouldIncludeInCloudSync(path))
+        return;
+    // A save's temporary file is no change of the project: the save's rename
+    // over its file is.
+    if (AtomicFileWriter::isTemporaryName(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1)))
         return;
     const auto until = m_suppressedUntil.value(path);
     if (until && *until > AppClock::instance().monotonicMs())

@@ -6,9 +6,12 @@
 // given answers nothing and hears nothing.
 
 #include "infra/file_system/file_fingerprint.h"
+#include "kernels/text_store/text_snapshot.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <QCoro/QCoroTask>
 
 #include <optional>
 
@@ -71,3 +74,46 @@ public:
     virtual void noteDiskEditDuringActiveTurn(const QString& path) = 0;
     virtual void updateFileContent(const QString& content, const QString& path) = 0;
 };
+
+// How a save may write its file: the editor's text goes only into a file that
+// is there; a change review's text brings back a file that went meanwhile.
+enum class IdeSaveMode { existingFile, createMissing };
+
+// What a save found on disk and left there.
+struct IdeFileWriteResult {
+    // False when the file was no longer what the save began from: nothing
+    // was written.
+    bool written = false;
+    // The file after the write (or as the save found it when it wrote nothing).
+    FileFingerprint fingerprint;
+};
+
+// Writes the open files' text and reads what they are on disk, every file
+// system call off the UI thread. `root` is the project folder, empty when the
+// session has none.
+class IdeFileWriter {
+public:
+    virtual ~IdeFileWriter() = default;
+    // Writes `content` to the project file unless the file changed since
+    // `seen` (IdeFileWriteRule::changedUnder); completes with the file's
+    // fingerprint afterwards. Throws std::exception with the system's reason
+    // (as "No space left on device") when the write failed.
+    virtual QCoro::Task<IdeFileWriteResult> write(QString root, QString path, TextSnapshot content,
+                                                  std::optional<FileFingerprint> seen, IdeSaveMode mode) = 0;
+    // Brings the project file back to `content` (its clean text) unless it
+    // holds that text already: `written` is false when it did. Throws as
+    // write() does.
+    virtual QCoro::Task<IdeFileWriteResult> restore(QString root, QString path, TextSnapshot content) = 0;
+    // The project file's fingerprint now.
+    virtual QCoro::Task<FileFingerprint> fingerprint(QString root, QString path) = 0;
+};
+
+namespace IdeFileWriteRule {
+// A file changed under an edit: it is no longer what the edit began from (or
+// the last save left). A file gone meanwhile is the write's own refusal to
+// make, and an edit that began from nothing known overwrites.
+inline bool changedUnder(const std::optional<FileFingerprint>& seen, const FileFingerprint& now)
+{
+    return seen && now.exists && *seen != now;
+}
+} // namespace IdeFileWriteRule

@@ -170,7 +170,7 @@ void IdeUnsavedEdits::rekey(const Resolve& resolve, bool republishDirty)
         const QString resolved = resolve(key);
         if (resolved == key)
             continue;
-        IdeDiskSaveOperation save = *m_saves.take(key);
+        IdeSaveMode save = *m_saves.take(key);
         cancelTimer(key);
         if (!m_saves.contains(resolved))
             m_saves.insert(resolved, std::move(save));
@@ -198,7 +198,7 @@ QStringList IdeUnsavedEdits::remap(const Resolve& map)
         const QString target = map(key);
         if (target == key)
             continue;
-        IdeDiskSaveOperation save = *m_saves.take(key);
+        IdeSaveMode save = *m_saves.take(key);
         cancelTimer(key);
         m_saves.insert(target, std::move(save));
         moved.append(target);

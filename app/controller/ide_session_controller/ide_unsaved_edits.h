@@ -8,6 +8,7 @@
 // editor last read or wrote it (a save compares the file with it). Keys
 // arrive normalised. The session runs the saves; this part keeps their state.
 
+#include "controller/ide_session_controller/ide_session_neighbours.h"
 #include "controller/ide_session_controller/ide_session_path_map.h"
 #include "infra/file_system/file_fingerprint.h"
 #include "kernels/text_store/text_snapshot.h"
@@ -25,13 +26,6 @@
 
 class AppTimer;
 class SerialQueue;
-
-// Writes `content` to the file at `path` (the path the file has when the
-// write runs: a save scheduled before a rename writes the renamed file);
-// completes when it is on disk and throws (std::exception) with the system's
-// reason when the write failed. The text is a snapshot: a save assembles and
-// encodes it off the UI thread.
-using IdeDiskSaveOperation = std::function<QCoro::Task<void>(QString path, TextSnapshot content)>;
 
 class IdeUnsavedEdits {
 public:
@@ -58,8 +52,10 @@ public:
     bool hasVisibleDirtyPath() const;
 
     // --- pending saves ------------------------------------------------------------
-    void storeSave(const QString& path, IdeDiskSaveOperation save) { m_saves.insert(path, std::move(save)); }
-    std::optional<IdeDiskSaveOperation> takeSave(const QString& path) { return m_saves.take(path); }
+    // A pending save writes the path's text when it runs, under the path the
+    // file has then (a save scheduled before a rename writes the renamed file).
+    void storeSave(const QString& path, IdeSaveMode mode) { m_saves.insert(path, mode); }
+    std::optional<IdeSaveMode> takeSave(const QString& path) { return m_saves.take(path); }
     bool hasSave(const QString& path) const { return m_saves.contains(path); }
     bool dropSave(const QString& path) { return m_saves.remove(path); }
     bool hasPendingSaves() const { return !m_timers.isEmpty() || !m_saves.isEmpty(); }
@@ -127,7 +123,7 @@ private:
     IdeSessionPathMap<TextSnapshot> m_texts;
     QStringList m_dirty;
     QStringList m_publishedDirty;
-    IdeSessionPathMap<IdeDiskSaveOperation> m_saves;
+    IdeSessionPathMap<IdeSaveMode> m_saves;
     IdeSessionPathMap<std::shared_ptr<AppTimer>> m_timers;
     IdeSessionPathMap<QString> m_errors;
     QHash<QString, std::shared_ptr<SerialQueue>> m_writeQueues;

@@ -43,14 +43,6 @@ QPushButton* reviewAnswerButton(OrvaneModalRoute& route, const QString& label, c
     return button;
 }
 
-QCoro::Task<void> saveToFolder(std::optional<QString> folder, QString path, QString content)
-{
-    if (!folder)
-        co_return;
-    auto writing = ProjectWorkspaceHelper::writeTextFileUnlessDestructive(*folder, path, content, true, true);
-    co_await writing;
-}
-
 class AppSession final : public EditorDiffReviewSession {
 public:
     // The folder, project and pending-save reads are the file-change cards'.
@@ -128,10 +120,8 @@ public:
     void saveEditedText(const QString& path, const QString& text) override
     {
         session().updateEditedFile(text, path);
-        const std::optional<QString> folder = projectFolder();
-        session().scheduleDiskSave(
-            path, [folder](QString savedPath, TextSnapshot content) { return saveToFolder(folder, savedPath, content.toString()); },
-            text);
+        // The text of a hunk taken back brings back a file that went meanwhile.
+        session().scheduleDiskSave(path, text, IdeSaveMode::createMissing);
     }
     QCoro::Task<void> flushPendingDiskSaves() override { return session().flushPendingDiskSaves(); }
     void clearPendingDiskSave(const QString& path, const QString& restoredContent) override

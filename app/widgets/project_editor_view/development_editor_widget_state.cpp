@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QHash>
 
-#include <stdexcept>
 #include <utility>
 
 namespace {
@@ -46,7 +45,11 @@ DevelopmentEditorWidgetState::DevelopmentEditorWidgetState(ControllerIdeSession&
         invalidateResolvedContentCache();
         const QList<std::pair<QString, TextSnapshot>> written = std::exchange(m_writtenTexts, {});
         for (const auto& [path, text] : written)
-            rememberResolvedContent(text, currentRevisionKey(), m_session.editorContentEpoch(), false, path);
+            rememberResolvedContent(text, currentRevisionKey(), m_session.editorContentEpoch(), false, path, true);
+    });
+    // What the session's saves wrote is the clean text of the next read.
+    connect(&m_session, &ControllerIdeSession::fileWritten, this, [this](const QString& path, const TextSnapshot& text) {
+        m_writtenTexts.append({slashed(path), text});
     });
 }
 
@@ -203,10 +206,10 @@ std::optional<ResolvedFileContent> DevelopmentEditorWidgetState::resolvedContent
 }
 
 void DevelopmentEditorWidgetState::rememberResolvedContent(const TextSnapshot& text, size_t key, int seedRevision,
-                                                           bool loadingFiles, const QString& rawPath)
+                                                           bool loadingFiles, const QString& rawPath, bool written)
 {
     const QString path = slashed(rawPath);
-    if (text.isEmpty()) {
+    if (text.isEmpty() && !written) {
         // An empty text is kept only for a file that is really empty on disk.
         const auto& root = m_session.lastExportPath();
         const auto disk = root ? ProjectWorkspaceHelper::readFileSync(*root, path) : std::nullopt;
@@ -263,60 +266,23 @@ void DevelopmentEditorWidgetState::onCodeChanged(const TextSnapshot& newText, co
     if (m_loadingPaths.contains(path))
         return;
     const std::optional<QString> clean = m_session.syncedCleanContentForPath(path);
-    const bool exists = ProjectWorkspaceHelper::projectRelativeFileExists(root, path);
+    // The session knows whether the file was there when it last read or
+    // wrote it; only a file it has not looked at since is asked of the disk.
+    const bool exists = m_session.knownOnDisk(path).value_or(false)
+                        || ProjectWorkspaceHelper::projectRelativeFileExists(root, path);
     const bool dirty = m_session.isPathDirty(path);
     if (!exists && !dirty)
         return;
     if (clean && *clean == newText) {
-        const std::optional<QString> disk = ProjectWorkspaceHelper::readFileSync(root, path);
-        const bool diskMatches = disk && *disk == newText;
-        if (!dirty && !m_session.editedContentForPath(path) && diskMatches)
-            return;
-        m_session.clearPendingDiskSave(path, newText.toString());
-        if (diskMatches) {
-            try {
-                m_neighbours.project->noteRestoredClean(path);
-            } catch (...) {
-            }
-        } else {
-            auto write = writeRestoredClean(root, path, newText.toString());
-            GuardedScope::start(std::move(write));
-        }
+        // Back to the clean text: the session drops the edit and its save,
+        // and brings the file back to it where the disk holds another.
+        m_session.restoreCleanText(path, newText);
         invalidateResolvedContentCache(path);
         return;
     }
-    std::shared_ptr<DevelopmentEditorProject> writer = m_neighbours.project;
-    const QPointer<DevelopmentEditorWidgetState> self(this);
-    // The path comes with each write: after a rename the save writes the
-    // file under its new name.
-    ControllerIdeSession::DiskSaveOperation save = [writer, root, self](QString target,
-                                                                       TextSnapshot content) -> QCoro::Task<void> {
-        auto write = writer->writeExistingTextFile(root, target, content);
-        const std::optional<QString> failure = co_await write;
-        if (failure)
-            throw std::runtime_error(failure->toStdString());
-        if (self)
-            self->m_writtenTexts.append({slashed(target), content});
-    };
-    m_session.scheduleDiskSave(path, std::move(save), newText);
+    // The session saves it, 400 ms after the last key, under the name the
+    // file has by then.
+    m_session.scheduleDiskSave(path, newText);
     invalidateResolvedContentCache(path);
 }
 
-QCoro::Task<void> DevelopmentEditorWidgetState::writeRestoredClean(QString root, QString path, QString text)
-{
-    const QPointer<DevelopmentEditorWidgetState> self(this);
-    // The project neighbour outlives the state while the write runs.
-    std::shared_ptr<DevelopmentEditorProject> project = m_neighbours.project;
-    auto write = project->writeExistingTextFile(root, path, text);
-    const std::optional<QString> failure = co_await write;
-    if (!self)
-        co_return;
-    if (failure) {
-        // Not on disk: the text stays as an unsaved edit instead of being
-        // reported as saved.
-        qWarning().noquote() << "DevelopmentEditorWidgetState: restoring" << path << "failed";
-        m_session.updateEditedFile(text, path);
-        co_return;
-    }
-    m_session.markPathWrittenToDisk(path, text);
-}

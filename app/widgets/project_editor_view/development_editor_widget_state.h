@@ -26,17 +26,11 @@
 class ControllerIdeSession;
 
 // The project the editor area edits: whether the signed-in user may change
-// it, writing an existing file's text, and source control told of a file an
-// edit brought back to its clean text.
+// it. The session writes the files.
 class DevelopmentEditorProject {
 public:
     virtual ~DevelopmentEditorProject() = default;
     virtual bool canEditCurrentProject() = 0;
-    // Answers why the text was not written (the system's reason), none when
-    // it was. The snapshot is assembled where the write runs.
-    virtual QCoro::Task<std::optional<QString>> writeExistingTextFile(QString root, QString relativePath,
-                                                                      TextSnapshot content) = 0;
-    virtual void noteRestoredClean(const QString& path) = 0;
 };
 
 // The assistant's in-memory copy of the project's files.
@@ -82,8 +76,10 @@ public:
     TextSnapshot loadContentForPath(const QList<FileModel>& files, bool loadingFiles, const QString& path);
     std::optional<ResolvedFileContent> resolvedContentCacheEntryFor(size_t revisionKey, int seedRevision,
                                                                     bool loadingFiles, const QString& path);
+    // An empty text is kept only for a file that is empty on disk: one the
+    // session just wrote (`written`) is, any other is read to see.
     void rememberResolvedContent(const TextSnapshot& text, size_t revisionKey, int seedRevision, bool loadingFiles,
-                                 const QString& path);
+                                 const QString& path, bool written = false);
     void invalidateResolvedContentCache(const std::optional<QString>& path = std::nullopt);
     // The editor's change action: the new full text of the control's path.
     void onCodeChanged(const TextSnapshot& newText, const QString& path);
@@ -101,7 +97,6 @@ private:
     std::optional<TextSnapshot> readDiskText(const QString& path, bool* pending);
     QCoro::Task<void> readLargeFile(QString root, QString path, size_t revisionKey, int seedRevision,
                                     bool loadingFiles);
-    QCoro::Task<void> writeRestoredClean(QString root, QString path, QString text);
 
     ControllerIdeSession& m_session;
     Neighbours m_neighbours;

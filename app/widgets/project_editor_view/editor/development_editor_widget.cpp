@@ -698,9 +698,13 @@ void DevelopmentEditorWidget::syncContent()
             return safeJoin(*root, editorPath);
         });
         // Docs source mode counts the file as existing, so its source is
-        // editable whenever the user may edit.
+        // editable whenever the user may edit. Otherwise the session knows
+        // whether the file was there when it last read or wrote it; only one
+        // it has not seen there is asked of the disk.
         const bool fileExists = kind == Kind::docsSource
-                                || (folder && ProjectWorkspaceHelper::projectRelativeFileExists(*folder, *path));
+                                || (folder
+                                    && (m_session.knownOnDisk(*path).value_or(false)
+                                        || ProjectWorkspaceHelper::projectRelativeFileExists(*folder, *path)));
         const bool readOnly = codeEditorReadOnly(canEditCurrentProject(), fileExists, *path);
         const TextSnapshot content = m_content->resolveEditorContent(m_content->currentRevisionKey(), {}, false, *path);
         m_codeEditor->update(

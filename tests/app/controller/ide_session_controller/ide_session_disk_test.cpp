@@ -36,7 +36,7 @@ TEST_F(IdeSessionTest, TypingSavesOnceAfterTheLastEditWithTheLastText)
     RecordingSaver saver;
     session->openFileInEditor("lib/a.dart");
     for (const char* text : {"a", "ab", "abc"}) {
-        session->scheduleDiskSave("lib\\a.dart", saver.operation(), text);
+        scheduleSave("lib\\a.dart", saver.operation(), text);
         clock.advance(100ms);
     }
     EXPECT_EQ(notifications, 2); // the open, then becoming dirty once
@@ -54,10 +54,10 @@ TEST_F(IdeSessionTest, AnEditDuringASaveStaysDirtyAndWritesOfOnePathNeverOverlap
 {
     RecordingSaver saver;
     saver.hold = true;
-    session->scheduleDiskSave("lib/a.dart", saver.operation(), "first");
+    scheduleSave("lib/a.dart", saver.operation(), "first");
     clock.advance(400ms);
     ASSERT_EQ(saver.writes.size(), 1u);
-    session->scheduleDiskSave("lib/a.dart", saver.operation(), "second");
+    scheduleSave("lib/a.dart", saver.operation(), "second");
     clock.advance(400ms);
     // The second write waits for the first: an older text can never land last.
     EXPECT_EQ(saver.writes.size(), 1u);
@@ -77,7 +77,7 @@ TEST_F(IdeSessionTest, AFailedTimedSaveKeepsTheTextDirtyWithItsError)
     MessageCapture capture;
     RecordingSaver saver;
     saver.hold = true;
-    session->scheduleDiskSave("lib/a.dart", saver.operation(), "text");
+    scheduleSave("lib/a.dart", saver.operation(), "text");
     clock.advance(400ms);
     saver.writes[0].gate->fail(std::runtime_error("Could not save lib/a.dart"));
     drainEvents();
@@ -91,9 +91,9 @@ TEST_F(IdeSessionTest, ClearingAPendingSaveTellsCloudSyncOnlyWhatItKnows)
 {
     RecordingSaver saver;
     session->ensureSyncedCleanContent("clean", "lib/a.dart");
-    session->scheduleDiskSave("lib/a.dart", saver.operation(), "edit");
+    scheduleSave("lib/a.dart", saver.operation(), "edit");
     session->clearPendingDiskSave("lib/a.dart", QString("clean"));
-    session->scheduleDiskSave("lib/a.dart", saver.operation(), "edit");
+    scheduleSave("lib/a.dart", saver.operation(), "edit");
     session->clearPendingDiskSave("lib/a.dart", QString("something else"));
     EXPECT_EQ(eventsStartingWith("sync."), (QStringList{"sync.cleared lib/a.dart baseline"}));
     EXPECT_FALSE(session->hasPendingDiskSaves());
@@ -172,7 +172,7 @@ TEST_F(IdeSessionDiskTest, ADirtyFileChangedOnDiskIsMarkedAndItsSaveWaitsForTheU
     session->openFileInEditor("lib/a.dart");
     writeOutside("lib/a.dart", "the assistant's edit");
     clock.advance(200ms);
-    session->scheduleDiskSave("lib/a.dart", saver.operation(), "my edit");
+    scheduleSave("lib/a.dart", saver.operation(), "my edit");
     clock.advance(300ms);
     // The edit wins over the outside change, but does not overwrite it silently.
     EXPECT_TRUE(session->isChangedOnDisk("lib/a.dart"));
@@ -191,7 +191,7 @@ TEST_F(IdeSessionDiskTest, ADirtyFileChangedOnDiskIsMarkedAndItsSaveWaitsForTheU
     // Taking the disk's text instead drops the edit and its save.
     writeOutside("lib/b.dart", "theirs");
     clock.advance(200ms);
-    session->scheduleDiskSave("lib/b.dart", saver.operation(), "mine");
+    scheduleSave("lib/b.dart", saver.operation(), "mine");
     clock.advance(300ms);
     session->resolveChangedOnDisk("lib/b.dart", false);
     clock.advance(1s);
@@ -207,20 +207,20 @@ TEST_F(IdeSessionDiskTest, ADirtyFileChangedOnDiskIsMarkedAndItsSaveWaitsForTheU
 TEST_F(IdeSessionDiskTest, ASaveNeverOverwritesAChangeTheWatchHasNotReportedYet)
 {
     QStringList written;
-    const ControllerIdeSession::DiskSaveOperation save = [&](QString path, TextSnapshot content) -> QCoro::Task<void> {
+    const FixtureWrite save = [&](QString path, TextSnapshot content) -> QCoro::Task<void> {
         writeTreeFile(root + "/" + path, content.toString().toUtf8());
         written << path + "=" + content.toString();
         co_return;
     };
     session->openFileInEditor("lib/a.dart");
-    session->scheduleDiskSave("lib/a.dart", save, "my edit");
+    scheduleSave("lib/a.dart", save, "my edit");
     clock.advance(400ms);
-    session->scheduleDiskSave("lib/a.dart", save, "my edit, again");
+    scheduleSave("lib/a.dart", save, "my edit, again");
     clock.advance(400ms);
     ASSERT_EQ(written, (QStringList{"lib/a.dart=my edit", "lib/a.dart=my edit, again"}));
     EXPECT_FALSE(session->isChangedOnDisk("lib/a.dart"));
 
-    session->scheduleDiskSave("lib/a.dart", save, "my third edit");
+    scheduleSave("lib/a.dart", save, "my third edit");
     clock.advance(300ms);
     writeOutside("lib/a.dart", "the assistant's edit");
     clock.advance(100ms); // the save's moment; the watch reports 400 ms later
@@ -237,7 +237,7 @@ TEST_F(IdeSessionDiskTest, ASaveNeverOverwritesAChangeTheWatchHasNotReportedYet)
     session->resolveChangedOnDisk("lib/a.dart", true);
     drainEvents();
     EXPECT_EQ(written.last(), "lib/a.dart=my third edit");
-    session->scheduleDiskSave("lib/a.dart", save, "my fourth edit");
+    scheduleSave("lib/a.dart", save, "my fourth edit");
     clock.advance(400ms);
     EXPECT_EQ(written.last(), "lib/a.dart=my fourth edit");
     EXPECT_FALSE(session->isChangedOnDisk("lib/a.dart"));
@@ -246,7 +246,7 @@ TEST_F(IdeSessionDiskTest, ASaveNeverOverwritesAChangeTheWatchHasNotReportedYet)
     // the new file, and saves over it.
     writeOutside("lib/b.dart", "theirs");
     clock.advance(600ms);
-    session->scheduleDiskSave("lib/b.dart", save, "mine over theirs");
+    scheduleSave("lib/b.dart", save, "mine over theirs");
     clock.advance(400ms);
     EXPECT_EQ(written.last(), "lib/b.dart=mine over theirs");
 }
@@ -257,7 +257,7 @@ TEST_F(IdeSessionDiskTest, AFlushOfEverySaveGoesOnPastAFailureAndListsWhatIsNotO
 {
     MessageCapture capture;
     QStringList written;
-    const ControllerIdeSession::DiskSaveOperation save = [&](QString path, TextSnapshot content) -> QCoro::Task<void> {
+    const FixtureWrite save = [&](QString path, TextSnapshot content) -> QCoro::Task<void> {
         if (path == "lib/a.dart")
             throw std::runtime_error("No space left on device");
         written << path + "=" + content.toString();
@@ -269,11 +269,11 @@ TEST_F(IdeSessionDiskTest, AFlushOfEverySaveGoesOnPastAFailureAndListsWhatIsNotO
     session->openFileInEditor("lib/b.dart");
     writeOutside("lib/b.dart", "theirs");
     clock.advance(200ms);
-    session->scheduleDiskSave("lib/b.dart", save, "held");
+    scheduleSave("lib/b.dart", save, "held");
     clock.advance(300ms);
     ASSERT_TRUE(session->isChangedOnDisk("lib/b.dart"));
-    session->scheduleDiskSave("lib/a.dart", save, "full disk");
-    session->scheduleDiskSave("lib/c.dart", save, "fine");
+    scheduleSave("lib/a.dart", save, "full disk");
+    scheduleSave("lib/c.dart", save, "fine");
 
     runTask(session->flushAllPendingDiskSaves());
     EXPECT_EQ(written, QStringList{"lib/c.dart=fine"}) << "the failure before it did not end the flush";
@@ -400,7 +400,7 @@ TEST_F(IdeSessionDiskTest, AReloadDropsTheEditAndItsWaitingSaveWritesNothing)
 {
     RecordingSaver saver;
     session->openFileInEditor("lib/a.dart");
-    session->scheduleDiskSave("lib/a.dart", saver.operation(), "edit");
+    scheduleSave("lib/a.dart", saver.operation(), "edit");
     session->reloadPathsFromDisk({"lib\\a.dart"});
     EXPECT_FALSE(session->isPathDirty("lib/a.dart"));
     EXPECT_EQ(session->syncedCleanContentForPath("lib/a.dart"), "a");

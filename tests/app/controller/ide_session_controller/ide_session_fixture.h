@@ -2,9 +2,10 @@
 // A session wired to the fakes of its neighbours (support/ide_session_fakes.h):
 // a project resolver that maps known aliases onto project paths, a set of
 // existing project files, recording cloud sync, source control and the
-// assistant, and a saver whose writes the test completes or fails.
+// assistant, and a writer whose writes the test completes or fails.
 
 #include "controller/ide_session_controller/controller_ide_session.h"
+#include "controller/ide_session_controller/ide_disk_file_writer.h"
 #include "infra/locale/get_storage_helper.h"
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
@@ -21,8 +22,44 @@
 #include <stdexcept>
 #include <vector>
 
-// Hands out save operations; each write is recorded and, while `hold` is set,
-// waits until the test completes or fails it.
+// What the session's writer does once it found the file unchanged since the
+// edit began: the test's own write.
+using FixtureWrite = std::function<QCoro::Task<void>(QString path, TextSnapshot content)>;
+
+// The session's writer with the test's write in place of the disk's: it
+// compares the file with what the save began from as the real one does (on
+// the calling thread), then runs the write the test handed over last.
+class FixtureFileWriter final : public IdeFileWriter {
+public:
+    FixtureWrite next;
+
+    QCoro::Task<IdeFileWriteResult> write(QString root, QString path, TextSnapshot content,
+                                          std::optional<FileFingerprint> seen, IdeSaveMode) override
+    {
+        const FileFingerprint before = IdeDiskFileWriter::fingerprintNow(root, path);
+        if (IdeFileWriteRule::changedUnder(seen, before))
+            co_return IdeFileWriteResult{false, before};
+        if (!next)
+            throw std::runtime_error("The test handed over no write");
+        auto writing = next(path, content);
+        co_await writing;
+        co_return IdeFileWriteResult{true, IdeDiskFileWriter::fingerprintNow(root, path)};
+    }
+    QCoro::Task<IdeFileWriteResult> restore(QString root, QString path, TextSnapshot content) override
+    {
+        const IdeDiskFileWriter::JobResult outcome = IdeDiskFileWriter::runRestore({root, path, content});
+        if (outcome.failure)
+            throw std::runtime_error(outcome.failure->toStdString());
+        co_return outcome.result;
+    }
+    QCoro::Task<FileFingerprint> fingerprint(QString root, QString path) override
+    {
+        co_return IdeDiskFileWriter::fingerprintNow(root, path);
+    }
+};
+
+// Hands out writes; each is recorded and, while `hold` is set, waits until
+// the test completes or fails it.
 struct RecordingSaver {
     struct Write {
         QString content;
@@ -32,7 +69,7 @@ struct RecordingSaver {
     std::vector<Write> writes;
     bool hold = false;
 
-    ControllerIdeSession::DiskSaveOperation operation()
+    FixtureWrite operation()
     {
         return [this](QString path, TextSnapshot content) -> QCoro::Task<void> {
             auto gate = std::make_shared<PendingVoid>();
@@ -71,6 +108,7 @@ protected:
     QHash<QString, QString>& aliases = files->aliases;
     QSet<QString>& projectFiles = files->existing;
     QString& projectId = files->projectId;
+    std::shared_ptr<FixtureFileWriter> writer = std::make_shared<FixtureFileWriter>();
     std::unique_ptr<ControllerIdeSession> session;
     int notifications = 0;
 
@@ -87,7 +125,14 @@ protected:
     // Every session of a test shares the fakes above.
     ControllerIdeSession::Dependencies dependencies()
     {
-        return {files, debugPreview, cloudSync, sourceControl, assistant};
+        return {files, debugPreview, cloudSync, sourceControl, assistant, writer};
+    }
+
+    // Schedules the path's save, which writes with `write` when it runs.
+    void scheduleSave(const QString& path, FixtureWrite write, const TextSnapshot& content)
+    {
+        writer->next = std::move(write);
+        session->scheduleDiskSave(path, content);
     }
 
     QStringList eventsStartingWith(const QString& prefix) const

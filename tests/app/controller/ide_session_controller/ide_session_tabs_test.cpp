@@ -216,7 +216,7 @@ TEST_F(IdeSessionTest, ClosingATabKeepsItsTextUntilTheWriteSucceeded)
     RecordingSaver saver;
     saver.hold = true;
     session->openFileInEditor("lib/a.dart");
-    session->scheduleDiskSave("lib/a.dart", saver.operation(), "typed");
+    scheduleSave("lib/a.dart", saver.operation(), "typed");
     session->closeFile("lib/a.dart");
     ASSERT_EQ(saver.contents(), (QStringList{"typed"}));
     EXPECT_TRUE(session->openFilePaths().isEmpty());
@@ -239,7 +239,7 @@ TEST_F(IdeSessionTest, AFailedWriteOnCloseReopensTheTabDirtyWithTheError)
     RecordingSaver saver;
     saver.hold = true;
     openAll(*session, {"lib/a.dart", "lib/b.dart"});
-    session->scheduleDiskSave("lib/a.dart", saver.operation(), "typed");
+    scheduleSave("lib/a.dart", saver.operation(), "typed");
     session->closeFile("lib/a.dart");
     saver.writes[0].gate->fail(std::runtime_error("No space left on device"));
     drainEvents();
@@ -265,7 +265,7 @@ TEST_F(IdeSessionTest, ResetWritesPendingEditsBeforeForgettingTheProject)
 {
     RecordingSaver saver;
     session->openFileInEditor("lib/a.dart");
-    session->scheduleDiskSave("lib/a.dart", saver.operation(), "unsaved");
+    scheduleSave("lib/a.dart", saver.operation(), "unsaved");
     session->toggleFolder("assets");
     const QStringList folders = session->expandedFolderPaths();
     notifications = 0;
@@ -289,7 +289,7 @@ TEST_F(IdeSessionTest, ResetWaitsAtMostTwoSecondsForAWriteThatHangs)
     RecordingSaver saver;
     saver.hold = true;
     session->openFileInEditor("lib/a.dart");
-    session->scheduleDiskSave("lib/a.dart", saver.operation(), "unsaved");
+    scheduleSave("lib/a.dart", saver.operation(), "unsaved");
     bool done = false;
     auto resetting = [](ControllerIdeSession* s, bool* finished) -> QCoro::Task<void> {
         auto task = s->resetEditorState();

@@ -53,19 +53,28 @@ std::shared_ptr<ProjectExplorerMenuHelper> explorerMenuOn(ControllerIdeSession& 
                                               fakes.dialogs});
 }
 
-// The open project as the tests set it: the edit right, the writes (made on
-// disk as the application makes them) and the files restored clean.
+// The open project as the tests set it: the edit right, the writes (the
+// session's, through its writer, made on disk as the application makes them)
+// and the files source control heard were restored clean.
 struct TestEditorProject final : DevelopmentEditorProject {
     bool canEdit = true;
     QStringList writes; // "path=text", in order
     QStringList restoredClean;
     bool canEditCurrentProject() override { return canEdit; }
-    QCoro::Task<std::optional<QString>> writeExistingTextFile(QString root, QString path, TextSnapshot content) override
-    {
-        writes.append(path + "=" + content.toString());
-        co_return ProjectWorkspaceHelper::saveExistingTextFileSync(root, path, content.toString());
-    }
-    void noteRestoredClean(const QString& path) override { restoredClean.append(path); }
+};
+
+// Source control as the session tells it of files restored clean.
+class RestoredCleanNotes final : public IdeSourceControlNotes {
+public:
+    explicit RestoredCleanNotes(QStringList& restored) : m_restored(restored) {}
+    bool isApplyingGitWrite() override { return false; }
+    void noteLocalEdits() override {}
+    void expectDirtyCatchUp() override {}
+    void scheduleRefresh() override {}
+    void noteRestoredClean(const QString& path) override { m_restored.append(path); }
+
+private:
+    QStringList& m_restored;
 };
 
 struct TestAssistantFiles final : DevelopmentEditorAssistantFiles {
@@ -104,6 +113,8 @@ protected:
         files->projectId.clear();
         ControllerIdeSession::Dependencies d;
         d.projectFiles = files;
+        d.writer = std::make_shared<ide_session_test::InlineIdeFileWriter>(project->writes);
+        d.sourceControl = std::make_shared<RestoredCleanNotes>(project->restoredClean);
         session = std::make_unique<ControllerIdeSession>(d);
         state = std::make_unique<DevelopmentEditorWidgetState>(*session,
                                                                DevelopmentEditorWidgetState::Neighbours{project, assistant});
