@@ -22,7 +22,7 @@ using Status = MessageAssistantDeliveryStatus;
 
 const QString messagesPath = "Projects/p/Chats/c/Messages";
 
-MessageModel msg(const QString& id, MessageRole role, const QString& content, Status status = Status::none)
+MessageModel chatMsg(const QString& id, MessageRole role, const QString& content, Status status = Status::none)
 {
     MessageModel m;
     m.uid = id;
@@ -60,7 +60,7 @@ TEST_F(AssistantDelivery, StatusSetterSkipsEqualValuesAndReachesTheCloudWithoutT
 {
     put(messagesPath + "/u1", {{"assistantDeliveryStatus", "pending"}});
     put(messagesPath + "/u2", {{"content", "not loaded"}});
-    chats.setMessages({msg("u1", MessageRole::user, "q")});
+    chats.setMessages({chatMsg("u1", MessageRole::user, "q")});
     QSignalSpy changed(&controller, &ControllerAiAssistant::changed);
 
     // Equal in memory: nothing is written, even though the cloud differs.
@@ -78,7 +78,7 @@ TEST_F(AssistantDelivery, StatusSetterSkipsEqualValuesAndReachesTheCloudWithoutT
     EXPECT_EQ(storedStatus("u2"), "failed");
 
     // A failed write is logged, never thrown; memory keeps the new status.
-    chats.setMessages(chats.messages() + QList<MessageModel>{msg("gone", MessageRole::user, "q")});
+    chats.setMessages(chats.messages() + QList<MessageModel>{chatMsg("gone", MessageRole::user, "q")});
     EXPECT_NO_THROW(runTask(delivery.setUserMessageAssistantDeliveryStatus(Status::failed, "gone")));
     EXPECT_EQ(chats.messages().last().assistantDeliveryStatus, Status::failed);
     EXPECT_FALSE(linesStartingWith("AiAssistantChat._setUserMessageAssistantDeliveryStatus: ").isEmpty());
@@ -102,10 +102,10 @@ TEST_F(AssistantDelivery, FailedTurnTakesItsErrorFromTheReply)
 {
     // The reply's text as the composer shows it: without "Error:", cut at 160 characters.
     const QString longError = "Error: " + QString(200, 'x');
-    chats.setMessages({msg("u1", MessageRole::user, "q"), msg("a1", MessageRole::assistant, "Error:   quota\n exceeded"),
-                       msg("u2", MessageRole::user, "again"), msg("a2", MessageRole::assistant, "Error:"),
-                       msg("u4", MessageRole::user, "long"), msg("a4", MessageRole::assistant, longError),
-                       msg("u5", MessageRole::user, "unanswered")});
+    chats.setMessages({chatMsg("u1", MessageRole::user, "q"), chatMsg("a1", MessageRole::assistant, "Error:   quota\n exceeded"),
+                       chatMsg("u2", MessageRole::user, "again"), chatMsg("a2", MessageRole::assistant, "Error:"),
+                       chatMsg("u4", MessageRole::user, "long"), chatMsg("a4", MessageRole::assistant, longError),
+                       chatMsg("u5", MessageRole::user, "unanswered")});
     runTask(delivery.markPendingUserTurnFailed(QString(), QString("u1")));
     EXPECT_EQ(delivery.deliveryErrors().value("u1"), "quota exceeded");
     runTask(delivery.markPendingUserTurnFailed(QString(), QString("u4")));
@@ -123,7 +123,7 @@ TEST_F(AssistantDelivery, FailedTurnTakesItsErrorFromTheReply)
     EXPECT_EQ(chats.messages().last().assistantDeliveryStatus, Status::failed);
 
     // The bound turn's own error wins, and valid replies lose their feedback control.
-    chats.setMessages({msg("u3", MessageRole::user, "q"), msg("a3", MessageRole::assistant, "Done.")});
+    chats.setMessages({chatMsg("u3", MessageRole::user, "q"), chatMsg("a3", MessageRole::assistant, "Done.")});
     AiActiveTurnSession& turn = piecesOf(controller).turns().ensureTurn("c");
     turn.answerUserMessage("u3");
     turn.fail("Agent crashed");
@@ -194,18 +194,18 @@ TEST_F(AssistantDelivery, ReconciliationTable)
         Status expected; // of the first message
     };
     const Row rows[] = {
-        {"pending with a reply", {msg("u", MessageRole::user, "q", Status::pending), msg("a", MessageRole::assistant, "ok")},
+        {"pending with a reply", {chatMsg("u", MessageRole::user, "q", Status::pending), chatMsg("a", MessageRole::assistant, "ok")},
          "", false, Status::none},
-        {"failed with a reply", {msg("u", MessageRole::user, "q", Status::failed), msg("a", MessageRole::assistant, "ok")},
+        {"failed with a reply", {chatMsg("u", MessageRole::user, "q", Status::failed), chatMsg("a", MessageRole::assistant, "ok")},
          "", false, Status::none},
         {"failed with a remembered error",
-         {msg("u", MessageRole::user, "q", Status::failed), msg("a", MessageRole::assistant, "ok")}, "u", false,
+         {chatMsg("u", MessageRole::user, "q", Status::failed), chatMsg("a", MessageRole::assistant, "ok")}, "u", false,
          Status::failed},
-        {"error reply", {msg("u", MessageRole::user, "q"), msg("a", MessageRole::assistant, "Error: boom")}, "", false,
+        {"error reply", {chatMsg("u", MessageRole::user, "q"), chatMsg("a", MessageRole::assistant, "Error: boom")}, "", false,
          Status::failed},
-        {"orphan last message", {msg("u", MessageRole::user, "q")}, "", false, Status::failed},
-        {"own busy turn", {msg("u", MessageRole::user, "q", Status::pending)}, "", true, Status::pending},
-        {"user then user", {msg("u", MessageRole::user, "q"), msg("u2", MessageRole::user, "q2")}, "", false,
+        {"orphan last message", {chatMsg("u", MessageRole::user, "q")}, "", false, Status::failed},
+        {"own busy turn", {chatMsg("u", MessageRole::user, "q", Status::pending)}, "", true, Status::pending},
+        {"user then user", {chatMsg("u", MessageRole::user, "q"), chatMsg("u2", MessageRole::user, "q2")}, "", false,
          Status::none},
     };
     for (const Row& row : rows) {
@@ -231,8 +231,8 @@ TEST_F(AssistantDelivery, ReconciliationTable)
 // stored with the failed status and read back when the chat is opened again.
 TEST_F(AssistantDelivery, AStoppedAnswersLineIsStoredWithItsStatusAndShownAgainAfterAReopen)
 {
-    const MessageModel question = msg("u1", MessageRole::user, "Make the header dark");
-    const MessageModel partial = msg("a1", MessageRole::assistant, "The header now uses the dark");
+    const MessageModel question = chatMsg("u1", MessageRole::user, "Make the header dark");
+    const MessageModel partial = chatMsg("a1", MessageRole::assistant, "The header now uses the dark");
     put(messagesPath + "/u1", question.toMap(MessageModel::Form::store));
     chats.setMessages({question, partial});
     runTask(delivery.markPendingUserTurnFailed(QStringLiteral("Stopped."), QString("u1")));
@@ -268,9 +268,9 @@ TEST_F(AssistantDelivery, PrefetchesTheTwoNewestReplies)
     AiMessageDisplayCache::instance().clear();
     ManualDisplayParseRunner parses;
     ScopedDisplayParseRunner scope(AiMessageDisplayCache::instance(), parses);
-    chats.setMessages({msg("a1", MessageRole::assistant, "first"), msg("u1", MessageRole::user, "q"),
-                       msg("a2", MessageRole::assistant, "second"), msg("a3", MessageRole::assistant, "  "),
-                       msg("a4", MessageRole::assistant, "fourth")});
+    chats.setMessages({chatMsg("a1", MessageRole::assistant, "first"), chatMsg("u1", MessageRole::user, "q"),
+                       chatMsg("a2", MessageRole::assistant, "second"), chatMsg("a3", MessageRole::assistant, "  "),
+                       chatMsg("a4", MessageRole::assistant, "fourth")});
     delivery.prefetchRecentAssistantDisplayParses();
     EXPECT_FALSE(AiMessageDisplayCache::instance().hasPendingResolve("a1"));
     EXPECT_TRUE(AiMessageDisplayCache::instance().hasPendingResolve("a2"));
@@ -296,20 +296,20 @@ TEST_F(AssistantDelivery, QuestionAnswersMergeWithoutOverwriting)
     EXPECT_FALSE(chats.questionAnswers().contains("m3:e"));
 
     // Only the answers of the given messages travel with their transcript.
-    const auto answers = chats.questionAnswersForMessages({msg("m1", MessageRole::assistant, "x")});
+    const auto answers = chats.questionAnswersForMessages({chatMsg("m1", MessageRole::assistant, "x")});
     EXPECT_EQ(answers, (QHash<QString, QString>{{"m1:q", "first"}}));
 }
 
 TEST_F(AssistantDelivery, PersistingAnotherChatsListStoresNothing)
 {
     AiChatMessageSnapshotCache::instance().clear();
-    MessageModel foreign = msg("x", MessageRole::user, "other chat");
+    MessageModel foreign = chatMsg("x", MessageRole::user, "other chat");
     foreign.chatId = "other";
-    chats.persistLocalTranscript("c", false, {msg("u", MessageRole::user, "q"), foreign});
+    chats.persistLocalTranscript("c", false, {chatMsg("u", MessageRole::user, "q"), foreign});
     EXPECT_FALSE(AiChatMessageSnapshotCache::instance().contains("c"));
-    chats.persistLocalTranscript("c", false, {msg("u", MessageRole::user, "q")});
+    chats.persistLocalTranscript("c", false, {chatMsg("u", MessageRole::user, "q")});
     EXPECT_TRUE(AiChatMessageSnapshotCache::instance().contains("c"));
     // A shorter list does not replace what the cache holds.
-    chats.persistLocalTranscript("c", false, {msg("u", MessageRole::user, "")});
+    chats.persistLocalTranscript("c", false, {chatMsg("u", MessageRole::user, "")});
     EXPECT_EQ(AiChatMessageSnapshotCache::instance().view("c")->first().content, "q");
 }

@@ -37,7 +37,7 @@ using namespace turn_start_test;
 
 namespace {
 
-const QString chat = QStringLiteral("c");
+const QString startChat = QStringLiteral("c");
 
 // A turn start over fakes, with chat "c" streaming in project "p" at /work/p.
 struct Stand {
@@ -54,7 +54,7 @@ struct Stand {
             return project;
         });
         ChatSessionModel record;
-        record.uid = chat;
+        record.uid = startChat;
         record.projectId = "p";
         AiAssistantChats::Testing(piecesOf(controller).chats()).chatList() << record;
         AiActiveTurnSession& turn = session();
@@ -73,23 +73,23 @@ struct Stand {
     Stand(const Stand&) = delete;
     Stand& operator=(const Stand&) = delete;
 
-    AiActiveTurnSession& session() { return piecesOf(controller).turns().ensureTurn(chat); }
+    AiActiveTurnSession& session() { return piecesOf(controller).turns().ensureTurn(startChat); }
     std::shared_ptr<bool> start(const QString& prompt = QStringLiteral("fix the bug"))
     {
-        AiAgentTurnStartRequest request{chat, {prompt, {}, std::nullopt}, {}, QStringLiteral("p")};
+        AiAgentTurnStartRequest request{startChat, {prompt, {}, std::nullopt}, {}, QStringLiteral("p")};
         return startTask(piecesOf(controller).turns().runWithTurn(
-            chat, [this, request](AiTurnContext context) { return starter.startAgentStream(context, request); }));
+            startChat, [this, request](AiTurnContext context) { return starter.startAgentStream(context, request); }));
     }
     void run(const QString& prompt = QStringLiteral("fix the bug"))
     {
-        AiAgentTurnStartRequest request{chat, {prompt, {}, std::nullopt}, {}, QStringLiteral("p")};
+        AiAgentTurnStartRequest request{startChat, {prompt, {}, std::nullopt}, {}, QStringLiteral("p")};
         runTask(piecesOf(controller).turns().runWithTurn(
-            chat, [this, request](AiTurnContext context) { return starter.startAgentStream(context, request); }));
+            startChat, [this, request](AiTurnContext context) { return starter.startAgentStream(context, request); }));
     }
     QString composed(const AiCursorModeContract& contract, const QString& request = QStringLiteral("do it"),
                      const std::optional<QString>& notes = std::nullopt)
     {
-        return starter.composeCursorTaskMessage({chat}, 128000, std::nullopt, contract, {"private", {}}, std::nullopt,
+        return starter.composeCursorTaskMessage({startChat}, 128000, std::nullopt, contract, {"private", {}}, std::nullopt,
                                                 {request, {}, notes});
     }
 
@@ -150,7 +150,7 @@ TEST_F(TurnStart, TheRoadRunsInOrderAndFinishesWithTheAnswer)
     EXPECT_EQ(t->workspace.calls, (QStringList{"stack /work/p", "reload disk"}));
     EXPECT_EQ(t->agent.attached, QStringList{"/work/p"});
     EXPECT_EQ(t->budget.persisted, 1);
-    EXPECT_GT(t->budget.skillTokens.value(chat), 0) << "the skill context's size is kept for the chat";
+    EXPECT_GT(t->budget.skillTokens.value(startChat), 0) << "the skill context's size is kept for the chat";
     EXPECT_EQ(t->finish.calls,
               (QStringList{"refresh", "revert", "cloud sync", "plan body", "checkpoint", "finish ok: Done."}));
     EXPECT_EQ(t->session().display().cachedStreamingStatusLabel, AiAssistantTurnStart::executingPhase);
@@ -177,7 +177,7 @@ TEST_F(TurnStart, EveryFailureEndsByItsOwnExit)
              t.session().fail("Out of tokens");
          },
          "go", {"stop: Out of tokens"}, false},
-        {"stopped before the start", [](Stand& t) { piecesOf(t.controller).turns().markUserAbortedTurn(chat); }, "go",
+        {"stopped before the start", [](Stand& t) { piecesOf(t.controller).turns().markUserAbortedTurn(startChat); }, "go",
          {"aborted"}, false},
         {"no project folder", [](Stand& t) { t.root = QStringLiteral("  "); }, "go",
          {"stop: " + AiAssistantTurnStart::projectFolderNotReadyText}, false},
@@ -472,7 +472,7 @@ TEST_F(TurnStart, AStoredCheckpointIsResumedDroppedOrCleared)
         piecesOf(t->controller).chats().setChatList(list);
         t->finish.calls.clear();
         ConsoleCapture console;
-        EXPECT_FALSE(runTask(t->starter.resolveHarnessResumeSection({chat}, std::nullopt, "go on")));
+        EXPECT_FALSE(runTask(t->starter.resolveHarnessResumeSection({startChat}, std::nullopt, "go on")));
         EXPECT_EQ(t->finish.calls.contains("clear checkpoint"), row.cleared);
     }
 
@@ -532,12 +532,12 @@ TEST_F(TurnStart, TheControllersTurnStartEndsTheTurnOnEveryExit)
     AiActiveTurnSession& turn = t->session();
     const SharedFuture<bool> completer = *turn.agentTurnCompleter();
     t->root = QStringLiteral("");
-    AiAgentTurnStartRequest request{chat, {QStringLiteral("go"), {}, std::nullopt}, {}, QStringLiteral("p")};
-    runTask(piecesOf(controller).turns().runWithTurn(chat, [&controller, request](AiTurnContext context) {
+    AiAgentTurnStartRequest request{startChat, {QStringLiteral("go"), {}, std::nullopt}, {}, QStringLiteral("p")};
+    runTask(piecesOf(controller).turns().runWithTurn(startChat, [&controller, request](AiTurnContext context) {
         return piecesOf(controller).turnStart().startAgentStream(context, request);
     }));
     EXPECT_TRUE(completer.isSettled());
-    const AiActiveTurnSession* after = piecesOf(controller).turns().turnOrNull(chat);
+    const AiActiveTurnSession* after = piecesOf(controller).turns().turnOrNull(startChat);
     EXPECT_TRUE(!after || (!after->isStreaming() && !after->isActiveTurn()));
 }
 
@@ -571,9 +571,9 @@ TEST_F(TurnStart, TheTaskMessageIsByteForByteTheSameForEachKindOfRequest)
     for (const Case& c : cases) {
         t = std::make_unique<Stand>();
         t->session().routeTo(c.mode);
-        const AiAgentTurnStartRequest request{chat, {c.text, {}, c.notes}, {}, QStringLiteral("p")};
+        const AiAgentTurnStartRequest request{startChat, {c.text, {}, c.notes}, {}, QStringLiteral("p")};
         runTask(piecesOf(t->controller).turns().runWithTurn(
-            chat, [&](AiTurnContext context) { return t->starter.startAgentStream(context, request); }));
+            startChat, [&](AiTurnContext context) { return t->starter.startAgentStream(context, request); }));
         ASSERT_EQ(t->runner.runs.size(), 1) << c.name;
         const QString message = t->runner.runs.first().taskMessage;
         const QByteArray digest =

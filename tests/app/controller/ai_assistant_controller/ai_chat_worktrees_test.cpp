@@ -23,7 +23,7 @@
 
 namespace {
 
-const QString projectId = QStringLiteral("p");
+const QString worktreesProjectId = QStringLiteral("p");
 
 class ChatWorktreesWiring : public ::testing::Test {
 protected:
@@ -34,7 +34,7 @@ protected:
         project.write(QStringLiteral("lib/a.dart"), "a0\n").commit();
         controller.setSelectedProjectSource([this] {
             ProjectModel open;
-            open.uid = projectId;
+            open.uid = worktreesProjectId;
             open.localDiskPath = project.root();
             return std::optional(open);
         });
@@ -42,7 +42,7 @@ protected:
     }
     void TearDown() override
     {
-        runTask(AiAgentWorktreeHelper::instance().discardAllForProject(projectId, project.root()));
+        runTask(AiAgentWorktreeHelper::instance().discardAllForProject(worktreesProjectId, project.root()));
     }
 
     void busy(const QString& chatId, AiAgentMode mode)
@@ -53,7 +53,7 @@ protected:
     }
     std::optional<QString> folderForTurn(const QString& chatId)
     {
-        return runTask(worktrees().ensureAgentWorktreeForTurn({chatId}, projectId, project.root()));
+        return runTask(worktrees().ensureAgentWorktreeForTurn({chatId}, worktreesProjectId, project.root()));
     }
     AiChatWorktrees& worktrees() { return controller.chatWorktrees(); }
     static void write(const QString& path, const QByteArray& bytes)
@@ -113,7 +113,7 @@ TEST_F(ChatWorktreesWiring, InitialisingGitForAnIsolatedTurnShowsTheComposerNoti
     controller.setComposerNoticeSink([&notices](const QString& text) { notices << text; });
     busy(QStringLiteral("first"), AiAgentMode::agent);
     const auto turnIn = [this, &plain](const QString& chatId) {
-        return runTask(worktrees().ensureAgentWorktreeForTurn({chatId}, projectId, plain.root()));
+        return runTask(worktrees().ensureAgentWorktreeForTurn({chatId}, worktreesProjectId, plain.root()));
     };
     const std::optional<QString> folder = turnIn(QStringLiteral("second"));
     ASSERT_TRUE(folder);
@@ -122,7 +122,7 @@ TEST_F(ChatWorktreesWiring, InitialisingGitForAnIsolatedTurnShowsTheComposerNoti
     turnIn(QStringLiteral("third"));
     EXPECT_EQ(notices.size(), 1) << "the repository exists now";
     controller.setComposerNoticeSink({});
-    runTask(AiAgentWorktreeHelper::instance().discardAllForProject(projectId, plain.root()));
+    runTask(AiAgentWorktreeHelper::instance().discardAllForProject(worktreesProjectId, plain.root()));
 }
 
 TEST_F(ChatWorktreesWiring, AnIsolatedTurnsEditsWaitAndApplyToTheProject)
@@ -134,13 +134,13 @@ TEST_F(ChatWorktreesWiring, AnIsolatedTurnsEditsWaitAndApplyToTheProject)
 
     // A turn that changed nothing leaves the chat isolated, not pending.
     AiTurnWorkspace& workspace = ControllerAiAssistant::Testing(controller).turnWorkspace();
-    runTask(workspace.markWorktreePendingAfterTurn({QStringLiteral("second")}, projectId, project.root()));
+    runTask(workspace.markWorktreePendingAfterTurn({QStringLiteral("second")}, worktreesProjectId, project.root()));
     EXPECT_TRUE(worktrees().worktreeIsolatedForChat(QStringLiteral("second")));
     EXPECT_FALSE(controller.hasPendingWorktreeApply());
 
     // The agent's edit is committed on the branch after the turn and waits.
     write(folder + QStringLiteral("/lib/a.dart"), "agent\n");
-    runTask(workspace.markWorktreePendingAfterTurn({QStringLiteral("second")}, projectId, project.root()));
+    runTask(workspace.markWorktreePendingAfterTurn({QStringLiteral("second")}, worktreesProjectId, project.root()));
     EXPECT_TRUE(controller.hasPendingWorktreeApply());
     EXPECT_TRUE(worktrees().worktreePendingApplyForChat(QStringLiteral("second")));
     EXPECT_TRUE(piecesOf(controller).turns().ensureTurn(QStringLiteral("second")).worktreePendingApply());
@@ -165,7 +165,7 @@ TEST_F(ChatWorktreesWiring, ALocalEditConflictsAndADiscardDropsThePendingEdits)
     write(folder + QStringLiteral("/lib/a.dart"), "agent\n");
     runTask(ControllerAiAssistant::Testing(controller)
                 .turnWorkspace()
-                .markWorktreePendingAfterTurn({QStringLiteral("second")}, projectId, project.root()));
+                .markWorktreePendingAfterTurn({QStringLiteral("second")}, worktreesProjectId, project.root()));
     write(project.path(QStringLiteral("lib/a.dart")), "mine\n");
 
     const AiWorktreeApplyResult conflict = runTask(worktrees().applyWorktreeForChat(QStringLiteral("second")));

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-QString s(const char* text)
+QString u8(const char* text)
 {
     return QString::fromUtf8(text);
 }
@@ -21,17 +21,17 @@ protected:
     static void define(const QStringList& values, const QString& parameterId = QStringLiteral("thinking"))
     {
         CursorModelCatalogHelper::replaceCache({
-            {s("m"), {{parameterId, values}}},
-            {s("fm"), {{s("FAST"), {s("false"), s("true")}}, {parameterId, values}}},
+            {u8("m"), {{parameterId, values}}},
+            {u8("fm"), {{u8("FAST"), {u8("false"), u8("true")}}, {parameterId, values}}},
         });
     }
 
-    static CursorModelThinkingCapabilities capabilities() { return CursorModelThinkingHelper::capabilitiesForAgentModel(s("m")); }
+    static CursorModelThinkingCapabilities capabilities() { return CursorModelThinkingHelper::capabilitiesForAgentModel(u8("m")); }
 
     static AiCursorTurnModelParams resolve(bool thinkingOn, E effort = E::medium, bool maxMode = false, bool fast = false,
                                            const char* model = "m")
     {
-        return AiCursorTurnModelParamsResolver::resolve(false, s("agent"), fast, maxMode, s(model), QString(), effort,
+        return AiCursorTurnModelParamsResolver::resolve(false, u8("agent"), fast, maxMode, u8(model), QString(), effort,
                                                         QString(), thinkingOn);
     }
 
@@ -51,85 +51,85 @@ TEST_F(CursorModelThinkingTest, CapabilitiesFromTheParameterValues)
     const auto toggleOnly = CursorModelThinkingCapabilities::toggleOnly();
     const auto none = CursorModelThinkingCapabilities::none();
     const Row rows[] = {
-        {{s("low"), s("medium"), s("high")}, {false, true, {E::low, E::medium, E::high}}},
-        {{s("off"), s("low"), s("high")}, {true, false, {E::low, E::high}}},
-        {{s("false"), s("true")}, toggleOnly},
-        {{s("minimal"), s("high")}, toggleOnly},
-        {{s("high")}, {false, true, {E::high}}},
-        {{s("true")}, none},
+        {{u8("low"), u8("medium"), u8("high")}, {false, true, {E::low, E::medium, E::high}}},
+        {{u8("off"), u8("low"), u8("high")}, {true, false, {E::low, E::high}}},
+        {{u8("false"), u8("true")}, toggleOnly},
+        {{u8("minimal"), u8("high")}, toggleOnly},
+        {{u8("high")}, {false, true, {E::high}}},
+        {{u8("true")}, none},
         {{}, none},
         // Spellings fold onto one level, in first-seen order.
-        {{s(" XHIGH "), s("Med"), s("extra_high"), s("medium"), s("None")}, {true, false, {E::extraHigh, E::medium}}},
+        {{u8(" XHIGH "), u8("Med"), u8("extra_high"), u8("medium"), u8("None")}, {true, false, {E::extraHigh, E::medium}}},
     };
     for (const Row& row : rows) {
         define(row.values);
         EXPECT_EQ(capabilities(), row.expected) << row.values.join(u',').toStdString();
     }
-    EXPECT_EQ(CursorModelThinkingHelper::capabilitiesForAgentModel(s("unknown")), none);
+    EXPECT_EQ(CursorModelThinkingHelper::capabilitiesForAgentModel(u8("unknown")), none);
 
     // Any of the thinking parameter names counts; others do not.
-    define({s("low"), s("high")}, s("Reasoning_Effort"));
+    define({u8("low"), u8("high")}, u8("Reasoning_Effort"));
     EXPECT_EQ(capabilities().effortLevels, QList<E>({E::low, E::high}));
-    define({s("low"), s("high")}, s("temperature"));
+    define({u8("low"), u8("high")}, u8("temperature"));
     EXPECT_EQ(capabilities(), none);
 }
 
 TEST_F(CursorModelThinkingTest, OptionQueriesUseTheAgentModelId)
 {
     CursorModelCatalogHelper::clearCache();
-    const AiModelOption sonnet = *AiModelCatalog::findById(s("claude-sonnet-5"));
+    const AiModelOption sonnet = *AiModelCatalog::findById(u8("claude-sonnet-5"));
     EXPECT_TRUE(CursorModelThinkingHelper::supportsThinkingToggle(sonnet));
     EXPECT_TRUE(CursorModelThinkingHelper::supportsEffort(sonnet));
-    const AiModelOption qwen = *AiModelCatalog::findById(s("qwen3-coder-maas"));
+    const AiModelOption qwen = *AiModelCatalog::findById(u8("qwen3-coder-maas"));
     EXPECT_EQ(CursorModelThinkingHelper::capabilitiesFor(qwen), CursorModelThinkingCapabilities::none());
 
-    define({s("high")});
+    define({u8("high")});
     AiModelOption single = sonnet;
-    single.firebaseModelId = s("m");
+    single.firebaseModelId = u8("m");
     EXPECT_FALSE(CursorModelThinkingHelper::supportsEffort(single));
     EXPECT_FALSE(CursorModelThinkingHelper::supportsThinkingToggle(single));
 }
 
 TEST_F(CursorModelThinkingTest, ResolvedValues)
 {
-    define({s("low"), s("medium"), s("high")});
+    define({u8("low"), u8("medium"), u8("high")});
     // "xhigh" is asked for and the nearest offered value is sent.
-    EXPECT_EQ(sentValue(true, E::extraHigh), s("high"));
-    EXPECT_EQ(sentValue(true, E::low), s("low"));
+    EXPECT_EQ(sentValue(true, E::extraHigh), u8("high"));
+    EXPECT_EQ(sentValue(true, E::low), u8("low"));
     // An always-thinking model has no off word: its lowest value.
-    EXPECT_EQ(sentValue(false), s("low"));
+    EXPECT_EQ(sentValue(false), u8("low"));
 
-    define({s("off"), s("low"), s("high")});
-    EXPECT_EQ(sentValue(false), s("off"));
-    EXPECT_EQ(sentValue(true, E::medium), s("low"));
+    define({u8("off"), u8("low"), u8("high")});
+    EXPECT_EQ(sentValue(false), u8("off"));
+    EXPECT_EQ(sentValue(true, E::medium), u8("low"));
 
-    define({s("false"), s("true")});
-    EXPECT_EQ(sentValue(false), s("false"));
-    EXPECT_EQ(sentValue(true, E::medium), s("true"));
+    define({u8("false"), u8("true")});
+    EXPECT_EQ(sentValue(false), u8("false"));
+    EXPECT_EQ(sentValue(true, E::medium), u8("true"));
 
-    define({s("true"), s("minimal"), s("high")});
-    EXPECT_EQ(sentValue(false), s("minimal"));
+    define({u8("true"), u8("minimal"), u8("high")});
+    EXPECT_EQ(sentValue(false), u8("minimal"));
 
     // Every off word lands on "true": the lowest value instead.
-    define({s("true"), s("max")});
-    EXPECT_EQ(sentValue(false), s("true"));
+    define({u8("true"), u8("max")});
+    EXPECT_EQ(sentValue(false), u8("true"));
 
     // MAX mode sends the last listed value whatever the effort.
-    define({s("high"), s("low")});
-    EXPECT_EQ(sentValue(false, E::low, true), s("low"));
-    EXPECT_EQ(sentValue(true, E::low, true), s("low"));
+    define({u8("high"), u8("low")});
+    EXPECT_EQ(sentValue(false, E::low, true), u8("low"));
+    EXPECT_EQ(sentValue(true, E::low, true), u8("low"));
 }
 
 TEST_F(CursorModelThinkingTest, ResolvedParameters)
 {
-    define({s("off"), s("low"), s("high")}, s("reasoning"));
+    define({u8("off"), u8("low"), u8("high")}, u8("reasoning"));
     const AiCursorTurnModelParams fastAndThinking = resolve(true, E::high, false, true, "fm");
     EXPECT_TRUE(fastAndThinking.fast);
-    EXPECT_EQ(fastAndThinking.thinkingParameterId, s("reasoning"));
-    EXPECT_EQ(fastAndThinking.thinkingValue, s("high"));
+    EXPECT_EQ(fastAndThinking.thinkingParameterId, u8("reasoning"));
+    EXPECT_EQ(fastAndThinking.thinkingValue, u8("high"));
     EXPECT_EQ(fastAndThinking.toSdkParams(),
-              QVariantList({QVariantMap{{s("id"), s("fast")}, {s("value"), s("true")}},
-                            QVariantMap{{s("id"), s("reasoning")}, {s("value"), s("high")}}}));
+              QVariantList({QVariantMap{{u8("id"), u8("fast")}, {u8("value"), u8("true")}},
+                            QVariantMap{{u8("id"), u8("reasoning")}, {u8("value"), u8("high")}}}));
     // MAX mode never asks for the fast variant; no fast switch, no fast.
     EXPECT_FALSE(resolve(true, E::high, true, true, "fm").fast);
     EXPECT_FALSE(resolve(true, E::high, false, true, "m").fast);
@@ -149,10 +149,10 @@ TEST_F(CursorModelThinkingTest, ResolvedParameters)
 
 TEST(AiCursorTurnModelParams, SdkParamsAreTrimmedAndSkipBlanks)
 {
-    EXPECT_TRUE((AiCursorTurnModelParams{false, s("thinking"), s("   ")}).toSdkParams().isEmpty());
-    EXPECT_TRUE((AiCursorTurnModelParams{false, s(" "), s("high")}).toSdkParams().isEmpty());
-    EXPECT_TRUE((AiCursorTurnModelParams{false, std::nullopt, s("high")}).toSdkParams().isEmpty());
-    EXPECT_FALSE((AiCursorTurnModelParams{false, std::nullopt, s("high")}).isEmpty());
-    EXPECT_EQ((AiCursorTurnModelParams{false, s(" thinking "), s(" high ")}).toSdkParams(),
-              QVariantList({QVariantMap{{s("id"), s("thinking")}, {s("value"), s("high")}}}));
+    EXPECT_TRUE((AiCursorTurnModelParams{false, u8("thinking"), u8("   ")}).toSdkParams().isEmpty());
+    EXPECT_TRUE((AiCursorTurnModelParams{false, u8(" "), u8("high")}).toSdkParams().isEmpty());
+    EXPECT_TRUE((AiCursorTurnModelParams{false, std::nullopt, u8("high")}).toSdkParams().isEmpty());
+    EXPECT_FALSE((AiCursorTurnModelParams{false, std::nullopt, u8("high")}).isEmpty());
+    EXPECT_EQ((AiCursorTurnModelParams{false, u8(" thinking "), u8(" high ")}).toSdkParams(),
+              QVariantList({QVariantMap{{u8("id"), u8("thinking")}, {u8("value"), u8("high")}}}));
 }

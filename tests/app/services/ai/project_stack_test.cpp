@@ -25,7 +25,7 @@ void writeFile(const QString& path, const QByteArray& bytes)
     file.write(bytes);
 }
 
-QString readFile(const QString& path)
+QString readStackFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
@@ -127,7 +127,7 @@ TEST(ProjectReadme, WrittenOnlyWhereMissingOrStock)
             writeFile(readme, row.existing);
         EXPECT_EQ(AiProjectReadmeHelper::ensureOnDisk("shop", "Shop", dir.path(), "flutter_app"), row.replaced)
             << (row.existing ? row.existing : "(none)");
-        EXPECT_EQ(readFile(readme), row.replaced ? AiProjectReadmeHelper::scaffoldContent("Shop", "flutter_app", QString("shop"))
+        EXPECT_EQ(readStackFile(readme), row.replaced ? AiProjectReadmeHelper::scaffoldContent("Shop", "flutter_app", QString("shop"))
                                                  : QString(row.existing));
     }
 
@@ -135,7 +135,7 @@ TEST(ProjectReadme, WrittenOnlyWhereMissingOrStock)
     // root that is a file fails loudly and stays as it was.
     const QString nested = dir.filePath("new/project");
     EXPECT_TRUE(AiProjectReadmeHelper::ensureOnDisk("", "Site", QString(nested).replace('/', '\\'), "web_basic"));
-    EXPECT_TRUE(readFile(nested + "/README.md").startsWith("# Site\n\nA marketing website"));
+    EXPECT_TRUE(readStackFile(nested + "/README.md").startsWith("# Site\n\nA marketing website"));
     const QString odd = dir.filePath("odd");
     QDir().mkpath(odd + "/README.md");
     EXPECT_FALSE(AiProjectReadmeHelper::ensureOnDisk("", "Site", odd, "web_basic"));
@@ -143,7 +143,7 @@ TEST(ProjectReadme, WrittenOnlyWhereMissingOrStock)
     const QString plain = dir.filePath("plain");
     writeFile(plain, "not a folder");
     EXPECT_THROW(AiProjectReadmeHelper::ensureOnDisk("", "Site", plain, "web_basic"), FileSystemException);
-    EXPECT_EQ(readFile(plain), "not a folder");
+    EXPECT_EQ(readStackFile(plain), "not a folder");
 }
 
 TEST(Verification, CommandByTypeAndProjectRoot)

@@ -9,7 +9,7 @@ namespace {
 
 using Seal = AiStreamActivitySealHelper;
 
-AiFileDiffActivity card(const QString& path, int additions, int deletions, bool newFile = false,
+AiFileDiffActivity sealCard(const QString& path, int additions, int deletions, bool newFile = false,
                         std::optional<QString> oldContent = std::nullopt, bool streaming = false)
 {
     AiFileDiffActivity c;
@@ -56,14 +56,14 @@ TEST(AiStreamActivitySealTest, SealedFileCardReplaceRules)
         bool replace;
     };
     const Row rows[] = {
-        {"live new file never replaces an edit card", card("a", 5, 0, true), card("a", 0, 0), false},
-        {"sealed baseline beats a live card without one", card("a", 3, 1), card("a", 0, 0, false, "old"), false},
-        {"live new file keeps sealed deletions", card("a", 3, 0, true), card("a", 1, 2, true), false},
-        {"sealed new file gives way to an edit", card("a", 1, 1), card("a", 4, 0, true), true},
-        {"live baseline replaces a sealed card without one", card("a", 1, 0, false, "x"), card("a", 1, 0), true},
-        {"live deletions with a baseline", card("a", 1, 2, false, "x"), card("a", 3, 0, false, "x"), true},
-        {"live changes over an empty sealed card", card("a", 1, 0), card("a", 0, 0), true},
-        {"otherwise the sealed card stays", card("a", 9, 9), card("a", 1, 1), false},
+        {"live new file never replaces an edit card", sealCard("a", 5, 0, true), sealCard("a", 0, 0), false},
+        {"sealed baseline beats a live card without one", sealCard("a", 3, 1), sealCard("a", 0, 0, false, "old"), false},
+        {"live new file keeps sealed deletions", sealCard("a", 3, 0, true), sealCard("a", 1, 2, true), false},
+        {"sealed new file gives way to an edit", sealCard("a", 1, 1), sealCard("a", 4, 0, true), true},
+        {"live baseline replaces a sealed card without one", sealCard("a", 1, 0, false, "x"), sealCard("a", 1, 0), true},
+        {"live deletions with a baseline", sealCard("a", 1, 2, false, "x"), sealCard("a", 3, 0, false, "x"), true},
+        {"live changes over an empty sealed card", sealCard("a", 1, 0), sealCard("a", 0, 0), true},
+        {"otherwise the sealed card stays", sealCard("a", 9, 9), sealCard("a", 1, 1), false},
     };
     for (const Row& row : rows)
         EXPECT_EQ(Seal::shouldReplaceSealedFileDiff(row.live, row.sealed), row.replace) << row.name;
@@ -71,12 +71,12 @@ TEST(AiStreamActivitySealTest, SealedFileCardReplaceRules)
 
 TEST(AiStreamActivitySealTest, MergeActivitiesKeepsSealedWorkAndLiveRows)
 {
-    const AiActivityItem sealedA = sealFileItem(card("lib/a.dart", 2, 0, false, "old"));
+    const AiActivityItem sealedA = sealFileItem(sealCard("lib/a.dart", 2, 0, false, "old"));
     const AiActivityItem sealedRead = sealExploreItem("lib/x.dart");
     const AiActivityItem liveRead = sealExploreItem("lib/x.dart");
     const AiActivityItem liveCmd = sealCommandItem("c1", true, {"building"});
     const AiActivityItem sealedCmd = sealCommandItem("c1", true);
-    const AiActivityItem liveB = sealFileItem(card("lib/b.dart", 1, 0));
+    const AiActivityItem liveB = sealFileItem(sealCard("lib/b.dart", 1, 0));
 
     EXPECT_EQ(Seal::mergeActivities({liveB}, {}), QList<AiActivityItem>{liveB});
     EXPECT_EQ(Seal::mergeActivities({}, {sealedA}), QList<AiActivityItem>{sealedA});
@@ -91,8 +91,8 @@ TEST(AiStreamActivitySealTest, MergeActivitiesKeepsSealedWorkAndLiveRows)
     EXPECT_EQ(merged[3].fileDiff()->path, "lib/a.dart");
 
     // A live streaming card of the same id always wins.
-    const AiActivityItem streaming = sealFileItem(card("lib/a.dart", 2, 0, false, "old", true));
-    const AiActivityItem sealedSame = sealFileItem(card("lib/a.dart", 2, 0, false, "old", false));
+    const AiActivityItem streaming = sealFileItem(sealCard("lib/a.dart", 2, 0, false, "old", true));
+    const AiActivityItem sealedSame = sealFileItem(sealCard("lib/a.dart", 2, 0, false, "old", false));
     ASSERT_EQ(streaming.sealId(), sealedSame.sealId());
     const QList<AiActivityItem> live = Seal::mergeActivities({streaming}, {sealedSame});
     ASSERT_EQ(live.size(), 1);
@@ -102,7 +102,7 @@ TEST(AiStreamActivitySealTest, MergeActivitiesKeepsSealedWorkAndLiveRows)
 TEST(AiStreamActivitySealTest, MergeDisplayOnlyWhileStreaming)
 {
     ParsedAiChatDisplay sealed;
-    sealed.activities = {sealFileItem(card("lib/a.dart", 2, 0, false, "x"))};
+    sealed.activities = {sealFileItem(sealCard("lib/a.dart", 2, 0, false, "x"))};
     sealed.statusSteps = {AiStatusStep{"Edit a", false, true, false}};
     sealed.streamingStatusLabel = "Edit a";
     sealed.hasFileChanges = true;

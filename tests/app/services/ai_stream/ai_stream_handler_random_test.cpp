@@ -61,7 +61,7 @@ QList<CursorStreamEvent> baseStream()
     };
 }
 
-QVariant randomPayload(std::mt19937& rng)
+QVariant randomStreamPayload(std::mt19937& rng)
 {
     switch (rng() % 7) {
     case 0: return {};
@@ -86,8 +86,8 @@ CursorStreamEvent mutate(CursorStreamEvent event, std::mt19937& rng)
         event.text = QString(int(50000 + rng() % 50000), QChar(u'a' + char16_t(rng() % 3))) + "\n```\n";
         break;
     case 2:
-        event.args = randomPayload(rng);
-        event.result = randomPayload(rng);
+        event.args = randomStreamPayload(rng);
+        event.result = randomStreamPayload(rng);
         break;
     case 3:
         event.seq = int(rng() % 40) - 5;

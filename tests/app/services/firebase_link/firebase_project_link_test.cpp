@@ -49,7 +49,7 @@ std::optional<QString> connect(const Connect& c, Steps* steps = nullptr, bool* g
     return std::nullopt;
 }
 
-void writeFile(const QString& path, const QByteArray& content)
+void writeLinkFile(const QString& path, const QByteArray& content)
 {
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
@@ -220,13 +220,13 @@ TEST_F(FirebaseLink, TheLinkedProjectComesFromTheDocumentThenTheProjectsOwnFiles
 {
     QTemporaryDir folder;
     const QString root = folder.path();
-    writeFile(root + "/lib/firebase_options.dart", "static const web = FirebaseOptions(projectId: 'from-dart');");
+    writeLinkFile(root + "/lib/firebase_options.dart", "static const web = FirebaseOptions(projectId: 'from-dart');");
     EXPECT_EQ(FirebaseProjectSetupHelper::readLocalFirebaseProjectId(root), std::optional<QString>("from-dart"));
-    writeFile(root + "/android/app/google-services.json", R"({"project_info": {"project_id": " from-android "}})");
+    writeLinkFile(root + "/android/app/google-services.json", R"({"project_info": {"project_id": " from-android "}})");
     EXPECT_EQ(FirebaseProjectSetupHelper::readLocalFirebaseProjectId(root), std::optional<QString>("from-android"));
-    writeFile(root + "/.firebaserc", "{ not json");
+    writeLinkFile(root + "/.firebaserc", "{ not json");
     EXPECT_EQ(FirebaseProjectSetupHelper::readLocalFirebaseProjectId(root), std::optional<QString>("from-android"));
-    writeFile(root + "/.firebaserc", R"({"projects": {"default": "from-rc"}})");
+    writeLinkFile(root + "/.firebaserc", R"({"projects": {"default": "from-rc"}})");
     EXPECT_EQ(FirebaseProjectSetupHelper::readLocalFirebaseProjectId(root), std::optional<QString>("from-rc"));
     EXPECT_EQ(FirebaseProjectSetupHelper::readLocalFirebaseProjectId(root + "/missing"), std::nullopt);
 

@@ -25,7 +25,7 @@ using namespace firebase_link_test;
 
 namespace {
 
-QByteArray readAll(const QString& path)
+QByteArray readBindingFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -69,13 +69,13 @@ TEST(IntegrationBindings, TheFileKeepsItsOrderReplacesInPlaceAndWritesOnlyWhatIs
     EXPECT_EQ(cache.bindings[1].second.resourceId, "shop-live");
     EXPECT_EQ(cache.bindings[1].second.resourceName, std::nullopt);
     EXPECT_TRUE(cache.updatedAt);
-    const nlohmann::ordered_json written = nlohmann::ordered_json::parse(readAll(file).toStdString());
+    const nlohmann::ordered_json written = nlohmann::ordered_json::parse(readBindingFile(file).toStdString());
     QStringList keys;
     for (auto it = written["bindings"]["google"].begin(); it != written["bindings"]["google"].end(); ++it)
         keys << QString::fromStdString(it.key());
     EXPECT_EQ(keys, (QStringList{"providerId", "resourceId", "updatedAt"}));
-    EXPECT_TRUE(readAll(file).endsWith("}\n"));
-    EXPECT_FALSE(readAll(file).contains("\n  ")); // no indentation
+    EXPECT_TRUE(readBindingFile(file).endsWith("}\n"));
+    EXPECT_FALSE(readBindingFile(file).contains("\n  ")); // no indentation
 
     // A list file is replaced by a proper object on the next write.
     writeAll(file, "[]");
