@@ -2,6 +2,8 @@
 
 #include "infra/theme_helper/sales_theme_roles.h"
 #include "infra/theme_helper/theme_helper.h"
+#include "widgets/common/hairline_divider.h"
+#include "widgets/common/themed_label.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/common/ui_utils/theme/orvane_application_theme.h"
 
@@ -10,20 +12,6 @@
 #include <QPushButton>
 
 namespace SalesUi {
-
-QLabel* label(const QString& text, double pixelSize, int weight, PaletteColor color, QWidget* parent)
-{
-    auto* shown = new QLabel(text, parent);
-    QFont font = shown->font();
-    font.setPixelSize(std::max(1, int(std::lround(pixelSize))));
-    font.setWeight(QFont::Weight(weight));
-    shown->setFont(font);
-    shown->setTextFormat(Qt::PlainText);
-    QPalette palette = shown->palette();
-    palette.setColor(QPalette::WindowText, color.toQColor());
-    shown->setPalette(palette);
-    return shown;
-}
 
 QPushButton* filledButton(const QString& text, QWidget* parent, std::optional<PaletteColor> background)
 {
@@ -51,17 +39,6 @@ QPushButton* outlinedButton(const QString& text, const QString& icon, QWidget* p
     OrvaneApplicationTheme::setButtonStyle(button, ThemeHelper::orvaneOutlinedButtonStyle());
     button->setCursor(Qt::PointingHandCursor);
     return button;
-}
-
-QWidget* divider(QWidget* parent)
-{
-    auto* line = new QWidget(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, ThemeHelper::outline.toQColor());
-    line->setPalette(palette);
-    return line;
 }
 
 } // namespace SalesUi
@@ -183,8 +160,8 @@ QWidget* pageHeader(const QString& title, const QString& line, QWidget* parent, 
         row->addWidget(new SalesIconTile(icon, SalesThemeRole::accent, 44, header), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(label(title, TypeScale::headline, QFont::Bold, ThemeHelper::text, header));
-    QLabel* sub = label(line, TypeScale::body, QFont::Normal, ThemeHelper::textMuted, header);
+    texts->addWidget(kitLabel(title, TypeScale::headline, QFont::Bold, ThemeHelper::text, header, SalesUi::labelLook));
+    QLabel* sub = kitLabel(line, TypeScale::body, QFont::Normal, ThemeHelper::textMuted, header, SalesUi::labelLook);
     sub->setWordWrap(true);
     texts->addWidget(sub);
     row->addLayout(texts, 1);

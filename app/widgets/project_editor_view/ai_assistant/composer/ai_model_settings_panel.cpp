@@ -2,8 +2,10 @@
 
 #include "infra/theme_helper/orvane_palette.h"
 #include "infra/theme_helper/theme_helper.h"
+#include "widgets/common/hairline_divider.h"
 #include "widgets/common/option_chip/orvane_boolean_chip_row.h"
 #include "widgets/common/option_chip/orvane_option_chip.h"
+#include "widgets/common/themed_label.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_toolbar_pieces.h"
 
@@ -18,27 +20,7 @@
 
 namespace {
 
-QLabel* label(const QString& text, double size, int weight, PaletteColor color, QWidget* parent)
-{
-    auto* made = new QLabel(text, parent);
-    QFont font(ThemeHelper::fontFamily);
-    font.setPixelSize(int(size));
-    font.setWeight(QFont::Weight(weight));
-    made->setFont(font);
-    made->setTextFormat(Qt::PlainText);
-    QPalette palette = made->palette();
-    palette.setColor(QPalette::WindowText, color.toQColor());
-    made->setPalette(palette);
-    return made;
-}
-
-QLabel* iconLabel(const QString& icon, PaletteColor color, QWidget* parent)
-{
-    auto* made = new QLabel(parent);
-    made->setPixmap(MaterialIcons::icon(icon, 18, color.toQColor()).pixmap(18, 18));
-    made->setFixedSize(18, 18);
-    return made;
-}
+constexpr LabelLook modelSettingsLabelLook{.font = LabelLook::Font::themeFamily};
 
 // A rounded frame of a fill and an outline.
 class Frame : public QWidget {
@@ -69,7 +51,7 @@ QWidget* costBadge(const QString& text, QWidget* parent)
     auto* pill = new Frame(OrvanePalette::primary.at(0.15), OrvanePalette::transparent, 999, parent);
     auto* row = new QHBoxLayout(pill);
     row->setContentsMargins(8, 2, 8, 2);
-    row->addWidget(label(text, 11, 700, OrvanePalette::primary, pill));
+    row->addWidget(kitLabel(text, 11, 700, OrvanePalette::primary, pill, modelSettingsLabelLook));
     pill->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return pill;
 }
@@ -83,11 +65,11 @@ QWidget* sectionCard(const QString& icon, const QString& title, const QString& s
     column->setSpacing(0);
     auto* head = new QHBoxLayout;
     head->setSpacing(8);
-    head->addWidget(iconLabel(icon, OrvanePalette::textSecondary, card), 0, Qt::AlignTop);
+    head->addWidget(MaterialIcons::label(icon, 18, OrvanePalette::textSecondary, card), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(label(title, 13, 600, OrvanePalette::text, card));
-    auto* sub = label(subtitle, 11, 400, OrvanePalette::textMuted, card);
+    texts->addWidget(kitLabel(title, 13, 600, OrvanePalette::text, card, modelSettingsLabelLook));
+    auto* sub = kitLabel(subtitle, 11, 400, OrvanePalette::textMuted, card, modelSettingsLabelLook);
     sub->setWordWrap(true);
     texts->addWidget(sub);
     head->addLayout(texts, 1);
@@ -171,7 +153,7 @@ AiModelSettingsPanel::AiModelSettingsPanel(const AiModelSettingsValues& values,
     headerColumn->setContentsMargins(14, 12, 10, 12);
     headerColumn->setSpacing(8);
     auto* titleRow = new QHBoxLayout;
-    titleRow->addWidget(label(title, 14, 600, OrvanePalette::text, header), 1);
+    titleRow->addWidget(kitLabel(title, 14, 600, OrvanePalette::text, header, modelSettingsLabelLook), 1);
     auto* close = new QToolButton(header);
     close->setIcon(MaterialIcons::icon(QStringLiteral("close"), 16, OrvanePalette::textMuted.toQColor()));
     close->setToolTip(QStringLiteral("Close"));
@@ -184,7 +166,7 @@ AiModelSettingsPanel::AiModelSettingsPanel(const AiModelSettingsValues& values,
     m_summary = new QWidget(header);
     headerColumn->addWidget(m_summary);
     column->addWidget(header);
-    column->addWidget(aiComposerDivider(this));
+    column->addWidget(hairlineDivider(this));
 
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -260,8 +242,8 @@ void AiModelSettingsPanel::rebuild()
     auto* frameRow = new QHBoxLayout(frame);
     frameRow->setContentsMargins(10, 6, 8, 6);
     frameRow->setSpacing(8);
-    frameRow->addWidget(iconLabel(QStringLiteral("memory"), OrvanePalette::textSecondary, frame));
-    auto* name = label(m_values.modelLabel, 13, 500, OrvanePalette::text, frame);
+    frameRow->addWidget(MaterialIcons::label(QStringLiteral("memory"), 18, OrvanePalette::textSecondary, frame));
+    auto* name = kitLabel(m_values.modelLabel, 13, 500, OrvanePalette::text, frame, modelSettingsLabelLook);
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     frameRow->addWidget(name, 1);
     frameRow->addWidget(costBadge(m_values.costBadge, frame));
@@ -293,8 +275,8 @@ void AiModelSettingsPanel::rebuild()
         auto* row = new QHBoxLayout(banner);
         row->setContentsMargins(10, 8, 10, 8);
         row->setSpacing(8);
-        row->addWidget(iconLabel(QStringLiteral("psychology"), OrvanePalette::secondary, banner));
-        auto* text = label(alwaysOnText, 12, 400, OrvanePalette::text, banner);
+        row->addWidget(MaterialIcons::label(QStringLiteral("psychology"), 18, OrvanePalette::secondary, banner));
+        auto* text = kitLabel(alwaysOnText, 12, 400, OrvanePalette::text, banner, modelSettingsLabelLook);
         text->setWordWrap(true);
         row->addWidget(text, 1);
         m_sections->addWidget(banner);
