@@ -8,6 +8,7 @@
 #include "widgets/common/hairline_divider.h"
 #include "widgets/common/option_chip/orvane_option_chip.h"
 #include "widgets/common/option_chip/orvane_option_chip_row.h"
+#include "widgets/common/rounded_card.h"
 #include "widgets/common/themed_label.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/common/ui_utils/theme/orvane_application_theme.h"
@@ -65,22 +66,6 @@ protected:
 private:
     QString m_icon;
     PaletteColor m_accent;
-};
-
-// A card: the panel fill with a hairline border.
-class Card : public QWidget {
-public:
-    explicit Card(QWidget* parent = nullptr) : QWidget(parent) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(BillingThemeRole::cardBorder.toQColor(), 1));
-        painter.setBrush(BillingThemeRole::cardFill.toQColor());
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cardRadius, cardRadius);
-    }
 };
 
 QWidget* sectionHeader(const QString& title, const QString& subtitle, QWidget* parent)
@@ -215,7 +200,7 @@ AccountingOverviewPanelWidget::AccountingOverviewPanelWidget(const AccountingFig
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* card = new Card(this);
+    auto* card = new RoundedCard(BillingThemeRole::cardFill, BillingThemeRole::cardBorder, cardRadius, this);
     outer->addWidget(card);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(cardPadding, cardPadding, cardPadding, cardPadding);
@@ -322,7 +307,7 @@ AccountingTypeChartsPanelWidget::AccountingTypeChartsPanelWidget(const QList<Acc
 
     for (const AccountingTypeSeries& one : series) {
         const PaletteColor accent = BillingTypeColors::accentForFilter(one.filter);
-        auto* card = new Card(grid);
+        auto* card = new RoundedCard(BillingThemeRole::cardFill, BillingThemeRole::cardBorder, cardRadius, grid);
         auto* cardColumn = new QVBoxLayout(card);
         cardColumn->setContentsMargins(14, 14, 14, 14);
         cardColumn->setSpacing(10);
@@ -423,7 +408,7 @@ AccountingRevenueTableWidget::AccountingRevenueTableWidget(const QList<Accountin
     column->setSpacing(12);
     column->addWidget(sectionHeader(QStringLiteral("Revenue summary"),
                                     QStringLiteral("USD sales by type (excludes AI token usage)"), this));
-    auto* card = new Card(this);
+    auto* card = new RoundedCard(BillingThemeRole::cardFill, BillingThemeRole::cardBorder, cardRadius, this);
     column->addWidget(card);
     auto* table = new QGridLayout(card);
     table->setContentsMargins(cardPadding, 12, cardPadding, 12);
@@ -511,7 +496,7 @@ AccountingMonthlyHistoryPanelWidget::AccountingMonthlyHistoryPanelWidget(const Q
     }
     column->addWidget(sectionHeader(QStringLiteral("Monthly history"),
                                     QStringLiteral("Ledger-style breakdown by calendar month"), this));
-    auto* card = new Card(this);
+    auto* card = new RoundedCard(BillingThemeRole::cardFill, BillingThemeRole::cardBorder, cardRadius, this);
     column->addWidget(card);
     auto* list = new QVBoxLayout(card);
     list->setContentsMargins(cardPadding, 8, cardPadding, 8);

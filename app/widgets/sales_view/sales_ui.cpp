@@ -44,24 +44,8 @@ QPushButton* outlinedButton(const QString& text, const QString& icon, QWidget* p
 } // namespace SalesUi
 
 SalesCard::SalesCard(QWidget* parent, double radius)
-    : QWidget(parent), m_radius(radius), m_fill(SalesThemeRole::cardFill), m_border(SalesThemeRole::cardBorder)
+    : RoundedCard(SalesThemeRole::cardFill, SalesThemeRole::cardBorder, radius, parent)
 {
-}
-
-void SalesCard::setColors(PaletteColor fill, PaletteColor border)
-{
-    m_fill = fill;
-    m_border = border;
-    update();
-}
-
-void SalesCard::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(m_border.toQColor(), 1));
-    painter.setBrush(m_fill.toQColor());
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
 }
 
 SalesIconTile::SalesIconTile(QString icon, PaletteColor accent, int side, QWidget* parent)

@@ -4,6 +4,7 @@
 // and text buttons in the kit's styles.
 
 #include "infra/theme_helper/palette_color.h"
+#include "widgets/common/rounded_card.h"
 #include "widgets/common/themed_label.h"
 
 #include <QString>
@@ -26,20 +27,11 @@ QPushButton* outlinedButton(const QString& text, const QString& icon, QWidget* p
 
 } // namespace SalesUi
 
-// A rounded card with a 1-px border; children are laid out by the caller.
-class SalesCard : public QWidget {
+// The sales screens' rounded card: the kit's card in the sales card colours.
+class SalesCard : public RoundedCard {
     Q_OBJECT
 public:
     explicit SalesCard(QWidget* parent = nullptr, double radius = 10);
-    void setColors(PaletteColor fill, PaletteColor border);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    double m_radius;
-    PaletteColor m_fill;
-    PaletteColor m_border;
 };
 
 // A Material icon on a tinted rounded square.

@@ -4,6 +4,7 @@
 #include "infra/theme_helper/orvane_palette.h"
 #include "infra/theme_helper/type_scale.h"
 #include "services/project/project_workspace_helper.h"
+#include "widgets/common/rounded_card.h"
 #include "widgets/common/themed_label.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/preview/preview_message_view.h"
@@ -46,26 +47,10 @@ ReadOutcome readBounded(const QString& absolutePath, QString& text)
 
 constexpr LabelLook docsLabelLook{.font = LabelLook::Font::application};
 
-// A framed box with rounded corners.
-class DocsFrame final : public QWidget {
-public:
-    explicit DocsFrame(QWidget* parent) : QWidget(parent) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(OrvanePalette::outline.toQColor(), 1));
-        painter.setBrush(OrvanePalette::panel.at(0.35).toQColor());
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), boxRadius, boxRadius);
-    }
-};
-
 // The prose as plain lines: headings bold and bright, other lines as written.
 QWidget* proseBlock(const QString& prose, QWidget* parent)
 {
-    auto* box = new DocsFrame(parent);
+    auto* box = new RoundedCard(OrvanePalette::panel.at(0.35), OrvanePalette::outline, boxRadius, parent);
     box->setObjectName(QStringLiteral("docsProse"));
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(14, 14, 14, 14);
@@ -86,7 +71,7 @@ QWidget* proseBlock(const QString& prose, QWidget* parent)
 
 QWidget* reportCard(const AiReport& report, QWidget* parent)
 {
-    auto* box = new DocsFrame(parent);
+    auto* box = new RoundedCard(OrvanePalette::panel.at(0.35), OrvanePalette::outline, boxRadius, parent);
     box->setObjectName(QStringLiteral("docsReport"));
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(14, 12, 14, 14);

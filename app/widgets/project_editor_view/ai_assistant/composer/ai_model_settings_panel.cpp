@@ -5,6 +5,7 @@
 #include "widgets/common/hairline_divider.h"
 #include "widgets/common/option_chip/orvane_boolean_chip_row.h"
 #include "widgets/common/option_chip/orvane_option_chip.h"
+#include "widgets/common/rounded_card.h"
 #include "widgets/common/themed_label.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_toolbar_pieces.h"
@@ -22,33 +23,9 @@ namespace {
 
 constexpr LabelLook modelSettingsLabelLook{.font = LabelLook::Font::themeFamily};
 
-// A rounded frame of a fill and an outline.
-class Frame : public QWidget {
-public:
-    Frame(PaletteColor fill, PaletteColor border, double radius, QWidget* parent)
-        : QWidget(parent), m_fill(fill), m_border(border), m_radius(radius)
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(m_border.toQColor(), 1.0));
-        painter.setBrush(m_fill.toQColor());
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
-    }
-
-private:
-    PaletteColor m_fill;
-    PaletteColor m_border;
-    double m_radius;
-};
-
 QWidget* costBadge(const QString& text, QWidget* parent)
 {
-    auto* pill = new Frame(OrvanePalette::primary.at(0.15), OrvanePalette::transparent, 999, parent);
+    auto* pill = new RoundedCard(OrvanePalette::primary.at(0.15), OrvanePalette::transparent, 999, parent);
     auto* row = new QHBoxLayout(pill);
     row->setContentsMargins(8, 2, 8, 2);
     row->addWidget(kitLabel(text, 11, 700, OrvanePalette::primary, pill, modelSettingsLabelLook));
@@ -59,7 +36,7 @@ QWidget* costBadge(const QString& text, QWidget* parent)
 QWidget* sectionCard(const QString& icon, const QString& title, const QString& subtitle, QWidget* control,
                      QWidget* parent)
 {
-    auto* card = new Frame(OrvanePalette::surface.at(0.5), OrvanePalette::outline, 10, parent);
+    auto* card = new RoundedCard(OrvanePalette::surface.at(0.5), OrvanePalette::outline, 10, parent);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(12, 10, 12, 12);
     column->setSpacing(0);
@@ -238,7 +215,7 @@ void AiModelSettingsPanel::rebuild()
         child->deleteLater();
     auto* summary = new QHBoxLayout(m_summary);
     summary->setContentsMargins(0, 0, 0, 0);
-    auto* frame = new Frame(OrvanePalette::surface.at(0.5), OrvanePalette::outline, 8, m_summary);
+    auto* frame = new RoundedCard(OrvanePalette::surface.at(0.5), OrvanePalette::outline, 8, m_summary);
     auto* frameRow = new QHBoxLayout(frame);
     frameRow->setContentsMargins(10, 6, 8, 6);
     frameRow->setSpacing(8);
@@ -270,7 +247,7 @@ void AiModelSettingsPanel::rebuild()
                                           m_sectionsHost));
         m_titles.append(QStringLiteral("Thinking"));
     } else if (caps.thinkingAlwaysOn && caps.showEffort()) {
-        auto* banner = new Frame(OrvanePalette::secondary.at(0.10), OrvanePalette::secondary.at(0.35), 8,
+        auto* banner = new RoundedCard(OrvanePalette::secondary.at(0.10), OrvanePalette::secondary.at(0.35), 8,
                                  m_sectionsHost);
         auto* row = new QHBoxLayout(banner);
         row->setContentsMargins(10, 8, 10, 8);
