@@ -153,7 +153,8 @@ QWidget* ledgerRow(const TokenTransactionRecord& row, QWidget* parent)
     layout->addWidget(icon);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(kitLabel(filter.label, TypeScale::body, QFont::DemiBold, ThemeHelper::text, frame, subviewLineLook));
+    texts->addWidget(kitLabel(filter.label, TypeScale::body, QFont::DemiBold, ThemeHelper::text, frame,
+                              subviewLineLook));
     QString detail = QLocale(QLocale::English).toString(row.createdAt, QStringLiteral("MMM d, yyyy \u00b7 h:mm AP"));
     if (row.note && !row.note->trimmed().isEmpty())
         detail += QStringLiteral(" \u00b7 ") + row.note->trimmed();
@@ -327,7 +328,8 @@ QWidget* BillingView::buildBody(QString& state)
     QVBoxLayout* column = nullptr;
     QScrollArea* scroll = scrollingPage(this, column);
     QWidget* content = column->parentWidget();
-    column->addWidget(kitLabel(QStringLiteral("Billings"), TypeScale::headline, QFont::Bold, ThemeHelper::text, content, subviewLineLook));
+    column->addWidget(kitLabel(QStringLiteral("Billings"), TypeScale::headline, QFont::Bold, ThemeHelper::text,
+                               content, subviewLineLook));
 
     QFrame* balance = card(content);
     auto* balanceColumn = new QVBoxLayout(balance);
@@ -339,12 +341,14 @@ QWidget* BillingView::buildBody(QString& state)
                           BillingThemeRole::tokenAccent, balance, subviewLineLook);
     figure->setObjectName(QStringLiteral("billingBalance"));
     balanceColumn->addWidget(figure);
-    QLabel* unavailable = kitLabel(purchasesUnavailableText(), TypeScale::small, QFont::Normal, ThemeHelper::textMuted, balance, subviewLineLook);
+    QLabel* unavailable = kitLabel(purchasesUnavailableText(), TypeScale::small, QFont::Normal,
+                                   ThemeHelper::textMuted, balance, subviewLineLook);
     unavailable->setObjectName(QStringLiteral("billingPurchasesUnavailable"));
     balanceColumn->addWidget(unavailable);
     column->addWidget(balance);
 
-    column->addWidget(kitLabel(QStringLiteral("History"), TypeScale::lead, QFont::DemiBold, ThemeHelper::text, content, subviewLineLook));
+    column->addWidget(kitLabel(QStringLiteral("History"), TypeScale::lead, QFont::DemiBold, ThemeHelper::text,
+                               content, subviewLineLook));
     if (QWidget* notRows = stateBody(controller().ledgerLoad(), controller().ledger().isEmpty(),
                                      {QStringLiteral("error_outline"), QStringLiteral("Your history could not be loaded"),
                                       QStringLiteral("Check your connection and open Billings again.")},
@@ -379,8 +383,10 @@ QWidget* BillingSubscriptionsView::buildBody(QString& state)
     QVBoxLayout* column = nullptr;
     QScrollArea* scroll = scrollingPage(this, column);
     QWidget* content = column->parentWidget();
-    column->addWidget(kitLabel(QStringLiteral("Subscriptions"), TypeScale::headline, QFont::Bold, ThemeHelper::text, content, subviewLineLook));
-    column->addWidget(kitLabel(purchasesUnavailableText(), TypeScale::small, QFont::Normal, ThemeHelper::textMuted, content, subviewLineLook));
+    column->addWidget(kitLabel(QStringLiteral("Subscriptions"), TypeScale::headline, QFont::Bold, ThemeHelper::text,
+                               content, subviewLineLook));
+    column->addWidget(kitLabel(purchasesUnavailableText(), TypeScale::small, QFont::Normal, ThemeHelper::textMuted,
+                               content, subviewLineLook));
     if (QWidget* notRows = stateBody(controller().subscriptionsLoad(), controller().subscriptions().isEmpty(),
                                      {QStringLiteral("error_outline"), QStringLiteral("Your subscriptions could not be loaded"),
                                       QStringLiteral("Check your connection and open them again.")},

@@ -53,7 +53,8 @@ QWidget* entryCard(const ChangelogEntryModel& entry, QWidget* parent)
         facts << QStringLiteral("v") + entry.version->trimmed();
     if (entry.publishedAt)
         facts << QLocale(QLocale::English).toString(entry.publishedAt->toLocalTime().date(), QStringLiteral("MMM d, yyyy"));
-    column->addWidget(kitLabel(facts.join(QStringLiteral(" \u00b7 ")), TypeScale::small, QFont::Medium, ThemeHelper::textMuted, frame, subviewLineLook));
+    column->addWidget(kitLabel(facts.join(QStringLiteral(" \u00b7 ")), TypeScale::small, QFont::Medium,
+                               ThemeHelper::textMuted, frame, subviewLineLook));
     column->addWidget(kitLabel(entry.title.isEmpty() ? QStringLiteral("Untitled") : entry.title, TypeScale::body,
                            QFont::DemiBold, ThemeHelper::text, frame, subviewLineLook));
     if (!entry.body.trimmed().isEmpty()) {
@@ -184,7 +185,8 @@ void FeedbackView::rebuild()
     const ControllerRoadmap& controller = *m_controller;
     if (!controller.changelogLoaded()) {
         m_listState = QStringLiteral("loading");
-        column->addWidget(kitLabel(QStringLiteral("Loading\u2026"), TypeScale::body, QFont::Normal, ThemeHelper::textMuted, page, subviewLineLook));
+        column->addWidget(kitLabel(QStringLiteral("Loading\u2026"), TypeScale::body, QFont::Normal,
+                                   ThemeHelper::textMuted, page, subviewLineLook));
     } else if (controller.filteredChangelog().isEmpty()) {
         m_listState = QStringLiteral("empty");
         column->addWidget(kitLabel(controller.searchQuery().trimmed().isEmpty() ? QStringLiteral("No releases yet.")

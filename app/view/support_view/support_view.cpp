@@ -32,8 +32,10 @@ QWidget* ticketRow(const SupportTicketModel& ticket, bool staff, QWidget* parent
     row->setSpacing(10);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(kitLabel(ticket.subject, TypeScale::body, QFont::DemiBold, ThemeHelper::text, frame, subviewLineLook));
-    texts->addWidget(kitLabel(ticket.status, TypeScale::small, QFont::Normal, ThemeHelper::textMuted, frame, subviewLineLook));
+    texts->addWidget(kitLabel(ticket.subject, TypeScale::body, QFont::DemiBold, ThemeHelper::text, frame,
+                              subviewLineLook));
+    texts->addWidget(kitLabel(ticket.status, TypeScale::small, QFont::Normal, ThemeHelper::textMuted, frame,
+                              subviewLineLook));
     row->addLayout(texts, 1);
     if ((staff ? ticket.unreadCount : ticket.ownerUnreadCount) > 0)
         row->addWidget(new SupportUnreadBadgeDot(8, std::nullopt, frame));
@@ -138,10 +140,12 @@ void SupportView::rebuild()
     // Nobody signed in has no tickets to wait for.
     if (!controller.ticketsLoaded() && !m_uid.isEmpty()) {
         m_listState = QStringLiteral("loading");
-        column->addWidget(kitLabel(QStringLiteral("Loading\u2026"), TypeScale::body, QFont::Normal, ThemeHelper::textMuted, list, subviewLineLook));
+        column->addWidget(kitLabel(QStringLiteral("Loading\u2026"), TypeScale::body, QFont::Normal,
+                                   ThemeHelper::textMuted, list, subviewLineLook));
     } else if (tickets.isEmpty()) {
         m_listState = QStringLiteral("empty");
-        column->addWidget(kitLabel(QStringLiteral("No tickets yet."), TypeScale::body, QFont::Normal, ThemeHelper::textMuted, list, subviewLineLook));
+        column->addWidget(kitLabel(QStringLiteral("No tickets yet."), TypeScale::body, QFont::Normal,
+                                   ThemeHelper::textMuted, list, subviewLineLook));
     } else {
         m_listState = QStringLiteral("content");
         for (const SupportTicketModel& ticket : tickets)
