@@ -102,6 +102,22 @@ private:
 
 } // namespace
 
+QHBoxLayout* aiHeaderPanelTitleRow(const QString& title, std::function<void()> onClose, QWidget* parent)
+{
+    auto* row = new QHBoxLayout;
+    row->addWidget(kitLabel(title, 14, 600, OrvanePalette::text, parent, codebaseIndexLabelLook), 1);
+    auto* close = new QToolButton(parent);
+    close->setIcon(MaterialIcons::icon(QStringLiteral("close"), 16, OrvanePalette::textMuted.toQColor()));
+    close->setToolTip(QStringLiteral("Close"));
+    close->setAutoRaise(true);
+    QObject::connect(close, &QToolButton::clicked, close, [onClose = std::move(onClose)] {
+        if (onClose)
+            onClose();
+    });
+    row->addWidget(close);
+    return row;
+}
+
 PaletteColor AiCodebaseIndexTexts::stateColor(CodebaseIndexPhase phase, int percent)
 {
     if (percent >= 100)
@@ -268,19 +284,12 @@ void AiCodebaseIndexPanel::rebuild()
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(8);
 
-    auto* titleRow = new QHBoxLayout;
-    titleRow->addWidget(kitLabel(QStringLiteral("Codebase Indexing"), 14, 600, OrvanePalette::text, m_content,
-                                 codebaseIndexLabelLook), 1);
-    auto* close = new QToolButton(m_content);
-    close->setIcon(MaterialIcons::icon(QStringLiteral("close"), 16, OrvanePalette::textMuted.toQColor()));
-    close->setToolTip(QStringLiteral("Close"));
-    close->setAutoRaise(true);
-    connect(close, &QToolButton::clicked, this, [this] {
-        if (m_onClose)
-            m_onClose();
-    });
-    titleRow->addWidget(close);
-    column->addLayout(titleRow);
+    column->addLayout(aiHeaderPanelTitleRow(QStringLiteral("Codebase Indexing"),
+                                            [this] {
+                                                if (m_onClose)
+                                                    m_onClose();
+                                            },
+                                            m_content));
     auto* note = kitLabel(QStringLiteral("Orvane syncs paths and symbol metadata locally. Code stays on disk; use Sync "
                                          "to refresh after changes. Add ignores in .gitignore or .orvaneignore."), 11,
                           400, OrvanePalette::textMuted, m_content, codebaseIndexLabelLook);

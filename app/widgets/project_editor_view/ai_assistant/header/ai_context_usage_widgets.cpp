@@ -242,19 +242,7 @@ AiContextUsagePanel::AiContextUsagePanel(const AiContextUsageReport& report, int
     column->setContentsMargins(14, 12, 14, 12);
     column->setSpacing(8);
 
-    auto* titleRow = new QHBoxLayout;
-    titleRow->addWidget(kitLabel(QStringLiteral("Context Usage"), 14, 600, OrvanePalette::text, this,
-                                 contextUsageLabelLook), 1);
-    auto* close = new QToolButton(this);
-    close->setIcon(MaterialIcons::icon(QStringLiteral("close"), 16, OrvanePalette::textMuted.toQColor()));
-    close->setToolTip(QStringLiteral("Close"));
-    close->setAutoRaise(true);
-    connect(close, &QToolButton::clicked, this, [onClose] {
-        if (onClose)
-            onClose();
-    });
-    titleRow->addWidget(close);
-    column->addLayout(titleRow);
+    column->addLayout(aiHeaderPanelTitleRow(QStringLiteral("Context Usage"), onClose, this));
 
     const bool near = report.isNearLimit();
     auto* figures = new QHBoxLayout;
