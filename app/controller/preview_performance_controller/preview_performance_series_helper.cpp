@@ -1,3 +1,4 @@
+// The chart series and statistics of the build performance view, made from the performance session's samples.
 #include "controller/preview_performance_controller/preview_performance_series_helper.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The single gateway to the analytics service.
 #include "infra/analytics/analytics_helper.h"
 
 #include "orvane/platform/firebase/analytics.h"

@@ -1,3 +1,4 @@
+// Makes event names, parameter keys and parameter values acceptable to the analytics service.
 #include "infra/analytics/ga4_analytics_helper.h"
 
 #include "infra/json/json_variant.h"

@@ -1,3 +1,4 @@
+// One operation per product event.
 #include "infra/analytics/product_analytics_helper.h"
 
 #include "infra/analytics/analytics_helper.h"

@@ -1,3 +1,4 @@
+// Turns the platform's application state changes into two ordered lists of callbacks.
 #include "infra/app_lifecycle/app_lifecycle_helper.h"
 
 #include <QGuiApplication>

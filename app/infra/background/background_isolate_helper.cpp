@@ -1,3 +1,4 @@
+// Decides whether a piece of pure work runs on a background worker or inline, so large payloads never stall the UI.
 #include "infra/background/background_isolate_helper.h"
 
 #include "infra/error/error_text.h"

@@ -1,3 +1,4 @@
+// Errors nobody caught: each becomes one report with a numeric code, and the application goes on where it can.
 #include "infra/crash/app_crash_report_helper.h"
 
 #include "infra/app_constant/app_constant.h"

@@ -1,3 +1,4 @@
+// Recognises "the disk is full" in errors of any kind, and gives the text shown to the user for a failed write.
 #include "infra/disk_space/disk_space_exception_helper.h"
 
 #include "infra/file_system/file_system_exception.h"

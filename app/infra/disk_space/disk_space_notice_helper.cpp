@@ -1,3 +1,4 @@
+// Tells the user that the disk is full, at most once per 20 seconds however many writes fail.
 #include "infra/disk_space/disk_space_notice_helper.h"
 
 #include "infra/clock/app_clock.h"

@@ -1,3 +1,4 @@
+// The application's secure key store, reached through the secure storage that the host registers.
 #include "infra/locale/get_secure_storage_helper.h"
 
 #include "orvane/platform/plugin_registry.h"

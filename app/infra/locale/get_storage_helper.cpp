@@ -1,3 +1,4 @@
+// The local key-value store: small values that survive a restart on this computer.
 #include "infra/locale/get_storage_helper.h"
 
 #include "infra/disk_space/disk_space_exception_helper.h"

@@ -1,3 +1,4 @@
+// A primary-button press made while the control key is held is a secondary (context) click.
 #include "infra/macos_control_click/macos_control_click_helper.h"
 
 #include <QInputDevice>

@@ -1,3 +1,4 @@
+// Names the screen a back button returns to.
 #include "infra/navigation/orvane_back_destination_helper.h"
 
 #include <QHash>

@@ -1,3 +1,4 @@
+// The current time in UTC as a web server states it.
 #include "infra/network_time/network_time_helper.h"
 
 #include "infra/clock/app_clock.h"

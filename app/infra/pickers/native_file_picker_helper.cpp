@@ -1,3 +1,4 @@
+// The file choosers of the application.
 #include "infra/pickers/native_file_picker_helper.h"
 
 #include "infra/async_action_guard/async_action_guard.h"

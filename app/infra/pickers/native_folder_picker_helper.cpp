@@ -1,3 +1,4 @@
+// The project-folder chooser, under GlobalActionGuards::folderPicker().
 #include "infra/pickers/native_folder_picker_helper.h"
 
 #include "infra/async_action_guard/async_action_guard.h"

@@ -1,3 +1,4 @@
+// Stops a child process together with every process below it.
 #include "infra/process/process_tree_kill_helper.h"
 
 #include "infra/process/safe_process_helper.h"

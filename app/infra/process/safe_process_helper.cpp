@@ -1,3 +1,4 @@
+// The only way the library starts child processes: through the host's process plugin, or itself without one.
 #include "infra/process/safe_process_helper.h"
 
 #include "infra/clock/app_clock.h"

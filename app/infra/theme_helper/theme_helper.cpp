@@ -1,3 +1,4 @@
+// The application's one look.
 #include "infra/theme_helper/theme_helper.h"
 
 #include "infra/theme_helper/orvane_scrollbar_theme.h"

@@ -1,3 +1,4 @@
+// Cuts a whole-file diff into hunks and applies or reverts one hunk on a text, for a review's single hunks.
 #include "kernels/diff/diff_hunk_surgery_helper.h"
 
 #include <algorithm>

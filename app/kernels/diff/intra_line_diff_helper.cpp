@@ -1,3 +1,4 @@
+// The changed characters inside a removed line and the added line replacing it, for diff views to highlight.
 #include "kernels/diff/intra_line_diff_helper.h"
 
 #include <algorithm>

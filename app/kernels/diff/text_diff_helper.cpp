@@ -1,3 +1,4 @@
+// The line diff of the system.
 #include "kernels/diff/text_diff_helper.h"
 
 #include "kernels/diff/diff_ops.h"

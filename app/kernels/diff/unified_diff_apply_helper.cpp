@@ -1,3 +1,4 @@
+// Rebuilds the text before an edit from the text after it and a unified diff of the edit.
 #include "kernels/diff/unified_diff_apply_helper.h"
 
 #include <QList>

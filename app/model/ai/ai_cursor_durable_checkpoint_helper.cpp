@@ -1,3 +1,4 @@
+// The durable checkpoint of a chat's agent run.
 #include "model/ai/ai_cursor_durable_checkpoint_helper.h"
 
 #include "infra/clock/app_clock.h"

@@ -1,3 +1,4 @@
+// Reading the arguments and results of agent tool calls.
 #include "model/ai/ai_cursor_tool_payload_helper.h"
 
 #include "kernels/js/js_json.h"

@@ -1,3 +1,4 @@
+// The one short form in which a file path is shown in the chat.
 #include "model/ai/ai_path_display_helper.h"
 
 #include "kernels/js/js_regex.h"

@@ -1,3 +1,4 @@
+// The plain transport of callable endpoints.
 #include "remote/services/windows_firebase_callable_helper.h"
 
 #include "remote/services/orvane_callable_exception.h"

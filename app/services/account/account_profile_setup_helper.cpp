@@ -1,3 +1,4 @@
+// The rules of a complete profile and the saving steps of the profile wizard.
 #include "services/account/account_profile_setup_helper.h"
 
 #include "infra/locale/get_storage_helper.h"

@@ -1,3 +1,4 @@
+// Sends the verification and welcome e-mails through the backend's callable endpoints.
 #include "services/account/email_sender_helper.h"
 
 #include "remote/services/services.h"

@@ -1,3 +1,4 @@
+// The Google sign-in plug-in, as the account controller uses it.
 #include "services/account/google_sign_in_helper.h"
 
 #include "orvane/platform/plugin_registry.h"

@@ -1,3 +1,4 @@
+// Checks a typed mobile number against a country and answers its E.164 form, or a message for the user.
 #include "services/account/phone_number_validation_helper.h"
 
 #include "services/account/country_dial_codes.h"

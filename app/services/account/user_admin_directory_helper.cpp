@@ -1,3 +1,4 @@
+// The rules of the staff user directory.
 #include "services/account/user_admin_directory_helper.h"
 
 #include <QRegularExpression>

@@ -1,3 +1,4 @@
+// Turns the merged ledger into what the accounting screen shows.
 #include "services/accounting/accounting_revenue_helper.h"
 
 #include "infra/clock/app_clock.h"

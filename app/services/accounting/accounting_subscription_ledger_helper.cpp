@@ -1,3 +1,4 @@
+// Counts every paid period of a subscription once.
 #include "services/accounting/accounting_subscription_ledger_helper.h"
 
 #include "services/accounting/accounting_money.h"

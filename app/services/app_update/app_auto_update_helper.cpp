@@ -1,3 +1,4 @@
+// The physical self-update on this desktop.
 #include "services/app_update/app_auto_update_helper.h"
 
 #include "infra/clock/app_clock.h"

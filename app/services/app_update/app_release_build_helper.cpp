@@ -1,3 +1,4 @@
+// The release build: turns a local checkout of the program's source into its installer and Debian package.
 #include "services/app_update/app_release_build_helper.h"
 
 #include "infra/locale/get_storage_helper.h"

@@ -1,3 +1,4 @@
+// The billing client of AI turns.
 #include "services/billing/user_token_billing_helper.h"
 
 #include "remote/services/callable_failure.h"

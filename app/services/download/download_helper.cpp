@@ -1,3 +1,4 @@
+// Downloads the signed-in user's profile photo into the documents folder.
 #include "services/download/download_helper.h"
 
 #include "remote/apis_model/apis_model.h"

@@ -1,3 +1,4 @@
+// Keeps the agent's Firebase prompts from piling up, in memory for the life of the program.
 #include "services/firebase/firebase_agent_prompt_gate_helper.h"
 
 #include <QSet>

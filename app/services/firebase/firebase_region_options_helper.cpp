@@ -1,3 +1,4 @@
+// Where the user's Cloud Firestore database, Realtime Database instance and Storage bucket live.
 #include "services/firebase/firebase_region_options_helper.h"
 
 #include "infra/error/error_text.h"

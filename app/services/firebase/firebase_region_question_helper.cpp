@@ -1,3 +1,4 @@
+// The region question the agent must put to the user when a Firebase service still needs a location.
 #include "services/firebase/firebase_region_question_helper.h"
 
 #include "infra/json/json_variant.h"

@@ -1,3 +1,4 @@
+// The Google REST side of the Firebase services.
 #include "services/firebase/firebase_rest_helper.h"
 
 #include "infra/clock/app_clock.h"

@@ -1,3 +1,4 @@
+// What the user is told (as a snack bar) when the agent's Firebase request needs them.
 #include "services/firebase/firebase_services_user_prompt_helper.h"
 
 std::optional<QString> FirebaseServicesUserPromptHelper::promptText(FirebaseServicesUserAction action,

@@ -1,3 +1,4 @@
+// Uploads files of the open project into its linked Firebase project's Storage bucket, for the agent's upload tool.
 #include "services/firebase/firebase_storage_upload_helper.h"
 
 #include "infra/error/error_text.h"

@@ -1,3 +1,4 @@
+// The user's Google identities for the Firebase command line, kept in the secure key store.
 #include "services/firebase/integration_identity_vault_helper.h"
 
 #include "infra/locale/get_secure_storage_helper.h"

@@ -1,3 +1,4 @@
+// The pull-request and CI commands of source control.
 #include "services/git/gh_workflow_helper.h"
 
 #include "infra/error/error_text.h"

@@ -1,3 +1,4 @@
+// Brings another version (a merge or a branch switch) into a work tree that may hold unsaved edits.
 #include "services/git/git_ai_reconcile_helper.h"
 
 #include "services/git/git_workflow_helper.h"

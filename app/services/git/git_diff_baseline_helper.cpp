@@ -1,3 +1,4 @@
+// The committed text of a file (git HEAD), cached briefly so the diff views of one turn read git once per file.
 #include "services/git/git_diff_baseline_helper.h"
 
 #include "infra/clock/app_clock.h"

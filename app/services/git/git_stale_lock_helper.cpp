@@ -1,3 +1,4 @@
+// Removes lock files a killed or crashed git left in a repository, and recognises the failures that call for it.
 #include "services/git/git_stale_lock_helper.h"
 
 #include "infra/clock/app_clock.h"

@@ -1,3 +1,4 @@
+// The single place that runs git.
 #include "services/git/git_workflow_helper.h"
 
 #include "infra/async/serial_queue.h"

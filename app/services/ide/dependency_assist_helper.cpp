@@ -1,3 +1,4 @@
+// Keeps a project's packages in step with its manifest.
 #include "services/ide/dependency_assist_helper.h"
 
 #include "infra/clock/app_clock.h"

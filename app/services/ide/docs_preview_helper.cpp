@@ -1,3 +1,4 @@
+// Files under docs/ that the editor shows as a rendered preview first.
 #include "services/ide/docs_preview_helper.h"
 
 #include "kernels/js/js_text.h"

@@ -1,3 +1,4 @@
+// The editor's typeface, "JetBrains Mono", from the system's font package (Debian's fonts-jetbrains-mono).
 #include "services/ide/editor_font_helper.h"
 
 #include "infra/async/shared_future.h"

@@ -1,3 +1,4 @@
+// The project search: a literal, case-sensitive search of the project folder with rg.
 #include "services/ide/find_in_files_helper.h"
 
 #include "infra/process/safe_process_helper.h"

@@ -1,3 +1,4 @@
+// The named Firebase deploy actions the coding agent may ask for.
 #include "services/ide/firebase_deploy_actions_helper.h"
 
 #include "infra/analytics/analytics_helper.h"

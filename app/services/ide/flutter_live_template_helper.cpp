@@ -1,3 +1,4 @@
+// The class templates offered as completion snippets in Dart files.
 #include "services/ide/flutter_live_template_helper.h"
 
 using namespace Qt::StringLiterals;

@@ -1,3 +1,4 @@
+// One undo history per editor path, kept for the life of the process so that a reopened file can still undo.
 #include "services/ide/ide_editor_undo_stack_helper.h"
 
 #include "services/scrivel/undo_redo.h"

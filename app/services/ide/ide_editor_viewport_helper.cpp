@@ -1,3 +1,4 @@
+// Where each open file was scrolled and selected, kept per editor path so a reopened file shows the same place.
 #include "services/ide/ide_editor_viewport_helper.h"
 
 #include <QHash>

@@ -1,3 +1,4 @@
+// The open editor tabs of each project in the local key-value store.
 #include "services/ide/ide_open_editor_files_restore_helper.h"
 
 #include "infra/error/error_text.h"

@@ -1,3 +1,4 @@
+// Language-server locations as the editor's navigation shows and opens them.
 #include "services/ide/ide_symbol_navigation_helper.h"
 
 #include "services/lsp/lsp_file_path.h"

@@ -1,3 +1,4 @@
+// Long operations the user must wait for run through here.
 #include "services/ide/ide_task_progress_helper.h"
 
 #include "infra/async/event_loop_yield.h"

@@ -1,3 +1,4 @@
+// Turns one output line that may carry terminal control sequences into styled runs of text.
 #include "services/ide/ide_terminal_ansi_helper.h"
 
 #include "services/ide/ide_terminal_colors.h"

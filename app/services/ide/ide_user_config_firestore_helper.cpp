@@ -1,3 +1,4 @@
+// Reads and writes the signed-in user's IDE preferences.
 #include "services/ide/ide_user_config_firestore_helper.h"
 
 #include "infra/app_constant/app_constant.h"

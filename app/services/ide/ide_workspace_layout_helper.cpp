@@ -1,3 +1,4 @@
+// The six orders of the editor screen's zones and how each is built from two nested splits.
 #include "services/ide/ide_workspace_layout_helper.h"
 
 #include "model/ide/ide_user_config_model.h"

@@ -1,3 +1,4 @@
+// The language servers on this machine.
 #include "services/ide/language_server_tooling_helper.h"
 
 #include "infra/async/serial_queue.h"

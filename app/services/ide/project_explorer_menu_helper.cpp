@@ -1,3 +1,4 @@
+// The file operations behind the project explorer.
 #include "services/ide/project_explorer_menu_helper.h"
 
 #include "infra/file_system/safe_join.h"

@@ -1,3 +1,4 @@
+// The editor's warm-up at application start.
 #include "services/ide/scrivel_editor_warmup_helper.h"
 
 #include "infra/async/shared_future.h"

@@ -1,3 +1,4 @@
+// Runtime mistakes in the hand-written JavaScript of a plain web site that a syntax check cannot see.
 #include "services/ide/web_js_semantic_check_helper.h"
 
 #include "kernels/js/js_regex.h"

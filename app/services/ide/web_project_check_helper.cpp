@@ -1,3 +1,4 @@
+// The static checker of a web project folder (plain, premium, scroll and Next.js sites).
 #include "services/ide/web_project_check_helper.h"
 
 #include "infra/background/background_isolate_helper.h"

@@ -1,3 +1,4 @@
+// Cuts a chat message into a primary document and overflow documents within the budget, and joins them on read.
 #include "services/message/message_firestore_overflow_helper.h"
 
 #include "model/account/user_map_readers.h"

@@ -1,3 +1,4 @@
+// Saving, deleting and loading a chat's message documents (primary and overflow) through CRUDFirestore.
 #include "services/message/message_firestore_persistence_helper.h"
 
 #include "remote/firebase/crud_firestore/crud_firestore.h"

@@ -1,3 +1,4 @@
+// The short error text of a Flutter launch that failed, read from the run's log.
 #include "services/preview/flutter_launch_error_helper.h"
 
 #include <QRegularExpression>

@@ -1,3 +1,4 @@
+// Whether a folder is a Next.js project.
 #include "services/preview/next_project_helper.h"
 
 #include "kernels/js/js_json.h"

@@ -1,3 +1,4 @@
+// The memory and CPU of a preview build's compiler processes, summed from a `ps` listing.
 #include "services/preview/preview_build_process_stats_helper.h"
 
 #include "infra/error/error_text.h"

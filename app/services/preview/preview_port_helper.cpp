@@ -1,3 +1,4 @@
+// Loopback ports of the system's own servers: whether one is free, and freeing it.
 #include "services/preview/preview_port_helper.h"
 
 #include "infra/async/serial_queue.h"

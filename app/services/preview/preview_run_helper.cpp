@@ -1,3 +1,4 @@
+// Whether the run toolbar may start a preview, and what it shows for a session.
 #include "services/preview/preview_run_helper.h"
 
 #include "infra/theme_helper/orvane_palette.h"

@@ -1,3 +1,4 @@
+// The preview targets and which of them can run here.
 #include "services/preview/preview_target_platform_helper.h"
 
 #include "infra/process/safe_process_helper.h"

@@ -1,3 +1,4 @@
+// Safari's preview tabs, driven through AppleScript ("osascript -e SCRIPT").
 #include "services/preview/safari_preview_helper.h"
 
 #include "infra/clock/app_clock.h"

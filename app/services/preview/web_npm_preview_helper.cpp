@@ -1,3 +1,4 @@
+// The npm packages of a web preview.
 #include "services/preview/web_npm_preview_helper.h"
 
 #include "infra/async/keyed_serial_queue.h"

@@ -1,3 +1,4 @@
+// Whether the live preview still works, asked over HTTP on the loopback interface after the agent changed a project.
 #include "services/preview/web_preview_health_helper.h"
 
 #include "services/preview/loopback_http_exchange.h"

@@ -1,3 +1,4 @@
+// The page routes of a Next.js project worth probing after the agent edited some of its files.
 #include "services/preview/web_preview_route_helper.h"
 
 #include "services/preview/next_project_helper.h"

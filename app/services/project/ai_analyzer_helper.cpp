@@ -1,3 +1,4 @@
+// Which verification command fits a project.
 #include "services/project/ai_analyzer_helper.h"
 
 #include "model/project/project_type.h"

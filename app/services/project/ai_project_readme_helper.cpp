@@ -1,3 +1,4 @@
+// The project's root README.md, the user's handbook of the project.
 #include "services/project/ai_project_readme_helper.h"
 
 #include "infra/file_system/atomic_file_writer.h"

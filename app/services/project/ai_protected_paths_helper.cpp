@@ -1,3 +1,4 @@
+// Project paths the assistant must not read, show or change.
 #include "services/project/ai_protected_paths_helper.h"
 
 #include "services/project/ai_confidential_asset_catalog.h"

@@ -1,3 +1,4 @@
+// Turns a freshly created project document into a working project folder.
 #include "services/project/create_project_flow_helper.h"
 
 #include "infra/error/error_text.h"

@@ -1,3 +1,4 @@
+// Whether an existing project's setup was left unfinished and must resume in the create screen.
 #include "services/project/create_project_resume_helper.h"
 
 #include "model/project/project_type.h"

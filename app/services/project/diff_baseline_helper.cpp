@@ -1,3 +1,4 @@
+// Which text counts as the "before" side of a file's diff.
 #include "services/project/diff_baseline_helper.h"
 
 #include "services/git/git_diff_baseline_helper.h"

@@ -1,3 +1,4 @@
+// Opens the Firebase console in the external browser.
 #include "services/project/firebase_console_launcher_helper.h"
 
 #include "infra/settings/app_settings.h"

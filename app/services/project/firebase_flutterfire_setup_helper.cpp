@@ -1,3 +1,4 @@
+// Wires a Flutter project on disk to a Firebase project.
 #include "services/project/firebase_flutterfire_setup_helper.h"
 
 #include "infra/error/error_text.h"

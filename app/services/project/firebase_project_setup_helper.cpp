@@ -1,3 +1,4 @@
+// Links a user's project to a Firebase project of the user's own Google account and keeps the record of it.
 #include "services/project/firebase_project_setup_helper.h"
 
 #include "infra/clock/app_clock.h"

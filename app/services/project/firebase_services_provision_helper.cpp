@@ -1,3 +1,4 @@
+// The data services of the user's linked Firebase project: which ones the project uses and setting them up.
 #include "services/project/firebase_services_provision_helper.h"
 
 #include "infra/error/error_text.h"

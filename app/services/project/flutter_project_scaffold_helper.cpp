@@ -1,3 +1,4 @@
+// The Flutter project scaffold's helpers that every project type shares.
 #include "services/project/flutter_project_scaffold_helper.h"
 
 #include "infra/error/error_text.h"

@@ -1,3 +1,4 @@
+// Tab paths of files outside the project.
 #include "services/project/ide_external_editor_path_helper.h"
 
 #include <QDir>

@@ -1,3 +1,4 @@
+// A project's bindings to integration providers' resources, the providers' registry and what the agent may act on.
 #include "services/project/integration_binding_helper.h"
 
 #include "infra/clock/app_clock.h"

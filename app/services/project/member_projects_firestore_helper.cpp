@@ -1,3 +1,4 @@
+// The member-scoped queries on "Projects".
 #include "services/project/member_projects_firestore_helper.h"
 
 #include "remote/firebase/crud_firestore/crud_firestore.h"

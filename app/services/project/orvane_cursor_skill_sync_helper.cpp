@@ -1,3 +1,4 @@
+// Recognises the product's own skill material so that it never shows in a user's project, its views or a chat.
 #include "services/project/orvane_cursor_skill_sync_helper.h"
 
 #include "infra/clock/app_clock.h"

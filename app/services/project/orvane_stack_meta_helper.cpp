@@ -1,3 +1,4 @@
+// The project's stack description for the coding agent, kept in ".orvane/stack-meta.json" of the project folder.
 #include "services/project/orvane_stack_meta_helper.h"
 
 #include "model/project/project_type.h"

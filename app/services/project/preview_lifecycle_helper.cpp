@@ -1,3 +1,4 @@
+// Stops everything that belongs to previews: when the editor is left, a project is deleted or the application quits.
 #include "services/project/preview_lifecycle_helper.h"
 
 #include "infra/async/shared_future.h"

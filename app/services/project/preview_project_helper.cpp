@@ -1,3 +1,4 @@
+// The entry file of a Flutter project's preview on the web-server device.
 #include "services/project/preview_project_helper.h"
 
 #include "services/project/project_disk_sync_helper.h"

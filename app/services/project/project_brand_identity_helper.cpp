@@ -1,3 +1,4 @@
+// The brand identity of a new project.
 #include "services/project/project_brand_identity_helper.h"
 
 #include "infra/error/error_text.h"

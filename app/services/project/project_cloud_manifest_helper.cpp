@@ -1,3 +1,4 @@
+// The file indexes of a project's cloud head document, and the content hash of file bytes.
 #include "services/project/project_cloud_manifest_helper.h"
 
 #include "infra/background/background_isolate_helper.h"

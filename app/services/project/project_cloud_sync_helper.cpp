@@ -1,3 +1,4 @@
+// Brings a project kept in the older cloud layout onto the local disk, so that source control can take over.
 #include "services/project/project_cloud_sync_helper.h"
 
 #include "infra/app_constant/app_constant.h"

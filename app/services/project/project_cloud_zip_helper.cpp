@@ -1,3 +1,4 @@
+// Unpacks a project's snapshot archive into the project folder.
 #include "services/project/project_cloud_zip_helper.h"
 
 #include "infra/error/error_text.h"

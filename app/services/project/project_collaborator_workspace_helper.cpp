@@ -1,3 +1,4 @@
+// The folder a member of a project uses on this computer.
 #include "services/project/project_collaborator_workspace_helper.h"
 
 #include "infra/background/background_isolate_helper.h"

@@ -1,3 +1,4 @@
+// Removing a project's traces.
 #include "services/project/project_deletion_helper.h"
 
 #include "infra/app_constant/app_constant.h"

@@ -1,3 +1,4 @@
+// How the system names and filters the files of a project folder.
 #include "services/project/project_disk_sync_helper.h"
 
 #include "services/project/orvane_cursor_skill_sync_helper.h"

@@ -1,3 +1,4 @@
+// The walk over a project folder, and the generated folders it keeps out of.
 #include "services/project/project_disk_walk_helper.h"
 
 #include "infra/file_system/atomic_file_writer.h"

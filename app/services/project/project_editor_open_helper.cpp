@@ -1,3 +1,4 @@
+// Opening an existing project for the editor, from a dashboard card or from the support desk.
 #include "services/project/project_editor_open_helper.h"
 
 #include "infra/crash/guarded_scope.h"

@@ -1,3 +1,4 @@
+// Presence documents of open projects, and the list operations the editor's presence session applies.
 #include "services/project/project_editor_presence_helper.h"
 
 #include "orvane/platform/firebase/field_value.h"

@@ -1,3 +1,4 @@
+// Where project folders live.
 #include "services/project/project_export_helper.h"
 
 #include "model/project/project_type.h"

@@ -1,3 +1,4 @@
+// The small rules of importing an existing project folder: its display name and its stack.
 #include "services/project/project_import_helper.h"
 
 #include "infra/error/error_text.h"

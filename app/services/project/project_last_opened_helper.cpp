@@ -1,3 +1,4 @@
+// When this member last opened a project on this computer, kept in the local store.
 #include "services/project/project_last_opened_helper.h"
 
 #include "infra/locale/get_storage_helper.h"

@@ -1,3 +1,4 @@
+// Repairs two layout mistakes the coding agent makes in Flutter projects, among the files one turn wrote.
 #include "services/project/project_legacy_layout_cleanup_helper.h"
 
 #include "infra/file_system/safe_join.h"

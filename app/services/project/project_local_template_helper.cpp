@@ -1,3 +1,4 @@
+// Staged templates: a ready-made project per project type, which new projects are copied from.
 #include "services/project/project_local_template_helper.h"
 
 #include "infra/logging/log_categories.h"

@@ -1,3 +1,4 @@
+// Moves older managed project folders into their id-named folders and links each project to its new folder.
 #include "services/project/project_managed_path_migration_helper.h"
 
 #include "infra/error/error_text.h"

@@ -1,3 +1,4 @@
+// Carries a new project's title, bundle identifier and icon into its native files.
 #include "services/project/project_native_identity_helper.h"
 
 #include "infra/error/error_text.h"

@@ -1,3 +1,4 @@
+// The file kinds the explorer's "new file" flow offers, and the name and first content of a new file.
 #include "services/project/project_new_file_types_helper.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Whether a project's folder can be opened, and the warm-up that readies its caches and services for the editor.
 #include "services/project/project_open_warmup_helper.h"
 
 #include "services/project/project_cloud_template_helper.h"

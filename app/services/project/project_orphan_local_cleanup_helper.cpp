@@ -1,3 +1,4 @@
+// Removes what this computer keeps of projects the signed-in account can no longer reach.
 #include "services/project/project_orphan_local_cleanup_helper.h"
 
 #include "infra/locale/get_storage_helper.h"

@@ -1,3 +1,4 @@
+// Reports tutorial placeholders in a project's own sources (that compile but cannot work) as error diagnostics.
 #include "services/project/project_source_placeholder_helper.h"
 
 #include "kernels/js/js_regex.h"

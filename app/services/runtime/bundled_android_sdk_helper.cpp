@@ -1,3 +1,4 @@
+// The managed Android SDK in the runtimes folder.
 #include "services/runtime/bundled_android_sdk_helper.h"
 
 #include "infra/error/error_text.h"

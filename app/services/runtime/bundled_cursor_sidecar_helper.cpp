@@ -1,3 +1,4 @@
+// Installs the agent sidecar program into its managed folder and tells from disk whether a (re)install is needed.
 #include "services/runtime/bundled_cursor_sidecar_helper.h"
 
 #include "infra/async/serial_queue.h"

@@ -1,3 +1,4 @@
+// The one Flutter SDK the system works with.
 #include "services/runtime/bundled_flutter_sdk_helper.h"
 
 #include "infra/app_constant/app_constant.h"

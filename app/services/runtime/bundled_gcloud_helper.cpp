@@ -1,3 +1,4 @@
+// Finds a working gcloud, or installs a managed copy of the Google Cloud SDK below the runtimes root.
 #include "services/runtime/bundled_gcloud_helper.h"
 
 #include "infra/settings/app_settings.h"

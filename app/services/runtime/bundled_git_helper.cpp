@@ -1,3 +1,4 @@
+// Finds a git of at least AppConstant::gitMinVersion.
 #include "services/runtime/bundled_git_helper.h"
 
 #include "infra/app_constant/app_constant.h"

@@ -1,3 +1,4 @@
+// The managed Next.js runtime.
 #include "services/runtime/bundled_nextjs_helper.h"
 
 #include "infra/app_constant/app_constant.h"

@@ -1,3 +1,4 @@
+// Finds a Node.js the system may use, or installs a managed copy, and hands out node, npm and npx.
 #include "services/runtime/bundled_node_helper.h"
 
 #include "infra/app_constant/app_constant.h"

@@ -1,3 +1,4 @@
+// Finds an rg the search may use, or installs a managed copy, and remembers the one found.
 #include "services/runtime/bundled_ripgrep_helper.h"
 
 #include "infra/app_constant/app_constant.h"

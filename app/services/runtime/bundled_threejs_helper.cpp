@@ -1,3 +1,4 @@
+// The managed Three.js package.
 #include "services/runtime/bundled_threejs_helper.h"
 
 #include "infra/app_constant/app_constant.h"

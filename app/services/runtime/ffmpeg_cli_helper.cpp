@@ -1,3 +1,4 @@
+// Finds ffmpeg and ffprobe on the user's PATH; the system installs neither.
 #include "services/runtime/ffmpeg_cli_helper.h"
 
 #include "services/runtime/orvane_shell_environment_helper.h"

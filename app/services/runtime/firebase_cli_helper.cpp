@@ -1,3 +1,4 @@
+// Runs the outside tools that act on the user's own Firebase and Google Cloud projects, and keeps them ready.
 #include "services/runtime/firebase_cli_helper.h"
 
 #include "infra/app_constant/app_constant.h"

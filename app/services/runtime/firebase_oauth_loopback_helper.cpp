@@ -1,3 +1,4 @@
+// The browser's way back from Google's sign-in page.
 #include "services/runtime/firebase_oauth_loopback_helper.h"
 
 #include "services/runtime/oauth_loopback_html_helper.h"

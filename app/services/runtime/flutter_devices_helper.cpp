@@ -1,3 +1,4 @@
+// The devices the user's Flutter SDK reports, for the preview's target menu.
 #include "services/runtime/flutter_devices_helper.h"
 
 #include "infra/error/error_text.h"

@@ -1,3 +1,4 @@
+// Reading `flutter doctor -v`: its checks, and whether anything in them blocks a web preview.
 #include "services/runtime/flutter_doctor_repair_helper.h"
 
 #include <QRegularExpression>

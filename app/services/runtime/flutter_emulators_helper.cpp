@@ -1,3 +1,4 @@
+// The virtual devices the user's Flutter SDK knows: Android virtual devices and the iOS Simulator.
 #include "services/runtime/flutter_emulators_helper.h"
 
 #include "infra/clock/app_clock.h"

@@ -1,3 +1,4 @@
+// Whether a Flutter project's packages must be resolved (`flutter pub get`), decided from its files alone.
 #include "services/runtime/flutter_package_resolve_helper.h"
 
 #include "kernels/js/js_json.h"

@@ -1,3 +1,4 @@
+// The flutter and dart tools of the resolved Flutter SDK, their environment and the project commands.
 #include "services/runtime/flutter_process_helper.h"
 
 #include "infra/settings/app_settings.h"

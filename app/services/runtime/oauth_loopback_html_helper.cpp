@@ -1,3 +1,4 @@
+// The small pages the sign-in's loopback listener answers the browser with.
 #include "services/runtime/oauth_loopback_html_helper.h"
 
 #include "infra/theme_helper/orvane_palette.h"

@@ -1,3 +1,4 @@
+// The bootstrap engine: audits the toolchain's components, brings missing ones to a usable state, removes copies.
 #include "services/runtime/orvane_runtime_bootstrap_helper.h"
 
 #include "infra/clock/app_timeout.h"

@@ -1,3 +1,4 @@
+// Size on disk of each component's managed copy.
 #include "services/runtime/orvane_runtime_disk_usage_helper.h"
 
 #include "services/runtime/orvane_runtime_paths.h"

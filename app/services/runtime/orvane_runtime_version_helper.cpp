@@ -1,3 +1,4 @@
+// The one version comparison of the toolchain.
 #include "services/runtime/orvane_runtime_version_helper.h"
 
 #include <QStringList>

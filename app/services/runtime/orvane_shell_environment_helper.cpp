@@ -1,3 +1,4 @@
+// The environment in which the user's tools run.
 #include "services/runtime/orvane_shell_environment_helper.h"
 
 #include "infra/file_system/user_home.h"

@@ -1,3 +1,4 @@
+// The editor core's start, once per process: every editor render box relies on it.
 #include "services/runtime/scrivel_bootstrap_helper.h"
 
 #include "kernels/text_store/editor_core_bridge.h"

@@ -1,3 +1,4 @@
+// The production build of a Next.js project (next build), its output read into diagnostics at project-relative paths.
 #include "services/runtime/web_next_build_check_helper.h"
 
 #include "infra/error/error_text.h"

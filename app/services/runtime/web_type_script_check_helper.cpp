@@ -1,3 +1,4 @@
+// Type-checks a TypeScript web project with its own compiler and reads the output into diagnostics.
 #include "services/runtime/web_type_script_check_helper.h"
 
 #include "infra/clock/app_clock.h"

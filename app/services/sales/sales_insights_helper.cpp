@@ -1,3 +1,4 @@
+// The advice cards of the sales dashboard.
 #include "services/sales/sales_insights_helper.h"
 
 #include "infra/clock/app_clock.h"

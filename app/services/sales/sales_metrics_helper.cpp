@@ -1,3 +1,4 @@
+// The figures of the sales screens, computed from the signed-in user's document each time a screen asks.
 #include "services/sales/sales_metrics_helper.h"
 
 #include "infra/app_constant/app_constant.h"

@@ -1,3 +1,4 @@
+// Sales referral codes: eight characters of A-Z and 0-9 without the look-alikes 0, O, 1 and I.
 #include "services/sales/sales_referral_code_helper.h"
 
 std::optional<QString> SalesReferralCodeHelper::normalize(const QString& text)

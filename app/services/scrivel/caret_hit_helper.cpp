@@ -1,3 +1,4 @@
+// Hit rules on one laid-out line that never put a caret between the two halves of a surrogate pair.
 #include "services/scrivel/caret_hit_helper.h"
 
 #include <algorithm>

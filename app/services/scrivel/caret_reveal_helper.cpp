@@ -1,3 +1,4 @@
+// Whether a selection change should scroll the caret into view.
 #include "services/scrivel/caret_reveal_helper.h"
 
 bool ScrivelCaretRevealHelper::shouldScrollToCaret(

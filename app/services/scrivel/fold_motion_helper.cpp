@@ -1,3 +1,4 @@
+// The arithmetic of the fold motion.
 #include "services/scrivel/fold_motion_helper.h"
 
 #include "services/scrivel/scalar_offsets.h"

@@ -1,3 +1,4 @@
+// Word selection and double-click rules of pointer input.
 #include "services/scrivel/pointer_select_helper.h"
 
 #include <QList>

@@ -1,3 +1,4 @@
+// The start-up work and the routing by application state.
 #include "services/startup/init_app_helper.h"
 
 #include "infra/clock/app_clock.h"

@@ -13,6 +13,7 @@
 #include "services/accounting/accounting_access.h"
 #include "widgets/accounting_view/accounting_panels.h"
 #include "widgets/billing/billing_empty_state_widget.h"
+#include "widgets/common/themed_label.h"
 #include "widgets/common/toolbar/orvane_dashboard_subview_toolbar.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 
@@ -25,20 +26,7 @@
 
 namespace {
 
-QLabel* line(const QString& text, int size, int weight, PaletteColor color, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    QFont font;
-    font.setPixelSize(size);
-    font.setWeight(QFont::Weight(weight));
-    label->setFont(font);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color.toQColor());
-    label->setPalette(palette);
-    return label;
-}
+constexpr LabelLook accountingLineLook{.font = LabelLook::Font::application, .wordWrap = true};
 
 class AmberTile final : public QWidget {
 public:
@@ -66,9 +54,10 @@ QWidget* pageHeader(QWidget* parent)
     row->addWidget(new AmberTile(header));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(line(QStringLiteral("Accounting"), TypeScale::headline, QFont::Bold, ThemeHelper::text, header));
-    texts->addWidget(line(QStringLiteral("Revenue & usage aligned with Billings activity types"), TypeScale::body,
-                          QFont::Normal, ThemeHelper::textMuted, header));
+    texts->addWidget(kitLabel(QStringLiteral("Accounting"), TypeScale::headline, QFont::Bold, ThemeHelper::text, header,
+                              accountingLineLook));
+    texts->addWidget(kitLabel(QStringLiteral("Revenue & usage aligned with Billings activity types"), TypeScale::body,
+                              QFont::Normal, ThemeHelper::textMuted, header, accountingLineLook));
     row->addLayout(texts, 1);
     return header;
 }
@@ -201,14 +190,14 @@ void AccountingView::rebuild()
     column->setSpacing(18);
     column->addWidget(pageHeader(content));
     if (controller.subscriptionsNotice())
-        column->addWidget(line(*controller.subscriptionsNotice(), TypeScale::small, QFont::Medium,
-                               BillingThemeRole::warningText, content));
+        column->addWidget(kitLabel(*controller.subscriptionsNotice(), TypeScale::small, QFont::Medium,
+                                   BillingThemeRole::warningText, content, accountingLineLook));
     const int failures = controller.ledgerParseFailures() + controller.usageParseFailures();
     if (failures > 0)
-        column->addWidget(line(QString::number(failures)
-                                   + QStringLiteral(" ledger document(s) could not be parsed and were excluded from "
-                                                    "totals."),
-                               TypeScale::small, QFont::Medium, BillingThemeRole::warningText, content));
+        column->addWidget(kitLabel(QString::number(failures)
+                                       + QStringLiteral(" ledger document(s) could not be parsed and were excluded from "
+                                                        "totals."), TypeScale::small, QFont::Medium,
+                                   BillingThemeRole::warningText, content, accountingLineLook));
     QPointer<AccountingView> self(this);
     column->addWidget(new AccountingPeriodFilterWidget(figures.period, figures.months, figures.years,
                                                        [self](const AccountingPeriodSelection& selection) {
@@ -222,7 +211,8 @@ void AccountingView::rebuild()
                                                        },
                                                        content));
     if (figures.hint) {
-        auto* hint = line(*figures.hint, TypeScale::small, QFont::Normal, ThemeHelper::textMuted, content);
+        auto* hint = kitLabel(*figures.hint, TypeScale::small, QFont::Normal, ThemeHelper::textMuted, content,
+                              accountingLineLook);
         hint->setObjectName(QStringLiteral("accountingHint"));
         column->addWidget(hint);
     }

@@ -153,21 +153,22 @@ QWidget* ledgerRow(const TokenTransactionRecord& row, QWidget* parent)
     layout->addWidget(icon);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(subviewTextLine(filter.label, TypeScale::body, QFont::DemiBold, ThemeHelper::text, frame));
+    texts->addWidget(kitLabel(filter.label, TypeScale::body, QFont::DemiBold, ThemeHelper::text, frame,
+                              subviewLineLook));
     QString detail = QLocale(QLocale::English).toString(row.createdAt, QStringLiteral("MMM d, yyyy \u00b7 h:mm AP"));
     if (row.note && !row.note->trimmed().isEmpty())
         detail += QStringLiteral(" \u00b7 ") + row.note->trimmed();
-    texts->addWidget(subviewTextLine(detail, TypeScale::small, QFont::Normal, ThemeHelper::textMuted, frame));
+    texts->addWidget(kitLabel(detail, TypeScale::small, QFont::Normal, ThemeHelper::textMuted, frame, subviewLineLook));
     layout->addLayout(texts, 1);
     auto* amounts = new QVBoxLayout;
     amounts->setSpacing(2);
-    QLabel* amount = subviewTextLine(tokens(row.amount, true) + QStringLiteral(" tokens"), TypeScale::body, QFont::DemiBold,
-                          row.amount < 0 ? ThemeHelper::text : BillingThemeRole::purchaseAccent, frame);
+    QLabel* amount = kitLabel(tokens(row.amount, true) + QStringLiteral(" tokens"), TypeScale::body, QFont::DemiBold,
+                          row.amount < 0 ? ThemeHelper::text : BillingThemeRole::purchaseAccent, frame, subviewLineLook);
     amount->setAlignment(Qt::AlignRight);
     amounts->addWidget(amount);
     if (const std::optional<double> usd = BillingTransactionHelper::effectiveUsdAmount(row)) {
-        QLabel* money = subviewTextLine(BillingConstantsHelper::formatUsd(*usd), TypeScale::small, QFont::Normal,
-                             ThemeHelper::textMuted, frame);
+        QLabel* money = kitLabel(BillingConstantsHelper::formatUsd(*usd), TypeScale::small, QFont::Normal,
+                             ThemeHelper::textMuted, frame, subviewLineLook);
         money->setAlignment(Qt::AlignRight);
         amounts->addWidget(money);
     }
@@ -183,16 +184,16 @@ QWidget* subscriptionRow(const SubscriptionModel& subscription, QWidget* parent)
     layout->setSpacing(12);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(subviewTextLine(subscriptionTypeLabel(subscription.type), TypeScale::body, QFont::DemiBold,
-                          ThemeHelper::text, frame));
-    texts->addWidget(subviewTextLine(QStringLiteral("Renews ")
+    texts->addWidget(kitLabel(subscriptionTypeLabel(subscription.type), TypeScale::body, QFont::DemiBold,
+                          ThemeHelper::text, frame, subviewLineLook));
+    texts->addWidget(kitLabel(QStringLiteral("Renews ")
                               + QLocale(QLocale::English).toString(subscription.renewDate.date(), QStringLiteral("MMM d, yyyy")),
-                          TypeScale::small, QFont::Normal, ThemeHelper::textMuted, frame));
+                          TypeScale::small, QFont::Normal, ThemeHelper::textMuted, frame, subviewLineLook));
     layout->addLayout(texts, 1);
-    QLabel* price = subviewTextLine(BillingConstantsHelper::formatUsd(subscription.usdAmount)
+    QLabel* price = kitLabel(BillingConstantsHelper::formatUsd(subscription.usdAmount)
                              + (subscription.period == BillingPeriod::yearly ? QStringLiteral(" / year")
                                                                              : QStringLiteral(" / month")),
-                         TypeScale::body, QFont::DemiBold, ThemeHelper::text, frame);
+                         TypeScale::body, QFont::DemiBold, ThemeHelper::text, frame, subviewLineLook);
     price->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     layout->addWidget(price);
     return frame;
@@ -327,24 +328,27 @@ QWidget* BillingView::buildBody(QString& state)
     QVBoxLayout* column = nullptr;
     QScrollArea* scroll = scrollingPage(this, column);
     QWidget* content = column->parentWidget();
-    column->addWidget(subviewTextLine(QStringLiteral("Billings"), TypeScale::headline, QFont::Bold, ThemeHelper::text, content));
+    column->addWidget(kitLabel(QStringLiteral("Billings"), TypeScale::headline, QFont::Bold, ThemeHelper::text,
+                               content, subviewLineLook));
 
     QFrame* balance = card(content);
     auto* balanceColumn = new QVBoxLayout(balance);
     balanceColumn->setContentsMargins(18, 16, 18, 16);
     balanceColumn->setSpacing(4);
-    balanceColumn->addWidget(subviewTextLine(QStringLiteral("Token balance"), TypeScale::small, QFont::Medium,
-                                  ThemeHelper::textMuted, balance));
-    QLabel* figure = subviewTextLine(tokens(m_balance, false) + QStringLiteral(" tokens"), TypeScale::headline, QFont::Bold,
-                          BillingThemeRole::tokenAccent, balance);
+    balanceColumn->addWidget(kitLabel(QStringLiteral("Token balance"), TypeScale::small, QFont::Medium,
+                                  ThemeHelper::textMuted, balance, subviewLineLook));
+    QLabel* figure = kitLabel(tokens(m_balance, false) + QStringLiteral(" tokens"), TypeScale::headline, QFont::Bold,
+                          BillingThemeRole::tokenAccent, balance, subviewLineLook);
     figure->setObjectName(QStringLiteral("billingBalance"));
     balanceColumn->addWidget(figure);
-    QLabel* unavailable = subviewTextLine(purchasesUnavailableText(), TypeScale::small, QFont::Normal, ThemeHelper::textMuted, balance);
+    QLabel* unavailable = kitLabel(purchasesUnavailableText(), TypeScale::small, QFont::Normal,
+                                   ThemeHelper::textMuted, balance, subviewLineLook);
     unavailable->setObjectName(QStringLiteral("billingPurchasesUnavailable"));
     balanceColumn->addWidget(unavailable);
     column->addWidget(balance);
 
-    column->addWidget(subviewTextLine(QStringLiteral("History"), TypeScale::lead, QFont::DemiBold, ThemeHelper::text, content));
+    column->addWidget(kitLabel(QStringLiteral("History"), TypeScale::lead, QFont::DemiBold, ThemeHelper::text,
+                               content, subviewLineLook));
     if (QWidget* notRows = stateBody(controller().ledgerLoad(), controller().ledger().isEmpty(),
                                      {QStringLiteral("error_outline"), QStringLiteral("Your history could not be loaded"),
                                       QStringLiteral("Check your connection and open Billings again.")},
@@ -379,8 +383,10 @@ QWidget* BillingSubscriptionsView::buildBody(QString& state)
     QVBoxLayout* column = nullptr;
     QScrollArea* scroll = scrollingPage(this, column);
     QWidget* content = column->parentWidget();
-    column->addWidget(subviewTextLine(QStringLiteral("Subscriptions"), TypeScale::headline, QFont::Bold, ThemeHelper::text, content));
-    column->addWidget(subviewTextLine(purchasesUnavailableText(), TypeScale::small, QFont::Normal, ThemeHelper::textMuted, content));
+    column->addWidget(kitLabel(QStringLiteral("Subscriptions"), TypeScale::headline, QFont::Bold, ThemeHelper::text,
+                               content, subviewLineLook));
+    column->addWidget(kitLabel(purchasesUnavailableText(), TypeScale::small, QFont::Normal, ThemeHelper::textMuted,
+                               content, subviewLineLook));
     if (QWidget* notRows = stateBody(controller().subscriptionsLoad(), controller().subscriptions().isEmpty(),
                                      {QStringLiteral("error_outline"), QStringLiteral("Your subscriptions could not be loaded"),
                                       QStringLiteral("Check your connection and open them again.")},

@@ -10,6 +10,7 @@
 #include "infra/theme_helper/theme_helper.h"
 #include "infra/theme_helper/text_style_warmup.h"
 #include "infra/window/next_frame.h"
+#include "widgets/common/themed_label.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/billing/account_billing_chip_widget.h"
 #include "widgets/common/ide/orvane_logo_placeholder.h"
@@ -39,21 +40,7 @@ namespace {
 
 constexpr double brandLogoSize = 34;
 
-// The font and colour are set on the label itself: a style sheet would take it
-// through the style sheet engine (a parse, a rule match at its polish, drawing
-// through the sheet), paid by the page's first frame for every label.
-QLabel* label(const QString& text, int size, int weight, const QColor& color, QWidget* parent)
-{
-    auto* l = new QLabel(text, parent);
-    QFont font = l->font();
-    font.setPixelSize(size);
-    font.setWeight(QFont::Weight(weight));
-    l->setFont(font);
-    QPalette palette = l->palette();
-    palette.setColor(QPalette::WindowText, color);
-    l->setPalette(palette);
-    return l;
-}
+constexpr LabelLook dashboardLabelLook{.font = LabelLook::Font::label, .format = Qt::AutoText};
 
 QWidget* spinner(QWidget* parent)
 {
@@ -222,8 +209,8 @@ DashboardView::DashboardView(ControllerDashboard& controller, DashboardViewNeigh
     auto* heroColumn = new QVBoxLayout(hero);
     heroColumn->setContentsMargins(0, 0, 0, 0);
     heroColumn->setSpacing(2);
-    heroColumn->addWidget(label(QStringLiteral("Projects"), 26, 700, ThemeHelper::text, hero));
-    m_heroSubtitle = label(QString(), 13, 400, ThemeHelper::textSecondary, hero);
+    heroColumn->addWidget(kitLabel(QStringLiteral("Projects"), 26, 700, ThemeHelper::text, hero, dashboardLabelLook));
+    m_heroSubtitle = kitLabel(QString(), 13, 400, ThemeHelper::textSecondary, hero, dashboardLabelLook);
     heroColumn->addWidget(m_heroSubtitle);
     projectsColumn->addWidget(hero);
     m_scroll = new QScrollArea(projects);
@@ -300,10 +287,12 @@ QWidget* DashboardView::bodyPage(Body body)
         icon->setPixmap(MaterialIcons::icon(QStringLiteral("search_off"), 40, ThemeHelper::textMuted).pixmap(40, 40));
         icon->setAlignment(Qt::AlignCenter);
         emptyColumn->addWidget(icon);
-        auto* noMatch = label(QStringLiteral("No matching projects"), 16, 600, ThemeHelper::text, page);
+        auto* noMatch = kitLabel(QStringLiteral("No matching projects"), 16, 600, ThemeHelper::text, page,
+                                 dashboardLabelLook);
         noMatch->setAlignment(Qt::AlignCenter);
         emptyColumn->addWidget(noMatch);
-        auto* tryOther = label(QStringLiteral("Try a different search term"), 13, 400, ThemeHelper::textMuted, page);
+        auto* tryOther = kitLabel(QStringLiteral("Try a different search term"), 13, 400, ThemeHelper::textMuted, page,
+                                  dashboardLabelLook);
         tryOther->setAlignment(Qt::AlignCenter);
         emptyColumn->addWidget(tryOther);
         emptyColumn->addStretch(2);
@@ -328,8 +317,9 @@ QWidget* DashboardView::buildTopBar()
     auto* brandColumn = new QVBoxLayout(brand);
     brandColumn->setContentsMargins(0, 0, 0, 0);
     brandColumn->setSpacing(0);
-    brandColumn->addWidget(label(QStringLiteral("Orvane"), 15, 700, ThemeHelper::text, brand));
-    brandColumn->addWidget(label(QStringLiteral("Rezidez"), 11, 500, ThemeHelper::textMuted, brand));
+    brandColumn->addWidget(kitLabel(QStringLiteral("Orvane"), 15, 700, ThemeHelper::text, brand, dashboardLabelLook));
+    brandColumn->addWidget(kitLabel(QStringLiteral("Rezidez"), 11, 500, ThemeHelper::textMuted, brand,
+                                    dashboardLabelLook));
     brandRow->addWidget(brand);
     row->addWidget(new OrvaneDesktopTitleBarDragRegion(brandMark, false, bar));
     row->addWidget(new OrvaneDesktopTitleBarDragRegion(new QWidget, true, bar), 1);

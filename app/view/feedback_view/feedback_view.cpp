@@ -53,9 +53,10 @@ QWidget* entryCard(const ChangelogEntryModel& entry, QWidget* parent)
         facts << QStringLiteral("v") + entry.version->trimmed();
     if (entry.publishedAt)
         facts << QLocale(QLocale::English).toString(entry.publishedAt->toLocalTime().date(), QStringLiteral("MMM d, yyyy"));
-    column->addWidget(subviewTextLine(facts.join(QStringLiteral(" \u00b7 ")), TypeScale::small, QFont::Medium, ThemeHelper::textMuted, frame));
-    column->addWidget(subviewTextLine(entry.title.isEmpty() ? QStringLiteral("Untitled") : entry.title, TypeScale::body,
-                           QFont::DemiBold, ThemeHelper::text, frame));
+    column->addWidget(kitLabel(facts.join(QStringLiteral(" \u00b7 ")), TypeScale::small, QFont::Medium,
+                               ThemeHelper::textMuted, frame, subviewLineLook));
+    column->addWidget(kitLabel(entry.title.isEmpty() ? QStringLiteral("Untitled") : entry.title, TypeScale::body,
+                           QFont::DemiBold, ThemeHelper::text, frame, subviewLineLook));
     if (!entry.body.trimmed().isEmpty()) {
         auto* body = new QLabel(entry.body.trimmed(), frame);
         body->setTextFormat(Qt::MarkdownText);
@@ -184,12 +185,13 @@ void FeedbackView::rebuild()
     const ControllerRoadmap& controller = *m_controller;
     if (!controller.changelogLoaded()) {
         m_listState = QStringLiteral("loading");
-        column->addWidget(subviewTextLine(QStringLiteral("Loading\u2026"), TypeScale::body, QFont::Normal, ThemeHelper::textMuted, page));
+        column->addWidget(kitLabel(QStringLiteral("Loading\u2026"), TypeScale::body, QFont::Normal,
+                                   ThemeHelper::textMuted, page, subviewLineLook));
     } else if (controller.filteredChangelog().isEmpty()) {
         m_listState = QStringLiteral("empty");
-        column->addWidget(subviewTextLine(controller.searchQuery().trimmed().isEmpty() ? QStringLiteral("No releases yet.")
+        column->addWidget(kitLabel(controller.searchQuery().trimmed().isEmpty() ? QStringLiteral("No releases yet.")
                                                                             : QStringLiteral("No entry matches the search."),
-                               TypeScale::body, QFont::Normal, ThemeHelper::textMuted, page));
+                               TypeScale::body, QFont::Normal, ThemeHelper::textMuted, page, subviewLineLook));
     } else {
         m_listState = QStringLiteral("content");
         for (const ChangelogEntryModel& entry : controller.filteredChangelog())

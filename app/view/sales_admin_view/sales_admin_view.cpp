@@ -12,7 +12,9 @@
 #include "model/billing/billing_transaction_filter.h"
 #include "services/sales/sales_metrics_helper.h"
 #include "view/sales_view/sales_view_app_neighbours.h"
+#include "widgets/common/hairline_divider.h"
 #include "widgets/common/interactive/orvane_ink_well.h"
+#include "widgets/common/themed_label.h"
 #include "widgets/common/toolbar/orvane_dashboard_subview_toolbar.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/sales_view/sales_filters.h"
@@ -62,11 +64,13 @@ QWidget* managerCard(const SalesAdminManagerRowModel& manager, const QString& pe
     headRow->setContentsMargins(18, 14, 18, 14);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(SalesUi::label(manager.displayName, TypeScale::emphasis, QFont::Bold, ThemeHelper::text, header));
-    texts->addWidget(SalesUi::label(manager.email, TypeScale::small, QFont::Normal, ThemeHelper::textMuted, header));
-    texts->addWidget(SalesUi::label(QStringLiteral("Team ") + usd(manager.teamCommissionUsd)
-                                        + QStringLiteral(" · Manager earns ") + usd(manager.totalCommissionUsd),
-                                    TypeScale::small, QFont::Medium, ThemeHelper::textSecondary, header));
+    texts->addWidget(kitLabel(manager.displayName, TypeScale::emphasis, QFont::Bold, ThemeHelper::text, header,
+                              SalesUi::labelLook));
+    texts->addWidget(kitLabel(manager.email, TypeScale::small, QFont::Normal, ThemeHelper::textMuted, header,
+                              SalesUi::labelLook));
+    texts->addWidget(kitLabel(QStringLiteral("Team ") + usd(manager.teamCommissionUsd)
+                                  + QStringLiteral(" · Manager earns ") + usd(manager.totalCommissionUsd),
+                              TypeScale::small, QFont::Medium, ThemeHelper::textSecondary, header, SalesUi::labelLook));
     headRow->addLayout(texts, 1);
     auto* arrow = new QLabel(header);
     arrow->setPixmap(MaterialIcons::icon(open ? QStringLiteral("expand_less") : QStringLiteral("expand_more"), 20,
@@ -81,7 +85,7 @@ QWidget* managerCard(const SalesAdminManagerRowModel& manager, const QString& pe
     if (!open)
         return card;
 
-    column->addWidget(SalesUi::divider(card));
+    column->addWidget(hairlineDivider(card));
     auto* body = new QWidget(card);
     body->setObjectName(QStringLiteral("salesManagerCardBody"));
     auto* inner = new QVBoxLayout(body);
@@ -92,7 +96,8 @@ QWidget* managerCard(const SalesAdminManagerRowModel& manager, const QString& pe
                                                 manager.teamOverrideCommissionUsd, manager.repsCommissionUsd,
                                                 manager.teamVolumeUsd, manager.teamCommissionUsd},
                                                body));
-    inner->addWidget(SalesUi::label(QStringLiteral("Team members"), TypeScale::body, QFont::DemiBold, ThemeHelper::text, body));
+    inner->addWidget(kitLabel(QStringLiteral("Team members"), TypeScale::body, QFont::DemiBold, ThemeHelper::text, body,
+                              SalesUi::labelLook));
     inner->addWidget(new SalesTeamMemberEarningsRow(manager.displayName,
                                                     manager.email + QStringLiteral(" · Manager portfolio"),
                                                     manager.personalCommissionUsd, manager.personalVolumeUsd,
@@ -102,8 +107,8 @@ QWidget* managerCard(const SalesAdminManagerRowModel& manager, const QString& pe
             rep.displayName, rep.email + QStringLiteral(" · %1%").arg(rep.commissionPercent), rep.commissionUsd,
             rep.purchaseVolumeUsd, std::nullopt, body));
     if (manager.reps.isEmpty())
-        inner->addWidget(SalesUi::label(QStringLiteral("No sales reps under this manager"), TypeScale::small,
-                                        QFont::Normal, ThemeHelper::textMuted, body));
+        inner->addWidget(kitLabel(QStringLiteral("No sales reps under this manager"), TypeScale::small, QFont::Normal,
+                                  ThemeHelper::textMuted, body, SalesUi::labelLook));
     column->addWidget(body);
     return card;
 }
@@ -142,8 +147,8 @@ SalesAdminView::SalesAdminView(ControllerSales& sales, SalesSignedInUser& accoun
     setPalette(palette);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    m_notAllowed = SalesUi::label(QStringLiteral("Not allowed"), TypeScale::title, QFont::Medium,
-                                  ThemeHelper::textSecondary, this);
+    m_notAllowed = kitLabel(QStringLiteral("Not allowed"), TypeScale::title, QFont::Medium, ThemeHelper::textSecondary,
+                            this, SalesUi::labelLook);
     m_notAllowed->setAlignment(Qt::AlignCenter);
     outer->addWidget(m_notAllowed, 1);
 
@@ -160,7 +165,8 @@ SalesAdminView::SalesAdminView(ControllerSales& sales, SalesSignedInUser& accoun
     column->addWidget(SalesUi::pageHeader(QStringLiteral("Sales organization"),
                                           QStringLiteral("Managers, their reps, and commissions for the selected period."),
                                           content));
-    m_total = SalesUi::label(QString(), TypeScale::emphasis, QFont::DemiBold, SalesThemeRole::accent, content);
+    m_total = kitLabel(QString(), TypeScale::emphasis, QFont::DemiBold, SalesThemeRole::accent, content,
+                       SalesUi::labelLook);
     column->addWidget(m_total);
     m_filterHost = host(content);
     column->addWidget(m_filterHost);
@@ -299,8 +305,9 @@ void SalesAdminView::rebuild()
         m_cardsHost->layout()->addWidget(bar);
     } else if (!loading && none) {
         m_organisationState = QStringLiteral("empty");
-        m_cardsHost->layout()->addWidget(SalesUi::label(QStringLiteral("No sales managers yet."), TypeScale::body,
-                                                        QFont::Normal, ThemeHelper::textMuted, m_cardsHost));
+        m_cardsHost->layout()->addWidget(kitLabel(QStringLiteral("No sales managers yet."), TypeScale::body,
+                                                  QFont::Normal, ThemeHelper::textMuted, m_cardsHost,
+                                                  SalesUi::labelLook));
     } else if (!loading) {
         m_organisationState = QStringLiteral("cards");
         for (const SalesAdminManagerRowModel& manager : sales.adminManagers()) {

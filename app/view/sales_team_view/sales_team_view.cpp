@@ -11,6 +11,8 @@
 #include "infra/theme_helper/type_scale.h"
 #include "services/sales/sales_metrics_helper.h"
 #include "view/sales_view/sales_view_app_neighbours.h"
+#include "widgets/common/hairline_divider.h"
+#include "widgets/common/themed_label.h"
 #include "widgets/common/toolbar/orvane_dashboard_subview_toolbar.h"
 #include "widgets/sales_view/sales_filters.h"
 #include "widgets/sales_view/sales_signed_in_user.h"
@@ -89,9 +91,9 @@ SalesTeamView::SalesTeamView(ControllerSales& sales, SalesSignedInUser& account,
     column->addWidget(m_filterHost);
     m_summaryHost = columnHost(content);
     column->addWidget(m_summaryHost);
-    QLabel* example = SalesUi::label(
-        QStringLiteral("Example: rep at 3% earns $3 on $100 referred spend; you earn $2 override on that sale."),
-        TypeScale::small, QFont::Normal, ThemeHelper::textSecondary, nullptr);
+    QLabel* example = kitLabel(QStringLiteral("Example: rep at 3% earns $3 on $100 referred spend; you earn $2 override on that sale."),
+                               TypeScale::small, QFont::Normal, ThemeHelper::textSecondary, nullptr,
+                               SalesUi::labelLook);
     example->setWordWrap(true);
     column->addWidget(new SalesSectionPanel(
         QStringLiteral("Commission pool"),
@@ -217,7 +219,7 @@ void SalesTeamView::rebuild()
     m_progress->setVisible(sales.isLoadingTeam() && (sales.teamLeader() || reps > 0));
     SalesUi::clear(m_rowsHost);
     if (!sales.isLoadingTeam()) {
-        m_rowsHost->layout()->addWidget(SalesUi::divider(m_rowsHost));
+        m_rowsHost->layout()->addWidget(hairlineDivider(m_rowsHost));
         if (const auto& leader = sales.teamLeader()) {
             auto* row = new SalesTeamMemberEarningsRow(leader->displayName,
                                                        leader->email + QStringLiteral(" · Your portfolio (5%)"),

@@ -13,6 +13,7 @@
 #include "services/sales/sales_metrics_helper.h"
 #include "view/sales_view/sales_view_app_neighbours.h"
 #include "widgets/common/dialog/orvane_dialogs.h"
+#include "widgets/common/themed_label.h"
 #include "widgets/common/toolbar/orvane_dashboard_subview_toolbar.h"
 #include "widgets/sales_view/sales_dashboard_panels.h"
 #include "widgets/sales_view/sales_filters.h"
@@ -141,7 +142,8 @@ void SalesView::rebuild()
                                           QStringLiteral("Commission on token PAYG and AI from your referral portfolio."),
                                           content));
     if (sales.errorMessage()) {
-        QLabel* error = SalesUi::label(*sales.errorMessage(), TypeScale::body, QFont::Medium, SalesThemeRole::down, content);
+        QLabel* error = kitLabel(*sales.errorMessage(), TypeScale::body, QFont::Medium, SalesThemeRole::down, content,
+                                 SalesUi::labelLook);
         error->setObjectName(QStringLiteral("salesErrorLine"));
         error->setWordWrap(true);
         m_error = error;

@@ -32,8 +32,10 @@ QWidget* ticketRow(const SupportTicketModel& ticket, bool staff, QWidget* parent
     row->setSpacing(10);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(subviewTextLine(ticket.subject, TypeScale::body, QFont::DemiBold, ThemeHelper::text, frame));
-    texts->addWidget(subviewTextLine(ticket.status, TypeScale::small, QFont::Normal, ThemeHelper::textMuted, frame));
+    texts->addWidget(kitLabel(ticket.subject, TypeScale::body, QFont::DemiBold, ThemeHelper::text, frame,
+                              subviewLineLook));
+    texts->addWidget(kitLabel(ticket.status, TypeScale::small, QFont::Normal, ThemeHelper::textMuted, frame,
+                              subviewLineLook));
     row->addLayout(texts, 1);
     if ((staff ? ticket.unreadCount : ticket.ownerUnreadCount) > 0)
         row->addWidget(new SupportUnreadBadgeDot(8, std::nullopt, frame));
@@ -133,15 +135,17 @@ void SupportView::rebuild()
         heading += m_projectName && controller.selectedProjectId() == m_projectId
                        ? QStringLiteral(" \u00b7 ") + *m_projectName
                        : QStringLiteral(" \u00b7 this project");
-    column->addWidget(subviewTextLine(heading, TypeScale::lead, QFont::DemiBold, ThemeHelper::text, list));
+    column->addWidget(kitLabel(heading, TypeScale::lead, QFont::DemiBold, ThemeHelper::text, list, subviewLineLook));
     const QList<SupportTicketModel> tickets = controller.visibleTickets();
     // Nobody signed in has no tickets to wait for.
     if (!controller.ticketsLoaded() && !m_uid.isEmpty()) {
         m_listState = QStringLiteral("loading");
-        column->addWidget(subviewTextLine(QStringLiteral("Loading\u2026"), TypeScale::body, QFont::Normal, ThemeHelper::textMuted, list));
+        column->addWidget(kitLabel(QStringLiteral("Loading\u2026"), TypeScale::body, QFont::Normal,
+                                   ThemeHelper::textMuted, list, subviewLineLook));
     } else if (tickets.isEmpty()) {
         m_listState = QStringLiteral("empty");
-        column->addWidget(subviewTextLine(QStringLiteral("No tickets yet."), TypeScale::body, QFont::Normal, ThemeHelper::textMuted, list));
+        column->addWidget(kitLabel(QStringLiteral("No tickets yet."), TypeScale::body, QFont::Normal,
+                                   ThemeHelper::textMuted, list, subviewLineLook));
     } else {
         m_listState = QStringLiteral("content");
         for (const SupportTicketModel& ticket : tickets)

@@ -12,9 +12,11 @@
 #include "view/sales_view/sales_view_app_neighbours.h"
 #include "widgets/billing/billing_empty_state_widget.h"
 #include "widgets/common/dialog/orvane_dialogs.h"
+#include "widgets/common/hairline_divider.h"
 #include "widgets/common/option_chip/orvane_option_chip.h"
 #include "widgets/common/option_chip/orvane_option_chip_row.h"
 #include "widgets/common/text_input/orvane_search_text_field.h"
+#include "widgets/common/themed_label.h"
 #include "widgets/common/toolbar/orvane_dashboard_subview_toolbar.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/sales_view/sales_screen_support.h"
@@ -124,8 +126,8 @@ UserAdminView::UserAdminView(ControllerUserAdmin& controller, SalesSignedInUser&
     setPalette(palette);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    m_notAllowed = SalesUi::label(QStringLiteral("Not allowed"), TypeScale::title, QFont::Medium,
-                                  ThemeHelper::textSecondary, this);
+    m_notAllowed = kitLabel(QStringLiteral("Not allowed"), TypeScale::title, QFont::Medium, ThemeHelper::textSecondary,
+                            this, SalesUi::labelLook);
     m_notAllowed->setAlignment(Qt::AlignCenter);
     outer->addWidget(m_notAllowed, 1);
     m_bannedHost = column(this);
@@ -161,9 +163,9 @@ UserAdminView::UserAdminView(ControllerUserAdmin& controller, SalesSignedInUser&
     panelColumn->setSpacing(12);
     auto* firstLine = new QHBoxLayout;
     firstLine->setContentsMargins(16, 0, 16, 0);
-    firstLine->addWidget(SalesUi::label(QStringLiteral("Directory"), TypeScale::emphasis, QFont::Bold, ThemeHelper::text,
-                                        panel), 1);
-    m_count = SalesUi::label(QString(), TypeScale::small, QFont::Medium, ThemeHelper::textMuted, panel);
+    firstLine->addWidget(kitLabel(QStringLiteral("Directory"), TypeScale::emphasis, QFont::Bold, ThemeHelper::text,
+                                  panel, SalesUi::labelLook), 1);
+    m_count = kitLabel(QString(), TypeScale::small, QFont::Medium, ThemeHelper::textMuted, panel, SalesUi::labelLook);
     m_count->setObjectName(QStringLiteral("userAdminCount"));
     firstLine->addWidget(m_count);
     panelColumn->addLayout(firstLine);
@@ -182,7 +184,7 @@ UserAdminView::UserAdminView(ControllerUserAdmin& controller, SalesSignedInUser&
     m_chipsHost = column(panel);
     m_chipsHost->layout()->setContentsMargins(16, 0, 16, 0);
     panelColumn->addWidget(m_chipsHost);
-    panelColumn->addWidget(SalesUi::divider(panel));
+    panelColumn->addWidget(hairlineDivider(panel));
     m_listHost = column(panel);
     panelColumn->addWidget(m_listHost);
     page->addWidget(panel);

@@ -5,8 +5,11 @@
 #include "infra/theme_helper/type_scale.h"
 #include "services/ai/context/conversation_context_helper.h"
 #include "widgets/billing/billing_type_styles.h"
+#include "widgets/common/hairline_divider.h"
 #include "widgets/common/option_chip/orvane_option_chip.h"
 #include "widgets/common/option_chip/orvane_option_chip_row.h"
+#include "widgets/common/rounded_card.h"
+#include "widgets/common/themed_label.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/common/ui_utils/theme/orvane_application_theme.h"
 #include "widgets/preview/ide_performance_sparkline_widget.h"
@@ -38,19 +41,7 @@ QString usd(UsdMicros micros)
     return BillingConstantsHelper::formatUsd(usdDollars(micros));
 }
 
-QLabel* textLabel(const QString& text, int pixelSize, int weight, PaletteColor color, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    QFont font;
-    font.setPixelSize(pixelSize);
-    font.setWeight(QFont::Weight(weight));
-    label->setFont(font);
-    label->setTextFormat(Qt::PlainText);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color.toQColor());
-    label->setPalette(palette);
-    return label;
-}
+constexpr LabelLook accountingPanelLabelLook{.font = LabelLook::Font::application};
 
 // A rounded tile holding a Material icon in its accent colour.
 class IconTile final : public QWidget {
@@ -77,41 +68,16 @@ private:
     PaletteColor m_accent;
 };
 
-// A card: the panel fill with a hairline border.
-class Card : public QWidget {
-public:
-    explicit Card(QWidget* parent = nullptr) : QWidget(parent) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(BillingThemeRole::cardBorder.toQColor(), 1));
-        painter.setBrush(BillingThemeRole::cardFill.toQColor());
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cardRadius, cardRadius);
-    }
-};
-
-QWidget* divider(QWidget* parent)
-{
-    auto* line = new QWidget(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, ThemeHelper::outline.toQColor());
-    line->setPalette(palette);
-    return line;
-}
-
 QWidget* sectionHeader(const QString& title, const QString& subtitle, QWidget* parent)
 {
     auto* box = new QWidget(parent);
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    column->addWidget(textLabel(title, TypeScale::title, QFont::DemiBold, ThemeHelper::text, box));
-    column->addWidget(textLabel(subtitle, TypeScale::small, QFont::Normal, ThemeHelper::textMuted, box));
+    column->addWidget(kitLabel(title, TypeScale::title, QFont::DemiBold, ThemeHelper::text, box,
+                               accountingPanelLabelLook));
+    column->addWidget(kitLabel(subtitle, TypeScale::small, QFont::Normal, ThemeHelper::textMuted, box,
+                               accountingPanelLabelLook));
     return box;
 }
 
@@ -135,9 +101,10 @@ AccountingPeriodFilterWidget::AccountingPeriodFilterWidget(const AccountingPerio
 
     auto* line = new QHBoxLayout;
     line->setSpacing(8);
-    line->addWidget(textLabel(QStringLiteral("Period"), TypeScale::body, QFont::DemiBold, ThemeHelper::textSecondary,
-                              this));
-    line->addWidget(textLabel(Revenue::periodLabel(period), TypeScale::body, QFont::Normal, ThemeHelper::text, this));
+    line->addWidget(kitLabel(QStringLiteral("Period"), TypeScale::body, QFont::DemiBold, ThemeHelper::textSecondary,
+                             this, accountingPanelLabelLook));
+    line->addWidget(kitLabel(Revenue::periodLabel(period), TypeScale::body, QFont::Normal, ThemeHelper::text, this,
+                             accountingPanelLabelLook));
     line->addStretch(1);
     column->addLayout(line);
 
@@ -164,8 +131,8 @@ AccountingPeriodFilterWidget::AccountingPeriodFilterWidget(const AccountingPerio
     auto* menuRow = new QHBoxLayout;
     menuRow->setSpacing(10);
     const bool byMonth = period.scope == AccountingPeriodScope::month;
-    menuRow->addWidget(textLabel(byMonth ? QStringLiteral("Month") : QStringLiteral("Year"), TypeScale::body,
-                                 QFont::Normal, ThemeHelper::textSecondary, this));
+    menuRow->addWidget(kitLabel(byMonth ? QStringLiteral("Month") : QStringLiteral("Year"), TypeScale::body,
+                                QFont::Normal, ThemeHelper::textSecondary, this, accountingPanelLabelLook));
     m_menuButton = new QPushButton(*menuButtonText(), this);
     m_menuButton->setIcon(MaterialIcons::icon(QStringLiteral("calendar_month"), 16,
                                               ThemeHelper::textSecondary.toQColor()));
@@ -233,7 +200,7 @@ AccountingOverviewPanelWidget::AccountingOverviewPanelWidget(const AccountingFig
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* card = new Card(this);
+    auto* card = new RoundedCard(BillingThemeRole::cardFill, BillingThemeRole::cardBorder, cardRadius, this);
     outer->addWidget(card);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(cardPadding, cardPadding, cardPadding, cardPadding);
@@ -248,13 +215,13 @@ AccountingOverviewPanelWidget::AccountingOverviewPanelWidget(const AccountingFig
                        0, Qt::AlignTop);
     auto* figuresColumn = new QVBoxLayout;
     figuresColumn->setSpacing(2);
-    figuresColumn->addWidget(textLabel(QStringLiteral("Total sales"), TypeScale::small, QFont::Medium,
-                                       ThemeHelper::textSecondary, m_metrics));
-    figuresColumn->addWidget(textLabel(usd(figures.revenue), TypeScale::display - 6, QFont::Bold, ThemeHelper::text,
-                                       m_metrics));
-    m_summary = textLabel(Revenue::periodLabel(figures.period) + QStringLiteral(" · ")
-                              + accountingPaymentCountText(figures.paymentCount),
-                          TypeScale::small, QFont::Normal, ThemeHelper::textMuted, m_metrics);
+    figuresColumn->addWidget(kitLabel(QStringLiteral("Total sales"), TypeScale::small, QFont::Medium,
+                                      ThemeHelper::textSecondary, m_metrics, accountingPanelLabelLook));
+    figuresColumn->addWidget(kitLabel(usd(figures.revenue), TypeScale::display - 6, QFont::Bold, ThemeHelper::text,
+                                      m_metrics, accountingPanelLabelLook));
+    m_summary = kitLabel(Revenue::periodLabel(figures.period) + QStringLiteral(" · ")
+                             + accountingPaymentCountText(figures.paymentCount), TypeScale::small, QFont::Normal,
+                         ThemeHelper::textMuted, m_metrics, accountingPanelLabelLook);
     figuresColumn->addWidget(m_summary);
     metrics->addLayout(figuresColumn);
     top->addWidget(m_metrics, 1);
@@ -340,18 +307,20 @@ AccountingTypeChartsPanelWidget::AccountingTypeChartsPanelWidget(const QList<Acc
 
     for (const AccountingTypeSeries& one : series) {
         const PaletteColor accent = BillingTypeColors::accentForFilter(one.filter);
-        auto* card = new Card(grid);
+        auto* card = new RoundedCard(BillingThemeRole::cardFill, BillingThemeRole::cardBorder, cardRadius, grid);
         auto* cardColumn = new QVBoxLayout(card);
         cardColumn->setContentsMargins(14, 14, 14, 14);
         cardColumn->setSpacing(10);
         auto* head = new QHBoxLayout;
         head->setSpacing(10);
         head->addWidget(new IconTile(BillingTypeIcons::iconForFilter(one.filter), accent, 30, card));
-        auto* name = textLabel(one.filter.label, TypeScale::emphasis, QFont::DemiBold, ThemeHelper::text, card);
+        auto* name = kitLabel(one.filter.label, TypeScale::emphasis, QFont::DemiBold, ThemeHelper::text, card,
+                              accountingPanelLabelLook);
         name->setWordWrap(true);
         name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 2);
         head->addWidget(name, 1);
-        auto* headline = textLabel(headlineFor(one), TypeScale::title, QFont::Bold, accent, card);
+        auto* headline = kitLabel(headlineFor(one), TypeScale::title, QFont::Bold, accent, card,
+                                  accountingPanelLabelLook);
         headline->setObjectName(QStringLiteral("typeHeadline"));
         head->addWidget(headline);
         cardColumn->addLayout(head);
@@ -439,7 +408,7 @@ AccountingRevenueTableWidget::AccountingRevenueTableWidget(const QList<Accountin
     column->setSpacing(12);
     column->addWidget(sectionHeader(QStringLiteral("Revenue summary"),
                                     QStringLiteral("USD sales by type (excludes AI token usage)"), this));
-    auto* card = new Card(this);
+    auto* card = new RoundedCard(BillingThemeRole::cardFill, BillingThemeRole::cardBorder, cardRadius, this);
     column->addWidget(card);
     auto* table = new QGridLayout(card);
     table->setContentsMargins(cardPadding, 12, cardPadding, 12);
@@ -453,7 +422,8 @@ AccountingRevenueTableWidget::AccountingRevenueTableWidget(const QList<Accountin
     const QStringList headers{QStringLiteral("TYPE"), QStringLiteral("NEW"), QStringLiteral("RENEWALS"),
                               QStringLiteral("PAYMENTS"), QStringLiteral("REVENUE"), QStringLiteral("SHARE")};
     for (int c = 0; c < headers.size(); ++c) {
-        auto* header = textLabel(headers.at(c), TypeScale::caption, QFont::DemiBold, ThemeHelper::textMuted, card);
+        auto* header = kitLabel(headers.at(c), TypeScale::caption, QFont::DemiBold, ThemeHelper::textMuted, card,
+                                accountingPanelLabelLook);
         table->addWidget(header, 0, c, c == 5 ? Qt::AlignRight : Qt::AlignLeft);
     }
     const QList<Row> rows = rowsFor(series, revenue, paymentCount);
@@ -465,7 +435,7 @@ AccountingRevenueTableWidget::AccountingRevenueTableWidget(const QList<Accountin
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const Row& row = rows.at(i);
         const bool footer = i == rows.size() - 1;
-        table->addWidget(divider(card), gridRow++, 0, 1, 6);
+        table->addWidget(hairlineDivider(card), gridRow++, 0, 1, 6);
         const PaletteColor accent =
             footer ? BillingThemeRole::revenueText : BillingTypeColors::accentForFilter(revenueSeries.at(i)->filter);
         auto* typeCell = new QWidget(card);
@@ -475,23 +445,26 @@ AccountingRevenueTableWidget::AccountingRevenueTableWidget(const QList<Accountin
         if (!footer)
             typeRow->addWidget(new IconTile(BillingTypeIcons::iconForFilter(revenueSeries.at(i)->filter), accent, 22,
                                             typeCell));
-        typeRow->addWidget(textLabel(row.label, TypeScale::body, footer ? QFont::Bold : QFont::Medium, ThemeHelper::text,
-                                     typeCell));
+        typeRow->addWidget(kitLabel(row.label, TypeScale::body, footer ? QFont::Bold : QFont::Medium, ThemeHelper::text,
+                                    typeCell, accountingPanelLabelLook));
         typeRow->addStretch(1);
         table->addWidget(typeCell, gridRow, 0);
         const QString dash = QStringLiteral("—");
         auto countCell = [&](const QString& text) {
-            return textLabel(text, TypeScale::body, QFont::Normal,
-                             text == dash ? ThemeHelper::textMuted : ThemeHelper::textSecondary, card);
+            return kitLabel(text, TypeScale::body, QFont::Normal,
+                            text == dash ? ThemeHelper::textMuted : ThemeHelper::textSecondary, card,
+                            accountingPanelLabelLook);
         };
         table->addWidget(countCell(row.newText), gridRow, 1);
         table->addWidget(countCell(row.renewalText), gridRow, 2);
         table->addWidget(countCell(row.payments), gridRow, 3);
-        table->addWidget(textLabel(row.revenue, TypeScale::body, QFont::Bold,
-                                   footer ? BillingThemeRole::revenueText : ThemeHelper::text, card),
+        table->addWidget(kitLabel(row.revenue, TypeScale::body, QFont::Bold,
+                                  footer ? BillingThemeRole::revenueText : ThemeHelper::text, card,
+                                  accountingPanelLabelLook),
                          gridRow, 4);
         if (!footer)
-            table->addWidget(textLabel(row.share, TypeScale::body, QFont::DemiBold, accent, card), gridRow, 5,
+            table->addWidget(kitLabel(row.share, TypeScale::body, QFont::DemiBold, accent, card,
+                                      accountingPanelLabelLook), gridRow, 5,
                              Qt::AlignRight);
         ++gridRow;
     }
@@ -523,7 +496,7 @@ AccountingMonthlyHistoryPanelWidget::AccountingMonthlyHistoryPanelWidget(const Q
     }
     column->addWidget(sectionHeader(QStringLiteral("Monthly history"),
                                     QStringLiteral("Ledger-style breakdown by calendar month"), this));
-    auto* card = new Card(this);
+    auto* card = new RoundedCard(BillingThemeRole::cardFill, BillingThemeRole::cardBorder, cardRadius, this);
     column->addWidget(card);
     auto* list = new QVBoxLayout(card);
     list->setContentsMargins(cardPadding, 8, cardPadding, 8);
@@ -531,18 +504,20 @@ AccountingMonthlyHistoryPanelWidget::AccountingMonthlyHistoryPanelWidget(const Q
     for (qsizetype i = 0; i < months.size(); ++i) {
         const MonthlyAccountingSummary& month = months.at(i);
         if (i > 0)
-            list->addWidget(divider(card));
+            list->addWidget(hairlineDivider(card));
         auto* row = new QWidget(card);
         auto* rowColumn = new QVBoxLayout(row);
         rowColumn->setContentsMargins(0, 10, 0, 10);
         rowColumn->setSpacing(4);
         auto* top = new QHBoxLayout;
-        top->addWidget(textLabel(month.monthKey, TypeScale::emphasis, QFont::Bold, ThemeHelper::text, row));
+        top->addWidget(kitLabel(month.monthKey, TypeScale::emphasis, QFont::Bold, ThemeHelper::text, row,
+                                accountingPanelLabelLook));
         top->addStretch(1);
-        top->addWidget(textLabel(usd(month.total), TypeScale::emphasis, QFont::Bold, BillingThemeRole::revenueText, row));
+        top->addWidget(kitLabel(usd(month.total), TypeScale::emphasis, QFont::Bold, BillingThemeRole::revenueText, row,
+                                accountingPanelLabelLook));
         rowColumn->addLayout(top);
-        rowColumn->addWidget(textLabel(accountingPaymentCountText(month.paymentCount), TypeScale::small, QFont::Normal,
-                                       ThemeHelper::textMuted, row));
+        rowColumn->addWidget(kitLabel(accountingPaymentCountText(month.paymentCount), TypeScale::small, QFont::Normal,
+                                      ThemeHelper::textMuted, row, accountingPanelLabelLook));
         auto* pills = new QHBoxLayout;
         pills->setSpacing(6);
         for (const BillingTransactionFilter& filter : Revenue::tableFilters()) {
@@ -550,8 +525,8 @@ AccountingMonthlyHistoryPanelWidget::AccountingMonthlyHistoryPanelWidget(const Q
             if (amount <= 0)
                 continue;
             const PaletteColor accent = BillingTypeColors::accentForFilter(filter);
-            auto* pill = textLabel(filter.label + QStringLiteral(" ") + usd(amount), TypeScale::caption,
-                                   QFont::DemiBold, accent, row);
+            auto* pill = kitLabel(filter.label + QStringLiteral(" ") + usd(amount), TypeScale::caption, QFont::DemiBold,
+                                  accent, row, accountingPanelLabelLook);
             pill->setObjectName(QStringLiteral("categoryPill"));
             pill->setStyleSheet(QStringLiteral("QLabel#categoryPill { background: %1; border-radius: 9px; padding: 2px 8px; }")
                                     .arg(accent.at(0.14).toQColor().name(QColor::HexArgb)));

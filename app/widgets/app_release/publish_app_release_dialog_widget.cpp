@@ -10,8 +10,10 @@
 #include "widgets/app_release/publish_app_release_library_dialog_widget.h"
 #include "widgets/common/dialog/orvane_dialog_shell.h"
 #include "widgets/common/dialog/orvane_dialogs.h"
+#include "widgets/common/hairline_divider.h"
 #include "widgets/common/orvane_pill_progress_bar.h"
 #include "widgets/common/text_input/orvane_text_field.h"
+#include "widgets/common/themed_label.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/sales_view/sales_ui.h"
 
@@ -35,8 +37,9 @@ QWidget* formFieldBlock(const QString& label, const QString& hint, QWidget* cont
     auto* column = new QVBoxLayout(block);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    column->addWidget(SalesUi::label(label, TypeScale::body, QFont::DemiBold, ThemeHelper::text, block));
-    QLabel* hintLine = SalesUi::label(hint, TypeScale::small, QFont::Normal, ThemeHelper::textMuted, block);
+    column->addWidget(kitLabel(label, TypeScale::body, QFont::DemiBold, ThemeHelper::text, block, SalesUi::labelLook));
+    QLabel* hintLine = kitLabel(hint, TypeScale::small, QFont::Normal, ThemeHelper::textMuted, block,
+                                SalesUi::labelLook);
     hintLine->setWordWrap(true);
     column->addWidget(hintLine);
     column->addSpacing(4);
@@ -62,7 +65,7 @@ OrvaneTextField* field(const QString& placeholder, int lines, std::function<void
 
 QLabel* messageLine(PaletteColor color, QWidget* parent)
 {
-    QLabel* line = SalesUi::label(QString(), TypeScale::small, QFont::Medium, color, parent);
+    QLabel* line = kitLabel(QString(), TypeScale::small, QFont::Medium, color, parent, SalesUi::labelLook);
     line->setWordWrap(true);
     line->setTextInteractionFlags(Qt::TextSelectableByMouse);
     line->hide();
@@ -123,7 +126,7 @@ PublishAppReleaseDialogWidget::PublishAppReleaseDialogWidget(ControllerAppReleas
     column->addWidget(formFieldBlock(QStringLiteral("Changelog title"),
                                      QStringLiteral("Shown in the first-run popup for this version."), m_title, this));
     column->addWidget(formFieldBlock(QStringLiteral("What's new"), QStringLiteral("Markdown supported."), m_notes, this));
-    column->addWidget(SalesUi::divider(this));
+    column->addWidget(hairlineDivider(this));
 
     auto* folderRow = new QWidget(this);
     auto* folderLine = new QHBoxLayout(folderRow);
@@ -149,7 +152,8 @@ PublishAppReleaseDialogWidget::PublishAppReleaseDialogWidget(ControllerAppReleas
     m_progressBar->setIndeterminate(true);
     m_progressBar->setFillColor(ThemeHelper::primary.toQColor());
     progressColumn->addWidget(m_progressBar);
-    m_progressLabel = SalesUi::label(QString(), TypeScale::small, QFont::Normal, ThemeHelper::textSecondary, m_progressBox);
+    m_progressLabel = kitLabel(QString(), TypeScale::small, QFont::Normal, ThemeHelper::textSecondary, m_progressBox,
+                               SalesUi::labelLook);
     progressColumn->addWidget(m_progressLabel);
     column->addWidget(m_progressBox);
     m_errorLabel = messageLine(ThemeHelper::danger, this);
@@ -177,11 +181,12 @@ QWidget* PublishAppReleaseDialogWidget::buildRow(Platform platform, const QStrin
     line->setSpacing(10);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(SalesUi::label(rowTitle, TypeScale::body, QFont::DemiBold, ThemeHelper::text, box));
-    row.hint = SalesUi::label(QString(), TypeScale::small, QFont::Normal, ThemeHelper::textMuted, box);
+    texts->addWidget(kitLabel(rowTitle, TypeScale::body, QFont::DemiBold, ThemeHelper::text, box, SalesUi::labelLook));
+    row.hint = kitLabel(QString(), TypeScale::small, QFont::Normal, ThemeHelper::textMuted, box, SalesUi::labelLook);
     row.hint->setWordWrap(true);
     texts->addWidget(row.hint);
-    row.selection = SalesUi::label(QString(), TypeScale::small, QFont::Medium, ThemeHelper::textSecondary, box);
+    row.selection = kitLabel(QString(), TypeScale::small, QFont::Medium, ThemeHelper::textSecondary, box,
+                             SalesUi::labelLook);
     row.selection->setWordWrap(true);
     row.selection->setMaximumHeight(row.selection->fontMetrics().lineSpacing() * 2 + 2);
     texts->addWidget(row.selection);

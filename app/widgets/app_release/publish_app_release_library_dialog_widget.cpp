@@ -8,6 +8,7 @@
 #include "widgets/app_release/publish_app_release_dialog_widget.h"
 #include "widgets/common/dialog/orvane_dialog_shell.h"
 #include "widgets/common/dialog/orvane_dialogs.h"
+#include "widgets/common/themed_label.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/sales_view/sales_ui.h"
 
@@ -120,14 +121,17 @@ PublishAppReleaseLibraryTileWidget::PublishAppReleaseLibraryTileWidget(AppReleas
     column->setSpacing(3);
     auto* titleLine = new QHBoxLayout;
     titleLine->setSpacing(6);
-    titleLine->addWidget(SalesUi::label(titleText(), TypeScale::body, QFont::DemiBold, ThemeHelper::text, this));
+    titleLine->addWidget(kitLabel(titleText(), TypeScale::body, QFont::DemiBold, ThemeHelper::text, this,
+                                  SalesUi::labelLook));
     for (const Chip& chip : m_chips)
         titleLine->addWidget(metaChip(chip, this));
     titleLine->addStretch(1);
     column->addLayout(titleLine);
     if (!m_entry.version.trimmed().isEmpty())
-        column->addWidget(SalesUi::label(m_entry.fileName, TypeScale::small, QFont::Normal, ThemeHelper::textSecondary, this));
-    QLabel* meta = SalesUi::label(metaText(), TypeScale::small, QFont::Normal, ThemeHelper::textMuted, this);
+        column->addWidget(kitLabel(m_entry.fileName, TypeScale::small, QFont::Normal, ThemeHelper::textSecondary, this,
+                                   SalesUi::labelLook));
+    QLabel* meta = kitLabel(metaText(), TypeScale::small, QFont::Normal, ThemeHelper::textMuted, this,
+                            SalesUi::labelLook);
     meta->setWordWrap(true);
     column->addWidget(meta);
     row->addLayout(column, 1);
@@ -375,7 +379,8 @@ void PublishAppReleaseLibraryDialogWidget::rebuild()
     if (m_loading) {
         column->addWidget(SalesUi::spinner(m_body), 0, Qt::AlignCenter);
     } else if (m_entries.isEmpty() && m_error) {
-        QLabel* message = SalesUi::label(*m_error, TypeScale::body, QFont::Medium, ThemeHelper::danger, m_body);
+        QLabel* message = kitLabel(*m_error, TypeScale::body, QFont::Medium, ThemeHelper::danger, m_body,
+                                   SalesUi::labelLook);
         message->setWordWrap(true);
         column->addWidget(message);
         m_retry = SalesUi::outlinedButton(QStringLiteral("Retry"), QStringLiteral("refresh"), m_body);
@@ -389,15 +394,15 @@ void PublishAppReleaseLibraryDialogWidget::rebuild()
         emptyColumn->setSpacing(8);
         emptyColumn->addWidget(new SalesIconTile(platformIcon(m_desktop), ThemeHelper::textSecondary, 48, empty), 0,
                                Qt::AlignHCenter);
-        emptyColumn->addWidget(SalesUi::label(QStringLiteral("No ") + platformWord(m_desktop)
-                                                  + QStringLiteral(" installers yet"),
-                                              TypeScale::body, QFont::DemiBold, ThemeHelper::text, empty),
+        emptyColumn->addWidget(kitLabel(QStringLiteral("No ") + platformWord(m_desktop)
+                                            + QStringLiteral(" installers yet"), TypeScale::body, QFont::DemiBold,
+                                        ThemeHelper::text, empty, SalesUi::labelLook),
                                0, Qt::AlignHCenter);
-        QLabel* line = SalesUi::label(QStringLiteral("Generate on ")
-                                          + (m_desktop ? QStringLiteral("a Linux PC") : QStringLiteral("a Windows PC"))
-                                          + QStringLiteral(". The installer uploads here automatically — then you can "
-                                                           "download it or attach it to a release."),
-                                      TypeScale::small, QFont::Normal, ThemeHelper::textMuted, empty);
+        QLabel* line = kitLabel(QStringLiteral("Generate on ")
+                                    + (m_desktop ? QStringLiteral("a Linux PC") : QStringLiteral("a Windows PC"))
+                                    + QStringLiteral(". The installer uploads here automatically — then you can "
+                                                     "download it or attach it to a release."), TypeScale::small,
+                                QFont::Normal, ThemeHelper::textMuted, empty, SalesUi::labelLook);
         line->setWordWrap(true);
         line->setAlignment(Qt::AlignHCenter);
         emptyColumn->addWidget(line);

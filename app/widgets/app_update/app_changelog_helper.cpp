@@ -1,3 +1,4 @@
+// Finds the changelog entry of a version and shows it.
 #include "widgets/app_update/app_changelog_helper.h"
 
 #include "remote/firebase/crud_firestore/crud_firestore.h"

@@ -3,6 +3,7 @@
 #include "infra/theme_helper/billing_theme_roles.h"
 #include "infra/theme_helper/theme_helper.h"
 #include "infra/theme_helper/type_scale.h"
+#include "widgets/common/themed_label.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 
 #include <QLabel>
@@ -36,22 +37,6 @@ private:
     QString m_icon;
 };
 
-QLabel* centred(const QString& text, int size, int weight, PaletteColor color, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    QFont font;
-    font.setPixelSize(size);
-    font.setWeight(QFont::Weight(weight));
-    label->setFont(font);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color.toQColor());
-    label->setPalette(palette);
-    return label;
-}
-
 } // namespace
 
 BillingEmptyStateWidget::BillingEmptyStateWidget(const QString& icon, const QString& title, const QString& message,
@@ -62,8 +47,10 @@ BillingEmptyStateWidget::BillingEmptyStateWidget(const QString& icon, const QStr
     column->addStretch(1);
     column->addWidget(new TintedIcon(icon, this), 0, Qt::AlignHCenter);
     column->addSpacing(14);
-    column->addWidget(centred(title, TypeScale::title, QFont::DemiBold, ThemeHelper::text, this));
+    column->addWidget(kitLabel(title, TypeScale::title, QFont::DemiBold, ThemeHelper::text, this,
+                               {.font = LabelLook::Font::application, .wordWrap = true, .alignment = Qt::AlignCenter}));
     column->addSpacing(6);
-    column->addWidget(centred(message, TypeScale::body, QFont::Normal, ThemeHelper::textMuted, this));
+    column->addWidget(kitLabel(message, TypeScale::body, QFont::Normal, ThemeHelper::textMuted, this,
+                               {.font = LabelLook::Font::application, .wordWrap = true, .alignment = Qt::AlignCenter}));
     column->addStretch(1);
 }

@@ -6,6 +6,9 @@
 #include <QLabel>
 #include <QPointer>
 
+#include <algorithm>
+#include <cmath>
+
 QLabel* themedLabel(const QString& text, const TextStyleSpec& style, QWidget* parent)
 {
     auto* label = new QLabel(parent);
@@ -23,6 +26,61 @@ QLabel* themedLabel(const QString& text, const TextStyleSpec& style, QWidget* pa
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, style.color->toQColor());
         label->setPalette(palette);
+    }
+    return label;
+}
+
+namespace {
+
+// The font of a kitLabel: `own` is the new label's own font (its parent's).
+QFont kitLabelFont(LabelLook::Font base, double pixelSize, int weight, const QFont& own)
+{
+    const TextStyleSpec style{.pixelSize = pixelSize, .weight = weight};
+    QFont font;
+    switch (base) {
+    case LabelLook::Font::theme:
+        return ThemeHelper::font(style, own);
+    case LabelLook::Font::themeOnApplication:
+        return ThemeHelper::font(style);
+    case LabelLook::Font::label:
+        font = own;
+        break;
+    case LabelLook::Font::application:
+        break;
+    case LabelLook::Font::themeFamily:
+        font = QFont(ThemeHelper::fontFamily);
+        break;
+    }
+    font.setPixelSize(std::max(1, int(std::lround(pixelSize))));
+    font.setWeight(QFont::Weight(weight));
+    return font;
+}
+
+} // namespace
+
+QLabel* kitLabel(const QString& text, double pixelSize, int weight, const QColor& color, QWidget* parent,
+                 const LabelLook& look)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFont(kitLabelFont(look.font, pixelSize, weight, label->font()));
+    label->setTextFormat(look.format);
+    if (look.wordWrap)
+        label->setWordWrap(true);
+    if (look.alignment)
+        label->setAlignment(look.alignment);
+    switch (look.colour) {
+    case LabelLook::Colour::palette: {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, color);
+        label->setPalette(palette);
+        break;
+    }
+    case LabelLook::Colour::styleSheet:
+        label->setStyleSheet(QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb)));
+        break;
+    case LabelLook::Colour::styleSheetOnClear:
+        label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name(QColor::HexArgb)));
+        break;
     }
     return label;
 }

@@ -12,13 +12,6 @@ namespace {
 
 constexpr double radius = 12.0;
 
-QLabel* textLabel(const QString& text, int pixelSize, int weight, PaletteColor color, QWidget* parent)
-{
-    QLabel* label = themedLabel(text, {double(pixelSize), weight, color}, parent);
-    label->setWordWrap(true);
-    return label;
-}
-
 } // namespace
 
 CreateProjectWizardPanel::CreateProjectWizardPanel(const QString& title, const QString& subtitle, QWidget* content,
@@ -33,9 +26,9 @@ CreateProjectWizardPanel::CreateProjectWizardPanel(const QString& title, const Q
     auto* headerLayout = new QVBoxLayout(header);
     headerLayout->setContentsMargins(18, 14, 18, 12);
     headerLayout->setSpacing(3);
-    m_title = textLabel(title, 14, 600, ThemeHelper::text, header);
+    m_title = kitLabel(title, 14, 600, ThemeHelper::text, header, {.wordWrap = true});
     m_title->setObjectName(QStringLiteral("panelTitle"));
-    m_subtitle = textLabel(subtitle, 12, 400, ThemeHelper::textMuted, header);
+    m_subtitle = kitLabel(subtitle, 12, 400, ThemeHelper::textMuted, header, {.wordWrap = true});
     m_subtitle->setObjectName(QStringLiteral("panelSubtitle"));
     headerLayout->addWidget(m_title);
     headerLayout->addWidget(m_subtitle);

@@ -6,20 +6,12 @@
 #include "widgets/common/dialog/orvane_modal_route.h"
 #include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
 #include "widgets/common/snack_bar/orvane_snack_bar.h"
-#include "widgets/common/themed_label.h"
 
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 
 namespace CollaborationUi {
-
-QLabel* label(const QString& text, double size, int weight, PaletteColor color, QWidget* parent)
-{
-    QLabel* made = themedLabel(text, {.pixelSize = size, .weight = weight, .color = color}, parent);
-    made->setTextFormat(Qt::PlainText);
-    return made;
-}
 
 QPushButton* button(const QString& text, const QString& name, const ButtonStyle& style, QWidget* parent)
 {

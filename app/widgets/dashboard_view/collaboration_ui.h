@@ -1,6 +1,6 @@
 #pragma once
 // Small pieces shared by the invitation dialogs and the team access panel:
-// labels and buttons in the kit's styles, the plain snack bar these screens
+// buttons in the kit's styles, the plain snack bar these screens
 // show, and how each role looks.
 
 #include "model/project/project_role.h"
@@ -17,7 +17,6 @@ struct ButtonStyle;
 
 namespace CollaborationUi {
 
-QLabel* label(const QString& text, double size, int weight, PaletteColor color, QWidget* parent = nullptr);
 QPushButton* button(const QString& text, const QString& name, const ButtonStyle& style, QWidget* parent = nullptr);
 // A text-only snack bar for the toolkit's default four seconds.
 void showSnackBar(QWidget* context, const QString& text);

@@ -7,6 +7,7 @@
 #include "remote/request/http_client.h"
 #include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
 #include "widgets/common/snack_bar/orvane_snack_bar.h"
+#include "widgets/common/themed_label.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/dashboard_view/collaboration_ui.h"
 #include "widgets/dashboard_view/delete_account_dialog_widget.h"
@@ -72,13 +73,13 @@ QWidget* headerWidget(const std::optional<UserProvider>& identity, QWidget* pare
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(14, 10, 14, 6);
     column->setSpacing(2);
-    QLabel* name = CollaborationUi::label(DashboardProfileMenuWidget::headerName(identity), 14, 600, ThemeHelper::text, box);
+    QLabel* name = kitLabel(DashboardProfileMenuWidget::headerName(identity), 14, 600, ThemeHelper::text, box);
     name->setObjectName(QStringLiteral("ProfileMenuName"));
     name->setTextFormat(Qt::PlainText);
     column->addWidget(name);
     const QString email = identity && identity->email ? identity->email->trimmed() : QString();
     if (!email.isEmpty()) {
-        QLabel* mail = CollaborationUi::label(email, 12, 400, ThemeHelper::textMuted, box);
+        QLabel* mail = kitLabel(email, 12, 400, ThemeHelper::textMuted, box);
         mail->setObjectName(QStringLiteral("ProfileMenuEmail"));
         mail->setTextFormat(Qt::PlainText);
         column->addWidget(mail);

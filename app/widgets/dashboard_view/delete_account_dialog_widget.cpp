@@ -8,6 +8,7 @@
 #include "widgets/common/dialog/orvane_dialogs.h"
 #include "widgets/common/dialog/orvane_modal_route.h"
 #include "widgets/common/dialog/typed_dialog_answer.h"
+#include "widgets/common/themed_label.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/dashboard_view/collaboration_ui.h"
 #include "widgets/dashboard_view/deletion_option_row_widget.h"
@@ -41,13 +42,13 @@ QWidget* loadingLine(const QString& text, QWidget* parent)
                                       "QProgressBar::chunk { background: %2; border-radius: 2px; }")
                            .arg(ThemeHelper::panel.css(), ThemeHelper::secondary.css()));
     row->addWidget(bar, 0, Qt::AlignVCenter);
-    row->addWidget(CollaborationUi::label(text, 12, 400, ThemeHelper::textMuted, line), 1);
+    row->addWidget(kitLabel(text, 12, 400, ThemeHelper::textMuted, line), 1);
     return line;
 }
 
 QLabel* chip(const QString& text, QWidget* parent)
 {
-    QLabel* label = CollaborationUi::label(text, 11, 600, ThemeHelper::textSecondary, parent);
+    QLabel* label = kitLabel(text, 11, 600, ThemeHelper::textSecondary, parent);
     label->setObjectName(QStringLiteral("DeleteAccountChip"));
     label->setStyleSheet(label->styleSheet() + QStringLiteral(" QLabel#DeleteAccountChip { background: %1; "
                                                               "border-radius: 5px; padding: 1px 6px; }")
@@ -98,7 +99,7 @@ DeleteAccountDialogWidget::DeleteAccountDialogWidget(Inputs inputs, QWidget* par
     icon->setPixmap(MaterialIcons::icon(QStringLiteral("warning_amber"), 18, ThemeHelper::secondary).pixmap(18, 18));
     icon->setAlignment(Qt::AlignTop);
     warningRow->addWidget(icon);
-    m_banner = CollaborationUi::label(bannerText(int(m_entries.size())), 13, 400, ThemeHelper::text, warning);
+    m_banner = kitLabel(bannerText(int(m_entries.size())), 13, 400, ThemeHelper::text, warning);
     m_banner->setObjectName(QStringLiteral("DeleteAccountBanner"));
     m_banner->setWordWrap(true);
     m_banner->setTextFormat(Qt::PlainText);
@@ -106,8 +107,8 @@ DeleteAccountDialogWidget::DeleteAccountDialogWidget(Inputs inputs, QWidget* par
     column->addWidget(warning);
 
     if (!m_entries.isEmpty()) {
-        column->addWidget(CollaborationUi::label(QStringLiteral("Projects"), 14, 600, ThemeHelper::text, this));
-        m_explanation = CollaborationUi::label(QString(), 12, 400, ThemeHelper::textMuted, this);
+        column->addWidget(kitLabel(QStringLiteral("Projects"), 14, 600, ThemeHelper::text, this));
+        m_explanation = kitLabel(QString(), 12, 400, ThemeHelper::textMuted, this);
         m_explanation->setObjectName(QStringLiteral("DeleteAccountExplanation"));
         m_explanation->setWordWrap(true);
         column->addWidget(m_explanation);
@@ -253,7 +254,7 @@ void DeleteAccountDialogWidget::rebuildRows()
         auto* top = new QHBoxLayout;
         top->setSpacing(10);
         top->addWidget(new ProjectIconWidget(entry.project, 32, row));
-        QLabel* name = CollaborationUi::label(entry.project.name, 13, 600, ThemeHelper::text, row);
+        QLabel* name = kitLabel(entry.project.name, 13, 600, ThemeHelper::text, row);
         name->setTextFormat(Qt::PlainText);
         name->setMinimumWidth(0);
         name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

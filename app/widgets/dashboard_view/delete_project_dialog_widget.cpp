@@ -6,6 +6,7 @@
 #include "widgets/common/dialog/orvane_dialogs.h"
 #include "widgets/common/dialog/orvane_modal_route.h"
 #include "widgets/common/dialog/typed_dialog_answer.h"
+#include "widgets/common/themed_label.h"
 #include "widgets/dashboard_view/collaboration_ui.h"
 #include "widgets/dashboard_view/deletion_option_row_widget.h"
 
@@ -29,7 +30,7 @@ DeleteProjectDialogWidget::DeleteProjectDialogWidget(Inputs inputs, QWidget* par
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    m_message = CollaborationUi::label(messageText(m_inputs), 14, 400, ThemeHelper::text, this);
+    m_message = kitLabel(messageText(m_inputs), 14, 400, ThemeHelper::text, this);
     m_message->setObjectName(QStringLiteral("DeleteProjectMessage"));
     m_message->setWordWrap(true);
     m_message->setTextFormat(Qt::PlainText);

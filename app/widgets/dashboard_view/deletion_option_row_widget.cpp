@@ -1,6 +1,7 @@
 #include "widgets/dashboard_view/deletion_option_row_widget.h"
 
 #include "infra/theme_helper/theme_helper.h"
+#include "widgets/common/themed_label.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/dashboard_view/collaboration_ui.h"
 
@@ -27,10 +28,10 @@ DeletionOptionRowWidget::DeletionOptionRowWidget(const QString& title, const QSt
     }
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    m_title = CollaborationUi::label(title, 13, 600, ThemeHelper::text, this);
+    m_title = kitLabel(title, 13, 600, ThemeHelper::text, this);
     m_title->setObjectName(QStringLiteral("DeletionOptionTitle"));
     texts->addWidget(m_title);
-    m_note = CollaborationUi::label(note, 12, 400, ThemeHelper::textMuted, this);
+    m_note = kitLabel(note, 12, 400, ThemeHelper::textMuted, this);
     m_note->setObjectName(QStringLiteral("DeletionOptionNote"));
     m_note->setWordWrap(true);
     // At most two lines.

@@ -5,6 +5,7 @@
 #include "infra/theme_helper/theme_helper.h"
 #include "widgets/common/dialog/orvane_dialog_shell.h"
 #include "widgets/common/dialog/orvane_dialogs.h"
+#include "widgets/common/themed_label.h"
 #include "widgets/dashboard_view/collaboration_ui.h"
 
 #include <QHBoxLayout>
@@ -27,12 +28,11 @@ ProjectInvitationTileWidget::ProjectInvitationTileWidget(ControllerProjectCollab
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(14, 12, 14, 12);
     column->setSpacing(4);
-    QLabel* project = label(m_invitation.projectName, 14, 600, ThemeHelper::text, this);
+    QLabel* project = kitLabel(m_invitation.projectName, 14, 600, ThemeHelper::text, this);
     project->setObjectName(QStringLiteral("InvitationProject"));
     column->addWidget(project);
-    QLabel* from = label(m_invitation.inviterName + QStringLiteral(" invited you as ") +
-                             projectRoleLabel(m_invitation.role),
-                         12, 400, ThemeHelper::textSecondary, this);
+    QLabel* from = kitLabel(m_invitation.inviterName + QStringLiteral(" invited you as ") +
+                                projectRoleLabel(m_invitation.role), 12, 400, ThemeHelper::textSecondary, this);
     from->setObjectName(QStringLiteral("InvitationFrom"));
     from->setWordWrap(true);
     column->addWidget(from);
@@ -103,7 +103,7 @@ ProjectInvitationsDialogWidget::ProjectInvitationsDialogWidget(ControllerProject
     spinnerRow->addStretch(1);
     column->addWidget(m_spinner);
 
-    m_empty = label(QStringLiteral("You have no notifications right now."), 13, 400, ThemeHelper::textMuted, this);
+    m_empty = kitLabel(QStringLiteral("You have no notifications right now."), 13, 400, ThemeHelper::textMuted, this);
     m_empty->setObjectName(QStringLiteral("InvitationsEmpty"));
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setContentsMargins(0, 40, 0, 40);

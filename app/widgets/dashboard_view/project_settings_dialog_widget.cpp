@@ -6,6 +6,7 @@
 #include "services/ide/ide_task_progress_helper.h"
 #include "infra/theme_helper/theme_helper.h"
 #include "infra/theme_helper/type_scale.h"
+#include "widgets/common/themed_label.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/common/dialog/orvane_dialog_shell.h"
 #include "widgets/common/dialog/orvane_modal_route.h"
@@ -40,14 +41,6 @@ QFrame* card(const QString& name, QWidget* parent)
     frame->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 10px; }")
                              .arg(name, ThemeHelper::surface.css(), ThemeHelper::outline.css()));
     return frame;
-}
-
-QLabel* iconLabel(const QString& icon, int size, PaletteColor color, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setPixmap(MaterialIcons::icon(icon, size, color).pixmap(size, size));
-    label->setFixedSize(size, size);
-    return label;
 }
 
 // The three roles in menu order, each with its icon, word and description.
@@ -154,8 +147,8 @@ ProjectTeamAccessPanel::ProjectTeamAccessPanel(ControllerProjectCollaboration& c
     m_noticeBox = new QWidget(inviteCard);
     auto* noticeRow = new QHBoxLayout(m_noticeBox);
     noticeRow->setContentsMargins(0, 2, 0, 0);
-    noticeRow->addWidget(iconLabel(QStringLiteral("info_outline"), 16, ThemeHelper::secondary, m_noticeBox));
-    m_noticeText = label(QString(), 12, 500, ThemeHelper::secondary, m_noticeBox);
+    noticeRow->addWidget(MaterialIcons::label(QStringLiteral("info_outline"), 16, ThemeHelper::secondary, m_noticeBox));
+    m_noticeText = kitLabel(QString(), 12, 500, ThemeHelper::secondary, m_noticeBox);
     m_noticeText->setObjectName(QStringLiteral("InviteNotice"));
     m_noticeText->setWordWrap(true);
     noticeRow->addWidget(m_noticeText, 1);
@@ -164,8 +157,8 @@ ProjectTeamAccessPanel::ProjectTeamAccessPanel(ControllerProjectCollaboration& c
     column->addWidget(m_inviteSection);
 
     // Members.
-    column->addWidget(label(QStringLiteral("Members"), 15, 700, ThemeHelper::text, this));
-    m_membersHeader = label(QString(), 12, 400, ThemeHelper::textMuted, this);
+    column->addWidget(kitLabel(QStringLiteral("Members"), 15, 700, ThemeHelper::text, this));
+    m_membersHeader = kitLabel(QString(), 12, 400, ThemeHelper::textMuted, this);
     m_membersHeader->setObjectName(QStringLiteral("MembersHeader"));
     column->addWidget(m_membersHeader);
     m_membersBox = new QWidget(this);
@@ -312,8 +305,8 @@ void ProjectTeamAccessPanel::rebuildPicker()
     m_pickerState = state.isNull() ? QStringLiteral("") : state;
     clearLayout(m_pickerLayout);
     if (state == QLatin1String("no-account")) {
-        QLabel* line = label(QStringLiteral("No Orvane account found, invitation will be linked to this email."), 12,
-                             400, ThemeHelper::textMuted, m_picker);
+        QLabel* line = kitLabel(QStringLiteral("No Orvane account found, invitation will be linked to this email."), 12,
+                                400, ThemeHelper::textMuted, m_picker);
         line->setWordWrap(true);
         m_pickerLayout->addWidget(line);
     } else if (state == QLatin1String("chip")) {
@@ -323,15 +316,16 @@ void ProjectTeamAccessPanel::rebuildPicker()
         auto* row = new QHBoxLayout(chip);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(6);
-        row->addWidget(iconLabel(QStringLiteral("person_outline"), 16, ThemeHelper::textSecondary, chip));
-        row->addWidget(label(only.displayName, 13, 600, ThemeHelper::text, chip));
-        QLabel* email = label(only.email, 12, 400, ThemeHelper::textMuted, chip);
+        row->addWidget(MaterialIcons::label(QStringLiteral("person_outline"), 16, ThemeHelper::textSecondary, chip));
+        row->addWidget(kitLabel(only.displayName, 13, 600, ThemeHelper::text, chip));
+        QLabel* email = kitLabel(only.email, 12, 400, ThemeHelper::textMuted, chip);
         email->setMinimumWidth(0);
         email->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         row->addWidget(email, 1);
         m_pickerLayout->addWidget(chip);
     } else if (state == QLatin1String("choice")) {
-        m_pickerLayout->addWidget(label(QStringLiteral("Select account"), 12, 600, ThemeHelper::textSecondary, m_picker));
+        m_pickerLayout->addWidget(kitLabel(QStringLiteral("Select account"), 12, 600, ThemeHelper::textSecondary,
+                                           m_picker));
         auto* choice = new QComboBox(m_picker);
         choice->setObjectName(QStringLiteral("InviteeChoice"));
         choice->setPlaceholderText(QString::fromUtf8("Choose a user\u2026"));
@@ -362,8 +356,9 @@ void ProjectTeamAccessPanel::rebuildMembers()
         QFrame* empty = card(QStringLiteral("EmptyMembersCard"), m_membersBox);
         auto* emptyColumn = new QVBoxLayout(empty);
         emptyColumn->setContentsMargins(16, 20, 16, 20);
-        emptyColumn->addWidget(iconLabel(QStringLiteral("group"), 28, ThemeHelper::textMuted, empty), 0, Qt::AlignHCenter);
-        QLabel* text = label(QStringLiteral("No members yet"), 13, 500, ThemeHelper::textMuted, empty);
+        emptyColumn->addWidget(MaterialIcons::label(QStringLiteral("group"), 28, ThemeHelper::textMuted,
+                                                    empty), 0, Qt::AlignHCenter);
+        QLabel* text = kitLabel(QStringLiteral("No members yet"), 13, 500, ThemeHelper::textMuted, empty);
         text->setAlignment(Qt::AlignCenter);
         emptyColumn->addWidget(text);
         m_membersList->addWidget(empty);
@@ -380,7 +375,7 @@ void ProjectTeamAccessPanel::rebuildMembers()
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(12, 10, 12, 10);
         line->setSpacing(10);
-        QLabel* avatar = label(initials(member.displayName), 13, 700, ThemeHelper::text, row);
+        QLabel* avatar = kitLabel(initials(member.displayName), 13, 700, ThemeHelper::text, row);
         avatar->setObjectName(QStringLiteral("MemberAvatar"));
         avatar->setAlignment(Qt::AlignCenter);
         avatar->setFixedSize(34, 34);
@@ -392,18 +387,18 @@ void ProjectTeamAccessPanel::rebuildMembers()
         texts->setSpacing(1);
         auto* nameRow = new QHBoxLayout;
         nameRow->setSpacing(6);
-        QLabel* name = label(member.displayName, 13, 600, ThemeHelper::text, row);
+        QLabel* name = kitLabel(member.displayName, 13, 600, ThemeHelper::text, row);
         name->setObjectName(QStringLiteral("MemberName"));
         nameRow->addWidget(name);
         if (own) {
-            QLabel* you = label(QStringLiteral("you"), 10, 600, ThemeHelper::primary, row);
+            QLabel* you = kitLabel(QStringLiteral("you"), 10, 600, ThemeHelper::primary, row);
             you->setObjectName(QStringLiteral("MemberYou"));
             nameRow->addWidget(you);
         }
         nameRow->addStretch(1);
         texts->addLayout(nameRow);
         if (!member.email.isEmpty()) {
-            QLabel* email = label(member.email, 12, 400, ThemeHelper::textMuted, row);
+            QLabel* email = kitLabel(member.email, 12, 400, ThemeHelper::textMuted, row);
             email->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             texts->addWidget(email);
         }
@@ -807,7 +802,7 @@ ProjectSentInvitationsDialog::ProjectSentInvitationsDialog(ControllerProjectColl
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_empty = label(QStringLiteral("All invitations have been handled."), 13, 400, ThemeHelper::textMuted, this);
+    m_empty = kitLabel(QStringLiteral("All invitations have been handled."), 13, 400, ThemeHelper::textMuted, this);
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setContentsMargins(0, 32, 0, 32);
     column->addWidget(m_empty);
@@ -845,14 +840,14 @@ void ProjectSentInvitationsDialog::rebuild()
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(4, 6, 4, 6);
         line->setSpacing(10);
-        line->addWidget(iconLabel(QStringLiteral("schedule_send"), 18, ThemeHelper::secondary, row));
+        line->addWidget(MaterialIcons::label(QStringLiteral("schedule_send"), 18, ThemeHelper::secondary, row));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);
-        QLabel* email = label(invitation.inviteeEmail, 13, 600, ThemeHelper::text, row);
+        QLabel* email = kitLabel(invitation.inviteeEmail, 13, 600, ThemeHelper::text, row);
         email->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         texts->addWidget(email);
-        texts->addWidget(label(QStringLiteral("Pending \u00B7 ") + projectRoleLabel(invitation.role), 12, 400,
-                               ThemeHelper::textMuted, row));
+        texts->addWidget(kitLabel(QStringLiteral("Pending \u00B7 ") + projectRoleLabel(invitation.role), 12, 400,
+                                  ThemeHelper::textMuted, row));
         line->addLayout(texts, 1);
         auto* cancel = new QToolButton(row);
         cancel->setObjectName(QStringLiteral("CancelInvitation"));

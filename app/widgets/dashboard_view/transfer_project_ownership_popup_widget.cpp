@@ -2,6 +2,7 @@
 
 #include "infra/clock/app_clock.h"
 #include "infra/theme_helper/theme_helper.h"
+#include "widgets/common/themed_label.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/common/dialog/orvane_dialog_shell.h"
 #include "widgets/common/dialog/orvane_dialogs.h"
@@ -34,11 +35,9 @@ TransferProjectOwnershipPopupWidget::TransferProjectOwnershipPopupWidget(QString
     icon->setPixmap(MaterialIcons::icon(QStringLiteral("warning_amber"), 18, ThemeHelper::secondary).pixmap(18, 18));
     icon->setAlignment(Qt::AlignTop);
     calloutRow->addWidget(icon);
-    QLabel* text = CollaborationUi::label(
-        QStringLiteral("A project can have only one owner. Transferring ownership to ") + displayName +
-            QStringLiteral(" will make you an Editor. You will lose the ability to manage members, change roles, "
-                           "and delete this project."),
-        13, 400, ThemeHelper::text, callout);
+    QLabel* text = kitLabel(QStringLiteral("A project can have only one owner. Transferring ownership to ") + displayName +
+                                QStringLiteral(" will make you an Editor. You will lose the ability to manage members, change roles, "
+                                               "and delete this project."), 13, 400, ThemeHelper::text, callout);
     text->setObjectName(QStringLiteral("TransferText"));
     text->setWordWrap(true);
     calloutRow->addWidget(text, 1);

@@ -6,6 +6,7 @@
 #include "infra/crash/guarded_scope.h"
 #include "infra/theme_helper/theme_helper.h"
 #include "infra/theme_helper/type_scale.h"
+#include "widgets/common/themed_label.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/common/dialog/orvane_dialog_shell.h"
 #include "widgets/common/dialog/orvane_dialogs.h"
@@ -31,8 +32,6 @@
 #include <QSignalBlocker>
 #include <QScrollArea>
 #include <QVBoxLayout>
-
-using CollaborationUi::label;
 
 const QList<IdeSettingsDialog::SectionInfo>& IdeSettingsDialog::sections()
 {
@@ -205,7 +204,7 @@ IdeSettingsDialog::IdeSettingsDialog(std::optional<ProjectModel> project, std::o
                               .arg(ThemeHelper::textSecondary.css(), ThemeHelper::primary.css(),
                                    ThemeHelper::panel.css(), ThemeHelper::hairline.css()).arg(TypeScale::body));
     left->addWidget(m_list, 1);
-    m_noMatch = label(QStringLiteral("No matching settings"), 13, 400, ThemeHelper::textMuted, this);
+    m_noMatch = kitLabel(QStringLiteral("No matching settings"), 13, 400, ThemeHelper::textMuted, this);
     m_noMatch->setObjectName(QStringLiteral("IdeSettingsNoMatch"));
     m_noMatch->setFixedWidth(220);
     m_noMatch->setAlignment(Qt::AlignCenter);
@@ -327,11 +326,12 @@ void IdeSettingsDialog::rebuildPane()
     }
     m_body = nullptr;
     const SectionInfo& info = infoOf(m_selected);
-    m_paneLayout->addWidget(label(info.group + QStringLiteral(" \u203A ") + info.title, 11, 500, ThemeHelper::textMuted, m_pane));
-    QLabel* title = label(info.title, 18, 700, ThemeHelper::text, m_pane);
+    m_paneLayout->addWidget(kitLabel(info.group + QStringLiteral(" \u203A ") + info.title, 11, 500,
+                                     ThemeHelper::textMuted, m_pane));
+    QLabel* title = kitLabel(info.title, 18, 700, ThemeHelper::text, m_pane);
     title->setObjectName(QStringLiteral("IdeSettingsSectionTitle"));
     m_paneLayout->addWidget(title);
-    QLabel* description = label(info.description, 12, 400, ThemeHelper::textSecondary, m_pane);
+    QLabel* description = kitLabel(info.description, 12, 400, ThemeHelper::textSecondary, m_pane);
     description->setWordWrap(true);
     m_paneLayout->addWidget(description);
     m_paneLayout->addSpacing(10);

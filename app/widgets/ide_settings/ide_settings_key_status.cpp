@@ -7,6 +7,7 @@
 #include "infra/theme_helper/theme_helper.h"
 #include "infra/theme_helper/type_scale.h"
 #include "widgets/common/text_input/orvane_text_field.h"
+#include "widgets/common/themed_label.h"
 #include "widgets/common/ui_utils/theme/orvane_application_theme.h"
 #include "widgets/dashboard_view/collaboration_ui.h"
 #include "services/account/user_admin_directory_helper.h"
@@ -50,17 +51,15 @@ ModelEndpointKeyForm::ModelEndpointKeyForm(QWidget* parent) : QWidget(parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    column->addWidget(CollaborationUi::label(QStringLiteral("Your model endpoint key"), 13, 600, ThemeHelper::text, this));
-    QLabel* about = CollaborationUi::label(
-        QStringLiteral("The AI model endpoint is called with this key when no key is assigned to this account. It is "
-                       "kept in %1; only its fingerprint is shown here.")
-            .arg(ModelApiKeyStore::placeText()),
-        13, 400, ThemeHelper::textSecondary, this);
+    column->addWidget(kitLabel(QStringLiteral("Your model endpoint key"), 13, 600, ThemeHelper::text, this));
+    QLabel* about = kitLabel(QStringLiteral("The AI model endpoint is called with this key when no key is assigned to this account. It is "
+                                            "kept in %1; only its fingerprint is shown here.")
+                                 .arg(ModelApiKeyStore::placeText()), 13, 400, ThemeHelper::textSecondary, this);
     about->setWordWrap(true);
     column->addWidget(about);
     m_fingerprint = fingerprintBox(QStringLiteral("ModelApiKeyFingerprint"), this);
     column->addWidget(m_fingerprint);
-    m_source = CollaborationUi::label(QString(), 12, 400, ThemeHelper::textMuted, this);
+    m_source = kitLabel(QString(), 12, 400, ThemeHelper::textMuted, this);
     m_source->setObjectName(QStringLiteral("ModelApiKeySource"));
     m_source->setWordWrap(true);
     column->addWidget(m_source);
@@ -93,7 +92,7 @@ ModelEndpointKeyForm::ModelEndpointKeyForm(QWidget* parent) : QWidget(parent)
     buttons->addWidget(m_remove);
     buttons->addStretch(1);
     column->addLayout(buttons);
-    m_status = CollaborationUi::label(QString(), 12, 500, ThemeHelper::textSecondary, this);
+    m_status = kitLabel(QString(), 12, 500, ThemeHelper::textSecondary, this);
     m_status->setObjectName(QStringLiteral("ModelApiKeyStatus"));
     m_status->setWordWrap(true);
     m_status->hide();
@@ -192,8 +191,8 @@ AssignedApiKeyStatus::AssignedApiKeyStatus(bool administrator, const std::option
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    QLabel* text = CollaborationUi::label(IdeSettingsDialog::apiKeyStatusText(administrator, set), 13, 400,
-                                          ThemeHelper::textSecondary, this);
+    QLabel* text = kitLabel(IdeSettingsDialog::apiKeyStatusText(administrator, set), 13, 400,
+                            ThemeHelper::textSecondary, this);
     text->setObjectName(QStringLiteral("AssignedApiKeyText"));
     text->setWordWrap(true);
     column->addWidget(text);

@@ -8,6 +8,7 @@
 #include "services/ide/code_editor_theme_palette.h"
 #include "services/ide/ide_keymap.h"
 #include "widgets/common/option_chip/orvane_boolean_chip_row.h"
+#include "widgets/common/themed_label.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/dashboard_view/collaboration_ui.h"
 
@@ -432,14 +433,12 @@ KeyboardShortcutsSettingsPanel::KeyboardShortcutsSettingsPanel(QWidget* parent)
         line->setContentsMargins(0, 0, 0, 0);
         auto* texts = new QVBoxLayout();
         texts->setSpacing(2);
-        texts->addWidget(CollaborationUi::label(binding.label, 13, 600, ThemeHelper::text, row));
-        QLabel* description = CollaborationUi::label(binding.description, 12, 400, ThemeHelper::textMuted, row);
+        texts->addWidget(kitLabel(binding.label, 13, 600, ThemeHelper::text, row));
+        QLabel* description = kitLabel(binding.description, 12, 400, ThemeHelper::textMuted, row);
         description->setWordWrap(true);
         texts->addWidget(description);
         line->addLayout(texts, 1);
-        QLabel* badge = CollaborationUi::label(
-            badgeText(IdeKeymap::displayLabelFor(binding.id)), 12, 600, ThemeHelper::primary,
-            row);
+        QLabel* badge = kitLabel(badgeText(IdeKeymap::displayLabelFor(binding.id)), 12, 600, ThemeHelper::primary, row);
         badge->setObjectName(QStringLiteral("ShortcutBadge"));
         badge->setStyleSheet(QStringLiteral("QLabel#ShortcutBadge { color: %1; background: %2; border-radius: 6px;"
                                             " padding: 3px 8px; font-size: %3px; font-weight: 600; }")
@@ -462,11 +461,10 @@ AutoSaveSettingsPanel::AutoSaveSettingsPanel(ControllerIdeSettings& settings, QW
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(0);
-    column->addWidget(CollaborationUi::label(QStringLiteral("Auto-save"), 13, 600, ThemeHelper::text, this));
+    column->addWidget(kitLabel(QStringLiteral("Auto-save"), 13, 600, ThemeHelper::text, this));
     column->addSpacing(4);
-    QLabel* description = CollaborationUi::label(
-        QStringLiteral("Automatically save editor edits to disk and cloud after AI turns."), 12, 400,
-        ThemeHelper::textMuted, this);
+    QLabel* description = kitLabel(QStringLiteral("Automatically save editor edits to disk and cloud after AI turns."),
+                                   12, 400, ThemeHelper::textMuted, this);
     description->setWordWrap(true);
     column->addWidget(description);
     column->addSpacing(12);
@@ -489,11 +487,10 @@ PromptOptimizationSettingsPanel::PromptOptimizationSettingsPanel(QWidget* parent
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(0);
     column->addWidget(
-        CollaborationUi::label(QStringLiteral("Ask before optimizing a prompt"), 13, 600, ThemeHelper::text, this));
+        kitLabel(QStringLiteral("Ask before optimizing a prompt"), 13, 600, ThemeHelper::text, this));
     column->addSpacing(4);
-    QLabel* description = CollaborationUi::label(
-        QStringLiteral("Show the estimated charge and ask before the wand rewrites your draft."), 12, 400,
-        ThemeHelper::textMuted, this);
+    QLabel* description = kitLabel(QStringLiteral("Show the estimated charge and ask before the wand rewrites your draft."),
+                                   12, 400, ThemeHelper::textMuted, this);
     description->setWordWrap(true);
     column->addWidget(description);
     column->addSpacing(12);

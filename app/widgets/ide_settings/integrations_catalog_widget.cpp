@@ -10,6 +10,7 @@
 #include "services/project/firebase_console_launcher_helper.h"
 #include "services/project/integration_binding_helper.h"
 #include "widgets/common/dialog/orvane_dialogs.h"
+#include "widgets/common/themed_label.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/dashboard_view/collaboration_ui.h"
 #include "widgets/loading/orvane_spinner.h"
@@ -62,7 +63,7 @@ QWidget* statusLabel(const QString& text, PaletteColor color, QWidget* parent)
     dot->setAttribute(Qt::WA_StyledBackground, true);
     dot->setStyleSheet(u"background: %1; border-radius: 3px;"_s.arg(color.css()));
     row->addWidget(dot, 0, Qt::AlignVCenter);
-    QLabel* label = CollaborationUi::label(text, TypeScale::small, 500, color, holder);
+    QLabel* label = kitLabel(text, TypeScale::small, 500, color, holder);
     label->setObjectName(u"IntegrationStatusText"_s);
     row->addWidget(label);
     return holder;
@@ -275,8 +276,8 @@ QWidget* IntegrationsCatalogWidget::buildRow(const IntegrationSpecModel& entry)
     facts.resourceName = binding ? binding->resourceName : std::nullopt;
     facts.resourceId = binding ? binding->resourceId : QString();
     facts.signedIn = signedIn;
-    QLabel* subtitle = CollaborationUi::label(comingSoon ? u"Available in a future update"_s : firebaseSubtitle(facts),
-                                              TypeScale::small, 400, ThemeHelper::textMuted, row);
+    QLabel* subtitle = kitLabel(comingSoon ? u"Available in a future update"_s : firebaseSubtitle(facts),
+                                TypeScale::small, 400, ThemeHelper::textMuted, row);
     subtitle->setObjectName(u"IntegrationSubtitle"_s);
     subtitle->setWordWrap(true);
     subtitle->setMaximumHeight(subtitle->fontMetrics().lineSpacing() * 2 + 2);

@@ -63,11 +63,6 @@ QWidget* swatch(QSize size, PaintedContent::Paint paint)
     return cell;
 }
 
-QLabel* caption(const QString& text, double size = 12, int weight = 600, PaletteColor color = T::textSecondary)
-{
-    return themedLabel(text, {.pixelSize = size, .weight = weight, .color = color});
-}
-
 // A card of the theme holding a titled section.
 class Card final : public QWidget {
 public:
@@ -76,7 +71,7 @@ public:
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(16, 14, 16, 16);
         layout->setSpacing(10);
-        layout->addWidget(caption(title, 13, 700, T::text));
+        layout->addWidget(kitLabel(title, 13, 700, T::text));
         m_body = new QVBoxLayout;
         m_body->setSpacing(8);
         layout->addLayout(m_body);
@@ -129,7 +124,7 @@ QWidget* buttonsCard()
                                                          {QStringLiteral("selected"), Selected},
                                                          {QStringLiteral("disabled"), Disabled | Hovered}};
     for (int c = 0; c < columns.size(); ++c)
-        grid->addWidget(caption(columns[c].first, 11, 500, T::textMuted), 0, c + 1, Qt::AlignLeft);
+        grid->addWidget(kitLabel(columns[c].first, 11, 500, T::textMuted), 0, c + 1, Qt::AlignLeft);
 
     const QMarginsF chipPadding(10, 6, 10, 6);
     ThemeHelper::ToolbarChipOptions danger;
@@ -151,7 +146,7 @@ QWidget* buttonsCard()
     };
     for (int r = 0; r < rows.size(); ++r) {
         const auto& [name, style, text, icon] = rows[r];
-        grid->addWidget(caption(name, 12, 500, T::textSecondary), r + 1, 0);
+        grid->addWidget(kitLabel(name, 12, 500, T::textSecondary), r + 1, 0);
         for (int c = 0; c < columns.size(); ++c)
             grid->addWidget(buttonSwatch(style, columns[c].second, text, icon), r + 1, c + 1, Qt::AlignLeft | Qt::AlignVCenter);
     }
@@ -170,7 +165,7 @@ QWidget* buttonsCard()
     for (QPushButton* button : {primary, secondary, flat, disabled})
         live->addWidget(button);
     live->addStretch(1);
-    card->body()->addWidget(caption(QStringLiteral("live push buttons"), 11, 500, T::textMuted));
+    card->body()->addWidget(kitLabel(QStringLiteral("live push buttons"), 11, 500, T::textMuted));
     card->body()->addLayout(live);
     return card;
 }
@@ -203,17 +198,17 @@ QWidget* fieldsCard()
                                                         {QStringLiteral("error"), Error | Focused},
                                                         {QStringLiteral("disabled"), Disabled | Hovered}};
     for (int i = 0; i < states.size(); ++i) {
-        grid->addWidget(caption(states[i].first, 11, 500, T::textMuted), 0, i + 1);
+        grid->addWidget(kitLabel(states[i].first, 11, 500, T::textMuted), 0, i + 1);
         grid->addWidget(fieldSwatch(field, states[i].second, QStringLiteral("main.dart")), 1, i + 1);
         grid->addWidget(fieldSwatch(dialog, states[i].second, QStringLiteral("~Project name")), 2, i + 1);
     }
-    grid->addWidget(caption(QStringLiteral("field"), 12, 500), 1, 0);
-    grid->addWidget(caption(QStringLiteral("dialog field"), 12, 500), 2, 0);
+    grid->addWidget(kitLabel(QStringLiteral("field"), 12, 500, T::textSecondary), 1, 0);
+    grid->addWidget(kitLabel(QStringLiteral("dialog field"), 12, 500, T::textSecondary), 2, 0);
     const QList<std::tuple<QString, bool, bool>> search = {{QStringLiteral("search"), false, false},
                                                            {QStringLiteral("hovered"), true, false},
                                                            {QStringLiteral("on panel"), false, true},
                                                            {QStringLiteral("panel, hover"), true, true}};
-    grid->addWidget(caption(QStringLiteral("search"), 12, 500), 3, 0);
+    grid->addWidget(kitLabel(QStringLiteral("search"), 12, 500, T::textSecondary), 3, 0);
     for (int i = 0; i < search.size(); ++i) {
         const auto& [name, hovered, onPanel] = search[i];
         const FieldDecoration decoration = T::orvaneSearchFieldDecoration(QStringLiteral("Search"), hovered, onPanel);
@@ -248,7 +243,7 @@ QWidget* fieldsCard()
     const QList<QPair<QString, WidgetStates>> thumbStates = {
         {QStringLiteral("thumb at rest"), {}}, {QStringLiteral("hovered"), Hovered}, {QStringLiteral("dragged"), Dragged}};
     for (const auto& [name, stateSet] : thumbStates) {
-        thumbs->addWidget(caption(name, 11, 500, T::textMuted));
+        thumbs->addWidget(kitLabel(name, 11, 500, T::textMuted));
         const WidgetStates thumbState = stateSet;
         thumbs->addWidget(swatch(QSize(12, 56), [thumbState](QPainter& painter, const QRectF& rect) {
             OrvaneProxyStyle::paintScrollbarThumb(&painter, QRectF(rect.left() + 3, rect.top(), 6, rect.height()),
@@ -298,7 +293,7 @@ QScrollArea* rowsArea(int rows, const QString& label)
 // A tab of the strip: a file name on an ink well.
 QWidget* stripTab(const QString& name, bool active)
 {
-    auto* label = caption(name, 12, active ? 600 : 500, active ? T::text : T::textSecondary);
+    auto* label = kitLabel(name, 12, active ? 600 : 500, active ? T::text : T::textSecondary);
     label->setContentsMargins(12, 6, 12, 6);
     auto* tab = new OrvaneInkWell(label);
     tab->setBorderRadius(T::radius);
@@ -428,7 +423,7 @@ KitGalleryView::KitGalleryView(QWidget* parent) : QWidget(parent)
     hintLayout->setContentsMargins(0, 0, 0, 0);
     for (const QString& stack : {QStringLiteral("Flutter app"), QStringLiteral("Dart package"), QStringLiteral("Plugin"),
                                  QStringLiteral("Module"), QStringLiteral("Web app"), QStringLiteral("Static site")}) {
-        auto* row = caption(stack, 13, 500, T::text);
+        auto* row = kitLabel(stack, 13, 500, T::text);
         row->setMinimumHeight(44);
         hintLayout->addWidget(row);
     }
@@ -469,10 +464,10 @@ KitGalleryView::KitGalleryView(QWidget* parent) : QWidget(parent)
 
     auto* scale = new QVBoxLayout;
     scale->setSpacing(2);
-    m_scaleHeight = caption(QString(), 11, 500, T::textMuted);
+    m_scaleHeight = kitLabel(QString(), 11, 500, T::textMuted);
     scale->addWidget(m_scaleHeight);
     for (int i = 0; i < 4; ++i) {
-        m_scaleLabels.append(caption(QString(), 12, 500, T::text));
+        m_scaleLabels.append(kitLabel(QString(), 12, 500, T::text));
         scale->addWidget(m_scaleLabels.last());
     }
     selectionRow->addLayout(scale);
@@ -549,7 +544,7 @@ void KitGalleryView::openSample(Sample sample, QMainWindow* window)
             const QStringList models = {QStringLiteral("Orvane Swift"), QStringLiteral("Orvane Balanced"),
                                         QStringLiteral("Orvane Deep"), QStringLiteral("Orvane Vision")};
             for (const QString& model : models) {
-                auto* label = caption(model, 13, 500, T::text);
+                auto* label = kitLabel(model, 13, 500, T::text);
                 label->setContentsMargins(10, 8, 10, 8);
                 auto* row = new OrvaneInkWell(label);
                 row->setBorderRadius(T::radius);

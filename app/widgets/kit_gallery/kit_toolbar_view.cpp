@@ -41,11 +41,6 @@ private:
     std::optional<QString> m_project;
 };
 
-QLabel* toolbarCaption(const QString& text, double size = 12, int weight = 600, PaletteColor color = T::textSecondary)
-{
-    return themedLabel(text, {.pixelSize = size, .weight = weight, .color = color});
-}
-
 // A Material icon at a fixed size, for toolbar button contents.
 class IconGlyph final : public QWidget {
 public:
@@ -74,7 +69,7 @@ QWidget* iconAndLabel(const QString& icon, const QString& text, PaletteColor col
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     layout->addWidget(new IconGlyph(icon, 16, color));
-    layout->addWidget(toolbarCaption(text, 13, 600, color));
+    layout->addWidget(kitLabel(text, 13, 600, color));
     return content;
 }
 
@@ -135,7 +130,7 @@ QWidget* subviewToolbars(QObject* owner)
     auto* wizard = new FixedDestination({QStringLiteral("/CreateProjectView")}, std::nullopt, owner);
     layout->addWidget(new OrvaneToolbarBackBar([] {}, *wizard));
 
-    auto* title = toolbarCaption(QStringLiteral("lib/screens/checkout_page.dart"), 13, 500, T::textSecondary);
+    auto* title = kitLabel(QStringLiteral("lib/screens/checkout_page.dart"), 13, 500, T::textSecondary);
     auto* modeBar = new QWidget;
     auto* modeLayout = new QHBoxLayout(modeBar);
     modeLayout->setContentsMargins(0, 0, 0, 0);
@@ -185,19 +180,19 @@ QWidget* chipsColumn()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
 
-    layout->addWidget(toolbarCaption(QStringLiteral("Billing period, shrink-wrapped")));
+    layout->addWidget(kitLabel(QStringLiteral("Billing period, shrink-wrapped"), 12, 600, T::textSecondary));
     auto* period = new QHBoxLayout;
     period->addWidget(new OrvaneOptionChipRow({chip(QStringLiteral("Monthly"), false), chip(QStringLiteral("Yearly"), true)},
                                               8));
     period->addStretch(1);
     layout->addLayout(period);
 
-    layout->addWidget(toolbarCaption(QStringLiteral("Amount presets, stretched in a tray")));
+    layout->addWidget(kitLabel(QStringLiteral("Amount presets, stretched in a tray"), 12, 600, T::textSecondary));
     layout->addWidget(new OrvaneOptionChipRow({chip(QStringLiteral("$10"), false), chip(QStringLiteral("$25"), true),
                                                chip(QStringLiteral("$50"), false), chip(QStringLiteral("$100"), false)},
                                               8, /*inTray=*/true, /*expand=*/true));
 
-    layout->addWidget(toolbarCaption(QStringLiteral("Icons, icon-only 39 px, disabled")));
+    layout->addWidget(kitLabel(QStringLiteral("Icons, icon-only 39 px, disabled"), 12, 600, T::textSecondary));
     auto* icons = new QHBoxLayout;
     const QMarginsF square(8, 8, 8, 8);
     icons->addWidget(new OrvaneOptionChipRow(
@@ -209,7 +204,7 @@ QWidget* chipsColumn()
     icons->addStretch(1);
     layout->addLayout(icons);
 
-    layout->addWidget(toolbarCaption(QStringLiteral("Off / On")));
+    layout->addWidget(kitLabel(QStringLiteral("Off / On"), 12, 600, T::textSecondary));
     auto* boolRows = new QHBoxLayout;
     boolRows->setSpacing(16);
     auto* plain = new OrvaneBooleanChipRow(false, {}, true, QStringLiteral("Off"), QStringLiteral("On"), true);
@@ -236,7 +231,7 @@ KitToolbarView::KitToolbarView(QWidget* parent) : QWidget(parent)
     body->setContentsMargins(24, 24, 24, 24);
     body->setSpacing(32);
     auto* popupColumn = new QVBoxLayout;
-    popupColumn->addWidget(toolbarCaption(QStringLiteral("Popup menu rows")));
+    popupColumn->addWidget(kitLabel(QStringLiteral("Popup menu rows"), 12, 600, T::textSecondary));
     popupColumn->addWidget(popupMenu());
     popupColumn->addStretch(1);
     body->addLayout(popupColumn);

@@ -1,3 +1,4 @@
+// Menus that belong to a button (model picker, branch picker and the like) open as anchored popups.
 #include "widgets/popup/anchored_popup_helper.h"
 
 #include "widgets/common/dialog/orvane_dialogs.h"

@@ -28,13 +28,7 @@ namespace {
 const QString routeName = QStringLiteral("orvane.modal.export_project");
 constexpr double dialogWidth = 500;
 
-QLabel* caption(const QString& text, PaletteColor color, double size, int weight, QWidget* parent)
-{
-    QLabel* label = themedLabel(text, {.pixelSize = size, .weight = weight, .color = color}, parent);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
+constexpr LabelLook exportCaptionLook{.wordWrap = true};
 
 OrvaneOptionChip* optionChip(const QString& label, const QString& icon, const QString& name)
 {
@@ -60,10 +54,10 @@ ExportProjectDialog::ExportProjectDialog(Inputs inputs, QWidget* parent) : QWidg
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
 
-    column->addWidget(caption(QStringLiteral("A copy of the project's files goes into a new folder; the project itself "
-                                             "stays where it is."),
-                              ThemeHelper::textSecondary, 13, 400, this));
-    column->addWidget(caption(QStringLiteral("Destination"), ThemeHelper::text, 13, 600, this));
+    column->addWidget(kitLabel(QStringLiteral("A copy of the project's files goes into a new folder; the project itself "
+                                              "stays where it is."), 13, 400, ThemeHelper::textSecondary, this,
+                               exportCaptionLook));
+    column->addWidget(kitLabel(QStringLiteral("Destination"), 13, 600, ThemeHelper::text, this, exportCaptionLook));
 
     m_exportRootChip = optionChip(QStringLiteral("Export folder"), QStringLiteral("folder_special"), QStringLiteral("exportRoot"));
     m_documentsChip = optionChip(QStringLiteral("Documents"), QStringLiteral("description"), QStringLiteral("documents"));
@@ -73,12 +67,12 @@ ExportProjectDialog::ExportProjectDialog(Inputs inputs, QWidget* parent) : QWidg
     m_chooseChip->setOnTap([this] { GuardedScope::start(chooseFolder()); });
     column->addWidget(new OrvaneOptionChipRow({m_exportRootChip, m_documentsChip, m_chooseChip}, 8, true, true, this));
 
-    column->addWidget(caption(QStringLiteral("Exports to"), ThemeHelper::textMuted, 12, 500, this));
-    m_target = caption(QString(), ThemeHelper::text, 12, 400, this);
+    column->addWidget(kitLabel(QStringLiteral("Exports to"), 12, 500, ThemeHelper::textMuted, this, exportCaptionLook));
+    m_target = kitLabel(QString(), 12, 400, ThemeHelper::text, this, exportCaptionLook);
     m_target->setObjectName(QStringLiteral("exportTarget"));
     m_target->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(m_target);
-    m_error = caption(m_inputs.rootError, ThemeHelper::danger, 12, 500, this);
+    m_error = kitLabel(m_inputs.rootError, 12, 500, ThemeHelper::danger, this, exportCaptionLook);
     m_error->setObjectName(QStringLiteral("exportError"));
     m_error->setVisible(!m_inputs.exportRoot && !m_inputs.rootError.isEmpty());
     column->addWidget(m_error);

@@ -33,13 +33,7 @@ namespace {
 
 constexpr PaletteColor firebaseAccent = OrvanePalette::amber;
 
-QLabel* bodyLabel(const QString& text, QWidget* parent, PaletteColor color = ThemeHelper::textSecondary, int size = 13,
-                  int weight = 400)
-{
-    QLabel* label = themedLabel(text, {double(size), weight, color}, parent);
-    label->setWordWrap(true);
-    return label;
-}
+constexpr LabelLook firebaseSetupBodyLook{.wordWrap = true};
 
 QPushButton* linkButton(const QString& text, const QString& name, QWidget* parent)
 {
@@ -62,11 +56,11 @@ QWidget* labelledField(const QString& label, QLineEdit* edit, const QString& hel
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    column->addWidget(bodyLabel(label, box, ThemeHelper::text, 12, 600));
+    column->addWidget(kitLabel(label, 12, 600, ThemeHelper::text, box, firebaseSetupBodyLook));
     edit->setParent(box);
     column->addWidget(edit);
     if (!help.isEmpty())
-        column->addWidget(bodyLabel(help, box, ThemeHelper::textMuted, 11));
+        column->addWidget(kitLabel(help, 11, 400, ThemeHelper::textMuted, box, firebaseSetupBodyLook));
     return box;
 }
 
@@ -91,14 +85,15 @@ FirebaseSetupDialogWidget::FirebaseSetupDialogWidget(Inputs inputs,
     spinner->setTextVisible(false);
     spinner->setMaximumHeight(4);
     checking->addWidget(spinner);
-    checking->addWidget(bodyLabel(QStringLiteral("Checking Firebase sign-in…"), m_checkingView));
+    checking->addWidget(kitLabel(QStringLiteral("Checking Firebase sign-in…"), 13, 400, ThemeHelper::textSecondary,
+                                 m_checkingView, firebaseSetupBodyLook));
     m_column->addWidget(m_checkingView);
 
     m_signInView = new QWidget(this);
     auto* signIn = new QVBoxLayout(m_signInView);
     signIn->setContentsMargins(0, 0, 0, 0);
     signIn->setSpacing(8);
-    m_status = bodyLabel(QString(), m_signInView, ThemeHelper::text);
+    m_status = kitLabel(QString(), 13, 400, ThemeHelper::text, m_signInView, firebaseSetupBodyLook);
     m_status->setObjectName(QStringLiteral("firebaseSignInStatus"));
     signIn->addWidget(m_status);
     m_code = field(QStringLiteral("firebaseSignInCode"), QStringLiteral("Paste the code from your browser"), this);
@@ -114,7 +109,7 @@ FirebaseSetupDialogWidget::FirebaseSetupDialogWidget(Inputs inputs,
     auto* picker = new QVBoxLayout(m_pickerView);
     picker->setContentsMargins(0, 0, 0, 0);
     picker->setSpacing(10);
-    m_header = bodyLabel(QString(), m_pickerView);
+    m_header = kitLabel(QString(), 13, 400, ThemeHelper::textSecondary, m_pickerView, firebaseSetupBodyLook);
     picker->addWidget(m_header);
     auto* chips = new QHBoxLayout();
     chips->setSpacing(8);
@@ -144,14 +139,15 @@ FirebaseSetupDialogWidget::FirebaseSetupDialogWidget(Inputs inputs,
     auto* existing = new QVBoxLayout(m_existingFields);
     existing->setContentsMargins(0, 0, 0, 0);
     existing->setSpacing(6);
-    m_listState = bodyLabel(QString(), m_existingFields);
+    m_listState = kitLabel(QString(), 13, 400, ThemeHelper::textSecondary, m_existingFields, firebaseSetupBodyLook);
     existing->addWidget(m_listState);
-    existing->addWidget(bodyLabel(QStringLiteral("Firebase project"), m_existingFields, ThemeHelper::text, 12, 600));
+    existing->addWidget(kitLabel(QStringLiteral("Firebase project"), 12, 600, ThemeHelper::text, m_existingFields,
+                                 firebaseSetupBodyLook));
     m_projects = new QComboBox(m_existingFields);
     m_projects->setObjectName(QStringLiteral("firebaseProjectList"));
     existing->addWidget(m_projects);
-    m_forcedNote = bodyLabel(QStringLiteral("Currently linked project is selected. Choose another to switch."),
-                             m_existingFields, ThemeHelper::textMuted, 11);
+    m_forcedNote = kitLabel(QStringLiteral("Currently linked project is selected. Choose another to switch."), 11, 400,
+                            ThemeHelper::textMuted, m_existingFields, firebaseSetupBodyLook);
     existing->addWidget(m_forcedNote);
     m_refresh = linkButton(QStringLiteral("Refresh projects"), QStringLiteral("firebaseRefresh"), m_existingFields);
     existing->addWidget(m_refresh, 0, Qt::AlignLeft);
@@ -162,17 +158,17 @@ FirebaseSetupDialogWidget::FirebaseSetupDialogWidget(Inputs inputs,
     auto* connecting = new QVBoxLayout(m_connectingView);
     connecting->setContentsMargins(0, 0, 0, 0);
     connecting->setSpacing(8);
-    m_progressText = bodyLabel(QString(), m_connectingView, ThemeHelper::text, 15, 600);
+    m_progressText = kitLabel(QString(), 15, 600, ThemeHelper::text, m_connectingView, firebaseSetupBodyLook);
     m_progressText->setObjectName(QStringLiteral("firebaseProgressText"));
     connecting->addWidget(m_progressText);
-    m_explanation = bodyLabel(QString(), m_connectingView);
+    m_explanation = kitLabel(QString(), 13, 400, ThemeHelper::textSecondary, m_connectingView, firebaseSetupBodyLook);
     connecting->addWidget(m_explanation);
     m_bar = new QProgressBar(m_connectingView);
     m_bar->setObjectName(QStringLiteral("firebaseProgressBar"));
     m_bar->setTextVisible(false);
     m_bar->setMaximumHeight(6);
     connecting->addWidget(m_bar);
-    m_percent = bodyLabel(QString(), m_connectingView, ThemeHelper::textMuted, 12);
+    m_percent = kitLabel(QString(), 12, 400, ThemeHelper::textMuted, m_connectingView, firebaseSetupBodyLook);
     m_percent->setObjectName(QStringLiteral("firebaseProgressNote"));
     connecting->addWidget(m_percent);
     // A paste-code sign-in during a connect takes its code here, so the
@@ -184,7 +180,7 @@ FirebaseSetupDialogWidget::FirebaseSetupDialogWidget(Inputs inputs,
     connecting->addWidget(m_waitReopen, 0, Qt::AlignLeft);
     m_column->addWidget(m_connectingView);
 
-    m_error = bodyLabel(QString(), this, ThemeHelper::danger);
+    m_error = kitLabel(QString(), 13, 400, ThemeHelper::danger, this, firebaseSetupBodyLook);
     m_error->setObjectName(QStringLiteral("firebaseError"));
     m_column->addWidget(m_error);
     m_column->addStretch(1);

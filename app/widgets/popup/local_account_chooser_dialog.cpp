@@ -27,13 +27,6 @@ const QString chooserRouteName = QStringLiteral("orvane.modal.account_chooser");
 const QString emailKey = QStringLiteral("email");
 const QString displayNameKey = QStringLiteral("displayName");
 
-QLabel* chooserCaption(const QString& text, PaletteColor color, double size, int weight, QWidget* parent)
-{
-    QLabel* label = themedLabel(text, {.pixelSize = size, .weight = weight, .color = color}, parent);
-    label->setWordWrap(true);
-    return label;
-}
-
 OrvaneTextField* chooserField(const QString& hint, const QString& name, bool autofocus,
                        std::function<void(const QString&)> onSubmitted, QWidget* parent)
 {
@@ -88,13 +81,13 @@ LocalAccountChooserDialog::LocalAccountChooserDialog(const QList<GoogleAccountCa
 
     if (!known.isEmpty())
         layout->addSpacing(6);
-    layout->addWidget(chooserCaption(known.isEmpty() ? QStringLiteral("Create an account")
-                                              : QStringLiteral("Use another account"),
-                              ThemeHelper::textSecondary, 13, 600, this));
+    layout->addWidget(kitLabel(known.isEmpty() ? QStringLiteral("Create an account")
+                                        : QStringLiteral("Use another account"), 13, 600, ThemeHelper::textSecondary,
+                               this, {.wordWrap = true}));
     const auto submit = [this](const QString&) { submitNewAccount(); };
     m_email = chooserField(QStringLiteral("E-mail address"), QStringLiteral("email"), known.isEmpty(), submit, this);
     m_name = chooserField(QStringLiteral("Display name (optional)"), QStringLiteral("displayName"), false, submit, this);
-    m_error = chooserCaption(QString(), ThemeHelper::danger, 12, 500, this);
+    m_error = kitLabel(QString(), 12, 500, ThemeHelper::danger, this, {.wordWrap = true});
     m_error->setObjectName(QStringLiteral("error"));
     m_error->hide();
     layout->addWidget(m_email);

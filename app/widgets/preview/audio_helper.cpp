@@ -1,3 +1,4 @@
+// Sound previews for the whole program.
 #include "widgets/preview/audio_helper.h"
 
 #include "infra/error/error_text.h"

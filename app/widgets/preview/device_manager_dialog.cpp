@@ -65,14 +65,6 @@ private:
     QString m_full;
 };
 
-QLabel* glyph(const QString& name, PaletteColor color, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setFixedSize(glyphSize, glyphSize);
-    label->setPixmap(MaterialIcons::icon(name, glyphSize, color.toQColor()).pixmap(glyphSize, glyphSize));
-    return label;
-}
-
 QString platformGlyph(const QString& platform)
 {
     return platform == u"ios"_s ? u"phone_iphone"_s : u"android"_s;
@@ -136,7 +128,7 @@ QWidget* setupBlock(const QString& name, const QString& icon, const QString& tit
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(12);
-    row->addWidget(glyph(icon, OrvanePalette::textSecondary, box), 0, Qt::AlignTop);
+    row->addWidget(MaterialIcons::label(icon, glyphSize, OrvanePalette::textSecondary, box), 0, Qt::AlignTop);
     auto* column = new QVBoxLayout;
     column->setSpacing(6);
     column->addWidget(themedLabel(title, {TypeScale::body, 700, OrvanePalette::text}, box));
@@ -315,7 +307,8 @@ QWidget* DeviceManagerDialog::buildDevicesArea(QWidget* parent)
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(14, 10, 12, 10);
         line->setSpacing(12);
-        line->addWidget(glyph(platformGlyph(emulator.platform), OrvanePalette::textSecondary, row));
+        line->addWidget(MaterialIcons::label(platformGlyph(emulator.platform), glyphSize, OrvanePalette::textSecondary,
+                                             row));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         texts->addWidget(new OneLineLabel(emulator.name, {TypeScale::body, 700, OrvanePalette::text}, row));

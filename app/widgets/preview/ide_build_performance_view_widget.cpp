@@ -3,6 +3,7 @@
 #include "controller/preview_performance_controller/preview_performance_series_helper.h"
 #include "infra/theme_helper/preview_theme_roles.h"
 #include "infra/theme_helper/type_scale.h"
+#include "widgets/common/rounded_card.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/preview/preview_url_with_copy.h"
 
@@ -67,43 +68,13 @@ PaletteColor phaseColor(PreviewPerformancePhase phase)
     return PreviewThemeRole::phaseQuiet;
 }
 
-// A framed box drawn with a fill and a border.
-class FramedBox : public QWidget {
-public:
-    FramedBox(PaletteColor fill, PaletteColor border, double radius, QWidget* parent)
-        : QWidget(parent), m_fill(fill), m_border(border), m_radius(radius)
-    {
-    }
-    void setColors(PaletteColor fill, PaletteColor border)
-    {
-        m_fill = fill;
-        m_border = border;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(m_border.toQColor(), 1));
-        painter.setBrush(m_fill.toQColor());
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
-    }
-
-private:
-    PaletteColor m_fill;
-    PaletteColor m_border;
-    double m_radius;
-};
-
 } // namespace
 
 // The phase's label in its colour on a tint of it.
-class PerformancePhaseBadge final : public FramedBox {
+class PerformancePhaseBadge final : public RoundedCard {
 public:
     explicit PerformancePhaseBadge(QWidget* parent)
-        : FramedBox(PreviewThemeRole::phaseQuiet, PreviewThemeRole::phaseQuiet, 10, parent)
+        : RoundedCard(PreviewThemeRole::phaseQuiet, PreviewThemeRole::phaseQuiet, 10, parent)
     {
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(10, 3, 10, 3);
@@ -164,7 +135,7 @@ IdeBuildPerformanceViewWidget::IdeBuildPerformanceViewWidget(ControllerPreviewPe
     auto* chips = new QHBoxLayout;
     chips->setSpacing(8);
     const auto chip = [&](const QString& caption, PaletteColor valueColor) {
-        auto* box = new FramedBox(OrvanePalette::panel.at(0.6), PreviewThemeRole::sparklineCardBorder, 8, content);
+        auto* box = new RoundedCard(OrvanePalette::panel.at(0.6), PreviewThemeRole::sparklineCardBorder, 8, content);
         box->setMinimumWidth(statChipMinWidth);
         auto* inner = new QVBoxLayout(box);
         inner->setContentsMargins(10, 6, 10, 6);
@@ -185,7 +156,7 @@ IdeBuildPerformanceViewWidget::IdeBuildPerformanceViewWidget(ControllerPreviewPe
     column->addSpacing(sectionGap);
 
     // Overview strip: four metrics of equal width between thin dividers.
-    auto* strip = new FramedBox(OrvanePalette::panel.at(0.5), PreviewThemeRole::sparklineCardBorder, 8, content);
+    auto* strip = new RoundedCard(OrvanePalette::panel.at(0.5), PreviewThemeRole::sparklineCardBorder, 8, content);
     auto* stripRow = new QHBoxLayout(strip);
     stripRow->setContentsMargins(12, 8, 12, 8);
     stripRow->setSpacing(12);
@@ -223,7 +194,7 @@ IdeBuildPerformanceViewWidget::IdeBuildPerformanceViewWidget(ControllerPreviewPe
     grid->setColumnStretch(1, 1);
     column->addLayout(grid);
 
-    m_errorBox = new FramedBox(OrvanePalette::primary.at(0.1), OrvanePalette::primary.at(0.45), 8, content);
+    m_errorBox = new RoundedCard(OrvanePalette::primary.at(0.1), OrvanePalette::primary.at(0.45), 8, content);
     auto* errorRow = new QHBoxLayout(m_errorBox);
     errorRow->setContentsMargins(12, 10, 12, 10);
     errorRow->setSpacing(8);

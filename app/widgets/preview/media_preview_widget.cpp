@@ -7,6 +7,7 @@
 #include "infra/theme_helper/preview_theme_roles.h"
 #include "infra/theme_helper/type_scale.h"
 #include "services/project/project_workspace_helper.h"
+#include "widgets/common/themed_label.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/preview/audio_helper.h"
 #include "widgets/preview/media_player_library.h"
@@ -37,19 +38,7 @@ constexpr double maxScale = 8;
 constexpr int audioMaxWidth = 420;
 constexpr auto audioSyncInterval = 200ms;
 
-QLabel* textLabel(const QString& text, int pixelSize, int weight, QColor color, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    QFont font;
-    font.setPixelSize(pixelSize);
-    font.setWeight(QFont::Weight(weight));
-    label->setFont(font);
-    label->setTextFormat(Qt::PlainText);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
+constexpr LabelLook mediaPreviewLabelLook{.font = LabelLook::Font::application};
 
 // The image fitted inside the area without cropping, in a pan-and-zoom view
 // (wheel zooms around the pointer from 0.25 to 8 times the fitted size, a
@@ -149,13 +138,13 @@ private:
         box->setMaximumWidth(audioMaxWidth);
         box->setLayout(column);
         outer->addWidget(box, 0, Qt::AlignCenter);
-        QLabel* note = textLabel(MaterialIcons::glyph(QStringLiteral("music_note")), 0, 0,
-                                 PreviewThemeRole::mediaAccent.at(0.85).toQColor(), box);
+        QLabel* note = kitLabel(MaterialIcons::glyph(QStringLiteral("music_note")), 0, 0,
+                                PreviewThemeRole::mediaAccent.at(0.85).toQColor(), box, mediaPreviewLabelLook);
         note->setFont(MaterialIcons::font(TypeScale::logo));
         note->setAlignment(Qt::AlignCenter);
         column->addWidget(note);
-        QLabel* name = textLabel(lastSegment(m_relativePath), TypeScale::emphasis, QFont::DemiBold,
-                                 OrvanePalette::text.toQColor(), box);
+        QLabel* name = kitLabel(lastSegment(m_relativePath), TypeScale::emphasis, QFont::DemiBold,
+                                OrvanePalette::text.toQColor(), box, mediaPreviewLabelLook);
         name->setAlignment(Qt::AlignCenter);
         name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         column->addWidget(name);
@@ -169,8 +158,10 @@ private:
         QFont mono(QStringLiteral("JetBrains Mono"));
         mono.setStyleHint(QFont::Monospace);
         mono.setPixelSize(TypeScale::micro);
-        m_position = textLabel(QStringLiteral("00:00"), TypeScale::micro, QFont::Normal, OrvanePalette::textMuted, box);
-        m_duration = textLabel(QStringLiteral("00:00"), TypeScale::micro, QFont::Normal, OrvanePalette::textMuted, box);
+        m_position = kitLabel(QStringLiteral("00:00"), TypeScale::micro, QFont::Normal, OrvanePalette::textMuted, box,
+                              mediaPreviewLabelLook);
+        m_duration = kitLabel(QStringLiteral("00:00"), TypeScale::micro, QFont::Normal, OrvanePalette::textMuted, box,
+                              mediaPreviewLabelLook);
         m_position->setFont(mono);
         m_duration->setFont(mono);
         times->addWidget(m_position);

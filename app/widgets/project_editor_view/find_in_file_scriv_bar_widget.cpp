@@ -21,14 +21,6 @@ constexpr QRgb mutedColor = OrvanePalette::textMuted.argb();
 constexpr QRgb searchIconColor = OrvanePalette::textSecondary.argb();
 constexpr QRgb accentColor = OrvanePalette::primary.argb();
 
-QLabel* barIconLabel(const QString& name, int size, QRgb color)
-{
-    auto* label = new QLabel;
-    label->setPixmap(MaterialIcons::icon(name, size, QColor::fromRgba(color)).pixmap(size, size));
-    label->setFixedSize(size, size);
-    return label;
-}
-
 void setLabelStyle(QLabel* label, double size, int weight, QRgb color)
 {
     TextStyleSpec style;
@@ -46,7 +38,7 @@ OrvaneInkWell* barIconButton(const QString& icon, int size, QRgb color, std::fun
     auto* holder = new QWidget;
     auto* layout = new QHBoxLayout(holder);
     layout->setContentsMargins(4, 4, 4, 4);
-    layout->addWidget(barIconLabel(icon, size, color));
+    layout->addWidget(MaterialIcons::label(icon, size, QColor::fromRgba(color)));
     auto* well = new OrvaneInkWell(holder);
     well->setBorderRadius(4);
     well->setOnTap(std::move(onTap));
@@ -114,7 +106,7 @@ FindInFileScrivBarWidget::FindInFileScrivBarWidget(FindController* findControlle
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    layout->addWidget(barIconLabel(QStringLiteral("search"), 16, searchIconColor));
+    layout->addWidget(MaterialIcons::label(QStringLiteral("search"), 16, QColor::fromRgba(searchIconColor)));
     layout->addSpacing(8);
 
     OrvaneTextField::Options options;

@@ -10,6 +10,7 @@
 #include "infra/crash/guarded_scope.h"
 #include "infra/theme_helper/orvane_palette.h"
 #include "infra/theme_helper/theme_roles.h"
+#include "widgets/common/themed_label.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/common/interactive/orvane_ink_well.h"
 #include "widgets/popup/orvane_popup_panel.h"
@@ -41,26 +42,7 @@ const QString chatsLoadingNotice = QStringLiteral("The assistant's chats are sti
 const QColor titleColor = OrvanePalette::text;
 const QColor popupMutedColor = OrvanePalette::textMuted;
 
-QLabel* diagnosticIconLabel(const QString& name, double size, const QColor& color)
-{
-    auto* label = new QLabel;
-    label->setPixmap(MaterialIcons::icon(name, size, color).pixmap(int(size), int(size)));
-    label->setFixedSize(int(size), int(size));
-    return label;
-}
-
-QLabel* diagnosticTextLabel(const QString& text, const QColor& color, double size, int weight)
-{
-    auto* label = new QLabel(text);
-    QFont font = label->font();
-    font.setPixelSize(std::max(1, int(std::lround(size))));
-    font.setWeight(QFont::Weight(weight));
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
+constexpr LabelLook diagnosticLabelLook{.font = LabelLook::Font::label, .format = Qt::AutoText};
 
 // A 14 px icon in a small ink well; the copy button swaps it while copied.
 OrvaneInkWell* diagnosticIconButton(QLabel* icon)
@@ -77,7 +59,7 @@ OrvaneInkWell* diagnosticIconButton(QLabel* icon)
 // Copies "path:line\nmessage"; the icon shows a check for 1.4 s after.
 OrvaneInkWell* copyButton(const QString& text)
 {
-    QLabel* icon = diagnosticIconLabel(QStringLiteral("content_copy"), 14, popupMutedColor);
+    QLabel* icon = MaterialIcons::label(QStringLiteral("content_copy"), 14, popupMutedColor);
     OrvaneInkWell* well = diagnosticIconButton(icon);
     well->setObjectName(QStringLiteral("diagnosticCopyButton"));
     well->setToolTip(QStringLiteral("Copy error"));
@@ -111,8 +93,10 @@ public:
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(8, 7, 8, 7);
         rowLayout->setSpacing(8);
-        rowLayout->addWidget(diagnosticIconLabel(QStringLiteral("lightbulb_outline"), 15, ThemeRole::fixSuggestionMark.toQColor()));
-        rowLayout->addWidget(diagnosticTextLabel(QStringLiteral("Ask AI to fix it"), titleColor, CustomTextSize::size12(), 600));
+        rowLayout->addWidget(MaterialIcons::label(QStringLiteral("lightbulb_outline"), 15,
+                                                  ThemeRole::fixSuggestionMark.toQColor()));
+        rowLayout->addWidget(kitLabel(QStringLiteral("Ask AI to fix it"), CustomTextSize::size12(), 600, titleColor,
+                                      nullptr, diagnosticLabelLook));
         rowLayout->addStretch(1);
         m_well = new OrvaneInkWell(row);
         m_well->setBorderRadius(6);
@@ -143,28 +127,30 @@ QWidget* diagnosticPopup(const QString& relativePath, int line, const QString& m
     auto* header = new QHBoxLayout;
     header->setContentsMargins(8, 0, 8, 0);
     header->setSpacing(0);
-    header->addWidget(isError ? diagnosticIconLabel(QStringLiteral("error_outline"), 14,
-                                          QColor::fromRgba(ScrivDiagnosticOverviewRuler::errorColor))
-                              : diagnosticIconLabel(QStringLiteral("warning_amber"), 14,
-                                          QColor::fromRgba(ScrivDiagnosticOverviewRuler::warningColor)));
+    header->addWidget(isError ? MaterialIcons::label(QStringLiteral("error_outline"), 14,
+                                                     QColor::fromRgba(ScrivDiagnosticOverviewRuler::errorColor))
+                              : MaterialIcons::label(QStringLiteral("warning_amber"), 14,
+                                                     QColor::fromRgba(ScrivDiagnosticOverviewRuler::warningColor)));
     header->addSpacing(6);
     const QString fileName = relativePath.section(QLatin1Char('/'), -1);
     QLabel* title =
-        diagnosticTextLabel(QStringLiteral("%1:%2").arg(fileName).arg(line), titleColor, CustomTextSize::size11(), 600);
+        kitLabel(QStringLiteral("%1:%2").arg(fileName).arg(line), CustomTextSize::size11(), 600, titleColor, nullptr,
+                 diagnosticLabelLook);
     title->setObjectName(QStringLiteral("diagnosticPopupTitle"));
     title->setMinimumWidth(1);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     header->addWidget(title, 1);
     header->addWidget(copyButton(ScrivDiagnosticOverviewRuler::copyText(relativePath, line, message)));
     header->addSpacing(2);
-    OrvaneInkWell* close = diagnosticIconButton(diagnosticIconLabel(QStringLiteral("close"), 14, popupMutedColor));
+    OrvaneInkWell* close = diagnosticIconButton(MaterialIcons::label(QStringLiteral("close"), 14, popupMutedColor));
     close->setObjectName(QStringLiteral("diagnosticCloseButton"));
     close->setOnTap(std::move(onClose));
     header->addWidget(close);
     column->addLayout(header);
 
     column->addSpacing(6);
-    QLabel* text = diagnosticTextLabel(message, OrvanePalette::textSecondary, CustomTextSize::size11(), 400);
+    QLabel* text = kitLabel(message, CustomTextSize::size11(), 400, OrvanePalette::textSecondary, nullptr,
+                            diagnosticLabelLook);
     text->setObjectName(QStringLiteral("diagnosticPopupMessage"));
     text->setWordWrap(true);
     text->setContentsMargins(8, 0, 8, 0);

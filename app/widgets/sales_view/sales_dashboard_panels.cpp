@@ -5,7 +5,9 @@
 #include "infra/theme_helper/type_scale.h"
 #include "model/billing/billing_transaction_filter.h"
 #include "services/sales/sales_metrics_helper.h"
+#include "widgets/common/hairline_divider.h"
 #include "widgets/common/interactive/orvane_ink_well.h"
+#include "widgets/common/themed_label.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/preview/ide_performance_sparkline_widget.h"
 #include "widgets/sales_view/sales_ui.h"
@@ -26,14 +28,6 @@ QString usd(double amount)
     return BillingConstantsHelper::formatUsd(amount);
 }
 
-QLabel* iconLabel(const QString& icon, int size, PaletteColor color, QWidget* parent)
-{
-    auto* shown = new QLabel(parent);
-    shown->setPixmap(MaterialIcons::icon(icon, size, color.toQColor()).pixmap(size, size));
-    shown->setFixedSize(size, size);
-    return shown;
-}
-
 // The arrow and the text of a change, in its colour.
 QWidget* deltaRow(const SalesPeriodDelta& delta, bool badge, QWidget* parent)
 {
@@ -42,9 +36,10 @@ QWidget* deltaRow(const SalesPeriodDelta& delta, bool badge, QWidget* parent)
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(4);
-    line->addWidget(iconLabel(look.icon, badge ? 14 : 16, look.color, row));
+    line->addWidget(MaterialIcons::label(look.icon, badge ? 14 : 16, look.color, row));
     const QString text = (badge ? look.badgeText : look.lineText) + QStringLiteral(" vs ") + delta.previousLabel;
-    QLabel* shown = SalesUi::label(text, badge ? TypeScale::caption : TypeScale::small, QFont::DemiBold, look.color, row);
+    QLabel* shown = kitLabel(text, badge ? TypeScale::caption : TypeScale::small, QFont::DemiBold, look.color, row,
+                             SalesUi::labelLook);
     shown->setObjectName(QStringLiteral("salesDeltaText"));
     line->addWidget(shown, 1);
     if (badge)
@@ -67,19 +62,22 @@ public:
         column->setSpacing(6);
         auto* first = new QHBoxLayout;
         first->setSpacing(6);
-        first->addWidget(iconLabel(item.icon, 16, SalesThemeRole::accent, card));
-        QLabel* label = SalesUi::label(item.label, TypeScale::small, QFont::Medium, ThemeHelper::textSecondary, card);
+        first->addWidget(MaterialIcons::label(item.icon, 16, SalesThemeRole::accent, card));
+        QLabel* label = kitLabel(item.label, TypeScale::small, QFont::Medium, ThemeHelper::textSecondary, card,
+                                 SalesUi::labelLook);
         first->addWidget(label, 1);
         if (item.onTap)
-            first->addWidget(iconLabel(QStringLiteral("chevron_right"), 16, ThemeHelper::textMuted, card));
+            first->addWidget(MaterialIcons::label(QStringLiteral("chevron_right"), 16, ThemeHelper::textMuted, card));
         column->addLayout(first);
-        QLabel* value = SalesUi::label(item.value, TypeScale::headline, QFont::Bold, ThemeHelper::text, card);
+        QLabel* value = kitLabel(item.value, TypeScale::headline, QFont::Bold, ThemeHelper::text, card,
+                                 SalesUi::labelLook);
         value->setObjectName(QStringLiteral("salesKpiValue"));
         column->addWidget(value);
         if (item.delta && item.delta->showBadge()) {
             column->addWidget(deltaRow(*item.delta, true, card));
         } else {
-            QLabel* caption = SalesUi::label(item.caption, TypeScale::caption, QFont::Normal, ThemeHelper::textMuted, card);
+            QLabel* caption = kitLabel(item.caption, TypeScale::caption, QFont::Normal, ThemeHelper::textMuted, card,
+                                       SalesUi::labelLook);
             caption->setObjectName(QStringLiteral("salesKpiCaption"));
             caption->setWordWrap(true);
             column->addWidget(caption);
@@ -223,9 +221,10 @@ SalesOverviewPanelWidget::SalesOverviewPanelWidget(SalesOverviewInputs in, QWidg
     auto* hero = new QVBoxLayout(m_hero);
     hero->setContentsMargins(0, 0, 0, 0);
     hero->setSpacing(4);
-    hero->addWidget(SalesUi::label(QStringLiteral("Estimated earnings"), TypeScale::small, QFont::Medium,
-                                   ThemeHelper::textSecondary, m_hero));
-    QLabel* amount = SalesUi::label(usd(in.estimatedEarnings), TypeScale::display, QFont::Bold, ThemeHelper::text, m_hero);
+    hero->addWidget(kitLabel(QStringLiteral("Estimated earnings"), TypeScale::small, QFont::Medium,
+                             ThemeHelper::textSecondary, m_hero, SalesUi::labelLook));
+    QLabel* amount = kitLabel(usd(in.estimatedEarnings), TypeScale::display, QFont::Bold, ThemeHelper::text, m_hero,
+                              SalesUi::labelLook);
     amount->setObjectName(QStringLiteral("salesEstimatedEarnings"));
     hero->addWidget(amount);
     if (in.commissionDelta.showBadge()) {
@@ -233,18 +232,19 @@ SalesOverviewPanelWidget::SalesOverviewPanelWidget(SalesOverviewInputs in, QWidg
         m_heroLine = line->findChild<QLabel*>(QStringLiteral("salesDeltaText"));
         hero->addWidget(line);
     } else {
-        m_heroLine = SalesUi::label(in.periodLabel, TypeScale::small, QFont::Normal, ThemeHelper::textMuted, m_hero);
+        m_heroLine = kitLabel(in.periodLabel, TypeScale::small, QFont::Normal, ThemeHelper::textMuted, m_hero,
+                              SalesUi::labelLook);
         hero->addWidget(m_heroLine);
     }
-    QLabel* spend = SalesUi::label(usd(in.qualifyingSpend) + QStringLiteral(" qualifying spend · ") + in.rateLabel
-                                       + QStringLiteral(" on your portfolio"),
-                                   TypeScale::small, QFont::Normal, ThemeHelper::textSecondary, m_hero);
+    QLabel* spend = kitLabel(usd(in.qualifyingSpend) + QStringLiteral(" qualifying spend · ") + in.rateLabel
+                                 + QStringLiteral(" on your portfolio"), TypeScale::small, QFont::Normal,
+                             ThemeHelper::textSecondary, m_hero, SalesUi::labelLook);
     spend->setWordWrap(true);
     hero->addWidget(spend);
     if (in.teamOverride) {
-        QLabel* includes = SalesUi::label(QStringLiteral("Includes ") + usd(*in.teamOverride)
-                                              + QStringLiteral(" team override"),
-                                          TypeScale::small, QFont::Medium, SalesThemeRole::accent, m_hero);
+        QLabel* includes = kitLabel(QStringLiteral("Includes ") + usd(*in.teamOverride)
+                                        + QStringLiteral(" team override"), TypeScale::small, QFont::Medium,
+                                    SalesThemeRole::accent, m_hero, SalesUi::labelLook);
         includes->setObjectName(QStringLiteral("salesIncludesOverride"));
         hero->addWidget(includes);
     }
@@ -335,7 +335,7 @@ SalesNavShortcutsWidget::SalesNavShortcutsWidget(const QList<SalesNavShortcutIte
     column->setSpacing(0);
     for (int i = 0; i < items.size(); ++i) {
         if (i > 0)
-            column->addWidget(SalesUi::divider(card));
+            column->addWidget(hairlineDivider(card));
         const SalesNavShortcutItem& item = items.at(i);
         auto* content = new QWidget;
         auto* row = new QHBoxLayout(content);
@@ -344,10 +344,12 @@ SalesNavShortcutsWidget::SalesNavShortcutsWidget(const QList<SalesNavShortcutIte
         row->addWidget(new SalesIconTile(item.icon, SalesThemeRole::accent, 36, content));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(SalesUi::label(item.title, TypeScale::body, QFont::DemiBold, ThemeHelper::text, content));
-        texts->addWidget(SalesUi::label(item.subtitle, TypeScale::small, QFont::Normal, ThemeHelper::textMuted, content));
+        texts->addWidget(kitLabel(item.title, TypeScale::body, QFont::DemiBold, ThemeHelper::text, content,
+                                  SalesUi::labelLook));
+        texts->addWidget(kitLabel(item.subtitle, TypeScale::small, QFont::Normal, ThemeHelper::textMuted, content,
+                                  SalesUi::labelLook));
         row->addLayout(texts, 1);
-        row->addWidget(iconLabel(QStringLiteral("chevron_right"), 18, ThemeHelper::textMuted, content));
+        row->addWidget(MaterialIcons::label(QStringLiteral("chevron_right"), 18, ThemeHelper::textMuted, content));
         auto* ink = new OrvaneInkWell(content, card);
         ink->setObjectName(QStringLiteral("salesShortcutRow"));
         ink->setAccessibleName(item.title);

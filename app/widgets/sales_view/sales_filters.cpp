@@ -6,6 +6,7 @@
 #include "services/sales/sales_metrics_helper.h"
 #include "widgets/common/option_chip/orvane_option_chip.h"
 #include "widgets/common/option_chip/orvane_option_chip_row.h"
+#include "widgets/common/themed_label.h"
 #include "widgets/sales_view/sales_ui.h"
 
 #include <QFontMetrics>
@@ -45,10 +46,10 @@ QWidget* heading(const QString& label, QWidget* parent)
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);
-    line->addWidget(SalesUi::label(QStringLiteral("Period"), std::max(12.0, CustomTextSize::size13()), QFont::Bold,
-                                   ThemeHelper::text, row));
-    QLabel* shown = SalesUi::label(label, std::max(11.0, CustomTextSize::size11()), QFont::Normal,
-                                   ThemeHelper::textMuted, row);
+    line->addWidget(kitLabel(QStringLiteral("Period"), std::max(12.0, CustomTextSize::size13()), QFont::Bold,
+                             ThemeHelper::text, row, SalesUi::labelLook));
+    QLabel* shown = kitLabel(label, std::max(11.0, CustomTextSize::size11()), QFont::Normal, ThemeHelper::textMuted,
+                             row, SalesUi::labelLook);
     shown->setObjectName(QStringLiteral("salesFilterPeriodLabel"));
     line->addWidget(shown);
     line->addStretch(1);
@@ -65,7 +66,8 @@ SalesPeriodMenuButton::SalesPeriodMenuButton(const QString& label, QStringList o
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     if (showLabel) {
-        QLabel* side = SalesUi::label(label, TypeScale::small, QFont::DemiBold, ThemeHelper::textMuted, this);
+        QLabel* side = kitLabel(label, TypeScale::small, QFont::DemiBold, ThemeHelper::textMuted, this,
+                                SalesUi::labelLook);
         QFont font = side->font();
         font.setLetterSpacing(QFont::AbsoluteSpacing, 0.3);
         side->setFont(font);
@@ -242,10 +244,11 @@ SalesSectionPanel::SalesSectionPanel(const QString& title, const QString& subtit
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(20, 18, 20, 18);
     column->setSpacing(0);
-    column->addWidget(SalesUi::label(title, std::max(12.0, CustomTextSize::size13()), QFont::Bold, ThemeHelper::text, card));
+    column->addWidget(kitLabel(title, std::max(12.0, CustomTextSize::size13()), QFont::Bold, ThemeHelper::text, card,
+                               SalesUi::labelLook));
     column->addSpacing(4);
-    m_subtitle = SalesUi::label(subtitle, std::max(11.0, CustomTextSize::size11()), QFont::Normal,
-                                ThemeHelper::textMuted, card);
+    m_subtitle = kitLabel(subtitle, std::max(11.0, CustomTextSize::size11()), QFont::Normal, ThemeHelper::textMuted,
+                          card, SalesUi::labelLook);
     m_subtitle->setWordWrap(true);
     column->addWidget(m_subtitle);
     column->addSpacing(16);

@@ -6,6 +6,8 @@
 #include "infra/theme_helper/type_scale.h"
 #include "widgets/common/dialog/orvane_dialog_shell.h"
 #include "widgets/common/dialog/orvane_dialogs.h"
+#include "widgets/common/hairline_divider.h"
+#include "widgets/common/themed_label.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/sales_view/sales_ui.h"
 
@@ -150,12 +152,12 @@ SalesReferralPanelWidget::SalesReferralPanelWidget(SalesReferralPanelInputs in, 
                        0, Qt::AlignTop);
     auto* headTexts = new QVBoxLayout;
     headTexts->setSpacing(2);
-    m_title = SalesUi::label(headline ? headline->title : QStringLiteral("Share to earn"), TypeScale::emphasis,
-                             QFont::Bold, ThemeHelper::text, card);
-    QLabel* message = SalesUi::label(headline ? headline->message
-                                              : QStringLiteral("New users enter this once during profile setup — they "
-                                                               "join your portfolio."),
-                                     TypeScale::small, QFont::Normal, ThemeHelper::textSecondary, card);
+    m_title = kitLabel(headline ? headline->title : QStringLiteral("Share to earn"), TypeScale::emphasis, QFont::Bold,
+                       ThemeHelper::text, card, SalesUi::labelLook);
+    QLabel* message = kitLabel(headline ? headline->message
+                                        : QStringLiteral("New users enter this once during profile setup — they "
+                                                         "join your portfolio."), TypeScale::small, QFont::Normal,
+                               ThemeHelper::textSecondary, card, SalesUi::labelLook);
     message->setWordWrap(true);
     headTexts->addWidget(m_title);
     headTexts->addWidget(message);
@@ -172,7 +174,8 @@ SalesReferralPanelWidget::SalesReferralPanelWidget(SalesReferralPanelInputs in, 
         auto* icon = new QLabel(m_banner);
         icon->setPixmap(MaterialIcons::icon(QStringLiteral("group"), 18, SalesThemeRole::accent.toQColor()).pixmap(18, 18));
         row->addWidget(icon);
-        QLabel* text = SalesUi::label(in.secondary->message, TypeScale::small, QFont::Normal, ThemeHelper::text, m_banner);
+        QLabel* text = kitLabel(in.secondary->message, TypeScale::small, QFont::Normal, ThemeHelper::text, m_banner,
+                                SalesUi::labelLook);
         text->setWordWrap(true);
         row->addWidget(text, 1);
         m_bannerButton = SalesUi::textButton(in.secondary->actionLabel, m_banner);
@@ -192,8 +195,8 @@ SalesReferralPanelWidget::SalesReferralPanelWidget(SalesReferralPanelInputs in, 
                                                    : QStringLiteral("Referral code ") + in.code);
     auto* boxRow = new QVBoxLayout(m_codeBox);
     boxRow->setContentsMargins(16, 14, 16, 14);
-    m_code = SalesUi::label(in.code.isEmpty() ? QStringLiteral("\u2014") : in.code, 26, QFont::Bold,
-                            m_expired ? ThemeHelper::textMuted : ThemeHelper::white, m_codeBox);
+    m_code = kitLabel(in.code.isEmpty() ? QStringLiteral("\u2014") : in.code, 26, QFont::Bold,
+                      m_expired ? ThemeHelper::textMuted : ThemeHelper::white, m_codeBox, SalesUi::labelLook);
     QFont codeFont = m_code->font();
     codeFont.setLetterSpacing(QFont::AbsoluteSpacing, 4);
     codeFont.setStyleHint(QFont::Monospace);
@@ -208,9 +211,9 @@ SalesReferralPanelWidget::SalesReferralPanelWidget(SalesReferralPanelInputs in, 
     if (in.expiry) {
         const QString date = QLocale(QLocale::English, QLocale::UnitedStates)
                                  .toString(in.expiry->toLocalTime().date(), QStringLiteral("MMM d, yyyy"));
-        m_validity = SalesUi::label((m_expired ? QStringLiteral("Expired ") : QStringLiteral("Valid until ")) + date,
-                                    TypeScale::small, QFont::Medium,
-                                    m_expired ? SalesThemeRole::warning : ThemeHelper::textMuted, card);
+        m_validity = kitLabel((m_expired ? QStringLiteral("Expired ") : QStringLiteral("Valid until ")) + date,
+                              TypeScale::small, QFont::Medium,
+                              m_expired ? SalesThemeRole::warning : ThemeHelper::textMuted, card, SalesUi::labelLook);
         column->addWidget(m_validity);
     }
 
@@ -276,16 +279,15 @@ SalesPortfolioMemberList::SalesPortfolioMemberList(const QList<SalesPortfolioMem
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     if (members.isEmpty()) {
-        QLabel* empty = SalesUi::label(
-            QStringLiteral("No referred users yet. Copy your code and send it when they create an account."),
-            TypeScale::body, QFont::Normal, ThemeHelper::textSecondary, this);
+        QLabel* empty = kitLabel(QStringLiteral("No referred users yet. Copy your code and send it when they create an account."),
+                                 TypeScale::body, QFont::Normal, ThemeHelper::textSecondary, this, SalesUi::labelLook);
         empty->setWordWrap(true);
         column->addWidget(empty);
         return;
     }
     for (int i = 0; i < members.size(); ++i) {
         if (i > 0)
-            column->addWidget(SalesUi::divider(this));
+            column->addWidget(hairlineDivider(this));
         auto* row = new QWidget(this);
         row->setObjectName(QStringLiteral("salesMemberRow"));
         auto* line = new QHBoxLayout(row);
@@ -294,8 +296,10 @@ SalesPortfolioMemberList::SalesPortfolioMemberList(const QList<SalesPortfolioMem
         line->addWidget(new MemberAvatar(salesMemberInitials(members.at(i).displayName), row));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(SalesUi::label(members.at(i).displayName, TypeScale::body, QFont::DemiBold, ThemeHelper::text, row));
-        texts->addWidget(SalesUi::label(members.at(i).email, TypeScale::small, QFont::Normal, ThemeHelper::textMuted, row));
+        texts->addWidget(kitLabel(members.at(i).displayName, TypeScale::body, QFont::DemiBold, ThemeHelper::text, row,
+                                  SalesUi::labelLook));
+        texts->addWidget(kitLabel(members.at(i).email, TypeScale::small, QFont::Normal, ThemeHelper::textMuted, row,
+                                  SalesUi::labelLook));
         line->addLayout(texts, 1);
         column->addWidget(row);
     }

@@ -6,6 +6,7 @@
 #include "model/billing/billing_transaction_filter.h"
 #include "services/sales/sales_metrics_helper.h"
 #include "widgets/common/text_input/orvane_text_field.h"
+#include "widgets/common/themed_label.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/sales_view/sales_ui.h"
 
@@ -29,16 +30,18 @@ QWidget* summaryRow(const QString& label, double amount, bool highlighted, QWidg
     auto* row = new QWidget(parent);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
-    line->addWidget(SalesUi::label(label, TypeScale::body, QFont::Normal, ThemeHelper::textSecondary, row), 1);
-    line->addWidget(SalesUi::label(teamUsd(amount), highlighted ? TypeScale::title : TypeScale::body,
-                                   highlighted ? QFont::Bold : QFont::DemiBold,
-                                   highlighted ? SalesThemeRole::accent : ThemeHelper::text, row));
+    line->addWidget(kitLabel(label, TypeScale::body, QFont::Normal, ThemeHelper::textSecondary, row,
+                             SalesUi::labelLook), 1);
+    line->addWidget(kitLabel(teamUsd(amount), highlighted ? TypeScale::title : TypeScale::body,
+                             highlighted ? QFont::Bold : QFont::DemiBold,
+                             highlighted ? SalesThemeRole::accent : ThemeHelper::text, row, SalesUi::labelLook));
     return row;
 }
 
 QWidget* badgeLabel(const QString& text, QWidget* parent)
 {
-    QLabel* badge = SalesUi::label(text, TypeScale::caption, QFont::DemiBold, SalesThemeRole::accent, parent);
+    QLabel* badge = kitLabel(text, TypeScale::caption, QFont::DemiBold, SalesThemeRole::accent, parent,
+                             SalesUi::labelLook);
     badge->setObjectName(QStringLiteral("salesBadge"));
     badge->setStyleSheet(QStringLiteral("QLabel#salesBadge { background: %1; border-radius: 6px; padding: 1px 6px; }")
                              .arg(SalesThemeRole::accent.at(0.14).css()));
@@ -58,17 +61,17 @@ SalesTeamSummaryPanel::SalesTeamSummaryPanel(const QString& periodLabel, const A
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(18, 16, 18, 16);
     column->setSpacing(8);
-    m_heading = SalesUi::label(QStringLiteral("Team total · ") + periodLabel, TypeScale::emphasis, QFont::Bold,
-                               ThemeHelper::text, card);
+    m_heading = kitLabel(QStringLiteral("Team total · ") + periodLabel, TypeScale::emphasis, QFont::Bold,
+                         ThemeHelper::text, card, SalesUi::labelLook);
     column->addWidget(m_heading);
     column->addWidget(summaryRow(QStringLiteral("You earn (portfolio + override)"), a.youEarn, true, card));
     column->addWidget(summaryRow(QStringLiteral("Reps earn"), a.repsEarn, false, card));
     column->addWidget(summaryRow(QStringLiteral("Combined team commissions"), a.combined, true, card));
-    column->addWidget(SalesUi::label(teamUsd(a.teamSpend) + QStringLiteral(" qualifying spend across you + reps"),
-                                     TypeScale::small, QFont::Normal, ThemeHelper::textMuted, card));
-    column->addWidget(SalesUi::label(QStringLiteral("Your portfolio ") + teamUsd(a.portfolio) + QStringLiteral(" · Override ")
-                                         + teamUsd(a.override),
-                                     TypeScale::small, QFont::Normal, ThemeHelper::textMuted, card));
+    column->addWidget(kitLabel(teamUsd(a.teamSpend) + QStringLiteral(" qualifying spend across you + reps"),
+                               TypeScale::small, QFont::Normal, ThemeHelper::textMuted, card, SalesUi::labelLook));
+    column->addWidget(kitLabel(QStringLiteral("Your portfolio ") + teamUsd(a.portfolio) + QStringLiteral(" · Override ")
+                                   + teamUsd(a.override), TypeScale::small, QFont::Normal, ThemeHelper::textMuted, card,
+                               SalesUi::labelLook));
 }
 
 QString SalesTeamSummaryPanel::headingText() const
@@ -89,18 +92,21 @@ SalesTeamMemberEarningsRow::SalesTeamMemberEarningsRow(const QString& title, con
     left->setSpacing(2);
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
-    titleRow->addWidget(SalesUi::label(title, TypeScale::body, QFont::DemiBold, ThemeHelper::text, this));
+    titleRow->addWidget(kitLabel(title, TypeScale::body, QFont::DemiBold, ThemeHelper::text, this, SalesUi::labelLook));
     if (badge)
         titleRow->addWidget(badgeLabel(*badge, this));
     titleRow->addStretch(1);
     left->addLayout(titleRow);
-    left->addWidget(SalesUi::label(subtitle, TypeScale::small, QFont::Normal, ThemeHelper::textMuted, this));
+    left->addWidget(kitLabel(subtitle, TypeScale::small, QFont::Normal, ThemeHelper::textMuted, this,
+                             SalesUi::labelLook));
     row->addLayout(left, 1);
     auto* right = new QVBoxLayout;
     right->setSpacing(2);
-    right->addWidget(SalesUi::label(teamUsd(commissionUsd), TypeScale::body, QFont::Bold, ThemeHelper::text, this), 0,
+    right->addWidget(kitLabel(teamUsd(commissionUsd), TypeScale::body, QFont::Bold, ThemeHelper::text, this,
+                              SalesUi::labelLook), 0,
                      Qt::AlignRight);
-    right->addWidget(SalesUi::label(teamUsd(spendUsd), TypeScale::caption, QFont::Normal, ThemeHelper::textMuted, this), 0,
+    right->addWidget(kitLabel(teamUsd(spendUsd), TypeScale::caption, QFont::Normal, ThemeHelper::textMuted, this,
+                              SalesUi::labelLook), 0,
                      Qt::AlignRight);
     row->addLayout(right);
 }
@@ -119,13 +125,15 @@ SalesRepRow::SalesRepRow(const SalesRepModel& rep, bool busy, std::function<void
     first->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(SalesUi::label(rep.displayName, TypeScale::body, QFont::DemiBold, ThemeHelper::text, this));
-    texts->addWidget(SalesUi::label(rep.email, TypeScale::small, QFont::Normal, ThemeHelper::textMuted, this));
+    texts->addWidget(kitLabel(rep.displayName, TypeScale::body, QFont::DemiBold, ThemeHelper::text, this,
+                              SalesUi::labelLook));
+    texts->addWidget(kitLabel(rep.email, TypeScale::small, QFont::Normal, ThemeHelper::textMuted, this,
+                              SalesUi::labelLook));
     const double override =
         SalesMetricsHelper::managerOverrideCommissionOnRepVolume(rep.commissionPercent, rep.purchaseVolumeUsd);
-    m_figures = SalesUi::label(teamUsd(rep.commissionUsd) + QStringLiteral(" commission · ") + teamUsd(rep.purchaseVolumeUsd)
-                                   + QStringLiteral(" spend · your override ") + teamUsd(override),
-                               TypeScale::small, QFont::Normal, ThemeHelper::textSecondary, this);
+    m_figures = kitLabel(teamUsd(rep.commissionUsd) + QStringLiteral(" commission · ") + teamUsd(rep.purchaseVolumeUsd)
+                             + QStringLiteral(" spend · your override ") + teamUsd(override), TypeScale::small,
+                         QFont::Normal, ThemeHelper::textSecondary, this, SalesUi::labelLook);
     texts->addWidget(m_figures);
     first->addLayout(texts, 1);
     if (busy)
@@ -134,8 +142,8 @@ SalesRepRow::SalesRepRow(const SalesRepModel& rep, bool busy, std::function<void
 
     auto* second = new QHBoxLayout;
     second->setSpacing(10);
-    second->addWidget(SalesUi::label(QStringLiteral("Rep rate"), TypeScale::small, QFont::Medium,
-                                     ThemeHelper::textSecondary, this));
+    second->addWidget(kitLabel(QStringLiteral("Rep rate"), TypeScale::small, QFont::Medium, ThemeHelper::textSecondary,
+                               this, SalesUi::labelLook));
     m_share = new QComboBox(this);
     for (int percent = 1; percent <= 5; ++percent)
         m_share->addItem(QStringLiteral("%1%").arg(percent), percent);
@@ -145,9 +153,9 @@ SalesRepRow::SalesRepRow(const SalesRepModel& rep, bool busy, std::function<void
     connect(m_share, qOverload<int>(&QComboBox::activated), this, [this](int index) { choose(index + 1); });
     second->addWidget(m_share);
     second->addStretch(1);
-    m_keep = SalesUi::label(QStringLiteral("You keep %1%").arg(SalesMetricsHelper::managerOverridePercentForRep(
-                                rep.commissionPercent)),
-                            TypeScale::small, QFont::DemiBold, SalesThemeRole::accent, this);
+    m_keep = kitLabel(QStringLiteral("You keep %1%").arg(SalesMetricsHelper::managerOverridePercentForRep(
+                          rep.commissionPercent)), TypeScale::small, QFont::DemiBold, SalesThemeRole::accent, this,
+                      SalesUi::labelLook);
     second->addWidget(m_keep);
     column->addLayout(second);
 }
@@ -177,12 +185,13 @@ SalesSearchHitRow::SalesSearchHitRow(const SalesUserSearchHit& hit, const std::o
     row->setContentsMargins(0, 8, 0, 8);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(SalesUi::label(hit.displayName, TypeScale::body, QFont::DemiBold, ThemeHelper::text, this));
-    texts->addWidget(SalesUi::label(hit.email + QStringLiteral(" · ") + hit.userRole, TypeScale::small, QFont::Normal,
-                                    ThemeHelper::textMuted, this));
+    texts->addWidget(kitLabel(hit.displayName, TypeScale::body, QFont::DemiBold, ThemeHelper::text, this,
+                              SalesUi::labelLook));
+    texts->addWidget(kitLabel(hit.email + QStringLiteral(" · ") + hit.userRole, TypeScale::small, QFont::Normal,
+                              ThemeHelper::textMuted, this, SalesUi::labelLook));
     row->addLayout(texts, 1);
     if (status) {
-        m_status = SalesUi::label(*status, TypeScale::small, QFont::Medium, ThemeHelper::textMuted, this);
+        m_status = kitLabel(*status, TypeScale::small, QFont::Medium, ThemeHelper::textMuted, this, SalesUi::labelLook);
         row->addWidget(m_status);
     } else {
         m_action = SalesUi::textButton(actionLabel, this);

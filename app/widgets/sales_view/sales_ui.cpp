@@ -2,6 +2,8 @@
 
 #include "infra/theme_helper/sales_theme_roles.h"
 #include "infra/theme_helper/theme_helper.h"
+#include "widgets/common/hairline_divider.h"
+#include "widgets/common/themed_label.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/common/ui_utils/theme/orvane_application_theme.h"
 
@@ -10,20 +12,6 @@
 #include <QPushButton>
 
 namespace SalesUi {
-
-QLabel* label(const QString& text, double pixelSize, int weight, PaletteColor color, QWidget* parent)
-{
-    auto* shown = new QLabel(text, parent);
-    QFont font = shown->font();
-    font.setPixelSize(std::max(1, int(std::lround(pixelSize))));
-    font.setWeight(QFont::Weight(weight));
-    shown->setFont(font);
-    shown->setTextFormat(Qt::PlainText);
-    QPalette palette = shown->palette();
-    palette.setColor(QPalette::WindowText, color.toQColor());
-    shown->setPalette(palette);
-    return shown;
-}
 
 QPushButton* filledButton(const QString& text, QWidget* parent, std::optional<PaletteColor> background)
 {
@@ -53,38 +41,11 @@ QPushButton* outlinedButton(const QString& text, const QString& icon, QWidget* p
     return button;
 }
 
-QWidget* divider(QWidget* parent)
-{
-    auto* line = new QWidget(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, ThemeHelper::outline.toQColor());
-    line->setPalette(palette);
-    return line;
-}
-
 } // namespace SalesUi
 
 SalesCard::SalesCard(QWidget* parent, double radius)
-    : QWidget(parent), m_radius(radius), m_fill(SalesThemeRole::cardFill), m_border(SalesThemeRole::cardBorder)
+    : RoundedCard(SalesThemeRole::cardFill, SalesThemeRole::cardBorder, radius, parent)
 {
-}
-
-void SalesCard::setColors(PaletteColor fill, PaletteColor border)
-{
-    m_fill = fill;
-    m_border = border;
-    update();
-}
-
-void SalesCard::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(m_border.toQColor(), 1));
-    painter.setBrush(m_fill.toQColor());
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
 }
 
 SalesIconTile::SalesIconTile(QString icon, PaletteColor accent, int side, QWidget* parent)
@@ -183,8 +144,8 @@ QWidget* pageHeader(const QString& title, const QString& line, QWidget* parent, 
         row->addWidget(new SalesIconTile(icon, SalesThemeRole::accent, 44, header), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(label(title, TypeScale::headline, QFont::Bold, ThemeHelper::text, header));
-    QLabel* sub = label(line, TypeScale::body, QFont::Normal, ThemeHelper::textMuted, header);
+    texts->addWidget(kitLabel(title, TypeScale::headline, QFont::Bold, ThemeHelper::text, header, SalesUi::labelLook));
+    QLabel* sub = kitLabel(line, TypeScale::body, QFont::Normal, ThemeHelper::textMuted, header, SalesUi::labelLook);
     sub->setWordWrap(true);
     texts->addWidget(sub);
     row->addLayout(texts, 1);

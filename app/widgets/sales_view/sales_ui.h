@@ -1,9 +1,11 @@
 #pragma once
-// Small parts the sales screens and the user administration share: plain
-// labels, the rounded card, the tinted icon tile and the filled and text
-// buttons in the kit's styles.
+// Small parts the sales screens and the user administration share: the look
+// of their plain labels, the rounded card, the tinted icon tile and the filled
+// and text buttons in the kit's styles.
 
 #include "infra/theme_helper/palette_color.h"
+#include "widgets/common/rounded_card.h"
+#include "widgets/common/themed_label.h"
 
 #include <QString>
 #include <optional>
@@ -14,31 +16,22 @@ class QPushButton;
 
 namespace SalesUi {
 
-QLabel* label(const QString& text, double pixelSize, int weight, PaletteColor color, QWidget* parent);
+// How the sales screens' plain labels look (kitLabel): the size and weight on
+// the label's own font, the colour in its palette.
+inline constexpr LabelLook labelLook{.font = LabelLook::Font::label};
 // A filled button in the kit's style; `background` is the accent when none.
 QPushButton* filledButton(const QString& text, QWidget* parent, std::optional<PaletteColor> background = {});
 // A secondary (text) button in the kit's style.
 QPushButton* textButton(const QString& text, QWidget* parent);
 QPushButton* outlinedButton(const QString& text, const QString& icon, QWidget* parent);
-// A thin horizontal line.
-QWidget* divider(QWidget* parent);
 
 } // namespace SalesUi
 
-// A rounded card with a 1-px border; children are laid out by the caller.
-class SalesCard : public QWidget {
+// The sales screens' rounded card: the kit's card in the sales card colours.
+class SalesCard : public RoundedCard {
     Q_OBJECT
 public:
     explicit SalesCard(QWidget* parent = nullptr, double radius = 10);
-    void setColors(PaletteColor fill, PaletteColor border);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    double m_radius;
-    PaletteColor m_fill;
-    PaletteColor m_border;
 };
 
 // A Material icon on a tinted rounded square.

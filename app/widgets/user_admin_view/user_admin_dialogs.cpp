@@ -11,6 +11,7 @@
 #include "widgets/common/option_chip/orvane_option_chip.h"
 #include "widgets/common/option_chip/orvane_option_chip_row.h"
 #include "widgets/common/text_input/orvane_text_field.h"
+#include "widgets/common/themed_label.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/sales_view/sales_ui.h"
 
@@ -25,7 +26,7 @@ namespace {
 
 QLabel* box(const QString& text, bool monospace, QWidget* parent)
 {
-    QLabel* shown = SalesUi::label(text, TypeScale::body, QFont::Medium, ThemeHelper::text, parent);
+    QLabel* shown = kitLabel(text, TypeScale::body, QFont::Medium, ThemeHelper::text, parent, SalesUi::labelLook);
     shown->setObjectName(QStringLiteral("userAdminValueBox"));
     shown->setStyleSheet(QStringLiteral("QLabel#userAdminValueBox { background: %1; border: 1px solid %2;"
                                         " border-radius: 8px; padding: 10px 12px; }")
@@ -84,13 +85,12 @@ UserAdminTokenDialog::UserAdminTokenDialog(ControllerUserAdmin& controller, User
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    QLabel* intro = SalesUi::label(
-        QStringLiteral("Changes go through the billing ledger. The user sees the new balance immediately."),
-        TypeScale::body, QFont::Normal, ThemeHelper::textSecondary, this);
+    QLabel* intro = kitLabel(QStringLiteral("Changes go through the billing ledger. The user sees the new balance immediately."),
+                             TypeScale::body, QFont::Normal, ThemeHelper::textSecondary, this, SalesUi::labelLook);
     intro->setWordWrap(true);
     column->addWidget(intro);
-    column->addWidget(SalesUi::label(QStringLiteral("Current balance"), TypeScale::small, QFont::DemiBold,
-                                     ThemeHelper::textMuted, this));
+    column->addWidget(kitLabel(QStringLiteral("Current balance"), TypeScale::small, QFont::DemiBold,
+                               ThemeHelper::textMuted, this, SalesUi::labelLook));
     m_balance = box(QString(), false, this);
     column->addWidget(m_balance);
 
@@ -122,7 +122,8 @@ UserAdminTokenDialog::UserAdminTokenDialog(ControllerUserAdmin& controller, User
         m_amount->lineEdit()->setValidator(
             new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_amount));
     column->addWidget(m_amount);
-    m_explanation = SalesUi::label(QString(), TypeScale::caption, QFont::Normal, ThemeHelper::textMuted, this);
+    m_explanation = kitLabel(QString(), TypeScale::caption, QFont::Normal, ThemeHelper::textMuted, this,
+                             SalesUi::labelLook);
     column->addWidget(m_explanation);
 
     OrvaneTextField::Options note;
@@ -132,7 +133,7 @@ UserAdminTokenDialog::UserAdminTokenDialog(ControllerUserAdmin& controller, User
     m_note = new OrvaneTextField(note, this);
     m_note->setObjectName(QStringLiteral("userAdminNoteField"));
     column->addWidget(m_note);
-    m_messageLine = SalesUi::label(QString(), TypeScale::small, QFont::Medium, ThemeHelper::danger, this);
+    m_messageLine = kitLabel(QString(), TypeScale::small, QFont::Medium, ThemeHelper::danger, this, SalesUi::labelLook);
     m_messageLine->setWordWrap(true);
     column->addWidget(m_messageLine);
 
@@ -240,21 +241,21 @@ UserAdminCursorKeyDialog::UserAdminCursorKeyDialog(ControllerUserAdmin& controll
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    QLabel* intro = SalesUi::label(QStringLiteral("Paste the model endpoint key this person's AI turns use. Use one key per person. "
-                                                  "The list only shows a fingerprint, not the full secret."),
-                                   TypeScale::body, QFont::Normal, ThemeHelper::textSecondary, this);
+    QLabel* intro = kitLabel(QStringLiteral("Paste the model endpoint key this person's AI turns use. Use one key per person. "
+                                            "The list only shows a fingerprint, not the full secret."), TypeScale::body,
+                             QFont::Normal, ThemeHelper::textSecondary, this, SalesUi::labelLook);
     intro->setWordWrap(true);
     column->addWidget(intro);
-    column->addWidget(SalesUi::label(QStringLiteral("Current key"), TypeScale::small, QFont::DemiBold,
-                                     ThemeHelper::textMuted, this));
+    column->addWidget(kitLabel(QStringLiteral("Current key"), TypeScale::small, QFont::DemiBold, ThemeHelper::textMuted,
+                               this, SalesUi::labelLook));
     // The state when the dialog opened; it stays so after a change.
     const bool hadKey = UserAdminDirectoryHelper::hasKey(m_user);
     m_current = box(hadKey ? UserAdminDirectoryHelper::cursorKeyFingerprint(m_user.personalCursorApiKey)
                            : QStringLiteral("No key assigned"),
                     true, this);
     column->addWidget(m_current);
-    column->addWidget(SalesUi::label(QStringLiteral("New key"), TypeScale::small, QFont::DemiBold,
-                                     ThemeHelper::textMuted, this));
+    column->addWidget(kitLabel(QStringLiteral("New key"), TypeScale::small, QFont::DemiBold, ThemeHelper::textMuted,
+                               this, SalesUi::labelLook));
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
     OrvaneTextField::Options options;
@@ -279,7 +280,7 @@ UserAdminCursorKeyDialog::UserAdminCursorKeyDialog(ControllerUserAdmin& controll
     connect(m_eye, &QPushButton::clicked, this, [this] { toggleObscured(); });
     row->addWidget(m_eye);
     column->addLayout(row);
-    m_messageLine = SalesUi::label(QString(), TypeScale::small, QFont::Medium, ThemeHelper::danger, this);
+    m_messageLine = kitLabel(QString(), TypeScale::small, QFont::Medium, ThemeHelper::danger, this, SalesUi::labelLook);
     m_messageLine->setWordWrap(true);
     column->addWidget(m_messageLine);
 

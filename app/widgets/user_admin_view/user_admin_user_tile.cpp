@@ -5,6 +5,7 @@
 #include "infra/theme_helper/type_scale.h"
 #include "services/account/user_admin_directory_helper.h"
 #include "services/ai/context/conversation_context_helper.h"
+#include "widgets/common/themed_label.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/sales_view/sales_ui.h"
 
@@ -49,7 +50,7 @@ private:
 
 QLabel* chip(const QString& text, PaletteColor color, bool highlighted, QWidget* parent)
 {
-    QLabel* shown = SalesUi::label(text, TypeScale::caption, QFont::DemiBold, color, parent);
+    QLabel* shown = kitLabel(text, TypeScale::caption, QFont::DemiBold, color, parent, SalesUi::labelLook);
     shown->setObjectName(QStringLiteral("userAdminChip"));
     shown->setStyleSheet(QStringLiteral("QLabel#userAdminChip { background: %1; border: 1px solid %2;"
                                         " border-radius: 6px; padding: 1px 6px; }")
@@ -92,8 +93,8 @@ UserAdminUserTileWidget::UserAdminUserTileWidget(const UserModel& user, Actions 
     middle->setSpacing(4);
     auto* nameRow = new QHBoxLayout;
     nameRow->setSpacing(8);
-    QLabel* name = SalesUi::label(UserAdminDirectoryHelper::displayName(user), TypeScale::emphasis, QFont::Bold,
-                                  ThemeHelper::text, this);
+    QLabel* name = kitLabel(UserAdminDirectoryHelper::displayName(user), TypeScale::emphasis, QFont::Bold,
+                            ThemeHelper::text, this, SalesUi::labelLook);
     name->setMinimumWidth(0);
     nameRow->addWidget(name);
     if (ownRow) {
@@ -104,7 +105,8 @@ UserAdminUserTileWidget::UserAdminUserTileWidget(const UserModel& user, Actions 
     middle->addLayout(nameRow);
     const QString email = UserAdminDirectoryHelper::email(user);
     if (!email.isEmpty())
-        middle->addWidget(SalesUi::label(email, TypeScale::small, QFont::Normal, ThemeHelper::textMuted, this));
+        middle->addWidget(kitLabel(email, TypeScale::small, QFont::Normal, ThemeHelper::textMuted, this,
+                                   SalesUi::labelLook));
     auto* chips = new QHBoxLayout;
     chips->setSpacing(6);
     const QString role = UserAdminDirectoryHelper::roleLabel(user.userRole);

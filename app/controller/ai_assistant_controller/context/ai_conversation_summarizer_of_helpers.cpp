@@ -1,3 +1,4 @@
+// The context window's summarizer in the application.
 #include "controller/ai_assistant_controller/context/ai_conversation_summarizer_of_helpers.h"
 
 #include "services/ai/context/ai_context_history_file_helper.h"

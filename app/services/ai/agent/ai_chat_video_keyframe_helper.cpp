@@ -1,3 +1,4 @@
+// Still frames of the videos a user attached to a prompt, for the coding agent, which takes images but no video.
 #include "services/ai/agent/ai_chat_video_keyframe_helper.h"
 
 #include "infra/error/error_text.h"

@@ -1,3 +1,4 @@
+// A chat's rolling conversation summary.
 #include "services/ai/agent/ai_conversation_summary_helper.h"
 
 #include "kernels/js/js_text.h"

@@ -1,3 +1,4 @@
+// The media a user attached to a chat message, on their way to the coding agent.
 #include "services/ai/agent/ai_cursor_send_images_helper.h"
 
 #include "infra/file_system/atomic_file_writer.h"

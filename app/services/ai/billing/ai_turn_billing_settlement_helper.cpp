@@ -1,3 +1,4 @@
+// The small rules of settling a turn's bill.
 #include "services/ai/billing/ai_turn_billing_settlement_helper.h"
 
 #include "infra/clock/app_clock.h"

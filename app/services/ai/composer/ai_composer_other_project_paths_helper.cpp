@@ -1,3 +1,4 @@
+// The file paths of the user's other projects for the composer's "@" menu.
 #include "services/ai/composer/ai_composer_other_project_paths_helper.h"
 
 #include "infra/background/background_isolate_helper.h"

@@ -1,3 +1,4 @@
+// The assistant's context folder outside the project (<home>/.orvane/builder/context).
 #include "services/ai/context/ai_context_history_file_helper.h"
 
 #include "infra/async/serial_queue.h"

@@ -1,3 +1,4 @@
+// A chat's working memory, built after each agent turn and rendered into the next task message.
 #include "services/ai/context/ai_context_working_memory_helper.h"
 
 #include "infra/clock/app_clock.h"

@@ -1,3 +1,4 @@
+// A project's custom skills.
 #include "services/ai/context/ai_custom_skill_helper.h"
 
 #include "services/ai/core/ai_token_estimator.h"

@@ -1,3 +1,4 @@
+// What a project's stack allows and looks like.
 #include "services/ai/context/ai_project_stack_helper.h"
 
 #include "kernels/js/js_regex.h"

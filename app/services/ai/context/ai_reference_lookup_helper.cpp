@@ -1,3 +1,4 @@
+// Checks on disk whether a request's terms really occur in another of the user's repositories it names.
 #include "services/ai/context/ai_reference_lookup_helper.h"
 
 #include "kernels/js/js_json.h"

@@ -1,3 +1,4 @@
+// The motion-tier lock texts of web projects.
 #include "services/ai/context/ai_web_tier_lock_helper.h"
 
 #include "kernels/js/js_regex.h"

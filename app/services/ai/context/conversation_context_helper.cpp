@@ -1,3 +1,4 @@
+// Which part of a chat's history fits the context budget, and how the agent's context is spent.
 #include "services/ai/context/conversation_context_helper.h"
 
 #include "model/message/message_model.h"

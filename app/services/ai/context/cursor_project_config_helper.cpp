@@ -1,3 +1,4 @@
+// The project's MCP server configuration.
 #include "services/ai/context/cursor_project_config_helper.h"
 
 #include "services/ai/context/project_trust_store.h"

@@ -1,3 +1,4 @@
+// The MCP servers and setting sources a project's agent runs get.
 #include "services/ai/context/integration_mcp_attach_helper.h"
 
 #include "services/ai/context/conversation_context_helper.h"

@@ -1,3 +1,4 @@
+// Whether a chat's unfinished checklist still fits the new user message, and the overlays that start afresh.
 #include "services/ai/conversations/ai_chat_freshness_helper.h"
 
 #include "infra/clock/app_clock.h"

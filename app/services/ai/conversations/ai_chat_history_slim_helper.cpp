@@ -1,3 +1,4 @@
+// Compact forms of stored assistant messages.
 #include "services/ai/conversations/ai_chat_history_slim_helper.h"
 
 #include "kernels/js/js_json.h"

@@ -1,3 +1,4 @@
+// Chat and message times.
 #include "services/ai/conversations/ai_chat_timestamp_helper.h"
 
 #include "infra/clock/app_clock.h"

@@ -1,3 +1,4 @@
+// Files attached to chat messages: the files picked or dropped in the composer, and their bytes for the upload.
 #include "services/ai/conversations/chat_attachment_helper.h"
 
 #include "infra/pickers/chat_attachment_mime.h"

@@ -1,3 +1,4 @@
+// The timeline of one assistant message.
 #include "services/ai/display/ai_chat_timeline_helper.h"
 
 #include "services/ai/turn/ai_activity_helper.h"

@@ -1,3 +1,4 @@
+// The pure rules of the chat viewport's lazy column.
 #include "services/ai/display/ai_chat_viewport_lazy_range_helper.h"
 
 #include <cmath>

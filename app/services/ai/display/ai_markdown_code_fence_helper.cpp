@@ -1,3 +1,4 @@
+// Prepares an assistant's Markdown summary for the chat.
 #include "services/ai/display/ai_markdown_code_fence_helper.h"
 
 #include "services/ai/context/ai_chat_display_helper.h"

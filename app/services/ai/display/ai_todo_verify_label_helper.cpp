@@ -1,3 +1,4 @@
+// To-do labels as the checklist shows them.
 #include "services/ai/display/ai_todo_verify_label_helper.h"
 
 #include "kernels/js/js_regex.h"

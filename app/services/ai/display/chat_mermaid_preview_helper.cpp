@@ -1,3 +1,4 @@
+// Virtual editor tabs in which a chat diagram can be opened.
 #include "services/ai/display/chat_mermaid_preview_helper.h"
 
 #include <QString>

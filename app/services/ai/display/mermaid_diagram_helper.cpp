@@ -1,3 +1,4 @@
+// Mermaid diagrams in assistant replies, user messages and documents.
 #include "services/ai/display/mermaid_diagram_helper.h"
 
 #include "services/project/ai_line_start.h"

@@ -1,3 +1,4 @@
+// The agent models' parameter definitions.
 #include "services/ai/models/cursor_model_catalog_helper.h"
 
 #include "infra/clock/app_clock.h"

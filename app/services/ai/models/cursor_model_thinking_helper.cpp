@@ -1,3 +1,4 @@
+// What an agent model's thinking parameter allows, and one run's model parameters from the composer's settings.
 #include "services/ai/models/cursor_model_thinking_helper.h"
 
 #include "services/ai/models/cursor_model_catalog_helper.h"

@@ -1,3 +1,4 @@
+// Per-chat git worktrees: a chat editing while another chat's turn runs gets a checkout of its own.
 #include "services/ai/tools/ai_agent_worktree_helper.h"
 
 #include "infra/crash/guarded_scope.h"

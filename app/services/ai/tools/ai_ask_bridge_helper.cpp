@@ -1,3 +1,4 @@
+// Questions the agent puts to the user mid-run, through its ask tool or the bridge's ask route.
 #include "services/ai/tools/ai_ask_bridge_helper.h"
 
 #include "services/ai/context/ai_chat_display_helper.h"

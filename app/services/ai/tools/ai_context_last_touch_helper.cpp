@@ -1,3 +1,4 @@
+// The chat's record of a file edit (AiContextLastTouch) read from an agent's file-edit tool call.
 #include "services/ai/tools/ai_context_last_touch_helper.h"
 
 #include "model/ai/ai_cursor_tool_payload_helper.h"

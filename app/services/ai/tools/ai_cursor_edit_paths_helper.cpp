@@ -1,3 +1,4 @@
+// File-edit tool calls of the agent.
 #include "services/ai/tools/ai_cursor_edit_paths_helper.h"
 
 #include "model/ai/ai_cursor_tool_payload_helper.h"

@@ -1,3 +1,4 @@
+// The agent's exploration tool calls as one line each in the explore activity block of the message text.
 #include "services/ai/tools/ai_cursor_explore_helper.h"
 
 #include "model/ai/ai_cursor_tool_payload_helper.h"

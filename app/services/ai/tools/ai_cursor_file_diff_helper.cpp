@@ -1,3 +1,4 @@
+// File-change cards of the agent's work log.
 #include "services/ai/tools/ai_cursor_file_diff_helper.h"
 
 #include "services/ai/conversations/ai_chat_history_slim_helper.h"

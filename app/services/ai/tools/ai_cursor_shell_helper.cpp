@@ -1,3 +1,4 @@
+// Shell tool calls of the agent as command cards of the work log.
 #include "services/ai/tools/ai_cursor_shell_helper.h"
 
 #include "model/ai/ai_cursor_tool_payload_helper.h"

@@ -1,3 +1,4 @@
+// Sub-agent task calls of the agent as task lines of the tasks activity block.
 #include "services/ai/tools/ai_cursor_task_helper.h"
 
 #include "services/ai/tools/ai_cursor_explore_helper.h"

@@ -1,3 +1,4 @@
+// The agent's todo list as the todo status block of the message text; a later todo call replaces the whole block.
 #include "services/ai/tools/ai_cursor_todo_status_helper.h"
 
 #include "services/ai/tools/ai_cursor_explore_helper.h"

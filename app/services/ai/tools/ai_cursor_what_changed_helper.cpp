@@ -1,3 +1,4 @@
+// The "what changed" summary: the answer of a turn that did tool work but wrote no text.
 #include "services/ai/tools/ai_cursor_what_changed_helper.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// How wide an edit request is, for the prompt-optimisation context.
 #include "services/ai/tools/ai_edit_scope_helper.h"
 
 #include "kernels/js/js_regex.h"

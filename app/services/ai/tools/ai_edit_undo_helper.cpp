@@ -1,3 +1,4 @@
+// The text a file had before the agent's replace edit, worked back from the text after it.
 #include "services/ai/tools/ai_edit_undo_helper.h"
 
 #include "infra/json/json_variant.h"

@@ -1,3 +1,4 @@
+// The checklist of a plan.
 #include "services/ai/tools/ai_plan_canvas_helper.h"
 
 #include <QRegularExpression>

@@ -1,3 +1,4 @@
+// Keeps the agent runtime (the sidecar process) alive across start, project open and wake from sleep.
 #include "services/ai/tools/ai_runtime_launch_helper.h"
 
 #include "infra/error/error_text.h"

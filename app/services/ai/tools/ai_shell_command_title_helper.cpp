@@ -1,3 +1,4 @@
+// Short human titles for the shell commands of a command block, such as "Analyze code, Run tests".
 #include "services/ai/tools/ai_shell_command_title_helper.h"
 
 #include "kernels/js/js_regex.h"

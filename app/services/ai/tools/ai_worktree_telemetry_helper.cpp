@@ -1,3 +1,4 @@
+// The per-chat worktrees' events.
 #include "services/ai/tools/ai_worktree_telemetry_helper.h"
 
 #include "infra/analytics/analytics_helper.h"

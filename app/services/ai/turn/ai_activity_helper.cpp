@@ -1,3 +1,4 @@
+// Reads the work log of one assistant message.
 #include "services/ai/turn/ai_activity_helper.h"
 
 #include "services/ai/turn/ai_agent_work_block_helper.h"

@@ -1,3 +1,4 @@
+// Cleans prose of an assistant reply before it is shown or copied.
 #include "services/ai/turn/ai_activity_sanitize_helper.h"
 
 #include "services/ai/turn/ai_activity_helper.h"

@@ -1,3 +1,4 @@
+// Sorts an agent's shell commands into classes and tells when repeating one has become thrashing.
 #include "services/ai/turn/ai_agent_thrash_helper.h"
 
 #include "kernels/js/js_regex.h"

@@ -1,3 +1,4 @@
+// Readers of the agent work blocks inside assistant message text, shared by every reader of that text.
 #include "services/ai/turn/ai_agent_work_block_helper.h"
 
 #include "services/project/ai_line_start.h"

@@ -1,3 +1,4 @@
+// What the turn engine and the message list ask when the app comes back to the foreground.
 #include "services/ai/turn/ai_app_lifecycle_turn_helper.h"
 
 #include "model/ai/parsed_ai_chat_display.h"

@@ -1,3 +1,4 @@
+// Delivery decisions: the note for a reply without a written summary, and delivery reconciliation of a message.
 #include "services/ai/turn/ai_assistant_delivery_helper.h"
 
 #include "kernels/js/js_regex.h"

@@ -1,3 +1,4 @@
+// How long cancelling a sidecar run may take: the cancel is awaited for at most cancelDeadline.
 #include "services/ai/turn/ai_cancel_policy_helper.h"
 
 #include "infra/async/shared_future.h"

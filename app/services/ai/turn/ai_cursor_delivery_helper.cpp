@@ -1,3 +1,4 @@
+// Failure texts of an agent turn mapped to one support code and a message the user can act on.
 #include "services/ai/turn/ai_cursor_delivery_helper.h"
 
 #include "kernels/js/js_text.h"

@@ -1,3 +1,4 @@
+// The phase label of a turn and its plan's to-dos as status steps, merged with the steps the agent reports.
 #include "services/ai/turn/ai_cursor_turn_phase_helper.h"
 
 #include "services/ai/context/ai_chat_display_helper.h"

@@ -1,3 +1,4 @@
+// Whether the user's message asks the turn to leave the analyzer's findings alone and skip its verification.
 #include "services/ai/turn/ai_cursor_verify_skip_helper.h"
 
 #include "kernels/js/js_regex.h"

@@ -1,3 +1,4 @@
+// Whether an assistant text is only a delivery failure rather than a reply.
 #include "services/ai/turn/ai_delivery_error_helper.h"
 
 #include "kernels/js/js_json.h"

@@ -1,3 +1,4 @@
+// The composer's prompt optimisation as texts.
 #include "services/ai/turn/ai_prompt_regeneration_helper.h"
 
 #include "services/ai/tools/ai_edit_scope_helper.h"

@@ -1,3 +1,4 @@
+// Feedback on one of the assistant's answers (like or dislike, with a comment), stored once per answer.
 #include "services/ai/turn/ai_response_feedback_helper.h"
 
 #include "infra/clock/app_clock.h"

@@ -1,3 +1,4 @@
+// The response artifacts of an assistant reply: its design text.
 #include "services/ai/turn/ai_response_helper.h"
 
 #include "services/ai/core/ai_message_blocks.h"

@@ -1,3 +1,4 @@
+// Keeps a sealed stream leg's work-log rows, status steps and file cards when the next leg's text is parsed.
 #include "services/ai/turn/ai_stream_activity_seal_helper.h"
 
 #include "services/ai/tools/ai_cursor_file_diff_helper.h"

@@ -1,3 +1,4 @@
+// What is left of a running turn's estimated floor, and whether the turn has done anything that is paid for.
 #include "services/ai/turn/ai_turn_progressive_billing_helper.h"
 
 #include "services/ai/turn/ai_active_turn_session.h"

@@ -1,3 +1,4 @@
+// Dart package names of generated and exported Flutter projects, and the native identifiers made from one.
 #include "services/project/scaffold/dart_package_name_helper.h"
 
 #include "infra/settings/app_settings.h"

@@ -1,3 +1,4 @@
+// The starter files of a new Flutter project.
 #include "services/project/scaffold/flutter_project_template_helper.h"
 
 #include "infra/error/error_text.h"

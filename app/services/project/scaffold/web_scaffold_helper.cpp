@@ -1,3 +1,4 @@
+// The files of a new web project.
 #include "services/project/scaffold/web_scaffold_helper.h"
 
 #include "model/project/project_type.h"

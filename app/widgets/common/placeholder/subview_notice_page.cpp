@@ -2,25 +2,11 @@
 
 #include "infra/theme_helper/theme_helper.h"
 #include "infra/theme_helper/type_scale.h"
+#include "widgets/common/themed_label.h"
 #include "widgets/common/toolbar/orvane_dashboard_subview_toolbar.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
-
-QLabel* subviewTextLine(const QString& text, int size, QFont::Weight weight, PaletteColor color, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    QFont font;
-    font.setPixelSize(size);
-    font.setWeight(weight);
-    label->setFont(font);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color.toQColor());
-    label->setPalette(palette);
-    return label;
-}
 
 SubviewNoticePage::SubviewNoticePage(const QString& objectName, const QString& title, const QString& notice,
                                      BackDestinationSource& backSource, std::function<void()> onBack, QWidget* parent,
@@ -39,10 +25,12 @@ SubviewNoticePage::SubviewNoticePage(const QString& objectName, const QString& t
     m_body = new QVBoxLayout();
     m_body->setContentsMargins(32, 24, 32, 24);
     m_body->setSpacing(12);
-    QLabel* heading = subviewTextLine(title, TypeScale::headline, QFont::DemiBold, ThemeHelper::text, this);
+    QLabel* heading = kitLabel(title, TypeScale::headline, QFont::DemiBold, ThemeHelper::text, this,
+                               subviewLineLook);
     heading->setObjectName(QStringLiteral("subviewTitle"));
     m_body->addWidget(heading);
-    QLabel* said = subviewTextLine(notice, TypeScale::lead, QFont::Normal, ThemeHelper::textMuted, this);
+    QLabel* said = kitLabel(notice, TypeScale::lead, QFont::Normal, ThemeHelper::textMuted, this,
+                            subviewLineLook);
     said->setObjectName(QStringLiteral("subviewNotice"));
     m_body->addWidget(said);
     column->addLayout(m_body, 1);

@@ -3,9 +3,8 @@
 // it is empty: the subview toolbar with its back action, the screen's title and
 // a notice below it. Screens with more to show add it to `body()`.
 
-#include "infra/theme_helper/palette_color.h"
+#include "widgets/common/themed_label.h"
 
-#include <QFont>
 #include <QWidget>
 
 #include <functional>
@@ -14,8 +13,9 @@ class BackDestinationSource;
 class QLabel;
 class QVBoxLayout;
 
-// A plain, word-wrapped line of text in a size, weight and colour.
-QLabel* subviewTextLine(const QString& text, int size, QFont::Weight weight, PaletteColor color, QWidget* parent);
+// How these screens' lines of text look (kitLabel): plain and word-wrapped, on
+// the application's font.
+inline constexpr LabelLook subviewLineLook{.font = LabelLook::Font::application, .wordWrap = true};
 
 class SubviewNoticePage : public QWidget {
     Q_OBJECT

@@ -1,3 +1,4 @@
+// A short composer notice as a floating snack bar.
 #include "widgets/common/snack_bar/orvane_composer_notice_helper.h"
 
 #include "kernels/js/js_regex.h"

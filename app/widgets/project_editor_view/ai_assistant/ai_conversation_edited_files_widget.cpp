@@ -8,6 +8,7 @@
 #include "widgets/common/dialog/dialog_close_button.h"
 #include "widgets/common/dialog/orvane_modal_route.h"
 #include "widgets/common/ide/ide_file_icon.h"
+#include "widgets/common/themed_label.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/popup/anchored_popup_helper.h"
 #include "widgets/popup/orvane_popup_panel.h"
@@ -58,13 +59,9 @@ private:
     QStringList m_paths;
 };
 
-QLabel* label(const QString& text, double size, int weight, PaletteColor color, QWidget* parent)
-{
-    auto* out = new QLabel(text, parent);
-    out->setFont(textFont(size, weight));
-    out->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.css()));
-    return out;
-}
+constexpr LabelLook editedFilesLabelLook{.font = LabelLook::Font::themeOnApplication,
+                                         .colour = LabelLook::Colour::styleSheetOnClear,
+                                         .format = Qt::AutoText};
 
 } // namespace
 
@@ -196,7 +193,9 @@ AiEditedFilesPopupPanel::AiEditedFilesPopupPanel(AiEditedFilesSource& source, st
     icon->setPixmap(MaterialIcons::icon(QStringLiteral("edit_note"), 14, ThemeHelper::text.toQColor()).pixmap(14, 14));
     header->addWidget(icon);
     header->addSpacing(6);
-    header->addWidget(label(QStringLiteral("Changed files"), 13, QFont::DemiBold, ThemeHelper::text, this), 1);
+    header->addWidget(kitLabel(QStringLiteral("Changed files"), 13, QFont::DemiBold, ThemeHelper::text, this,
+                               editedFilesLabelLook),
+                      1);
     DialogCloseButton::Options close;
     close.size = 26;
     close.iconSize = 15;
@@ -206,7 +205,7 @@ AiEditedFilesPopupPanel::AiEditedFilesPopupPanel(AiEditedFilesSource& source, st
     }, close, this));
     column->addLayout(header);
 
-    m_subtitle = label(QString(), 11, QFont::Normal, ThemeHelper::textMuted, this);
+    m_subtitle = kitLabel(QString(), 11, QFont::Normal, ThemeHelper::textMuted, this, editedFilesLabelLook);
     column->addWidget(m_subtitle);
     column->addSpacing(4);
 

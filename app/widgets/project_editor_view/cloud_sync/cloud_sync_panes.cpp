@@ -1,5 +1,6 @@
 #include "widgets/project_editor_view/cloud_sync/cloud_sync_panes.h"
 
+#include "widgets/common/themed_label.h"
 #include "widgets/project_editor_view/cloud_sync/cloud_sync_change_kind_icon.h"
 
 #include "controller/account_controller/controller_account.h"
@@ -47,13 +48,9 @@ QFont uiFont(double size, int weight = 400)
     return ThemeHelper::font({size, weight, std::nullopt});
 }
 
-QLabel* textLabel(const QString& text, double size, int weight, PaletteColor color, QWidget* parent = nullptr)
-{
-    auto* label = new QLabel(text, parent);
-    label->setFont(uiFont(size, weight));
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.css()));
-    return label;
-}
+constexpr LabelLook cloudSyncLabelLook{.font = LabelLook::Font::themeOnApplication,
+                                       .colour = LabelLook::Colour::styleSheetOnClear,
+                                       .format = Qt::AutoText};
 
 // Gives `target` the focus once the current frame is done.
 void focusLater(QWidget* target)
@@ -278,7 +275,7 @@ private:
 
 QLabel* centredText(const QString& text, double size, QWidget* parent)
 {
-    auto* label = textLabel(text, size, 400, ThemeHelper::textMuted, parent);
+    auto* label = kitLabel(text, size, 400, ThemeHelper::textMuted, parent, cloudSyncLabelLook);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     return label;
@@ -410,8 +407,8 @@ CloudSyncPanelBox::CloudSyncPanelBox(QWidget* child, QWidget* parent) : QWidget(
     auto* headColumn = new QVBoxLayout(head);
     headColumn->setContentsMargins(14, 8, 14, 8);
     headColumn->setSpacing(2);
-    m_title = textLabel(QString(), 12, 700, ThemeHelper::text, head);
-    m_subtitle = textLabel(QString(), 10, 400, ThemeHelper::textMuted, head);
+    m_title = kitLabel(QString(), 12, 700, ThemeHelper::text, head, cloudSyncLabelLook);
+    m_subtitle = kitLabel(QString(), 10, 400, ThemeHelper::textMuted, head, cloudSyncLabelLook);
     headColumn->addWidget(m_title);
     headColumn->addWidget(m_subtitle);
     m_subtitle->hide();

@@ -4,6 +4,7 @@
 #include "infra/theme_helper/orvane_palette.h"
 #include "infra/theme_helper/type_scale.h"
 #include "services/project/project_workspace_helper.h"
+#include "widgets/common/rounded_card.h"
 #include "widgets/common/themed_label.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/preview/preview_message_view.h"
@@ -44,40 +45,12 @@ ReadOutcome readBounded(const QString& absolutePath, QString& text)
     return decoder.hasError() ? ReadOutcome::notText : ReadOutcome::read;
 }
 
-QLabel* docsTextLabel(const QString& text, int pixelSize, int weight, PaletteColor color, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    QFont font;
-    font.setPixelSize(std::max(1, pixelSize));
-    font.setWeight(QFont::Weight(weight));
-    label->setFont(font);
-    label->setTextFormat(Qt::PlainText);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color.toQColor());
-    label->setPalette(palette);
-    return label;
-}
-
-// A framed box with rounded corners.
-class DocsFrame final : public QWidget {
-public:
-    explicit DocsFrame(QWidget* parent) : QWidget(parent) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(OrvanePalette::outline.toQColor(), 1));
-        painter.setBrush(OrvanePalette::panel.at(0.35).toQColor());
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), boxRadius, boxRadius);
-    }
-};
+constexpr LabelLook docsLabelLook{.font = LabelLook::Font::application};
 
 // The prose as plain lines: headings bold and bright, other lines as written.
 QWidget* proseBlock(const QString& prose, QWidget* parent)
 {
-    auto* box = new DocsFrame(parent);
+    auto* box = new RoundedCard(OrvanePalette::panel.at(0.35), OrvanePalette::outline, boxRadius, parent);
     box->setObjectName(QStringLiteral("docsProse"));
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(14, 14, 14, 14);
@@ -98,19 +71,22 @@ QWidget* proseBlock(const QString& prose, QWidget* parent)
 
 QWidget* reportCard(const AiReport& report, QWidget* parent)
 {
-    auto* box = new DocsFrame(parent);
+    auto* box = new RoundedCard(OrvanePalette::panel.at(0.35), OrvanePalette::outline, boxRadius, parent);
     box->setObjectName(QStringLiteral("docsReport"));
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(14, 12, 14, 14);
     column->setSpacing(12);
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
-    QLabel* glyph = docsTextLabel(MaterialIcons::glyph(QStringLiteral("analytics")), 0, 0, OrvanePalette::primary, box);
+    QLabel* glyph = kitLabel(MaterialIcons::glyph(QStringLiteral("analytics")), 0, 0, OrvanePalette::primary, box,
+                             docsLabelLook);
     glyph->setFont(MaterialIcons::font(TypeScale::iconSmall));
     header->addWidget(glyph);
-    header->addWidget(docsTextLabel(report.displayTitle(), TypeScale::emphasis, QFont::DemiBold, OrvanePalette::text, box), 1);
+    header->addWidget(kitLabel(report.displayTitle(), TypeScale::emphasis, QFont::DemiBold, OrvanePalette::text, box,
+                               docsLabelLook), 1);
     if (!report.score.isEmpty())
-        header->addWidget(docsTextLabel(report.score, TypeScale::emphasis, QFont::Bold, OrvanePalette::primary, box));
+        header->addWidget(kitLabel(report.score, TypeScale::emphasis, QFont::Bold, OrvanePalette::primary, box,
+                                   docsLabelLook));
     column->addLayout(header);
     column->addWidget(new AiReportBodyWidget(report, box));
     return box;
@@ -201,17 +177,18 @@ DocsPreviewWidget::DocsPreviewWidget(const QString& path, const QString& project
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(16, 10, 16, 10);
     row->setSpacing(8);
-    QLabel* glyph = docsTextLabel(MaterialIcons::glyph(reportShown ? QStringLiteral("analytics") : QStringLiteral("account_tree")),
-                              0, 0, OrvanePalette::primary, header);
+    QLabel* glyph = kitLabel(MaterialIcons::glyph(reportShown ? QStringLiteral("analytics") : QStringLiteral("account_tree")),
+                             0, 0, OrvanePalette::primary, header, docsLabelLook);
     glyph->setFont(MaterialIcons::font(TypeScale::iconSmall));
     row->addWidget(glyph);
     const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-    QLabel* fileName = docsTextLabel(name, TypeScale::body, QFont::DemiBold, OrvanePalette::text, header);
+    QLabel* fileName = kitLabel(name, TypeScale::body, QFont::DemiBold, OrvanePalette::text, header, docsLabelLook);
     fileName->setMinimumWidth(0);
     fileName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     fileName->setToolTip(path);
     row->addWidget(fileName, 1);
-    row->addWidget(docsTextLabel(m_headerLabel, TypeScale::caption, QFont::Normal, OrvanePalette::textMuted, header));
+    row->addWidget(kitLabel(m_headerLabel, TypeScale::caption, QFont::Normal, OrvanePalette::textMuted, header,
+                            docsLabelLook));
     if (onEditSource)
         row->addWidget(new EditSourceLink(std::move(onEditSource), header));
     outer->addWidget(header);

@@ -42,14 +42,6 @@ QPushButton* accentTextButton(const QString& text, QWidget* parent)
     return button;
 }
 
-QLabel* iconLabel(const QString& name, double size, PaletteColor color, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setPixmap(MaterialIcons::icon(name, size, color.toQColor()).pixmap(int(size), int(size)));
-    label->setFixedSize(int(size), int(size));
-    return label;
-}
-
 } // namespace
 
 // --- analysis retry banner ------------------------------------------------------
@@ -151,7 +143,8 @@ BinaryAssetEditorPlaceholder::BinaryAssetEditorPlaceholder(const QString& path,
     }
     auto* column = new QVBoxLayout(this);
     column->addStretch(1);
-    column->addWidget(iconLabel(QStringLiteral("layers"), 48, ThemeHelper::textSecondary, this), 0, Qt::AlignHCenter);
+    column->addWidget(MaterialIcons::label(QStringLiteral("layers"), 48, ThemeHelper::textSecondary,
+                                           this), 0, Qt::AlignHCenter);
     auto* name = new QLabel(m_fileName, this);
     name->setAlignment(Qt::AlignCenter);
     name->setStyleSheet(QStringLiteral("color: %1; font-weight: 700; font-size: %2px;").arg(colorText(ThemeHelper::text))
@@ -190,7 +183,7 @@ DocsSourceModeBar::DocsSourceModeBar(const QString& path, std::function<void()> 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 4, 8, 4);
     row->setSpacing(8);
-    row->addWidget(iconLabel(QStringLiteral("edit_note"), 16, ThemeHelper::primary, this));
+    row->addWidget(MaterialIcons::label(QStringLiteral("edit_note"), 16, ThemeHelper::primary, this));
     const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
     auto* label = new QLabel(this);
     label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(colorText(ThemeHelper::text))

@@ -1,3 +1,4 @@
+// The explorer's one-click Dart format and clean-up of a Flutter project.
 #include "widgets/project_editor_view/explorer/project_dart_cleanup_helper.h"
 
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"

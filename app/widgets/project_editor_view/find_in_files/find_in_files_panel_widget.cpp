@@ -9,6 +9,7 @@
 #include "services/ide/ide_keymap.h"
 #include "services/scrivel/frame_scheduler.h"
 #include "widgets/common/dialog/dialog_close_button.h"
+#include "widgets/common/hairline_divider.h"
 #include "widgets/common/ide/ide_file_icon.h"
 #include "widgets/common/text_input/orvane_search_text_field.h"
 #include "widgets/common/text_input/orvane_text_field.h"
@@ -31,17 +32,6 @@
 #include <functional>
 
 namespace {
-
-QFrame* divider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, ThemeHelper::outline.toQColor());
-    line->setPalette(palette);
-    return line;
-}
 
 // The clickable strip on top of a group card: icon, bold name, the parent
 // folder in smaller grey text, the match count at the right.
@@ -180,7 +170,7 @@ FindInFilesPanelWidget::FindInFilesPanelWidget(ControllerFindInFiles& controller
     m_field = new OrvaneSearchTextField(std::move(options), this);
     m_field->field()->lineEdit()->installEventFilter(this);
     column->addWidget(m_field);
-    column->addWidget(divider(this));
+    column->addWidget(hairlineDivider(this));
 
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -204,7 +194,7 @@ FindInFilesPanelWidget::FindInFilesPanelWidget(ControllerFindInFiles& controller
     auto* previewColumn = new QVBoxLayout(m_previewBox);
     previewColumn->setContentsMargins(0, 0, 0, 0);
     previewColumn->setSpacing(10);
-    previewColumn->addWidget(divider(m_previewBox));
+    previewColumn->addWidget(hairlineDivider(m_previewBox));
     m_preview = new FindMatchPreviewWidget(m_settings, [this] { openSelected(); }, m_previewBox);
     previewColumn->addWidget(m_preview);
     column->addWidget(m_previewBox);

@@ -8,10 +8,12 @@
 #include <QGlyphRun>
 #include <QGuiApplication>
 #include <QHash>
+#include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <QRawFont>
 #include <QStringList>
+#include <QtMath>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <mutex>
@@ -390,6 +392,15 @@ QIcon icon(const QString& name, double size, const QColor& color)
     paint(&painter, QRectF(0, 0, side, side), name, size, color);
     painter.end();
     return QIcon(pixmap);
+}
+
+QLabel* label(const QString& name, double size, const QColor& color, QWidget* parent)
+{
+    auto* shown = new QLabel(parent);
+    const int side = qCeil(size);
+    shown->setPixmap(icon(name, size, color).pixmap(side, side));
+    shown->setFixedSize(side, side);
+    return shown;
 }
 
 } // namespace MaterialIcons

@@ -10,7 +10,9 @@
 #include <QRectF>
 #include <QString>
 
+class QLabel;
 class QPainter;
+class QWidget;
 
 namespace MaterialIcons {
 
@@ -38,5 +40,7 @@ QString glyph(const QString& name);
 void paint(QPainter* painter, const QRectF& box, const QString& name, double size, const QColor& color);
 // The same as an icon (a square pixmap of `size` px, at the screen's resolution).
 QIcon icon(const QString& name, double size, const QColor& color);
+// The same in a label of its own size (`size` rounded up to whole pixels).
+QLabel* label(const QString& name, double size, const QColor& color, QWidget* parent = nullptr);
 
 } // namespace MaterialIcons

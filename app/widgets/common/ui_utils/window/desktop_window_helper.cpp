@@ -1,3 +1,4 @@
+// Sets the application's window up at start.
 #include "widgets/common/ui_utils/window/desktop_window_helper.h"
 
 #include "infra/app_constant/app_constant.h"

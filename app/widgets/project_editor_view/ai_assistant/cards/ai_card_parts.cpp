@@ -119,14 +119,6 @@ void AiTextLink::applyLook()
     setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
-QLabel* aiCardIcon(const QString& name, double size, PaletteColor color)
-{
-    auto* icon = new QLabel;
-    icon->setPixmap(MaterialIcons::icon(name, size, color).pixmap(qRound(size), qRound(size)));
-    icon->setFixedSize(qRound(size), qRound(size));
-    return icon;
-}
-
 QLabel* aiCardLabel(const QString& text, double (*size)(), int weight, PaletteColor color, bool wrap)
 {
     auto* label = new QLabel(text);

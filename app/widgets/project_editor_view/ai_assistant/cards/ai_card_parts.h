@@ -69,8 +69,6 @@ private:
     std::function<void()> m_onTap;
 };
 
-// A Material icon glyph of `size` px in `color`.
-QLabel* aiCardIcon(const QString& name, double size, PaletteColor color);
 // A label of the theme's typeface at one of the kit's text sizes (followed as
 // the window's height changes).
 QLabel* aiCardLabel(const QString& text, double (*size)(), int weight, PaletteColor color, bool wrap = true);

@@ -8,6 +8,7 @@
 #include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
 #include "widgets/common/snack_bar/orvane_snack_bar.h"
 #include "widgets/common/text_input/orvane_text_field.h"
+#include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/common/ui_utils/theme/orvane_application_theme.h"
 #include "widgets/project_editor_view/ai_assistant/cards/ai_card_parts.h"
 #include "widgets/project_editor_view/ai_assistant/markdown/ai_markdown_summary_widget.h"
@@ -47,8 +48,9 @@ AiPlanChecklistRow::AiPlanChecklistRow(const AiPlanChecklistItem& item, bool ena
     auto* row = new QHBoxLayout(content);
     row->setContentsMargins(2, 4, 2, 4);
     row->setSpacing(8);
-    row->addWidget(item.ticked ? aiCardIcon(QStringLiteral("check_box"), 16, tickGreen)
-                               : aiCardIcon(QStringLiteral("check_box_outline_blank"), 16, ThemeHelper::textMuted),
+    row->addWidget(item.ticked ? MaterialIcons::label(QStringLiteral("check_box"), 16, tickGreen)
+                               : MaterialIcons::label(QStringLiteral("check_box_outline_blank"), 16,
+                                                      ThemeHelper::textMuted),
                    0, Qt::AlignTop);
     QLabel* text = aiCardLabel(QString(), &CustomTextSize::size12, 400, item.ticked ? ThemeHelper::textMuted : ThemeHelper::text);
     text->setObjectName(QStringLiteral("itemText"));
@@ -131,7 +133,7 @@ void AiPlanCanvasWidget::rebuild()
 
     auto* header = new QHBoxLayout;
     header->setSpacing(6);
-    header->addWidget(aiCardIcon(QStringLiteral("checklist"), 16, ThemeHelper::primary));
+    header->addWidget(MaterialIcons::label(QStringLiteral("checklist"), 16, ThemeHelper::primary));
     header->addWidget(aiCardLabel(QStringLiteral("Plan"), &CustomTextSize::size12, 600, ThemeHelper::text, false));
     header->addStretch(1);
     if (!m_editing) {

@@ -42,7 +42,7 @@ QWidget* headerLine()
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    layout->addWidget(aiCardIcon(QStringLiteral("help_outline"), iconSize, ThemeHelper::primary));
+    layout->addWidget(MaterialIcons::label(QStringLiteral("help_outline"), iconSize, ThemeHelper::primary));
     layout->addWidget(aiCardLabel(AiQuestionCardWidget::title, &CustomTextSize::size12, 600, ThemeHelper::primary));
     layout->addStretch(1);
     return row;
@@ -72,7 +72,7 @@ AiQuestionOptionTile::AiQuestionOptionTile(Mark mark, const QString& label, cons
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(10, 8, 10, 8);
     layout->setSpacing(8);
-    m_icon = aiCardIcon(markIcon(mark, false), iconSize, ThemeHelper::textSecondary);
+    m_icon = MaterialIcons::label(markIcon(mark, false), iconSize, ThemeHelper::textSecondary);
     layout->addWidget(m_icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -198,7 +198,8 @@ AiQuestionCardWidget::AiQuestionCardWidget(AiQuestionAnswers& answers, QString m
     auto* answered = new QHBoxLayout(m_answered);
     answered->setContentsMargins(0, 0, 0, 0);
     answered->setSpacing(6);
-    answered->addWidget(aiCardIcon(QStringLiteral("check_circle"), iconSize, OrvanePalette::success), 0, Qt::AlignTop);
+    answered->addWidget(MaterialIcons::label(QStringLiteral("check_circle"), iconSize,
+                                             OrvanePalette::success), 0, Qt::AlignTop);
     m_answerLabel = aiCardLabel(QString(), &CustomTextSize::size12, 500, ThemeHelper::text);
     answered->addWidget(m_answerLabel, 1);
     layout->addWidget(m_answered);

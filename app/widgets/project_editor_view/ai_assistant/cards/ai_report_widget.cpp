@@ -4,6 +4,7 @@
 #include "infra/theme_helper/theme_helper.h"
 #include "widgets/common/dialog/orvane_dialog_shell.h"
 #include "widgets/common/dialog/orvane_dialogs.h"
+#include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/common/ui_utils/theme/orvane_application_theme.h"
 #include "widgets/project_editor_view/ai_assistant/cards/ai_card_parts.h"
 #include "widgets/project_editor_view/ai_assistant/markdown/ai_chat_prose_style.h"
@@ -94,7 +95,7 @@ AiReportWidget::AiReportWidget(AiReport report, QWidget* parent) : QWidget(paren
 
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
-    header->addWidget(aiCardIcon(QStringLiteral("assessment"), 16, ThemeHelper::primary));
+    header->addWidget(MaterialIcons::label(QStringLiteral("assessment"), 16, ThemeHelper::primary));
     m_title = new AiWorkLogText(1);
     m_title->setObjectName(QStringLiteral("reportTitle"));
     header->addWidget(m_title, 1);
@@ -275,7 +276,7 @@ AiCriticFindingsCard::AiCriticFindingsCard(const AiTurnCriticResult& result, QWi
     auto* layout = column(card, 6, {12, 12, 12, 12});
     auto* header = new QHBoxLayout;
     header->setSpacing(6);
-    header->addWidget(aiCardIcon(QStringLiteral("fact_check"), 16, warning));
+    header->addWidget(MaterialIcons::label(QStringLiteral("fact_check"), 16, warning));
     header->addWidget(aiCardLabel(QStringLiteral("Review findings"), &CustomTextSize::size12, 700, ThemeHelper::text), 1);
     layout->addLayout(header);
     const QString summary = result.summary.trimmed();
@@ -287,8 +288,8 @@ AiCriticFindingsCard::AiCriticFindingsCard(const AiTurnCriticResult& result, QWi
         auto* row = new QHBoxLayout;
         row->setSpacing(6);
         const bool error = issue.severity == u"error";
-        row->addWidget(aiCardIcon(error ? QStringLiteral("error_outline") : QStringLiteral("warning"), 14,
-                                  error ? ThemeHelper::primary : warning),
+        row->addWidget(MaterialIcons::label(error ? QStringLiteral("error_outline") : QStringLiteral("warning"), 14,
+                                            error ? ThemeHelper::primary : warning),
                        0, Qt::AlignTop);
         row->addWidget(aiCardLabel(text, &CustomTextSize::size11, 400, ThemeHelper::text), 1);
         layout->addLayout(row);

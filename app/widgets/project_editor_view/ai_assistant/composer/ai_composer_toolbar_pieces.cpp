@@ -2,6 +2,8 @@
 
 #include "infra/theme_helper/orvane_palette.h"
 #include "infra/theme_helper/theme_helper.h"
+#include "widgets/common/hairline_divider.h"
+#include "widgets/common/themed_label.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 
 #include "widgets/project_editor_view/ai_assistant/parts/ai_clamped_label.h"
@@ -25,16 +27,7 @@ QFont uiFont(double size, int weight)
     return font;
 }
 
-QLabel* plainLabel(const QString& text, double size, int weight, PaletteColor color, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setFont(uiFont(size, weight));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color.toQColor());
-    label->setPalette(palette);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
+constexpr LabelLook composerToolbarLabelLook{.font = LabelLook::Font::themeFamily};
 
 } // namespace
 
@@ -166,8 +159,8 @@ AiComposerToggleRow::AiComposerToggleRow(const QString& title, const QString& su
     row->setSpacing(10);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(plainLabel(title, 13, 600, OrvanePalette::text, this));
-    auto* sub = plainLabel(subtitle, 11, 400, OrvanePalette::textMuted, this);
+    texts->addWidget(kitLabel(title, 13, 600, OrvanePalette::text, this, composerToolbarLabelLook));
+    auto* sub = kitLabel(subtitle, 11, 400, OrvanePalette::textMuted, this, composerToolbarLabelLook);
     sub->setWordWrap(true);
     texts->addWidget(sub);
     row->addLayout(texts, 1);
@@ -322,14 +315,14 @@ AiComposerMenuRow::AiComposerMenuRow(const Look& look, QWidget* leading, std::fu
     texts->setSpacing(2);
     auto* top = new QHBoxLayout;
     top->setSpacing(6);
-    top->addWidget(plainLabel(look.label, 13, 600, main, this));
+    top->addWidget(kitLabel(look.label, 13, 600, main, this, composerToolbarLabelLook));
     const PaletteColor badgeColor = look.enabled ? OrvanePalette::primary : OrvanePalette::textMuted;
     if (!look.badge.isEmpty() && look.badgeBesideLabel)
-        top->addWidget(plainLabel(look.badge, 11, 600, badgeColor, this));
+        top->addWidget(kitLabel(look.badge, 11, 600, badgeColor, this, composerToolbarLabelLook));
     top->addStretch(1);
     texts->addLayout(top);
     if (!look.badge.isEmpty() && !look.badgeBesideLabel)
-        texts->addWidget(plainLabel(look.badge, 11, 600, badgeColor, this));
+        texts->addWidget(kitLabel(look.badge, 11, 600, badgeColor, this, composerToolbarLabelLook));
     if (!look.subtitle.isEmpty()) {
         // The modes' and models' descriptions run to three lines at the
         // menus' width: shown whole, with room for one more.
@@ -342,7 +335,7 @@ AiComposerMenuRow::AiComposerMenuRow(const Look& look, QWidget* leading, std::fu
     }
     row->addLayout(texts, 1);
     if (!look.trailing.isEmpty())
-        row->addWidget(plainLabel(look.trailing, 11, 700, quiet, this), 0, Qt::AlignVCenter);
+        row->addWidget(kitLabel(look.trailing, 11, 700, quiet, this, composerToolbarLabelLook), 0, Qt::AlignVCenter);
     if (look.selected) {
         auto* check = new QLabel(this);
         check->setPixmap(MaterialIcons::icon(QStringLiteral("check"), 18, OrvanePalette::primary.toQColor())
@@ -396,19 +389,9 @@ void AiComposerMenuRow::paintEvent(QPaintEvent*)
 
 QWidget* aiComposerCaption(const QString& text, QWidget* parent)
 {
-    auto* label = plainLabel(text, 11, 700, OrvanePalette::textMuted, parent);
+    auto* label = kitLabel(text, 11, 700, OrvanePalette::textMuted, parent, composerToolbarLabelLook);
     label->setContentsMargins(10, 6, 10, 4);
     label->setWordWrap(true);
     return label;
 }
 
-QWidget* aiComposerDivider(QWidget* parent)
-{
-    auto* line = new QWidget(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, OrvanePalette::outline.toQColor());
-    line->setPalette(palette);
-    return line;
-}

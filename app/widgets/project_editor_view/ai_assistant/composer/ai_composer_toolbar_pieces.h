@@ -153,4 +153,3 @@ private:
 
 // A caption of a popup section: small, muted, bold.
 QWidget* aiComposerCaption(const QString& text, QWidget* parent = nullptr);
-QWidget* aiComposerDivider(QWidget* parent = nullptr);

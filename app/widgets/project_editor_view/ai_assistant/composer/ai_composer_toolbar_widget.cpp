@@ -3,6 +3,7 @@
 #include "infra/crash/guarded_scope.h"
 #include "infra/theme_helper/orvane_palette.h"
 #include "infra/theme_helper/theme_helper.h"
+#include "widgets/common/hairline_divider.h"
 #include "widgets/common/text_input/orvane_search_text_field.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/popup/anchored_popup_helper.h"
@@ -115,7 +116,7 @@ QWidget* AiComposerModeSelector::buildMenu(AiComposerToolbarSource& source, Orva
                                                                             : AiAgentMode::agent);
                                                   },
                                                   owner));
-        column->addWidget(aiComposerDivider(owner));
+        column->addWidget(hairlineDivider(owner));
         column->addWidget(aiComposerCaption(isAuto ? autoCaption : manualCaption, owner));
         for (const AiAgentMode row : AiAgentModePresentation::menuOrder()) {
             AiComposerMenuRow::Look look;
@@ -256,7 +257,7 @@ AiModelSplitButton::AiModelSplitButton(QWidget* parent) : QWidget(parent)
     };
     m_settings = settings;
     row->addWidget(settings);
-    m_divider = aiComposerDivider(box);
+    m_divider = hairlineDivider(box);
     m_divider->setFixedSize(1, AiComposerPill::height - 2);
     row->addWidget(m_divider);
     m_labelSegment = new AiModelLabelSegment(box);
@@ -330,7 +331,7 @@ void addFamilySections(QVBoxLayout* column, QWidget* owner, bool enabled, const 
     for (const AiModelFamily family : AiModelCatalog::familiesIn(models)) {
         if (!first || firstHasDivider) {
             column->addSpacing(8);
-            column->addWidget(aiComposerDivider(owner));
+            column->addWidget(hairlineDivider(owner));
             column->addSpacing(8);
         } else {
             column->addSpacing(6);
@@ -402,7 +403,7 @@ QWidget* AiComposerModelSelector::buildMenu(OrvaneModalRoute* route)
         const AiComposerModelState state = from->modelState();
         rows->addWidget(new AiComposerToggleRow(QStringLiteral("Auto"), autoSubtitle, state.autoModel,
                                                 [from](bool on) { from->setAutoModel(on); }, owner));
-        rows->addWidget(aiComposerDivider(owner));
+        rows->addWidget(hairlineDivider(owner));
         rows->addWidget(new AiComposerToggleRow(QStringLiteral("MAX"), maxSubtitle, state.maxMode,
                                                 [from](bool on) { from->setMaxMode(on); }, owner));
     });

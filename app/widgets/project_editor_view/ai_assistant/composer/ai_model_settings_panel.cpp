@@ -2,8 +2,11 @@
 
 #include "infra/theme_helper/orvane_palette.h"
 #include "infra/theme_helper/theme_helper.h"
+#include "widgets/common/hairline_divider.h"
 #include "widgets/common/option_chip/orvane_boolean_chip_row.h"
 #include "widgets/common/option_chip/orvane_option_chip.h"
+#include "widgets/common/rounded_card.h"
+#include "widgets/common/themed_label.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_toolbar_pieces.h"
 
@@ -18,58 +21,14 @@
 
 namespace {
 
-QLabel* label(const QString& text, double size, int weight, PaletteColor color, QWidget* parent)
-{
-    auto* made = new QLabel(text, parent);
-    QFont font(ThemeHelper::fontFamily);
-    font.setPixelSize(int(size));
-    font.setWeight(QFont::Weight(weight));
-    made->setFont(font);
-    made->setTextFormat(Qt::PlainText);
-    QPalette palette = made->palette();
-    palette.setColor(QPalette::WindowText, color.toQColor());
-    made->setPalette(palette);
-    return made;
-}
-
-QLabel* iconLabel(const QString& icon, PaletteColor color, QWidget* parent)
-{
-    auto* made = new QLabel(parent);
-    made->setPixmap(MaterialIcons::icon(icon, 18, color.toQColor()).pixmap(18, 18));
-    made->setFixedSize(18, 18);
-    return made;
-}
-
-// A rounded frame of a fill and an outline.
-class Frame : public QWidget {
-public:
-    Frame(PaletteColor fill, PaletteColor border, double radius, QWidget* parent)
-        : QWidget(parent), m_fill(fill), m_border(border), m_radius(radius)
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(m_border.toQColor(), 1.0));
-        painter.setBrush(m_fill.toQColor());
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
-    }
-
-private:
-    PaletteColor m_fill;
-    PaletteColor m_border;
-    double m_radius;
-};
+constexpr LabelLook modelSettingsLabelLook{.font = LabelLook::Font::themeFamily};
 
 QWidget* costBadge(const QString& text, QWidget* parent)
 {
-    auto* pill = new Frame(OrvanePalette::primary.at(0.15), OrvanePalette::transparent, 999, parent);
+    auto* pill = new RoundedCard(OrvanePalette::primary.at(0.15), OrvanePalette::transparent, 999, parent);
     auto* row = new QHBoxLayout(pill);
     row->setContentsMargins(8, 2, 8, 2);
-    row->addWidget(label(text, 11, 700, OrvanePalette::primary, pill));
+    row->addWidget(kitLabel(text, 11, 700, OrvanePalette::primary, pill, modelSettingsLabelLook));
     pill->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return pill;
 }
@@ -77,17 +36,17 @@ QWidget* costBadge(const QString& text, QWidget* parent)
 QWidget* sectionCard(const QString& icon, const QString& title, const QString& subtitle, QWidget* control,
                      QWidget* parent)
 {
-    auto* card = new Frame(OrvanePalette::surface.at(0.5), OrvanePalette::outline, 10, parent);
+    auto* card = new RoundedCard(OrvanePalette::surface.at(0.5), OrvanePalette::outline, 10, parent);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(12, 10, 12, 12);
     column->setSpacing(0);
     auto* head = new QHBoxLayout;
     head->setSpacing(8);
-    head->addWidget(iconLabel(icon, OrvanePalette::textSecondary, card), 0, Qt::AlignTop);
+    head->addWidget(MaterialIcons::label(icon, 18, OrvanePalette::textSecondary, card), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(label(title, 13, 600, OrvanePalette::text, card));
-    auto* sub = label(subtitle, 11, 400, OrvanePalette::textMuted, card);
+    texts->addWidget(kitLabel(title, 13, 600, OrvanePalette::text, card, modelSettingsLabelLook));
+    auto* sub = kitLabel(subtitle, 11, 400, OrvanePalette::textMuted, card, modelSettingsLabelLook);
     sub->setWordWrap(true);
     texts->addWidget(sub);
     head->addLayout(texts, 1);
@@ -171,7 +130,7 @@ AiModelSettingsPanel::AiModelSettingsPanel(const AiModelSettingsValues& values,
     headerColumn->setContentsMargins(14, 12, 10, 12);
     headerColumn->setSpacing(8);
     auto* titleRow = new QHBoxLayout;
-    titleRow->addWidget(label(title, 14, 600, OrvanePalette::text, header), 1);
+    titleRow->addWidget(kitLabel(title, 14, 600, OrvanePalette::text, header, modelSettingsLabelLook), 1);
     auto* close = new QToolButton(header);
     close->setIcon(MaterialIcons::icon(QStringLiteral("close"), 16, OrvanePalette::textMuted.toQColor()));
     close->setToolTip(QStringLiteral("Close"));
@@ -184,7 +143,7 @@ AiModelSettingsPanel::AiModelSettingsPanel(const AiModelSettingsValues& values,
     m_summary = new QWidget(header);
     headerColumn->addWidget(m_summary);
     column->addWidget(header);
-    column->addWidget(aiComposerDivider(this));
+    column->addWidget(hairlineDivider(this));
 
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -256,12 +215,12 @@ void AiModelSettingsPanel::rebuild()
         child->deleteLater();
     auto* summary = new QHBoxLayout(m_summary);
     summary->setContentsMargins(0, 0, 0, 0);
-    auto* frame = new Frame(OrvanePalette::surface.at(0.5), OrvanePalette::outline, 8, m_summary);
+    auto* frame = new RoundedCard(OrvanePalette::surface.at(0.5), OrvanePalette::outline, 8, m_summary);
     auto* frameRow = new QHBoxLayout(frame);
     frameRow->setContentsMargins(10, 6, 8, 6);
     frameRow->setSpacing(8);
-    frameRow->addWidget(iconLabel(QStringLiteral("memory"), OrvanePalette::textSecondary, frame));
-    auto* name = label(m_values.modelLabel, 13, 500, OrvanePalette::text, frame);
+    frameRow->addWidget(MaterialIcons::label(QStringLiteral("memory"), 18, OrvanePalette::textSecondary, frame));
+    auto* name = kitLabel(m_values.modelLabel, 13, 500, OrvanePalette::text, frame, modelSettingsLabelLook);
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     frameRow->addWidget(name, 1);
     frameRow->addWidget(costBadge(m_values.costBadge, frame));
@@ -288,13 +247,13 @@ void AiModelSettingsPanel::rebuild()
                                           m_sectionsHost));
         m_titles.append(QStringLiteral("Thinking"));
     } else if (caps.thinkingAlwaysOn && caps.showEffort()) {
-        auto* banner = new Frame(OrvanePalette::secondary.at(0.10), OrvanePalette::secondary.at(0.35), 8,
+        auto* banner = new RoundedCard(OrvanePalette::secondary.at(0.10), OrvanePalette::secondary.at(0.35), 8,
                                  m_sectionsHost);
         auto* row = new QHBoxLayout(banner);
         row->setContentsMargins(10, 8, 10, 8);
         row->setSpacing(8);
-        row->addWidget(iconLabel(QStringLiteral("psychology"), OrvanePalette::secondary, banner));
-        auto* text = label(alwaysOnText, 12, 400, OrvanePalette::text, banner);
+        row->addWidget(MaterialIcons::label(QStringLiteral("psychology"), 18, OrvanePalette::secondary, banner));
+        auto* text = kitLabel(alwaysOnText, 12, 400, OrvanePalette::text, banner, modelSettingsLabelLook);
         text->setWordWrap(true);
         row->addWidget(text, 1);
         m_sections->addWidget(banner);

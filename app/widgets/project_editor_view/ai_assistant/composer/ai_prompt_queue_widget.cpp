@@ -39,14 +39,6 @@ const QString editTooltip = QStringLiteral("Edit in composer");
 const QString removeTooltip = QStringLiteral("Remove");
 
 
-QLabel* queueIconLabel(const QString& name, double size, PaletteColor color, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setPixmap(MaterialIcons::icon(name, size, color).pixmap(qCeil(size), qCeil(size)));
-    label->setFixedSize(qCeil(size), qCeil(size));
-    return label;
-}
-
 // The laid-out lines of `text` at `width`: at most four, the last elided when more follow.
 QStringList layoutLines(const QString& text, const QFont& font, int width)
 {
@@ -471,7 +463,7 @@ AiPromptQueueWidget::AiPromptQueueWidget(AiPromptQueueAssistant& assistant, QWid
     auto* header = new QHBoxLayout(m_header);
     header->setContentsMargins(2, 0, 0, 0);
     header->setSpacing(6);
-    header->addWidget(queueIconLabel(QStringLiteral("queue"), 16, ThemeHelper::primary, m_header));
+    header->addWidget(MaterialIcons::label(QStringLiteral("queue"), 16, ThemeHelper::primary, m_header));
     m_chevron = new QLabel(m_header);
     header->addWidget(m_chevron);
     m_count = new QLabel(m_header);

@@ -8,7 +8,9 @@
 #include "services/ai/context/ai_skill_catalog.h"
 #include "widgets/common/dialog/orvane_dialog_shell.h"
 #include "widgets/common/dialog/orvane_dialogs.h"
+#include "widgets/common/hairline_divider.h"
 #include "widgets/common/option_chip/orvane_boolean_chip_row.h"
+#include "widgets/common/themed_label.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_toolbar_pieces.h"
 #include "widgets/project_editor_view/ai_assistant/parts/ai_clamped_label.h"
@@ -29,19 +31,7 @@ namespace {
 constexpr PaletteColor warningColor = OrvanePalette::secondary;
 constexpr PaletteColor accent = OrvanePalette::primary;
 
-QLabel* text(const QString& content, double size, int weight, PaletteColor color, QWidget* parent)
-{
-    auto* label = new QLabel(content, parent);
-    QFont font(ThemeHelper::fontFamily);
-    font.setPixelSize(int(size));
-    font.setWeight(QFont::Weight(weight));
-    label->setFont(font);
-    label->setTextFormat(Qt::PlainText);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color.toQColor());
-    label->setPalette(palette);
-    return label;
-}
+constexpr LabelLook skillSettingsLabelLook{.font = LabelLook::Font::themeFamily};
 
 QLabel* clipped(QLabel* label, int lines)
 {
@@ -98,8 +88,8 @@ public:
         row->addWidget(glyph);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(text(title, 13, 600, OrvanePalette::text, this));
-        texts->addWidget(text(subtitle, 11, 400, OrvanePalette::textMuted, this));
+        texts->addWidget(kitLabel(title, 13, 600, OrvanePalette::text, this, skillSettingsLabelLook));
+        texts->addWidget(kitLabel(subtitle, 11, 400, OrvanePalette::textMuted, this, skillSettingsLabelLook));
         row->addLayout(texts, 1);
         auto* chevron = new QLabel(this);
         chevron->setPixmap(MaterialIcons::icon(QStringLiteral("keyboard_arrow_down"), 18,
@@ -173,12 +163,12 @@ AiSkillUploadZone::AiSkillUploadZone(bool hasSkills, std::function<void()> onPic
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, hasSkills ? 8 : 16, 12, hasSkills ? 8 : 16);
     column->setSpacing(4);
-    m_line = text(QString(), 12, 500, OrvanePalette::textSecondary, this);
+    m_line = kitLabel(QString(), 12, 500, OrvanePalette::textSecondary, this, skillSettingsLabelLook);
     m_line->setAlignment(hasSkills ? Qt::AlignLeft : Qt::AlignHCenter);
     column->addWidget(m_line);
     if (!hasSkills) {
-        auto* note = text(QStringLiteral("Saved to project guidance folder. Design keeps Orvane structure."), 11, 400,
-                          OrvanePalette::textMuted, this);
+        auto* note = kitLabel(QStringLiteral("Saved to project guidance folder. Design keeps Orvane structure."), 11,
+                              400, OrvanePalette::textMuted, this, skillSettingsLabelLook);
         note->setAlignment(Qt::AlignHCenter);
         note->setWordWrap(true);
         column->addWidget(note);
@@ -332,17 +322,18 @@ AiSkillSettingsPanel::AiSkillSettingsPanel(const AiSkillSettingsInputs& inputs,
     auto* headerColumn = new QVBoxLayout(header);
     headerColumn->setContentsMargins(14, 12, 10, 10);
     auto* titleRow = new QHBoxLayout;
-    titleRow->addWidget(text(QStringLiteral("Guidance"), 14, 600, OrvanePalette::text, header), 1);
+    titleRow->addWidget(kitLabel(QStringLiteral("Guidance"), 14, 600, OrvanePalette::text, header,
+                                 skillSettingsLabelLook), 1);
     QToolButton* close = iconButton(QStringLiteral("close"), QStringLiteral("Close"), OrvanePalette::textMuted, header);
     connect(close, &QToolButton::clicked, this, [this] {
         m_actions->close();
     });
     titleRow->addWidget(close, 0, Qt::AlignTop);
     headerColumn->addLayout(titleRow);
-    QLabel* about = text(QStringLiteral("Orvane applies architecture and design standards per project type. Upload "
-                                        "design guidance for look and feel — it never changes structure. Upload "
-                                        "structure guidance only to replace Orvane architecture."),
-                         11, 400, OrvanePalette::textMuted, header);
+    QLabel* about = kitLabel(QStringLiteral("Orvane applies architecture and design standards per project type. Upload "
+                                            "design guidance for look and feel — it never changes structure. Upload "
+                                            "structure guidance only to replace Orvane architecture."), 11, 400,
+                             OrvanePalette::textMuted, header, skillSettingsLabelLook);
     about->setObjectName(QStringLiteral("guidanceAbout"));
     about->setWordWrap(true);
     headerColumn->addWidget(about);
@@ -359,9 +350,9 @@ AiSkillSettingsPanel::AiSkillSettingsPanel(const AiSkillSettingsInputs& inputs,
     auto* warnIcon = new QLabel(banner);
     warnIcon->setPixmap(MaterialIcons::icon(QStringLiteral("warning_amber"), 16, warningColor.toQColor()).pixmap(16, 16));
     bannerRow->addWidget(warnIcon, 0, Qt::AlignTop);
-    auto* bannerText = text(QStringLiteral("Design guidance is look and feel only — it never changes Orvane "
-                                           "structure. Structure guidance can replace Orvane architecture."),
-                            11, 400, OrvanePalette::text, banner);
+    auto* bannerText = kitLabel(QStringLiteral("Design guidance is look and feel only — it never changes Orvane "
+                                               "structure. Structure guidance can replace Orvane architecture."), 11,
+                                400, OrvanePalette::text, banner, skillSettingsLabelLook);
     bannerText->setWordWrap(true);
     bannerRow->addWidget(bannerText, 1);
     column->addWidget(banner);
@@ -372,10 +363,11 @@ AiSkillSettingsPanel::AiSkillSettingsPanel(const AiSkillSettingsInputs& inputs,
     auto* standardsColumn = new QVBoxLayout(standards);
     standardsColumn->setContentsMargins(10, 8, 10, 10);
     standardsColumn->setSpacing(4);
-    standardsColumn->addWidget(text(QStringLiteral("Use Orvane standards"), 13, 600, OrvanePalette::text, standards));
-    auto* subtitle = text(inputs.builtInOn ? AiSkillSettingsTexts::enabledSubtitle(inputs.projectTypeId)
-                                           : QStringLiteral("Only your custom guidance applies — built-in standards are off."),
-                          11, 400, OrvanePalette::textMuted, standards);
+    standardsColumn->addWidget(kitLabel(QStringLiteral("Use Orvane standards"), 13, 600, OrvanePalette::text, standards,
+                                        skillSettingsLabelLook));
+    auto* subtitle = kitLabel(inputs.builtInOn ? AiSkillSettingsTexts::enabledSubtitle(inputs.projectTypeId)
+                                               : QStringLiteral("Only your custom guidance applies — built-in standards are off."),
+                              11, 400, OrvanePalette::textMuted, standards, skillSettingsLabelLook);
     subtitle->setWordWrap(true);
     standardsColumn->addWidget(subtitle);
     const QPointer<AiSkillSettingsPanel> self(this);
@@ -399,7 +391,7 @@ AiSkillSettingsPanel::AiSkillSettingsPanel(const AiSkillSettingsInputs& inputs,
         rowColumn->setContentsMargins(10, 8, 6, 10);
         rowColumn->setSpacing(3);
         auto* top = new QHBoxLayout;
-        top->addWidget(text(skill.name, 13, 600, OrvanePalette::text, row), 1);
+        top->addWidget(kitLabel(skill.name, 13, 600, OrvanePalette::text, row, skillSettingsLabelLook), 1);
         const QString folder = skill.folderName;
         if (inputs.mayEdit) {
             QToolButton* remove = iconButton(QStringLiteral("delete_outline"), QStringLiteral("Remove guidance"),
@@ -412,10 +404,12 @@ AiSkillSettingsPanel::AiSkillSettingsPanel(const AiSkillSettingsInputs& inputs,
             top->addWidget(remove);
         }
         rowColumn->addLayout(top);
-        rowColumn->addWidget(text(skill.isStructureSkill ? QStringLiteral("Structure — can change Orvane architecture")
-                                                         : QStringLiteral("Design — look and feel only"),
-                                  11, 500, skill.isStructureSkill ? warningColor : OrvanePalette::textSecondary, row));
-        rowColumn->addWidget(clipped(text(skill.description, 11, 400, OrvanePalette::textMuted, row), 2));
+        rowColumn->addWidget(kitLabel(skill.isStructureSkill ? QStringLiteral("Structure — can change Orvane architecture")
+                                                             : QStringLiteral("Design — look and feel only"), 11, 500,
+                                      skill.isStructureSkill ? warningColor : OrvanePalette::textSecondary, row,
+                                      skillSettingsLabelLook));
+        rowColumn->addWidget(clipped(kitLabel(skill.description, 11, 400, OrvanePalette::textMuted, row,
+                                              skillSettingsLabelLook), 2));
         auto* toggle = new OrvaneBooleanChipRow(
             inputs.enabledIds.contains(folder),
             [self, folder](bool on) {
@@ -441,12 +435,12 @@ AiSkillSettingsPanel::AiSkillSettingsPanel(const AiSkillSettingsInputs& inputs,
             body);
         column->addWidget(m_zone);
     } else if (inputs.skills.isEmpty()) {
-        column->addWidget(text(QStringLiteral("No custom guidance in this project."), 12, 400,
-                               OrvanePalette::textMuted, body));
+        column->addWidget(kitLabel(QStringLiteral("No custom guidance in this project."), 12, 400,
+                                   OrvanePalette::textMuted, body, skillSettingsLabelLook));
     }
 
     // This turn.
-    column->addWidget(aiComposerDivider(body));
+    column->addWidget(hairlineDivider(body));
     column->addWidget(aiComposerCaption(QStringLiteral("This turn"), body));
     for (const QString& line : AiSkillAutoInfo::guidanceStatusLines(inputs.skills, inputs.enabledIds, inputs.builtInOn,
                                                                     inputs.projectTypeId.value_or(QString()))) {
@@ -455,7 +449,7 @@ AiSkillSettingsPanel::AiSkillSettingsPanel(const AiSkillSettingsInputs& inputs,
         auto* check = new QLabel(body);
         check->setPixmap(MaterialIcons::icon(QStringLiteral("check_circle"), 14, accent.toQColor()).pixmap(14, 14));
         row->addWidget(check, 0, Qt::AlignTop);
-        auto* label = text(line, 11, 400, OrvanePalette::textSecondary, body);
+        auto* label = kitLabel(line, 11, 400, OrvanePalette::textSecondary, body, skillSettingsLabelLook);
         label->setWordWrap(true);
         row->addWidget(label, 1);
         column->addLayout(row);

@@ -5,6 +5,7 @@
 #include "services/ai/conversations/ai_chat_timestamp_helper.h"
 #include "widgets/common/dialog/orvane_dialogs.h"
 #include "widgets/common/text_input/orvane_inline_rename_field.h"
+#include "widgets/common/themed_label.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/popup/anchored_popup_helper.h"
 #include "widgets/popup/orvane_popup_panel.h"
@@ -23,17 +24,7 @@
 
 namespace {
 
-QLabel* textLabel(const QString& text, int pixelSize, int weight, PaletteColor color)
-{
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setWeight(QFont::Weight(weight));
-    label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(color.css()));
-    return label;
-}
+constexpr LabelLook chatHistoryLabelLook{.font = LabelLook::Font::label, .colour = LabelLook::Colour::styleSheet};
 
 // `_HistoryActionIcon`: a 14-px icon in a button of at least 26 x 26.
 QToolButton* actionIcon(const QString& name, const QString& tooltip, const QString& icon, bool active,
@@ -126,7 +117,7 @@ void AiChatHistoryRow::rebuild()
         row->addWidget(pin);
         row->addSpacing(6);
     }
-    m_title = textLabel(QString(), 12, 400, ThemeHelper::textSecondary);
+    m_title = kitLabel(QString(), 12, 400, ThemeHelper::textSecondary, nullptr, chatHistoryLabelLook);
     m_title->setText(QFontMetrics(m_title->font()).elidedText(m_chat.title, Qt::ElideRight, 150));
     m_title->setToolTip(m_chat.title);
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -149,7 +140,8 @@ void AiChatHistoryRow::rebuild()
         datedRow->addSpacing(4);
     }
     const QDateTime shownAt = m_chat.lastMessageAt.value_or(m_chat.createdAt);
-    m_date = textLabel(AiChatTimestampHelper::formatCompactLocalDate(shownAt), 10, 400, ThemeHelper::textMuted);
+    m_date = kitLabel(AiChatTimestampHelper::formatCompactLocalDate(shownAt), 10, 400, ThemeHelper::textMuted, nullptr,
+                      chatHistoryLabelLook);
     m_date->setToolTip(AiChatTimestampHelper::formatLocalDateTime(m_chat.lastChatAt()));
     datedRow->addWidget(m_date);
     stack->addWidget(m_dated, 0, 0);
@@ -331,10 +323,10 @@ AiChatHistoryMenuWidget::AiChatHistoryMenuWidget(AiChatHeaderSource& source, Orv
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 8, 6, 4);
     layout->setSpacing(4);
-    QLabel* title = textLabel(caption, 11, 600, ThemeHelper::textSecondary);
+    QLabel* title = kitLabel(caption, 11, 600, ThemeHelper::textSecondary, nullptr, chatHistoryLabelLook);
     title->setContentsMargins(6, 0, 0, 2);
     layout->addWidget(title);
-    m_empty = textLabel(emptyText, 12, 400, ThemeHelper::textMuted);
+    m_empty = kitLabel(emptyText, 12, 400, ThemeHelper::textMuted, nullptr, chatHistoryLabelLook);
     m_empty->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(m_empty);
     auto* scroll = new QScrollArea;

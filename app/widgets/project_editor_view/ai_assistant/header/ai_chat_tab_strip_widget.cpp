@@ -27,14 +27,6 @@ namespace {
 // The amber of a chat whose agent edits go to a worktree of its own.
 constexpr PaletteColor isolatedTabColor = OrvanePalette::secondary;
 
-QLabel* glyph(const QString& name, int size, PaletteColor color)
-{
-    auto* label = new QLabel;
-    label->setPixmap(MaterialIcons::icon(name, size, color.toQColor()).pixmap(size, size));
-    label->setFixedSize(size, size);
-    return label;
-}
-
 } // namespace
 
 QWidget* aiChatSessionStatusIcon(bool busy, bool done)
@@ -45,7 +37,7 @@ QWidget* aiChatSessionStatusIcon(bool busy, bool done)
         return ring;
     }
     if (done) {
-        QLabel* check = glyph(QStringLiteral("check_circle"), 12, OrvanePalette::success);
+        QLabel* check = MaterialIcons::label(QStringLiteral("check_circle"), 12, OrvanePalette::success);
         check->setObjectName(QStringLiteral("done"));
         return check;
     }
@@ -73,7 +65,7 @@ AiChatTabWidget::AiChatTabWidget(const Inputs& inputs, Listener& listener, QWidg
         boxLayout->setContentsMargins(0, 0, 0, 0);
         QWidget* mark = entry.isBusy || entry.showDone
                             ? aiChatSessionStatusIcon(entry.isBusy, entry.showDone)
-                            : glyph(QStringLiteral("call_split"), 12, isolatedTabColor);
+                            : MaterialIcons::label(QStringLiteral("call_split"), 12, isolatedTabColor);
         if (!entry.isBusy && !entry.showDone)
             mark->setObjectName(QStringLiteral("isolated"));
         boxLayout->addWidget(mark, 0, Qt::AlignCenter);

@@ -5,6 +5,8 @@
 #include "infra/theme_helper/theme_helper.h"
 #include "infra/clock/app_clock.h"
 #include "widgets/common/dialog/orvane_dialogs.h"
+#include "widgets/common/hairline_divider.h"
+#include "widgets/common/themed_label.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/popup/orvane_popup_panel.h"
 
@@ -21,30 +23,7 @@
 
 namespace {
 
-QLabel* text(const QString& content, double size, int weight, PaletteColor color, QWidget* parent)
-{
-    auto* label = new QLabel(content, parent);
-    QFont font(ThemeHelper::fontFamily);
-    font.setPixelSize(int(size));
-    font.setWeight(QFont::Weight(weight));
-    label->setFont(font);
-    label->setTextFormat(Qt::PlainText);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color.toQColor());
-    label->setPalette(palette);
-    return label;
-}
-
-QWidget* divider(QWidget* parent)
-{
-    auto* line = new QWidget(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, OrvanePalette::outline.toQColor());
-    line->setPalette(palette);
-    return line;
-}
+constexpr LabelLook codebaseIndexLabelLook{.font = LabelLook::Font::themeFamily};
 
 // A progress bar 6 px high in the state colour over its 20 % track.
 class ProgressLine : public QWidget {
@@ -82,8 +61,8 @@ public:
         row->setContentsMargins(0, 4, 0, 4);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(text(title, 12, 600, OrvanePalette::text, this));
-        auto* sub = text(subtitle, 11, 400, OrvanePalette::textMuted, this);
+        texts->addWidget(kitLabel(title, 12, 600, OrvanePalette::text, this, codebaseIndexLabelLook));
+        auto* sub = kitLabel(subtitle, 11, 400, OrvanePalette::textMuted, this, codebaseIndexLabelLook);
         sub->setWordWrap(true);
         texts->addWidget(sub);
         row->addLayout(texts, 1);
@@ -122,6 +101,22 @@ private:
 };
 
 } // namespace
+
+QHBoxLayout* aiHeaderPanelTitleRow(const QString& title, std::function<void()> onClose, QWidget* parent)
+{
+    auto* row = new QHBoxLayout;
+    row->addWidget(kitLabel(title, 14, 600, OrvanePalette::text, parent, codebaseIndexLabelLook), 1);
+    auto* close = new QToolButton(parent);
+    close->setIcon(MaterialIcons::icon(QStringLiteral("close"), 16, OrvanePalette::textMuted.toQColor()));
+    close->setToolTip(QStringLiteral("Close"));
+    close->setAutoRaise(true);
+    QObject::connect(close, &QToolButton::clicked, close, [onClose = std::move(onClose)] {
+        if (onClose)
+            onClose();
+    });
+    row->addWidget(close);
+    return row;
+}
 
 PaletteColor AiCodebaseIndexTexts::stateColor(CodebaseIndexPhase phase, int percent)
 {
@@ -289,36 +284,33 @@ void AiCodebaseIndexPanel::rebuild()
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(8);
 
-    auto* titleRow = new QHBoxLayout;
-    titleRow->addWidget(text(QStringLiteral("Codebase Indexing"), 14, 600, OrvanePalette::text, m_content), 1);
-    auto* close = new QToolButton(m_content);
-    close->setIcon(MaterialIcons::icon(QStringLiteral("close"), 16, OrvanePalette::textMuted.toQColor()));
-    close->setToolTip(QStringLiteral("Close"));
-    close->setAutoRaise(true);
-    connect(close, &QToolButton::clicked, this, [this] {
-        if (m_onClose)
-            m_onClose();
-    });
-    titleRow->addWidget(close);
-    column->addLayout(titleRow);
-    auto* note = text(QStringLiteral("Orvane syncs paths and symbol metadata locally. Code stays on disk; use Sync "
-                                     "to refresh after changes. Add ignores in .gitignore or .orvaneignore."),
-                      11, 400, OrvanePalette::textMuted, m_content);
+    column->addLayout(aiHeaderPanelTitleRow(QStringLiteral("Codebase Indexing"),
+                                            [this] {
+                                                if (m_onClose)
+                                                    m_onClose();
+                                            },
+                                            m_content));
+    auto* note = kitLabel(QStringLiteral("Orvane syncs paths and symbol metadata locally. Code stays on disk; use Sync "
+                                         "to refresh after changes. Add ignores in .gitignore or .orvaneignore."), 11,
+                          400, OrvanePalette::textMuted, m_content, codebaseIndexLabelLook);
     note->setWordWrap(true);
     column->addWidget(note);
-    column->addWidget(text(state.runtimeVersionLabel, 11, 400, OrvanePalette::textSecondary, m_content));
+    column->addWidget(kitLabel(state.runtimeVersionLabel, 11, 400, OrvanePalette::textSecondary, m_content,
+                               codebaseIndexLabelLook));
     auto* figures = new QHBoxLayout;
-    figures->addWidget(text(QString::number(state.percentComplete) + QLatin1Char('%'), 13, 600, colour, m_content));
+    figures->addWidget(kitLabel(QString::number(state.percentComplete) + QLatin1Char('%'), 13, 600, colour, m_content,
+                                codebaseIndexLabelLook));
     figures->addStretch(1);
     if (state.lastSynced)
-        figures->addWidget(text(AiCodebaseIndexTexts::formatSynced(*state.lastSynced, AppClock::instance().nowUtc()), 11, 400,
-                                OrvanePalette::textMuted, m_content));
+        figures->addWidget(kitLabel(AiCodebaseIndexTexts::formatSynced(*state.lastSynced, AppClock::instance().nowUtc()),
+                                    11, 400, OrvanePalette::textMuted, m_content, codebaseIndexLabelLook));
     column->addLayout(figures);
     column->addWidget(new ProgressLine(state.percentComplete / 100.0, colour, m_content));
     const PaletteColor statusColour = state.phase == CodebaseIndexPhase::error       ? OrvanePalette::primary
                                       : state.phase == CodebaseIndexPhase::indexing ? colour
                                                                                     : OrvanePalette::textSecondary;
-    auto* status = text(AiCodebaseIndexTexts::statusLine(state), 12, 400, statusColour, m_content);
+    auto* status = kitLabel(AiCodebaseIndexTexts::statusLine(state), 12, 400, statusColour, m_content,
+                            codebaseIndexLabelLook);
     status->setWordWrap(true);
     column->addWidget(status);
     if (state.workspaceRoot) {
@@ -327,7 +319,7 @@ void AiCodebaseIndexPanel::rebuild()
             const QStringList parts = state.workspaceRoot->split(QLatin1Char('/'), Qt::SkipEmptyParts);
             name = parts.isEmpty() ? *state.workspaceRoot : parts.last();
         }
-        auto* project = text(name, 11, 400, OrvanePalette::textSecondary, m_content);
+        auto* project = kitLabel(name, 11, 400, OrvanePalette::textSecondary, m_content, codebaseIndexLabelLook);
         QFont mono(QStringLiteral("monospace"));
         mono.setPixelSize(11);
         project->setFont(mono);
@@ -335,7 +327,7 @@ void AiCodebaseIndexPanel::rebuild()
         project->setMaximumHeight(QFontMetrics(mono).lineSpacing() * 2 + 2);
         column->addWidget(project);
     }
-    column->addWidget(divider(m_content));
+    column->addWidget(hairlineDivider(m_content));
     AiCodebaseIndexSource* source = &m_source;
     column->addWidget(new ToggleRow(QStringLiteral("Index after each change"),
                                     QStringLiteral("Re-sync the workspace index after file saves."), state.autoIndex,
@@ -343,7 +335,7 @@ void AiCodebaseIndexPanel::rebuild()
     column->addWidget(new ToggleRow(QStringLiteral("Ignore files in .gitignore / .orvaneignore"),
                                     QStringLiteral("Honored when indexing the workspace."), state.respectIgnore,
                                     [source](bool on) { source->setRespectIgnoreFiles(on); }, m_content));
-    column->addWidget(divider(m_content));
+    column->addWidget(hairlineDivider(m_content));
     auto* buttons = new QHBoxLayout;
     const bool busy = state.phase == CodebaseIndexPhase::indexing;
     auto* sync = new QPushButton(MaterialIcons::icon(QStringLiteral("sync"), 16, OrvanePalette::primary.toQColor()),

@@ -8,6 +8,14 @@
 
 #include <QWidget>
 
+#include <functional>
+
+class QHBoxLayout;
+
+// The first row of the header's panels (this one and the context usage's): the
+// panel's title and a close button that calls `onClose` (when set).
+QHBoxLayout* aiHeaderPanelTitleRow(const QString& title, std::function<void()> onClose, QWidget* parent);
+
 namespace AiCodebaseIndexTexts {
 // Success at 100 % or more; else warning while indexing, error in the error
 // phase, dimmed otherwise.

@@ -3,6 +3,8 @@
 #include "infra/crash/guarded_scope.h"
 #include "infra/theme_helper/orvane_palette.h"
 #include "infra/theme_helper/theme_helper.h"
+#include "widgets/common/hairline_divider.h"
+#include "widgets/common/themed_label.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/popup/anchored_popup_helper.h"
 #include "widgets/popup/orvane_popup_panel.h"
@@ -28,30 +30,7 @@ namespace {
 constexpr PaletteColor warningColor = OrvanePalette::secondary;
 constexpr PaletteColor trackColor = OrvanePalette::outline;
 
-QLabel* usageLabel(const QString& content, double size, int weight, PaletteColor color, QWidget* parent)
-{
-    auto* label = new QLabel(content, parent);
-    QFont font(ThemeHelper::fontFamily);
-    font.setPixelSize(int(size));
-    font.setWeight(QFont::Weight(weight));
-    label->setFont(font);
-    label->setTextFormat(Qt::PlainText);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color.toQColor());
-    label->setPalette(palette);
-    return label;
-}
-
-QWidget* usageDivider(QWidget* parent)
-{
-    auto* line = new QWidget(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, OrvanePalette::outline.toQColor());
-    line->setPalette(palette);
-    return line;
-}
+constexpr LabelLook contextUsageLabelLook{.font = LabelLook::Font::themeFamily};
 
 // A small pill in a segment's colour.
 class ColourPill : public QWidget {
@@ -263,28 +242,17 @@ AiContextUsagePanel::AiContextUsagePanel(const AiContextUsageReport& report, int
     column->setContentsMargins(14, 12, 14, 12);
     column->setSpacing(8);
 
-    auto* titleRow = new QHBoxLayout;
-    titleRow->addWidget(usageLabel(QStringLiteral("Context Usage"), 14, 600, OrvanePalette::text, this), 1);
-    auto* close = new QToolButton(this);
-    close->setIcon(MaterialIcons::icon(QStringLiteral("close"), 16, OrvanePalette::textMuted.toQColor()));
-    close->setToolTip(QStringLiteral("Close"));
-    close->setAutoRaise(true);
-    connect(close, &QToolButton::clicked, this, [onClose] {
-        if (onClose)
-            onClose();
-    });
-    titleRow->addWidget(close);
-    column->addLayout(titleRow);
+    column->addLayout(aiHeaderPanelTitleRow(QStringLiteral("Context Usage"), onClose, this));
 
     const bool near = report.isNearLimit();
     auto* figures = new QHBoxLayout;
-    figures->addWidget(usageLabel(QString::number(report.percentFull()) + QStringLiteral("% full"), 13, 600,
-                            near ? warningColor : OrvanePalette::text, this));
+    figures->addWidget(kitLabel(QString::number(report.percentFull()) + QStringLiteral("% full"), 13, 600,
+                                near ? warningColor : OrvanePalette::text, this, contextUsageLabelLook));
     figures->addStretch(1);
-    figures->addWidget(usageLabel(QStringLiteral("~") + formatCompactNumber(AiContextUsageTexts::usedTokens(report))
-                                + QStringLiteral(" / ") + formatCompactNumber(report.budget)
-                                + QStringLiteral(" tokens"),
-                            12, 400, OrvanePalette::textSecondary, this));
+    figures->addWidget(kitLabel(QStringLiteral("~") + formatCompactNumber(AiContextUsageTexts::usedTokens(report))
+                              + QStringLiteral(" / ") + formatCompactNumber(report.budget)
+                              + QStringLiteral(" tokens"), 12, 400, OrvanePalette::textSecondary, this,
+                                contextUsageLabelLook));
     column->addLayout(figures);
     m_bar = new AiInteractiveContextSegmentedBar(report, hidden, this);
     column->addWidget(m_bar);
@@ -299,20 +267,23 @@ AiContextUsagePanel::AiContextUsagePanel(const AiContextUsageReport& report, int
         auto* row = new QHBoxLayout;
         row->setSpacing(8);
         row->addWidget(new ColourPill(segment.color, false, body), 0, Qt::AlignVCenter);
-        row->addWidget(usageLabel(segment.label, 12, 400, colour, body), 1);
-        row->addWidget(usageLabel(formatCompactNumber(segment.tokens), 12, 500, colour, body));
+        row->addWidget(kitLabel(segment.label, 12, 400, colour, body, contextUsageLabelLook), 1);
+        row->addWidget(kitLabel(formatCompactNumber(segment.tokens), 12, 500, colour, body, contextUsageLabelLook));
         rows->addLayout(row);
     }
     const QList<AiContextSegment> lastRun = report.lastRunSegments();
     if (!lastRun.isEmpty()) {
-        rows->addWidget(usageDivider(body));
-        rows->addWidget(usageLabel(QStringLiteral("Last run"), 11, 700, OrvanePalette::textMuted, body));
+        rows->addWidget(hairlineDivider(body));
+        rows->addWidget(kitLabel(QStringLiteral("Last run"), 11, 700, OrvanePalette::textMuted, body,
+                                 contextUsageLabelLook));
         for (const AiContextSegment& segment : lastRun) {
             auto* row = new QHBoxLayout;
             row->setSpacing(8);
             row->addWidget(new ColourPill(segment.color, true, body), 0, Qt::AlignVCenter);
-            row->addWidget(usageLabel(segment.label, 12, 400, OrvanePalette::textSecondary, body), 1);
-            QLabel* value = usageLabel(formatCompactNumber(segment.tokens), 12, 500, OrvanePalette::textSecondary, body);
+            row->addWidget(kitLabel(segment.label, 12, 400, OrvanePalette::textSecondary, body,
+                                    contextUsageLabelLook), 1);
+            QLabel* value = kitLabel(formatCompactNumber(segment.tokens), 12, 500, OrvanePalette::textSecondary, body,
+                                     contextUsageLabelLook);
             // Figures of even width.
             QFont figuresFont(QStringLiteral("monospace"));
             figuresFont.setStyleHint(QFont::Monospace);
@@ -329,19 +300,19 @@ AiContextUsagePanel::AiContextUsagePanel(const AiContextUsageReport& report, int
             : QStringLiteral("Composition estimate for the context window. Last run is billed TokenUsage across "
                              "tool rounds (not window fill). Skills stay lean; older chat auto-compacts near 100% "
                              "into a summary plus a recoverable history file.");
-    auto* noteLabel = usageLabel(note, 11, 400, OrvanePalette::textMuted, body);
+    auto* noteLabel = kitLabel(note, 11, 400, OrvanePalette::textMuted, body, contextUsageLabelLook);
     noteLabel->setWordWrap(true);
     rows->addWidget(noteLabel);
     if (near) {
         const QString limit = formatCompactNumber(report.budget);
-        auto* warning = usageLabel(report.outsideCount <= 0
-                                 ? QStringLiteral("Near the ") + limit
-                                       + QStringLiteral(" token limit. Older chat will auto-summarize before the "
-                                                        "next send.")
-                                 : QStringLiteral("Context is full. Older chat is auto-summarized so usage stays "
-                                                  "within ")
-                                       + limit + QStringLiteral(" tokens."),
-                             11, 500, warningColor, body);
+        auto* warning = kitLabel(report.outsideCount <= 0
+                               ? QStringLiteral("Near the ") + limit
+                                     + QStringLiteral(" token limit. Older chat will auto-summarize before the "
+                                                      "next send.")
+                               : QStringLiteral("Context is full. Older chat is auto-summarized so usage stays "
+                                                "within ")
+                                     + limit + QStringLiteral(" tokens."), 11, 500, warningColor, body,
+                                 contextUsageLabelLook);
         warning->setWordWrap(true);
         rows->addWidget(warning);
     }
@@ -349,15 +320,15 @@ AiContextUsagePanel::AiContextUsagePanel(const AiContextUsageReport& report, int
         bool summarized = false;
         for (const AiContextSegment& segment : report.segments)
             summarized = summarized || (segment.id == QLatin1String("summarized") && segment.tokens > 0);
-        auto* outside = usageLabel(QString::number(report.outsideCount)
-                                 + (summarized ? QStringLiteral(" older message(s) compacted into conversation summary")
-                                               : QStringLiteral(" older message(s) outside the active window")),
-                             11, 400, OrvanePalette::textMuted, body);
+        auto* outside = kitLabel(QString::number(report.outsideCount)
+                               + (summarized ? QStringLiteral(" older message(s) compacted into conversation summary")
+                                             : QStringLiteral(" older message(s) outside the active window")), 11, 400,
+                                 OrvanePalette::textMuted, body, contextUsageLabelLook);
         outside->setWordWrap(true);
         rows->addWidget(outside);
     }
     if (excludedCount >= 1) {
-        rows->addWidget(usageDivider(body));
+        rows->addWidget(hairlineDivider(body));
         auto* include = new QPushButton(QStringLiteral("Include all"), body);
         include->setIcon(MaterialIcons::icon(QStringLiteral("unfold_more"), 16, OrvanePalette::primary.toQColor()));
         include->setFlat(true);
@@ -511,8 +482,8 @@ AiUsageChipHeaderSection::AiUsageChipHeaderSection(AiContextUsageSource& usage, 
     m_indexChip = new AiCodebaseIndexChip(index, this);
     row->addWidget(m_indexChip);
     column->addLayout(row);
-    column->addWidget(usageDivider(this));
-    m_dropped = usageLabel(QString(), 11, 400, OrvanePalette::textMuted, this);
+    column->addWidget(hairlineDivider(this));
+    m_dropped = kitLabel(QString(), 11, 400, OrvanePalette::textMuted, this, contextUsageLabelLook);
     column->addWidget(m_dropped);
     connect(&usage, &AiContextUsageSource::changed, this, &AiUsageChipHeaderSection::refresh);
     refresh();

@@ -12,6 +12,7 @@
 #include "widgets/common/dialog/orvane_modal_route.h"
 #include "widgets/common/ide/ide_panel_header_icon_button.h"
 #include "widgets/common/text_input/orvane_selectable_text.h"
+#include "widgets/common/themed_label.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/common/web_view/embedded_web_view.h"
 #include "widgets/loading/orvane_spinner.h"
@@ -64,15 +65,7 @@ QTransform scaleAround(const QTransform& m, const QPointF& pivot, double factor)
     return copy;
 }
 
-QLabel* textLabel(const QString& text, double size, int weight, const QColor& color, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setFont(aiWorkLogFont(size, weight));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
+constexpr LabelLook mermaidDiagramLabelLook{.font = LabelLook::Font::themeOnApplication, .format = Qt::AutoText};
 
 TextStyleSpec monoStyle(std::optional<PaletteColor> color)
 {
@@ -274,16 +267,16 @@ void AiMermaidDiagramWidget::buildCard()
     m_headerIcon = new QLabel(header);
     m_headerIcon->setFixedSize(14, 14);
     row->addWidget(m_headerIcon);
-    m_headerTitle = textLabel(QString(), aiMessageTextSize(AiMessageTextSize::size11), 600,
-                              ThemeHelper::textSecondary.toQColor(), header);
+    m_headerTitle = kitLabel(QString(), aiMessageTextSize(AiMessageTextSize::size11), 600,
+                             ThemeHelper::textSecondary.toQColor(), header, mermaidDiagramLabelLook);
     row->addWidget(m_headerTitle, 1);
     m_zoomControls = new QWidget(header);
     auto* zoomRow = new QHBoxLayout(m_zoomControls);
     zoomRow->setContentsMargins(0, 0, 0, 0);
     zoomRow->setSpacing(4);
     m_zoomOut = new IdePanelHeaderIconButton(QStringLiteral("Zoom out"), QStringLiteral("remove"), {}, m_zoomControls);
-    m_zoomChip = textLabel(QString(), aiMessageTextSize(AiMessageTextSize::size10), 700, ThemeHelper::text.toQColor(),
-                           m_zoomControls);
+    m_zoomChip = kitLabel(QString(), aiMessageTextSize(AiMessageTextSize::size10), 700, ThemeHelper::text.toQColor(),
+                          m_zoomControls, mermaidDiagramLabelLook);
     m_zoomChip->setObjectName(QStringLiteral("mermaidZoomChip"));
     m_zoomChip->setAlignment(Qt::AlignCenter);
     m_zoomChip->setMinimumSize(44, 28);
@@ -309,8 +302,8 @@ void AiMermaidDiagramWidget::buildCard()
     auto* errorColumn = new QVBoxLayout(m_errorView);
     errorColumn->setContentsMargins(12, 12, 12, 12);
     errorColumn->setSpacing(8);
-    m_errorText = textLabel(QString(), aiMessageTextSize(AiMessageTextSize::size11), 400, warningColor.toQColor(),
-                            m_errorView);
+    m_errorText = kitLabel(QString(), aiMessageTextSize(AiMessageTextSize::size11), 400, warningColor.toQColor(),
+                           m_errorView, mermaidDiagramLabelLook);
     m_errorText->setObjectName(QStringLiteral("mermaidErrorText"));
     m_errorText->setWordWrap(true);
     m_errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);

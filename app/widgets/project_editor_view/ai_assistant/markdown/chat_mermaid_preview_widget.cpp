@@ -3,6 +3,7 @@
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "infra/theme_helper/theme_helper.h"
 #include "services/ai/display/chat_mermaid_preview_helper.h"
+#include "widgets/common/themed_label.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/project_editor_view/ai_assistant/markdown/ai_mermaid_diagram_widget.h"
 #include "widgets/project_editor_view/ai_assistant/parts/ai_message_text_size.h"
@@ -26,16 +27,6 @@ protected:
         painter.fillRect(QRect(0, height() - 1, width(), 1), ThemeHelper::hairline.toQColor());
     }
 };
-
-QLabel* styledLabel(const QString& text, double size, int weight, const QColor& color, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setFont(aiWorkLogFont(size, weight));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
 
 // One line, cut with an ellipsis, taking the free width.
 class ElidedLabel final : public QLabel {
@@ -77,8 +68,9 @@ ChatMermaidPreviewWidget::ChatMermaidPreviewWidget(const QString& path, const QC
     palette.setColor(QPalette::WindowText, ThemeHelper::text.toQColor());
     m_label->setPalette(palette);
     row->addWidget(m_label, 1);
-    row->addWidget(styledLabel(QStringLiteral("Chat diagram"), aiMessageTextSize(AiMessageTextSize::size10), 600,
-                               ThemeHelper::textMuted.toQColor(), m_header));
+    row->addWidget(kitLabel(QStringLiteral("Chat diagram"), aiMessageTextSize(AiMessageTextSize::size10), 600,
+                            ThemeHelper::textMuted.toQColor(), m_header,
+                            {.font = LabelLook::Font::themeOnApplication, .format = Qt::AutoText}));
     column->addWidget(m_header);
 
     m_diagramBox = new QWidget(this);
@@ -86,8 +78,9 @@ ChatMermaidPreviewWidget::ChatMermaidPreviewWidget(const QString& path, const QC
     box->setContentsMargins(16, 12, 16, 20);
     column->addWidget(m_diagramBox, 1);
 
-    m_unavailable = styledLabel(unavailableText, aiMessageTextSize(AiMessageTextSize::size13), 400,
-                                ThemeHelper::textMuted.toQColor(), this);
+    m_unavailable = kitLabel(unavailableText, aiMessageTextSize(AiMessageTextSize::size13), 400,
+                             ThemeHelper::textMuted.toQColor(), this,
+                             {.font = LabelLook::Font::themeOnApplication, .format = Qt::AutoText});
     m_unavailable->setAlignment(Qt::AlignCenter);
     column->addWidget(m_unavailable, 1);
 

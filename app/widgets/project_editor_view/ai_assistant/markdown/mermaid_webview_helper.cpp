@@ -1,3 +1,4 @@
+// The diagram page's side of the diagram view.
 #include "widgets/project_editor_view/ai_assistant/markdown/mermaid_webview_helper.h"
 
 #include "widgets/common/web_view/embedded_web_view.h"

@@ -2,6 +2,7 @@
 
 #include "infra/theme_helper/theme_helper.h"
 #include "services/scrivel/frame_scheduler.h"
+#include "widgets/common/hairline_divider.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/project_editor_view/ai_assistant/parts/ai_work_log_click_row.h"
 #include "widgets/project_editor_view/ai_assistant/parts/ai_work_log_text.h"
@@ -22,17 +23,6 @@ constexpr int resultMinHeight = 48;
 constexpr int resultMaxHeight = 240;
 constexpr int spinnerSize = 12;
 constexpr int spinnerStepMs = 40;
-
-QWidget* divider(QWidget* parent)
-{
-    auto* line = new QWidget(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette colours = line->palette();
-    colours.setColor(QPalette::Window, ThemeHelper::outline.toQColor());
-    line->setPalette(colours);
-    return line;
-}
 
 QWidget* sectionLabel(const QString& text, QWidget* parent)
 {
@@ -180,7 +170,7 @@ void AiCommandBlockWidget::buildBody()
     auto* body = new QVBoxLayout(m_body);
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
-    body->addWidget(divider(m_body));
+    body->addWidget(hairlineDivider(m_body));
 
     m_commandSection = new QWidget(m_body);
     auto* commands = new QVBoxLayout(m_commandSection);
@@ -192,7 +182,7 @@ void AiCommandBlockWidget::buildBody()
     commands->addLayout(m_commandLines);
     body->addWidget(m_commandSection);
 
-    m_resultDivider = divider(m_body);
+    m_resultDivider = hairlineDivider(m_body);
     body->addWidget(m_resultDivider);
     m_resultSection = new QWidget(m_body);
     auto* result = new QVBoxLayout(m_resultSection);

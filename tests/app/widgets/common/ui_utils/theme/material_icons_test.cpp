@@ -7,11 +7,13 @@
 #include <QFontMetrics>
 #include <QIcon>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -84,6 +86,27 @@ TEST(MaterialIcons, AnIconIsTheFontsOwnTextDrawnWithoutAFontEngineForEachSize)
         }
     }
     EXPECT_TRUE(requests.isEmpty()) << requests.join(u'\n').toStdString();
+}
+
+// An icon in a label: the label is the icon's size rounded up to whole pixels
+// (a fractional size keeps its room), and shows the glyph.
+TEST(MaterialIcons, AnIconLabelIsTheIconsSizeInWholePixels)
+{
+    ASSERT_FALSE(MaterialIcons::family().isEmpty()) << "the Material Icons font is not installed";
+    QWidget parent;
+    for (const auto& [asked, side] : {std::pair{16.0, 16}, std::pair{14.5, 15}, std::pair{14.2, 15}}) {
+        SCOPED_TRACE(asked);
+        QLabel* label = MaterialIcons::label(u"add"_s, asked, Qt::white, &parent);
+        EXPECT_EQ(label->parent(), &parent);
+        EXPECT_EQ(label->minimumSize(), QSize(side, side));
+        EXPECT_EQ(label->maximumSize(), QSize(side, side));
+        const QImage image = label->pixmap().toImage();
+        ASSERT_FALSE(image.isNull());
+        EXPECT_LE(image.deviceIndependentSize().width(), side);
+        // The plus crosses the middle of its square.
+        const QPoint middle(image.width() / 2, image.height() / 2);
+        EXPECT_GT(qAlpha(image.pixel(middle)), 0);
+    }
 }
 
 } // namespace
