@@ -6,6 +6,7 @@
 #include "widgets/scrivel/code_area_painter.h"
 
 #include "widgets/scrivel/code_area_pointer.h"
+#include "widgets/scrivel/code_area_semantic_tokens.h"
 
 #include "infra/theme_helper/theme_roles.h"
 
@@ -90,13 +91,13 @@ CodeFieldRenderer::CodeFieldRenderer(ScrivelController* controller, ScrivelScrol
     , m_folding(std::make_unique<CodeFieldFolding>(*this))
     , m_layout(std::make_unique<CodeFieldLayout>(*this))
     , m_caret(std::make_unique<CodeFieldCaret>(*this))
+    , m_semanticTokens(std::make_unique<CodeFieldSemanticTokens>(*this))
     , m_highlighter(std::make_unique<RenderLineHighlighter>())
     , m_controller(controller)
     , m_vscroll(vscrollController)
     , m_hscroll(hscrollController)
     , m_deferredLayoutTimer(AppClock::instance().createTimer())
     , m_wrapWidthTimer(AppClock::instance().createTimer())
-    , m_semanticTokensTimer(AppClock::instance().createTimer())
 {
     m_caretBlink = new ScrivelAnimation(500, this);
     // Until the control starts the blink, the caret shows.
@@ -108,7 +109,7 @@ CodeFieldRenderer::CodeFieldRenderer(ScrivelController* controller, ScrivelScrol
     foldTable.restart();
     foldTable.setEnabled(m_enableFolding);
     // The scans read the lines through the box's line cache.
-    foldTable.setLineTextReader([this](qint64 line) { return foldLineText(line); });
+    foldTable.setLineTextReader([this](qint64 line) { return m_folding->foldLineText(line); });
     connect(&foldTable, &ScrivelFoldRanges::passApplied, this, [this] {
         m_layout->markFoldedLinesDirty();
         // Worked out here, with the pass, so that the next keystroke does
@@ -129,7 +130,7 @@ CodeFieldRenderer::CodeFieldRenderer(ScrivelController* controller, ScrivelScrol
 
     connect(vscrollController, &ScrivelScrollController::scrolled, this, [this] { m_caret->syncPopupAnchorsOnScroll(true); });
     connect(hscrollController, &ScrivelScrollController::scrolled, this, [this] { m_caret->syncPopupAnchorsOnScroll(false); });
-    connect(m_caretBlink, &ScrivelAnimation::ticked, this, [this] { onCaretBlinkTick(); });
+    connect(m_caretBlink, &ScrivelAnimation::ticked, this, [this] { m_caret->onCaretBlinkTick(); });
     connect(controller, &ScrivelController::changed, this, &CodeFieldRenderer::onControllerChange);
     connect(m_lineHighlight, &ScrivelAnimation::ticked, this, [this] { markNeedsPaint(); });
     if (m_enableFolding && foldTable.isLargeDocument() && !controller->language().lspFoldRanges())
@@ -156,7 +157,7 @@ CodeFieldRenderer::~CodeFieldRenderer()
     detach();
     if (m_controller) {
         disconnect(m_controller, nullptr, this, nullptr);
-        folds().setLineTextReader({});
+        m_controller->document().foldRanges().setLineTextReader({});
         m_controller->view().setViewportScrollHandlers({}, {});
         m_controller->view().setScrollToLineHandler({});
     }
@@ -168,10 +169,10 @@ void CodeFieldRenderer::detach()
     m_suppressCaretReveal = false;
     m_painter->detach();
     if (m_controller)
-        folds().stopPass();
+        m_controller->document().foldRanges().stopPass();
     m_wrapWidthTimer->stop();
     m_deferredLayoutTimer->stop();
-    m_semanticTokensTimer->stop();
+    m_semanticTokens->detach();
     m_pointer->stopHover();
     m_scrollAnimation->stop();
     m_attached = false;
@@ -184,23 +185,6 @@ void CodeFieldRenderer::markNeedsLayout()
     m_needsLayout = true;
     ++m_layoutRequests;
     Q_EMIT layoutRequested();
-}
-
-void CodeFieldRenderer::onCaretBlinkTick()
-{
-    // Only a change between shown and hidden reaches the screen, and only
-    // the caret's own strip changes.
-    const bool shown = m_caretBlink->value() > 0.5;
-    if (shown == m_caretShown)
-        return;
-    m_caretShown = shown;
-    if (!m_hasFocus)
-        return;
-    if (!partialRepaints() || m_lineWrap || m_controller->hasMultiCursors() || m_controller->hasActiveComposition()) {
-        markNeedsPaint();
-        return;
-    }
-    markNeedsPaintLine(m_controller->document().getLineAtOffset(m_controller->selectionInText().extentOffset));
 }
 
 bool CodeFieldRenderer::partialRepaints() const
@@ -223,14 +207,6 @@ void CodeFieldRenderer::markNeedsPaint()
 {
     ++m_paintRequests;
     Q_EMIT paintRequested();
-}
-
-void CodeFieldRenderer::paintParagraph(QPainter& painter, const ScrivelParagraph& paragraph, QPointF topLeft)
-{
-    painter.save();
-    painter.setPen(paragraph.color());
-    paragraph.layout().draw(&painter, topLeft);
-    painter.restore();
 }
 
 // --- Settings ---
@@ -279,7 +255,7 @@ void CodeFieldRenderer::setEnableFolding(bool enable)
         return;
     m_enableFolding = enable;
     if (m_controller)
-        folds().setEnabled(enable);
+        m_folding->table().setEnabled(enable);
     markNeedsLayout();
     markNeedsPaint();
 }
@@ -455,7 +431,7 @@ void CodeFieldRenderer::onControllerChange(const ScrivelChange& change)
             m_pointer->clearDefinitionLinkHover();
         m_lastDocumentVersionForLinks = c.document().version();
     }
-    adoptLspFoldRanges();
+    m_folding->adoptServerRanges();
 
     // Every kind of the change is taken: the caches it outdates, a reveal of
     // the caret, then the text path when the text changed (or nothing else
@@ -465,9 +441,9 @@ void CodeFieldRenderer::onControllerChange(const ScrivelChange& change)
     const bool reveal = change.has(ScrivelChange::composition) || change.has(ScrivelChange::selection)
         || change.has(ScrivelChange::typing);
     if (reveal && !m_suppressCaretReveal)
-        revealCaret();
+        m_caret->ensureCaretVisible();
     if (change.has(ScrivelChange::selection))
-        refreshDocumentHighlightsAtCaret();
+        m_decor->refreshDocumentHighlightsAtCaret();
     if (change.has(ScrivelChange::semanticRefresh))
         applySemanticHighlightingGate(true);
     const bool textMoved = c.document().version() != m_lastTextVersion;
@@ -503,26 +479,6 @@ void CodeFieldRenderer::onControllerChange(const ScrivelChange& change)
         return;
     }
     markNeedsPaint();
-}
-
-void CodeFieldRenderer::refreshDocumentHighlightsAtCaret()
-{
-    ScrivelController& c = *m_controller;
-    const TextSelection selection = c.selectionInText();
-    if (!selection.isCollapsed() || !c.language().lspConfig())
-        return;
-    // Right after an edit the server is still busy with it: the caret's
-    // highlights wait for the next move.
-    const bool deferred = c.language().shouldDeferExpensiveLspWork();
-    if (deferred || !m_pointer->isOffsetOverWord(selection.extentOffset)) {
-        if (!deferred)
-            c.language().clearDocumentHighlights();
-        return;
-    }
-    const QVariantMap position = c.language().lspPositionForOffset(
-        ScalarOffset(m_pointer->linkRules().documentHighlightQueryOffset(selection.extentOffset.value())));
-    c.language().scheduleDocumentHighlightsRefresh(position.value(QStringLiteral("line")).toInt(),
-        position.value(QStringLiteral("character")).toInt());
 }
 
 void CodeFieldRenderer::noteEdits(const ScrivelChange& change)
@@ -712,7 +668,7 @@ void CodeFieldRenderer::textChangePath()
                 // The line's own range goes (its text decides it anew); the
                 // folded lines change only when that range was folded, and
                 // working them out again walks every range of the file.
-                if (folds().forgetLine(line))
+                if (m_folding->table().forgetLine(line))
                     m_layout->markFoldedLinesDirty();
                 m_lineYOffsetCache.clear();
                 const double width = m_layout->getLineWidth(line);
@@ -738,9 +694,9 @@ void CodeFieldRenderer::textChangePath()
         m_layout->clearLineCaches();
         m_highlighter->invalidateAll(true); // the line states heard of the change above
         if (m_enableFolding)
-            shiftFoldRanges(changeLine, delta);
+            m_folding->shiftRanges(changeLine, delta);
         else
-            invalidateFoldRanges(std::max<qint64>(0, changeLine - 1));
+            m_folding->invalidateRanges(std::max<qint64>(0, changeLine - 1));
         deferLayout(delta);
         // The extent can sit below the new lines (a whole-text replacement
         // leaves the caret at the end); the patch must stay inside the map.
@@ -774,20 +730,11 @@ void CodeFieldRenderer::textChangePath()
 
     m_lastSelection = c.selection();
     if (m_hasFocus && !m_suppressCaretReveal && textChanged)
-        revealCaret();
+        m_caret->ensureCaretVisible();
     if (textChanged || edits) {
         m_lastText = text ? TextSnapshot(*text) : c.document().snapshot();
         m_lastTextVersion = c.document().version();
     }
-}
-
-void CodeFieldRenderer::shiftFoldRanges(qint64 changeLine, qint64 delta)
-{
-    folds().shiftLines(changeLine, delta);
-    m_layout->markFoldedLinesDirty();
-    m_lineYOffsetCache.clear();
-    m_controller->language().adjustLspFoldRangesForLineChange(changeLine, delta);
-    folds().noteServerRangesShifted();
 }
 
 void CodeFieldRenderer::deferLayout(qint64 delta)
@@ -797,7 +744,7 @@ void CodeFieldRenderer::deferLayout(qint64 delta)
         m_layoutDeferred = false;
         markNeedsLayout();
         markNeedsPaint();
-        scheduleCaretSyncAfterLayout();
+        m_caret->scheduleSyncAfterLayout();
         return;
     }
     m_layoutDeferred = true;
@@ -807,123 +754,30 @@ void CodeFieldRenderer::deferLayout(qint64 delta)
     }
     m_cachedContentHeightLineCount = m_lineCount;
     if (!m_suppressCaretReveal)
-        revealCaret();
+        m_caret->ensureCaretVisible();
     markNeedsPaint();
     m_deferredLayoutTimer->start(std::chrono::milliseconds(deferredLayoutMs), false, [this] {
         m_layoutDeferred = false;
         markNeedsLayout();
-        scheduleCaretSyncAfterLayout();
+        m_caret->scheduleSyncAfterLayout();
     });
-}
-
-void CodeFieldRenderer::scheduleCaretSyncAfterLayout()
-{
-    if (m_caretSyncScheduled || m_suppressCaretReveal)
-        return;
-    m_caretSyncScheduled = true;
-    QPointer<CodeFieldRenderer> self(this);
-    FrameScheduler::instance().addPostFrameCallback([self] {
-        if (!self)
-            return;
-        self->m_caretSyncScheduled = false;
-        if (self->m_attached && self->m_vscroll && self->m_hscroll && self->m_vscroll->firstPosition()
-            && self->m_hscroll->firstPosition())
-            self->revealCaret();
-    });
-}
-
-void CodeFieldRenderer::revealCaret()
-{
-    m_caret->ensureCaretVisible();
 }
 
 // --- Semantic tokens ---
 
-void CodeFieldRenderer::updateSemanticTokens(const QList<SemanticToken>& tokens, qint64 version)
-{
-    if (highlightingGate && !highlightingGate())
-        return;
-    if (version < m_semanticTokensAppliedVersion)
-        return;
-    m_semanticTokensAppliedVersion = version;
-    QPointer<ScrivelController> controller = m_controller;
-    m_highlighter->mergeSemanticTokens(
-        tokens, [controller](qint64 line) { return controller ? controller->document().getLineText(line) : QString(); },
-        m_controller->document().lineCount());
-    m_paragraphCache.clear();
-    m_bracketMatchCache.clear();
-    m_indentGuideCache.clear();
-    m_textMeasureCache.clear();
-    m_decor->forgetDiagnosticBoxes();
-    m_searchHighlightBoxCache.clear();
-    m_lineYOffsetCache.clear();
-    m_caretInfoCache.clear();
-    m_leadingIndentCache.clear();
-}
-
 void CodeFieldRenderer::applySemanticHighlightingGate(bool force)
 {
-    const bool ready = !highlightingGate || highlightingGate();
-    if (!force && m_semanticHighlightingReady == ready)
-        return;
-    m_semanticHighlightingReady = ready;
-    m_highlighter->setAnalyzerHighlightingReady(ready);
-    m_lastSemanticTokensVersion = -1;
-    m_lastSemanticTokensStartLine = -1;
-    m_lastSemanticTokensEndLine = -1;
-    m_paragraphCache.clear();
-    m_lineTextCache.clear();
-    markNeedsPaint();
+    m_semanticTokens->applyGate(force);
 }
 
-void CodeFieldRenderer::scheduleVisibleSemanticTokens(qint64 firstLine, qint64 lastLine)
+void CodeFieldRenderer::setHighlightingGate(std::function<bool()> gate)
 {
-    if (!semanticTokensRequester || !m_controller || !m_controller->document().openedFilePath())
-        return;
-    if (highlightingGate && !highlightingGate())
-        return;
-    const qint64 count = m_controller->document().lineCount();
-    if (m_controller->document().length() == 0)
-        return;
-    const qint64 start = std::clamp<qint64>(firstLine - 100, 0, count - 1);
-    const qint64 end = std::clamp<qint64>(lastLine + 100, 0, count - 1);
-    const qint64 version = m_controller->document().version();
-    if (version == m_lastSemanticTokensVersion && start == m_lastSemanticTokensStartLine
-        && end == m_lastSemanticTokensEndLine)
-        return;
-    m_lastSemanticTokensVersion = version;
-    m_lastSemanticTokensStartLine = start;
-    m_lastSemanticTokensEndLine = end;
-    m_semanticTokensTimer->stop();
-    const quint64 requestId = m_semanticTokensRequests.next();
-    const QString file = *m_controller->document().openedFilePath();
-    m_semanticTokensTimer->start(
-        std::chrono::milliseconds(semanticTokensDebounceMs), false, [this, requestId, version, file, start, end] {
-            if (!m_semanticTokensRequests.isCurrent(requestId) || !m_controller || !semanticTokensRequester)
-                return;
-            if (highlightingGate && !highlightingGate())
-                return;
-            if (m_controller->document().version() != version || m_controller->document().openedFilePath() != file)
-                return;
-            const qint64 endCharacter = m_controller->document().getLineText(end).size();
-            QPointer<CodeFieldRenderer> self(this);
-            semanticTokensRequester(start, end, endCharacter,
-                [self, requestId, version, file](const QList<SemanticToken>& tokens, const QString& error) {
-                    if (!self)
-                        return;
-                    if (!error.isNull()) {
-                        qCDebug(lcEditor).noquote() << QStringLiteral("Error fetching visible semantic tokens: ") + error;
-                        return;
-                    }
-                    // Only the newest request for the text as it still is counts.
-                    if (!self->m_semanticTokensRequests.isCurrent(requestId) || !self->m_controller
-                        || self->m_controller->document().version() != version
-                        || self->m_controller->document().openedFilePath() != file)
-                        return;
-                    self->updateSemanticTokens(tokens, version);
-                    self->markNeedsPaint();
-                });
-        });
+    m_semanticTokens->setGate(std::move(gate));
+}
+
+void CodeFieldRenderer::setSemanticTokensRequester(SemanticTokensRequester requester)
+{
+    m_semanticTokens->setRequester(std::move(requester));
 }
 
 // --- Folded lines ---
@@ -1051,176 +905,9 @@ QSizeF CodeFieldRenderer::performLayout(const LayoutConstraints& constraints)
 
 // --- Paint ---
 
-void CodeFieldRenderer::paintLayer(int row)
-{
-    m_paintedLayers.append(row);
-}
-
 void CodeFieldRenderer::paint(QPainter& painter, QPointF offset)
 {
-    m_paintedLayers.clear();
-    if (m_highlighter->version() != m_highlighterVersionSeen) {
-        m_highlighterVersionSeen = m_highlighter->version();
-        m_layout->clearLineCaches();
-    }
-    ScrivelController& c = *m_controller;
-    const double s = scrollY();
-    const double viewport = viewportHeight();
-
-    painter.save();
-    // One fill of the whole canvas, whatever part of the box it shows.
-    painter.fillRect(QRectF(0, 0, painter.device()->width(), painter.device()->height()), backgroundColor());
-    // A partial repaint (one line after a keystroke) leaves out the lines
-    // outside its clip.
-    m_paintClipTop = -std::numeric_limits<double>::infinity();
-    m_paintClipBottom = std::numeric_limits<double>::infinity();
-    if (painter.hasClipping()) {
-        const QRectF clip = painter.clipBoundingRect();
-        m_paintClipTop = clip.top();
-        m_paintClipBottom = clip.bottom();
-    }
-    const bool folds = hasActiveFolds();
-    const VisibleLineRange range = visibleLineRange(s, viewport);
-    if (range.lastLine >= range.firstLine) {
-        m_layout->pruneViewportCaches(range.firstLine, range.lastLine);
-        scheduleVisibleSemanticTokens(range.firstLine, range.lastLine);
-        // The lines painted before are in the text cache: a keystroke's
-        // repaint reads none of them from the rope again.
-        QPointer<CodeFieldRenderer> self(this);
-        m_highlighter->preHighlight(range.firstLine, range.lastLine, [self](qint64 line) {
-            if (!self || !self->m_controller)
-                return QString();
-            if (const auto cached = self->m_lineTextCache.constFind(line); cached != self->m_lineTextCache.constEnd())
-                return *cached;
-            return self->m_controller->document().getLineText(line);
-        });
-    }
-
-    // Under the text. The decoration, guide and fold layers hook in at
-    // their rows.
-    m_painter->forgetPaintRecords();
-    if (!c.view().searchHighlights().isEmpty()) {
-        paintLayer(1);
-        m_painter->drawSearchHighlights(painter, offset, range.firstLine, range.lastLine, folds);
-    }
-    if (m_flashLine && *m_flashLine >= range.firstLine && *m_flashLine <= range.lastLine) {
-        paintLayer(2);
-        m_painter->drawLineHighlight(painter, offset, range.firstLine, range.lastLine, folds);
-    }
-    if (folds) {
-        paintLayer(3);
-        m_folding->drawFoldedLineHighlights(painter, offset, range.firstLine, range.lastLine, folds);
-    }
-    m_decor->forgetPaintRecords();
-    if (const QList<DocumentHighlight> highlights = m_decor->source().documentHighlights(); !highlights.isEmpty()) {
-        paintLayer(4);
-        m_decor->drawDocumentHighlights(painter, offset, range.firstLine, range.lastLine, folds);
-    }
-    if (!c.selection().isCollapsed()) {
-        paintLayer(5);
-        m_painter->drawSelection(painter, offset, range.firstLine, range.lastLine, folds);
-    }
-    const QColor structure = textColor();
-    if (m_enableGuideLines && range.lastLine - range.firstLine < 200) {
-        paintLayer(6);
-        m_painter->drawIndentGuides(painter, offset, range.firstLine, range.lastLine, folds, structure);
-    }
-    if (!m_columnRulerColumns.isEmpty()) {
-        paintLayer(7);
-        m_painter->drawColumnRulers(painter, offset, structure);
-    }
-    if (m_folding->motionRange() && m_folding->motionIsFold()) {
-        paintLayer(8);
-        m_folding->drawFoldMotionCollapsedBody(painter, offset);
-    }
-    paintLayer(9);
-    paintSourceLines(painter, offset, range, folds);
-    // Over the text.
-    paintLayer(10);
-    m_decor->drawDiagnostics(painter, offset, range.firstLine, range.lastLine, folds);
-    paintLayer(11);
-    m_pointer->drawDefinitionLinkHighlight(painter, offset, range.firstLine, range.lastLine, folds);
-    if (!c.language().documentColors().isEmpty()) {
-        paintLayer(12);
-        m_decor->drawDocumentColors(painter, offset, range.firstLine, range.lastLine, folds);
-        m_painter->drawSelection(painter, offset, range.firstLine, range.lastLine, folds, true);
-    }
-    if (m_decor->source().inlayHintsShown() && !m_decor->source().inlayHints().isEmpty()) {
-        paintLayer(13);
-        m_decor->drawInlayHints(painter, offset, range.firstLine, range.lastLine, folds);
-    }
-    paintLayer(14);
-    m_painter->drawGutter(painter, offset, c.document().lineCount(), s, s + viewport);
-    if (m_hasFocus) {
-        paintLayer(15);
-        m_painter->drawBracketHighlight(painter, offset, range.firstLine, range.lastLine, folds, structure);
-    }
-    const bool composing = c.hasActiveComposition();
-    if (composing)
-        paintLayer(16);
-    m_painter->drawImeComposition(painter, offset, folds);
-    if (m_hasFocus && m_caretBlink->value() > 0.5 && !composing) {
-        paintLayer(17);
-        m_painter->paintCarets(painter, offset);
-    }
-    painter.restore();
-    m_caret->updateImeGeometry();
-}
-
-void CodeFieldRenderer::paintSourceLines(
-    QPainter& painter, QPointF offset, const VisibleLineRange& range, bool foldsActive)
-{
-    ScrivelController& c = *m_controller;
-    const qint64 count = c.document().lineCount();
-    const double layoutWidth = m_lineWrap ? m_wrapWidth : ScrivelParagraph::unbounded;
-    const double textLeft = offset.x() + gutterColumnWidth + paddingLeft - hScroll();
-    const double s = scrollY();
-    const bool bufferCounts = c.document().hasDirtyBuffer();
-    m_folding->forgetPaintRecords();
-    // An unfolding body is drawn through a window that grows with the motion.
-    bool bodyClipOpen = false;
-    double y = range.firstY;
-    for (qint64 line = range.firstLine; line <= range.lastLine && line < count; ++line) {
-        if (foldsActive && m_layout->isLineFolded(line))
-            continue;
-        if (!m_folding->enterFoldMotionBody(painter, offset, false, line, bodyClipOpen)) {
-            y += m_lineHeight + m_folding->foldMotionPaintYDeltaAfterLine(line);
-            continue;
-        }
-        const double screenTop = offset.y() + y - s;
-        if (!m_lineWrap && (screenTop + m_lineHeight < m_paintClipTop || screenTop > m_paintClipBottom)) {
-            y += m_lineHeight + m_folding->foldMotionPaintYDeltaAfterLine(line);
-            continue;
-        }
-        ScrivelParagraphPtr paragraph;
-        if (bufferCounts && line == *c.document().bufferedLine()) {
-            // The line being typed: shown from the buffer, never in the line
-            // caches.
-            paragraph = m_layout->uncachedLineParagraph(line, c.document().getLineText(line), layoutWidth);
-        } else {
-            bool built = false;
-            paragraph = m_layout->paragraphForLine(line, layoutWidth, &built);
-            if (m_lineWrap && built)
-                m_layout->m_lineHeightCache.insert(line, paragraph->height());
-        }
-        paintParagraph(painter, *paragraph, QPointF(textLeft, offset.y() + y - s));
-        if (m_enableFolding) {
-            if (const FoldRangePtr fold = folds().rangeAt(line);
-                fold && fold->isFolded && fold->startLine < fold->endLine)
-                m_folding->drawFoldPlaceholderChip(painter, *fold, *paragraph, c.document().getLineText(line), offset, y);
-        }
-        y += (m_lineWrap ? paragraph->height() : m_lineHeight) + m_folding->foldMotionPaintYDeltaAfterLine(line);
-    }
-    if (bodyClipOpen)
-        painter.restore();
-}
-
-void CodeFieldRenderer::paintSourceLineText(QPainter& painter, qint64 line, QPointF offset, double contentY)
-{
-    bool built = false;
-    const double layoutWidth = m_lineWrap ? m_wrapWidth : ScrivelParagraph::unbounded;
-    auto paragraph = m_layout->paragraphForLine(line, layoutWidth, &built);
-    paintParagraph(painter, *paragraph, offset + QPointF(gutterColumnWidth + paddingLeft - hScroll(), contentY - scrollY()));
+    m_painter->paint(painter, offset);
 }
 
 // --- Pointer input (code_area_pointer.cpp, code_area_links.cpp) ---
@@ -1240,11 +927,6 @@ void CodeFieldRenderer::onDefinitionNavigationModifierChanged(bool held)
     m_pointer->onDefinitionNavigationModifierChanged(held);
 }
 
-std::optional<TextRange> CodeFieldRenderer::definitionLinkRange() const
-{
-    return m_pointer->definitionLinkRange();
-}
-
 void CodeFieldRenderer::setDefinitionLinkStyle(const DefinitionLinkStyle& style)
 {
     m_pointer->setDefinitionLinkStyle(style);
@@ -1253,50 +935,4 @@ void CodeFieldRenderer::setDefinitionLinkStyle(const DefinitionLinkStyle& style)
 void CodeFieldRenderer::setLanguageId(const QString& languageId)
 {
     m_pointer->setLanguageId(languageId);
-}
-
-// --- The document's fold table ---
-
-FoldRangePtr CodeFieldRenderer::getFoldRangeAtLine(qint64 line)
-{
-    if (!m_enableFolding)
-        return nullptr;
-    return folds().rangeAt(line);
-}
-
-ScrivelFoldRanges& CodeFieldRenderer::folds() const
-{
-    return m_controller->document().foldRanges();
-}
-
-QString CodeFieldRenderer::foldLineText(qint64 line)
-{
-    auto cached = m_lineTextCache.constFind(line);
-    if (cached == m_lineTextCache.constEnd())
-        cached = m_lineTextCache.insert(line, m_controller->document().getLineText(line));
-    return *cached;
-}
-
-void CodeFieldRenderer::invalidateFoldRanges(qint64 fromLine)
-{
-    folds().invalidate(fromLine);
-    m_layout->markFoldedLinesDirty();
-}
-
-void CodeFieldRenderer::adoptLspFoldRanges()
-{
-    switch (folds().adoptServerRanges(m_controller->language().lspFoldRangesWereAdjusted())) {
-    case ScrivelFoldRanges::Adoption::unchanged:
-        return;
-    case ScrivelFoldRanges::Adoption::invalidated:
-        m_layout->markFoldedLinesDirty();
-        return;
-    case ScrivelFoldRanges::Adoption::adopted:
-        break;
-    }
-    m_layout->markFoldedLinesDirty();
-    m_lineYOffsetCache.clear();
-    m_hasCachedContentHeight = false;
-    markNeedsLayout();
-    markNeedsPaint();
 }

@@ -65,6 +65,7 @@ class CodeFieldFolding;
 class CodeFieldDecorations;
 class CodeFieldPainter;
 class CodeFieldPointerInput;
+class CodeFieldSemanticTokens;
 class QMouseEvent;
 class QPainter;
 class QPen;
@@ -231,7 +232,8 @@ public:
     void updateDiagnostics(const QList<LspErrors>& diagnostics);
 
     // Values shared with the editor control (its popups watch them).
-    std::shared_ptr<ScrivelEditorNotifiers> notifiers = std::make_shared<ScrivelEditorNotifiers>();
+    const std::shared_ptr<ScrivelEditorNotifiers>& notifiers() const { return m_notifiers; }
+    void setNotifiers(std::shared_ptr<ScrivelEditorNotifiers> notifiers) { m_notifiers = std::move(notifiers); }
     // The platform text input the caret and composing rectangles go to; none
     // (the default) sends nothing. Not owned; the editor control outlives it.
     void setTextInput(CodeFieldTextInput* input);
@@ -246,7 +248,6 @@ public:
     QSizeF performLayout(const LayoutConstraints& constraints);
     QSizeF size() const { return m_size; }
     void paint(QPainter& painter, QPointF offset);
-    VisibleLineRange visibleLineRange(double scrollY, double viewportHeight);
 
     // --- Geometry ---
     double lineHeight() const { return m_lineHeight; }
@@ -259,20 +260,20 @@ public:
     // --- Folds ---
     bool hasActiveFolds();
 
-    // --- Semantic tokens ---
+    // --- Semantic tokens (code_area_semantic_tokens.cpp) ---
     // The highlighter the lines are laid out with (grammar and semantic
     // tokens).
     RenderLineHighlighter& highlighter() const { return *m_highlighter; }
-    void updateSemanticTokens(const QList<SemanticToken>& tokens, qint64 version);
     void applySemanticHighlightingGate(bool force = false);
-    // The answer of the host's highlighting gate; unset answers ready.
-    std::function<bool()> highlightingGate;
+    // The host's highlighting gate; unset answers ready.
+    void setHighlightingGate(std::function<bool()> gate);
     // The language server's semantic-token request for a line range (the end
     // character is the last line's UTF-16 length); the answer callback takes
     // the tokens or an error text. Unset: no server, nothing is asked.
     using SemanticTokensAnswer = std::function<void(const QList<SemanticToken>& tokens, const QString& error)>;
-    std::function<void(qint64 firstLine, qint64 lastLine, qint64 endCharacter, SemanticTokensAnswer answer)>
-        semanticTokensRequester;
+    using SemanticTokensRequester
+        = std::function<void(qint64 firstLine, qint64 lastLine, qint64 endCharacter, SemanticTokensAnswer answer)>;
+    void setSemanticTokensRequester(SemanticTokensRequester requester);
 
     // Layout map bookkeeping, for the editor's checks (Testing).
     struct LayoutMapStats {
@@ -299,17 +300,11 @@ public:
     // Offers a foldable range to the gutter (a chevron at its start line); a
     // range at the same start line is replaced.
     void addFoldRange(FoldRangePtr range);
-    bool foldMotionActive() const;
-
-    // --- Bracket boxes (code_area_guides.cpp) ---
-    bool bracketHighlightPaused() const;
 
     // --- Definition links (code_area_links.cpp) ---
     // The editor control calls this when a Command (definition-navigation)
     // key goes down or up; held: whether the modifier is held now.
     void onDefinitionNavigationModifierChanged(bool held);
-    // The underlined range, if any (document offsets, end exclusive).
-    std::optional<TextRange> definitionLinkRange() const;
 
     // --- Pointer input ---
     void handleEvent(const QMouseEvent& event);
@@ -323,12 +318,6 @@ public:
     // colour presentations; without a picker a chip opens nothing.
     void setColorPicker(std::shared_ptr<ScrivelColorPicker> picker);
     void setColorPresentationSource(std::shared_ptr<ScrivelColorPresentationSource> source);
-    // The slot a colour chip takes in front of its colour: 0.85 x font size + 4.
-    double colorChipWidth() const;
-    // The colour of the chip the last paint drew at a point, if any.
-    std::optional<DocumentColor> documentColorAt(QPointF point) const;
-    // Asks the server how to write the colour and replaces the text with it.
-    QCoro::Task<void> applyColorChange(DocumentColor color, QColor chosen);
 
     // What the last paint drew (box coordinates), for the render checks
     // (Testing).
@@ -368,33 +357,20 @@ Q_SIGNALS:
     void codeActionPopupRequested(qint64 line, QPointF position);
 
 private:
-    // Draws a laid-out paragraph in its colour with its top-left at the point.
-    static void paintParagraph(QPainter& painter, const ScrivelParagraph& paragraph, QPointF topLeft);
-    void paintSourceLineText(QPainter& painter, qint64 line, QPointF offset, double contentY);
     // Whether the window repaints a part of the box (it listens to
     // paintRectRequested).
     bool partialRepaints() const;
-    double effectiveHScroll() const { return hScroll(); }
 
     void onControllerChange(const ScrivelChange& change);
-    // The caret settled on a word: its occurrences are asked for (after the
-    // controller's debounce); off a word, the shown ones go.
-    void refreshDocumentHighlightsAtCaret();
-    void adoptLspFoldRanges();
     void textChangePath();
     void noteEdits(const ScrivelChange& change);
     // The edits since the text path last ran, when they are all here.
     std::optional<QList<DocumentEdit>> takeUnreadEdits();
     void deferLayout(qint64 delta);
-    void scheduleCaretSyncAfterLayout();
     void scheduleAppearanceUpdate();
-    void revealCaret();
-    void shiftFoldRanges(qint64 changeLine, qint64 delta);
-    void scheduleVisibleSemanticTokens(qint64 firstLine, qint64 lastLine);
     void markNeedsLayout();
     void markNeedsPaint();
     void markNeedsPaintLine(qint64 line);
-    void onCaretBlinkTick();
     double textAreaWidth() const;
     double scrollY() const;
     double viewportHeight() const;
@@ -404,19 +380,6 @@ private:
     // The text style's colour, else the theme's "root" one, else fallback.
     QColor textColorOr(QColor fallback) const;
     ScrivelParagraph::Style paragraphStyle() const;
-    void paintSourceLines(QPainter& painter, QPointF offset, const VisibleLineRange& range, bool foldsActive);
-    void paintLayer(int row);
-    // code_area_folds.cpp
-    // The fold range starting at the line, computed on demand; none with
-    // folding off.
-    FoldRangePtr getFoldRangeAtLine(qint64 line);
-    // The document's fold table.
-    ScrivelFoldRanges& folds() const;
-    QString foldLineText(qint64 line);
-    void invalidateFoldRanges(qint64 fromLine = 0);
-    // code_area_guides.cpp
-    // code_area_links.cpp
-    // code_area_decorations.cpp
 
     friend class CodeFieldPointerInput;
     std::unique_ptr<CodeFieldPointerInput> m_pointer;
@@ -435,6 +398,11 @@ private:
 
     friend class CodeFieldCaret;
     std::unique_ptr<CodeFieldCaret> m_caret;
+
+    friend class CodeFieldSemanticTokens;
+    std::unique_ptr<CodeFieldSemanticTokens> m_semanticTokens;
+
+    std::shared_ptr<ScrivelEditorNotifiers> m_notifiers = std::make_shared<ScrivelEditorNotifiers>();
 
     // Shared by the layout, painting and input parts (code_area_*.cpp).
     double m_lineHeight = ScrivelParagraph::defaultLineHeight;
@@ -462,16 +430,8 @@ private:
     std::optional<qint64> m_dirtyLine;
     bool m_revealCaretImmediately = false;
     bool m_suppressCaretReveal = false;
-    bool m_caretSyncScheduled = false;
     bool m_appearanceUpdateScheduled = false;
     std::optional<TextSelection> m_lastSelection;
-    std::optional<bool> m_semanticHighlightingReady;
-    qint64 m_lastSemanticTokensVersion = -1;
-    qint64 m_lastSemanticTokensStartLine = -1;
-    qint64 m_lastSemanticTokensEndLine = -1;
-    Generation m_semanticTokensRequests;
-    qint64 m_semanticTokensAppliedVersion = -1;
-    int m_highlighterVersionSeen = -1;
     std::optional<qint64> m_flashLine;
 
 
@@ -523,10 +483,8 @@ private:
     bool m_needsLayout = true;
     int m_layoutRequests = 0;
     int m_paintRequests = 0;
-    QList<int> m_paintedLayers;
     std::unique_ptr<AppTimer> m_deferredLayoutTimer;
     std::unique_ptr<AppTimer> m_wrapWidthTimer;
-    std::unique_ptr<AppTimer> m_semanticTokensTimer;
     GutterStyle m_gutterStyle;
     CodeSelectionStyle m_selectionStyle;
     bool m_readOnly = false;
@@ -537,9 +495,6 @@ private:
     ScrivelAnimation* m_caretBlink = nullptr;
     ScrivelAnimation* m_lineHighlight = nullptr;
     ScrivelAnimation* m_scrollAnimation = nullptr;
-    bool m_caretShown = true;
-    double m_paintClipTop = 0;
-    double m_paintClipBottom = 0;
 };
 
 // Reaches the render box's internals for the render checks and the render
@@ -548,7 +503,7 @@ class CodeFieldRenderer::Testing {
 public:
     explicit Testing(CodeFieldRenderer& renderer) : m_renderer(renderer) {}
 
-    FoldingMap& foldRanges() { return ScrivelFoldRanges::Testing(m_renderer.folds()).table(); }
+    FoldingMap& foldRanges();
     void markFoldedLinesDirty();
     bool isLineFolded(qint64 line);
     qint64 findVisibleLineByYPosition(double y);
@@ -564,13 +519,27 @@ public:
     const QHash<qint64, double>& lineHeightCache() const;
     const QHash<qint64, ScrivelParagraphPtr>& paragraphCache() const { return m_renderer.m_paragraphCache; }
     QStringList diagnosticBoxCacheKeys() const;
-    FoldRangePtr getOrComputeFoldRange(qint64 line) { return m_renderer.folds().rangeAt(line); }
+    FoldRangePtr getOrComputeFoldRange(qint64 line);
     double foldMotionRemainder() const;
     const std::vector<qint64>& foldMotionLines() const;
     std::optional<std::pair<qint64, qint64>> bracketPairAtCursor();
     static bool shouldShortenGuideToPreviousLine(const QString& text);
     quint64 goToDefinitionRequestId() const;
     void setDocumentSync(std::function<QCoro::Task<void>()> sync);
+
+    // What the parts answer that the editor control does not ask.
+    VisibleLineRange visibleLineRange(double scrollY, double viewportHeight);
+    bool foldMotionActive() const;
+    bool bracketHighlightPaused() const;
+    // The underlined range, if any (document offsets, end exclusive).
+    std::optional<TextRange> definitionLinkRange() const;
+    // The slot a colour chip takes in front of its colour: 0.85 x font size + 4.
+    double colorChipWidth() const;
+    // The colour of the chip the last paint drew at a point, if any.
+    std::optional<DocumentColor> documentColorAt(QPointF point) const;
+    // Asks the server how to write the colour and replaces the text with it.
+    QCoro::Task<void> applyColorChange(DocumentColor color, QColor chosen);
+    void updateSemanticTokens(const QList<SemanticToken>& tokens, qint64 version);
 
     // Requests of layout and paint, and the layout map's bookkeeping.
     int layoutRequests() const { return m_renderer.m_layoutRequests; }
@@ -581,7 +550,7 @@ public:
 
     // The paint records: what the last paint drew, in box coordinates.
     // The layers in order (by table row number).
-    const QList<int>& lastPaintedLayers() const { return m_renderer.m_paintedLayers; }
+    const QList<int>& lastPaintedLayers() const;
     // The line-number colour and the fold icon (true: folded chevron) each
     // line got, and where its number started (-1: not drawn).
     const QMap<qint64, QColor>& lastLineNumberColors() const;

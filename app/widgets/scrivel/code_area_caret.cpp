@@ -7,6 +7,7 @@
 #include "widgets/scrivel/code_area_caret.h"
 #include "widgets/scrivel/code_area_layout.h"
 #include "widgets/scrivel/code_area_decorations.h"
+#include "widgets/scrivel/code_area_folding.h"
 #include "widgets/scrivel/code_area_pointer.h"
 #include "services/scrivel/controller.h"
 #include "services/scrivel/fold_ranges.h"
@@ -34,6 +35,40 @@ double rowTopForBox(const QRectF& box, double lineHeight)
 CodeFieldCaret::CodeFieldCaret(CodeFieldRenderer& box) : m_box(box) {}
 
 CodeFieldCaret::~CodeFieldCaret() = default;
+
+void CodeFieldCaret::onCaretBlinkTick()
+{
+    // Only a change between shown and hidden reaches the screen, and only
+    // the caret's own strip changes.
+    const bool shown = m_box.m_caretBlink->value() > 0.5;
+    if (shown == m_caretShown)
+        return;
+    m_caretShown = shown;
+    if (!m_box.m_hasFocus)
+        return;
+    ScrivelController& c = *m_box.m_controller;
+    if (!m_box.partialRepaints() || m_box.m_lineWrap || c.hasMultiCursors() || c.hasActiveComposition()) {
+        m_box.markNeedsPaint();
+        return;
+    }
+    m_box.markNeedsPaintLine(c.document().getLineAtOffset(c.selectionInText().extentOffset));
+}
+
+void CodeFieldCaret::scheduleSyncAfterLayout()
+{
+    if (m_syncAfterLayoutScheduled || m_box.m_suppressCaretReveal)
+        return;
+    m_syncAfterLayoutScheduled = true;
+    QPointer<CodeFieldRenderer> box(&m_box);
+    FrameScheduler::instance().addPostFrameCallback([this, box] {
+        if (!box)
+            return;
+        m_syncAfterLayoutScheduled = false;
+        if (box->m_attached && box->m_vscroll && box->m_hscroll && box->m_vscroll->firstPosition()
+            && box->m_hscroll->firstPosition())
+            ensureCaretVisible();
+    });
+}
 
 ScrivelParagraphPtr CodeFieldCaret::paragraphForCaret(qint64 line, const QString& text)
 {
@@ -147,7 +182,7 @@ void CodeFieldCaret::ensureCaretVisible()
     const double viewV = vertical->viewportDimension();
     const double h = horizontal->pixels();
     const double viewH = horizontal->viewportDimension();
-    m_box.notifiers->caretOffsetNotifier.setValue(
+    m_box.notifiers()->caretOffsetNotifier.setValue(
         QPointF(std::clamp(cx - h, 0.0, std::max(0.0, viewH)), std::clamp(cy - v, 0.0, std::max(0.0, viewV))));
     if (cy >= 0 && cy <= v)
         vertical->jumpTo(std::clamp(cy, 0.0, vertical->maxScrollExtent()));
@@ -202,7 +237,7 @@ void CodeFieldCaret::scrollToLine(qint64 line, bool flash)
     if (line < 0 || line >= c.document().lineCount())
         return;
     FoldRangePtr hiding;
-    for (const auto& [start, range] : m_box.folds().table()) {
+    for (const auto& [start, range] : m_box.m_folding->table().table()) {
         if (range && range->isFolded && range->startLine < line && line <= range->endLine) {
             hiding = range;
             break;
@@ -219,7 +254,7 @@ void CodeFieldCaret::scrollToLine(qint64 line, bool flash)
         if (child)
             child->isFolded = false;
     }
-    m_box.folds().publishFoldings(true);
+    m_box.m_folding->table().publishFoldings(true);
     m_box.m_layout->rebuildLayoutMap();
     m_box.m_layout->markFoldedLinesDirty();
     m_box.m_lineYOffsetCache.clear();
@@ -277,7 +312,7 @@ void CodeFieldCaret::startLineFlash(qint64 line)
 
 void CodeFieldCaret::syncPopupAnchorsOnScroll(bool vertical)
 {
-    ScrivelEditorNotifiers& n = *m_box.notifiers;
+    ScrivelEditorNotifiers& n = *m_box.notifiers();
     const QPointF caretAnchor = n.caretOffsetNotifier.value();
     const bool completionOpen = m_box.m_controller && m_box.m_controller->language().suggestions().has_value();
     const auto actionAnchor = n.codeActionPopupOffsetNotifier.value();
@@ -315,14 +350,14 @@ void CodeFieldCaret::scheduleHoverPopupPositionSync()
             return;
         CodeFieldCaret& self = *box->m_caret;
         self.m_hoverPopupSyncScheduled = false;
-        if (box->m_attached && box->notifiers->hoverNotifier.value())
+        if (box->m_attached && box->notifiers()->hoverNotifier.value())
             self.syncHoverPopupPositionFromScroll();
     });
 }
 
 void CodeFieldCaret::syncHoverPopupPositionFromScroll()
 {
-    const auto hover = m_box.notifiers->hoverNotifier.value();
+    const auto hover = m_box.notifiers()->hoverNotifier.value();
     if (!hover || !m_box.m_controller)
         return;
     const qint64 line = std::clamp<qint64>(hover->line, 0, std::max<qint64>(0, m_box.m_controller->document().lineCount() - 1));
@@ -341,7 +376,7 @@ void CodeFieldCaret::syncHoverPopupPositionFromScroll()
         return;
     HoverAnchor moved = *hover;
     moved.anchor = anchor;
-    m_box.notifiers->hoverNotifier.setValue(moved);
+    m_box.notifiers()->hoverNotifier.setValue(moved);
 }
 
 Qt::CursorShape CodeFieldCaret::cursor()
@@ -355,10 +390,10 @@ Qt::CursorShape CodeFieldCaret::cursor()
             return Qt::PointingHandCursor;
     }
     if (p.x() >= 0 && p.x() < CodeFieldRenderer::gutterColumnWidth) {
-        if (m_box.folds().table().empty() && !m_box.m_enableFolding)
+        if (m_box.m_folding->table().table().empty() && !m_box.m_enableFolding)
             return Qt::ArrowCursor;
         const qint64 line = lineAtContentY(p.y() + m_box.scrollY());
-        const FoldRangePtr range = m_box.getFoldRangeAtLine(line);
+        const FoldRangePtr range = m_box.m_folding->rangeAtLine(line);
         if (range && range->endLine > range->startLine)
             return Qt::PointingHandCursor;
         return Qt::ArrowCursor;

@@ -14,6 +14,12 @@ public:
     void setTextInput(CodeFieldTextInput* input) { m_textInput = input; }
     const std::optional<QRectF>& imeCaretRect() const { return m_lastImeCaretRect; }
 
+    // The blink's tick: a change between shown and hidden repaints the
+    // caret's line (or the box, where one line is not enough).
+    void onCaretBlinkTick();
+    // Reveals the caret after the next frame's layout, once.
+    void scheduleSyncAfterLayout();
+
     void applyScrollToLine(qint64 line, bool flash);
     Qt::CursorShape cursor();
     void ensureCaretVisible();
@@ -37,6 +43,8 @@ private:
     void syncHoverPopupPositionFromScroll();
 
     CodeFieldRenderer& m_box;
+    bool m_caretShown = true;
+    bool m_syncAfterLayoutScheduled = false;
     bool m_hoverPopupSyncScheduled = false;
     std::optional<QRectF> m_lastImeCaretRect;
     std::optional<QRectF> m_lastImeComposingRect;

@@ -340,7 +340,7 @@ void CodeFieldDecorations::paintLineWithSlots(QPainter& painter, const ScrivelPa
     auto drawPiece = [&](double from, double width) {
         painter.save();
         painter.setClipRect(QRectF(textLeft + s, top, width, m_box.m_lineHeight));
-        m_box.paintParagraph(painter, paragraph, QPointF(textLeft + s - from, top));
+        CodeFieldPainter::paintParagraph(painter, paragraph, QPointF(textLeft + s - from, top));
         painter.restore();
     };
     for (qsizetype i = 0; i < slots.size(); ++i) {
@@ -443,7 +443,7 @@ void CodeFieldDecorations::showColorPicker(const DocumentColor& color)
     QPointer<CodeFieldRenderer> box(&m_box);
     m_colorPicker->pickColor(QColor::fromRgba(color.argb), [box, color](QColor chosen) {
         if (box)
-            GuardedScope::start(box->applyColorChange(color, chosen));
+            GuardedScope::start(box->m_decor->applyColorChange(color, chosen));
     });
 }
 
@@ -545,7 +545,7 @@ void CodeFieldDecorations::drawInlayHints(
                 p.fillPath(rounded, pillFill);
                 p.strokePath(rounded, QPen(pillBorder, 0.5));
                 p.restore();
-                m_box.paintParagraph(p, *label, QPointF(x, top));
+                CodeFieldPainter::paintParagraph(p, *label, QPointF(x, top));
                 m_lastInlayHints.append({pill, shown, isType});
             }});
         }
@@ -555,19 +555,39 @@ void CodeFieldDecorations::drawInlayHints(
 
 // --- The box's side ---
 
-QCoro::Task<void> CodeFieldRenderer::applyColorChange(DocumentColor color, QColor chosen)
+void CodeFieldDecorations::refreshDocumentHighlightsAtCaret()
 {
-    return m_decor->applyColorChange(std::move(color), std::move(chosen));
+    ScrivelController& c = *m_box.m_controller;
+    const TextSelection selection = c.selectionInText();
+    if (!selection.isCollapsed() || !c.language().lspConfig())
+        return;
+    // Right after an edit the server is still busy with it: the caret's
+    // highlights wait for the next move.
+    const bool deferred = c.language().shouldDeferExpensiveLspWork();
+    if (deferred || !m_box.m_pointer->isOffsetOverWord(selection.extentOffset)) {
+        if (!deferred)
+            c.language().clearDocumentHighlights();
+        return;
+    }
+    const QVariantMap position = c.language().lspPositionForOffset(
+        ScalarOffset(m_box.m_pointer->linkRules().documentHighlightQueryOffset(selection.extentOffset.value())));
+    c.language().scheduleDocumentHighlightsRefresh(position.value(QStringLiteral("line")).toInt(),
+        position.value(QStringLiteral("character")).toInt());
 }
 
-double CodeFieldRenderer::colorChipWidth() const
+QCoro::Task<void> CodeFieldRenderer::Testing::applyColorChange(DocumentColor color, QColor chosen)
 {
-    return m_decor->colorChipWidth();
+    return m_renderer.m_decor->applyColorChange(std::move(color), std::move(chosen));
 }
 
-std::optional<DocumentColor> CodeFieldRenderer::documentColorAt(QPointF point) const
+double CodeFieldRenderer::Testing::colorChipWidth() const
 {
-    return m_decor->documentColorAt(point);
+    return m_renderer.m_decor->colorChipWidth();
+}
+
+std::optional<DocumentColor> CodeFieldRenderer::Testing::documentColorAt(QPointF point) const
+{
+    return m_renderer.m_decor->documentColorAt(point);
 }
 
 void CodeFieldRenderer::setColorPicker(std::shared_ptr<ScrivelColorPicker> picker)

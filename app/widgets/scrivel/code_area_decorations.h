@@ -34,6 +34,9 @@ public:
     void setColorPresentationSource(std::shared_ptr<ScrivelColorPresentationSource> source);
     void setDecorationSource(std::shared_ptr<ScrivelDecorationSource> source);
     void showColorPicker(const DocumentColor& color);
+    // The caret settled on a word: its occurrences are asked for (after the
+    // controller's debounce); off a word, the shown ones go.
+    void refreshDocumentHighlightsAtCaret();
 
 private:
     friend class CodeFieldRenderer::Testing;

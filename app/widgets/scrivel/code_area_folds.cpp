@@ -6,6 +6,7 @@
 #include "infra/theme_helper/theme_roles.h"
 #include "widgets/scrivel/code_area_folding.h"
 #include "widgets/scrivel/code_area_layout.h"
+#include "widgets/scrivel/code_area_painter.h"
 
 #include "services/scrivel/controller.h"
 #include "services/scrivel/fold_ranges.h"
@@ -58,7 +59,60 @@ void CodeFieldFolding::forgetPaintRecords()
     m_lastFoldChips.clear();
 }
 
-// --- Lookup ---
+// --- The document's fold table ---
+
+ScrivelFoldRanges& CodeFieldFolding::table() const
+{
+    return m_box.m_controller->document().foldRanges();
+}
+
+FoldRangePtr CodeFieldFolding::rangeAtLine(qint64 line)
+{
+    if (!m_box.m_enableFolding)
+        return nullptr;
+    return table().rangeAt(line);
+}
+
+QString CodeFieldFolding::foldLineText(qint64 line)
+{
+    auto cached = m_box.m_lineTextCache.constFind(line);
+    if (cached == m_box.m_lineTextCache.constEnd())
+        cached = m_box.m_lineTextCache.insert(line, m_box.m_controller->document().getLineText(line));
+    return *cached;
+}
+
+void CodeFieldFolding::invalidateRanges(qint64 fromLine)
+{
+    table().invalidate(fromLine);
+    m_box.m_layout->markFoldedLinesDirty();
+}
+
+void CodeFieldFolding::shiftRanges(qint64 changeLine, qint64 delta)
+{
+    table().shiftLines(changeLine, delta);
+    m_box.m_layout->markFoldedLinesDirty();
+    m_box.m_lineYOffsetCache.clear();
+    m_box.m_controller->language().adjustLspFoldRangesForLineChange(changeLine, delta);
+    table().noteServerRangesShifted();
+}
+
+void CodeFieldFolding::adoptServerRanges()
+{
+    switch (table().adoptServerRanges(m_box.m_controller->language().lspFoldRangesWereAdjusted())) {
+    case ScrivelFoldRanges::Adoption::unchanged:
+        return;
+    case ScrivelFoldRanges::Adoption::invalidated:
+        m_box.m_layout->markFoldedLinesDirty();
+        return;
+    case ScrivelFoldRanges::Adoption::adopted:
+        break;
+    }
+    m_box.m_layout->markFoldedLinesDirty();
+    m_box.m_lineYOffsetCache.clear();
+    m_box.m_hasCachedContentHeight = false;
+    m_box.markNeedsLayout();
+    m_box.markNeedsPaint();
+}
 
 // --- Toggle ---
 
@@ -66,13 +120,13 @@ void CodeFieldFolding::addFoldRange(FoldRangePtr range)
 {
     if (!range)
         return;
-    m_box.folds().add(std::move(range));
+    table().add(std::move(range));
     m_box.m_layout->markFoldedLinesDirty();
 }
 
 void CodeFieldFolding::toggleFold(qint64 line)
 {
-    const FoldRangePtr range = m_box.getFoldRangeAtLine(line);
+    const FoldRangePtr range = rangeAtLine(line);
     if (range && range->startLine < range->endLine)
         toggleFoldRange(range);
 }
@@ -100,9 +154,9 @@ void CodeFieldFolding::toggleFoldRange(const FoldRangePtr& range)
         m_box.m_suppressCaretReveal = true;
         if (fold) {
             moveCaretOutOfFold(*range);
-            m_box.folds().foldWithChildren(range);
+            table().foldWithChildren(range);
         } else {
-            m_box.folds().unfoldWithChildren(range);
+            table().unfoldWithChildren(range);
             m_box.m_layout->markFoldedLinesDirty();
             m_box.m_layout->rebuildFoldedLineCache();
             // Lines that stay hidden under nested folds that came back do
@@ -112,7 +166,7 @@ void CodeFieldFolding::toggleFoldRange(const FoldRangePtr& range)
         const bool animate = !m_reducedMotion && !m_box.m_lineWrap && !moving.empty();
         const double height = double(moving.size()) * m_box.m_lineHeight;
 
-        m_box.folds().publishFoldings(false);
+        table().publishFoldings(false);
         m_box.m_layout->rebuildLayoutMap();
         m_box.m_layout->markFoldedLinesDirty();
         m_box.m_caretInfoCache.clear();
@@ -288,7 +342,7 @@ void CodeFieldFolding::drawFoldMotionCollapsedBody(QPainter& painter, QPointF of
     painter.setClipRect(*clip, Qt::IntersectClip);
     const double startTop = m_box.getLineYOffset(m_foldMotionRange->startLine, m_box.hasActiveFolds());
     for (std::size_t i = 0; i < m_foldMotionLines.size(); ++i)
-        m_box.paintSourceLineText(painter, m_foldMotionLines[i], offset, startTop + m_box.m_lineHeight * double(i + 1));
+        m_box.m_painter->paintSourceLineText(painter, m_foldMotionLines[i], offset, startTop + m_box.m_lineHeight * double(i + 1));
     painter.restore();
 }
 
@@ -343,7 +397,7 @@ void CodeFieldFolding::drawFoldPlaceholderChip(QPainter& painter, const FoldRang
         labelColor.setAlpha(180);
     }
     const qint64 endLine = std::clamp<qint64>(range.endLine, 0, m_box.m_controller->document().lineCount() - 1);
-    const QString label = ScrivelFoldMotionHelper::placeholderLabel(m_box.foldLineText(endLine));
+    const QString label = ScrivelFoldMotionHelper::placeholderLabel(foldLineText(endLine));
     const ScrivelParagraphPtr chipText = buildFoldChipParagraph(label, labelColor);
 
     double width = paragraph.maxIntrinsicWidth();
@@ -363,7 +417,7 @@ void CodeFieldFolding::drawFoldPlaceholderChip(QPainter& painter, const FoldRang
     painter.setPen(QPen(border, 1.0));
     painter.drawPath(path);
     painter.restore();
-    m_box.paintParagraph(painter, *chipText, QPointF(chip.left() + 6, lineTop + (m_box.m_lineHeight - labelHeight) / 2));
+    CodeFieldPainter::paintParagraph(painter, *chipText, QPointF(chip.left() + 6, lineTop + (m_box.m_lineHeight - labelHeight) / 2));
     m_lastFoldChips.append({chip, label});
 }
 
@@ -384,11 +438,6 @@ void CodeFieldFolding::drawFoldedLineHighlights(
 
 // --- The box's side ---
 
-bool CodeFieldRenderer::foldMotionActive() const
-{
-    return m_folding->foldMotionActive();
-}
-
 void CodeFieldRenderer::addFoldRange(FoldRangePtr range)
 {
     m_folding->addFoldRange(std::move(range));
@@ -407,6 +456,21 @@ const std::vector<qint64>& CodeFieldRenderer::Testing::foldMotionLines() const
 const QList<CodeFieldRenderer::PaintedFoldChip>& CodeFieldRenderer::Testing::lastFoldChips() const
 {
     return m_renderer.m_folding->m_lastFoldChips;
+}
+
+bool CodeFieldRenderer::Testing::foldMotionActive() const
+{
+    return m_renderer.m_folding->foldMotionActive();
+}
+
+FoldingMap& CodeFieldRenderer::Testing::foldRanges()
+{
+    return ScrivelFoldRanges::Testing(m_renderer.m_folding->table()).table();
+}
+
+FoldRangePtr CodeFieldRenderer::Testing::getOrComputeFoldRange(qint64 line)
+{
+    return m_renderer.m_folding->table().rangeAt(line);
 }
 
 double CodeFieldRenderer::Testing::foldMotionRemainder() const

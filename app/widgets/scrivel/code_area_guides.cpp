@@ -89,7 +89,7 @@ void CodeFieldPainter::drawIndentGuides(
         return text;
     };
 
-    const FoldingMap& foldTable = m_box.folds().table();
+    const FoldingMap& foldTable = m_box.m_folding->table().table();
     QList<FoldRangePtr> folds;
     for (auto it = foldTable.lower_bound(lookbackStart); it != foldTable.end() && it->first <= lastLine; ++it) {
         if (it->first < count && it->second)

@@ -93,7 +93,7 @@ void CodeFieldPainter::drawGutter(
     }
 
     // Code actions are offered only with a language server and a list.
-    const auto& actions = m_box.notifiers->lspActionNotifier.value();
+    const auto& actions = m_box.notifiers()->lspActionNotifier.value();
     const bool showActions = m_box.m_hasLanguageServer && actions.has_value();
     std::optional<QString> fileUri;
     if (!m_box.m_filePath.isEmpty())
@@ -133,7 +133,7 @@ void CodeFieldPainter::drawGutter(
             continue;
         }
         const double screenTop = offset.y() + y - scrollY;
-        const bool clipped = screenTop + height < m_box.m_paintClipTop || screenTop > m_box.m_paintClipBottom;
+        const bool clipped = screenTop + height < m_paintClipTop || screenTop > m_paintClipBottom;
         if (y + height >= scrollY && !clipped) {
             const double lineTop = screenTop;
             QColor color = dim;
@@ -185,7 +185,7 @@ void CodeFieldPainter::drawGutter(
             }
 
             if (m_box.m_enableFolding) {
-                const FoldRangePtr range = m_box.getFoldRangeAtLine(line);
+                const FoldRangePtr range = m_box.m_folding->rangeAtLine(line);
                 if (range && range->startLine < range->endLine)
                     drawFoldIcon(painter, offset, range->isFolded, color, fontSize, y - scrollY);
             }

@@ -146,7 +146,7 @@ void CodeFieldLayout::rebuildFoldedLineCache()
     m_hasActiveFoldsCached = false;
     const qint64 count = m_box.m_controller->document().lineCount();
     std::vector<qint64> lines;
-    for (const auto& [start, range] : m_box.folds().table()) {
+    for (const auto& [start, range] : m_box.m_folding->table().table()) {
         if (!range || !range->isFolded)
             continue;
         m_hasActiveFoldsCached = true;
@@ -465,9 +465,9 @@ bool CodeFieldRenderer::hasActiveFolds()
     return m_layout->hasActiveFolds();
 }
 
-VisibleLineRange CodeFieldRenderer::visibleLineRange(double scrollY, double viewportHeight)
+VisibleLineRange CodeFieldRenderer::Testing::visibleLineRange(double scrollY, double viewportHeight)
 {
-    return m_layout->visibleLineRange(scrollY, viewportHeight);
+    return m_renderer.m_layout->visibleLineRange(scrollY, viewportHeight);
 }
 
 const QHash<qint64, double>& CodeFieldRenderer::Testing::lineHeightCache() const

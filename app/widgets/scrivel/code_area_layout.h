@@ -38,6 +38,8 @@ public:
     // a keystroke and the paint of that keystroke lay it out once.
     ScrivelParagraphPtr uncachedLineParagraph(qint64 line, const QString& text, double width);
     void updateLayoutMapLine(qint64 line);
+    // A wrapped line's height as its paint laid it out.
+    void noteWrappedLineHeight(qint64 line, double height) { m_lineHeightCache.insert(line, height); }
     VisibleLineRange visibleLineRange(double scrollY, double viewportHeight);
 
 private:

@@ -94,8 +94,8 @@ void CodeFieldPointerInput::onDefinitionNavigationModifierChanged(bool held)
 {
     m_definitionModifierHeld = held;
     m_hoverTimer->stop();
-    m_box.notifiers->hoverNotifier.setValue(std::nullopt);
-    m_box.notifiers->hoverContentNotifier.setValue(std::nullopt);
+    m_box.notifiers()->hoverNotifier.setValue(std::nullopt);
+    m_box.notifiers()->hoverContentNotifier.setValue(std::nullopt);
     if (held && isGoToDefinitionNavigationActive())
         handleDefinitionLinkHover(textOffsetAtCurrentPointer().value());
     else
@@ -227,6 +227,11 @@ void CodeFieldPointerInput::forgetLinkRules()
 }
 
 // --- The render checks' seam ---
+
+std::optional<TextRange> CodeFieldRenderer::Testing::definitionLinkRange() const
+{
+    return m_renderer.m_pointer->definitionLinkRange();
+}
 
 quint64 CodeFieldRenderer::Testing::goToDefinitionRequestId() const
 {

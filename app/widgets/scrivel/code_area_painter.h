@@ -17,6 +17,15 @@ public:
     // A paint starts: what the last one drew is forgotten.
     void forgetPaintRecords();
 
+    // --- The paint pass (code_area_paint.cpp) ---
+    // Paints the box: the layers under the text, the text, the layers over
+    // it and the gutter, then sends the caret's rectangles on.
+    void paint(QPainter& painter, QPointF offset);
+    // Draws a laid-out paragraph in its colour with its top-left at the point.
+    static void paintParagraph(QPainter& painter, const ScrivelParagraph& paragraph, QPointF topLeft);
+    // One line's text at a content top (the fold motion's collapsing body).
+    void paintSourceLineText(QPainter& painter, qint64 line, QPointF offset, double contentY);
+
     ScrivelParagraphPtr cachedParagraph(qint64 line);
     void drawBracketHighlight(QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive,
         QColor color);
@@ -39,6 +48,8 @@ public:
 private:
     friend class CodeFieldRenderer::Testing;
 
+    void paintLayer(int row);
+    void paintSourceLines(QPainter& painter, QPointF offset, const VisibleLineRange& range, bool foldsActive);
     void drawBracketBox(QPainter& painter, QPointF offset, qint64 bracketOffset, qint64 line, bool foldsActive,
         QColor color);
     void drawFoldIcon(QPainter& painter, QPointF offset, bool folded, QColor color, double fontSize, double y);
@@ -51,6 +62,13 @@ private:
         bool foldsActive);
 
     CodeFieldRenderer& m_box;
+    // The layers of the last paint in order (by table row number), and the
+    // clip it painted in (box coordinates; unbounded without one).
+    QList<int> m_paintedLayers;
+    double m_paintClipTop = 0;
+    double m_paintClipBottom = 0;
+    // The highlighter's version the line caches were laid out with.
+    int m_highlighterVersionSeen = -1;
     bool m_bracketHighlightPaused = false;
     std::unique_ptr<AppTimer> m_bracketPauseTimer;
     QList<QRectF> m_lastBracketBoxes;

@@ -269,13 +269,13 @@ void CodeFieldPainter::drawImeComposition(QPainter& painter, QPointF offset, boo
         {QTextLayout::FormatRange{0, int(composing.size()), underline}});
     const double w = composed.maxIntrinsicWidth();
     painter.fillRect(QRectF(x, y, w + 2 + std::max(0.0, paragraph->maxIntrinsicWidth() - anchorX), m_box.m_lineHeight), cover);
-    m_box.paintParagraph(painter, composed, QPointF(x, y));
+    CodeFieldPainter::paintParagraph(painter, composed, QPointF(x, y));
     const int columnUtf16 = utf16Column(text, column);
     if (columnUtf16 < text.size()) {
         ScrivelParagraph::Style plain = m_box.paragraphStyle();
         plain.color = textColor;
         const ScrivelParagraph rest(text.mid(columnUtf16), plain);
-        m_box.paintParagraph(painter, rest, QPointF(x + w, y));
+        CodeFieldPainter::paintParagraph(painter, rest, QPointF(x + w, y));
     }
     double caretDx = 0;
     const int cursor = std::clamp(composition.caretInComposition, 0, int(composing.size()));
@@ -316,9 +316,9 @@ void CodeFieldPainter::paintCarets(QPainter& painter, QPointF offset)
 
 // --- The box's side ---
 
-bool CodeFieldRenderer::bracketHighlightPaused() const
+bool CodeFieldRenderer::Testing::bracketHighlightPaused() const
 {
-    return m_painter->bracketHighlightPaused();
+    return m_renderer.m_painter->bracketHighlightPaused();
 }
 
 std::optional<std::pair<qint64, qint64>> CodeFieldRenderer::Testing::bracketPairAtCursor()

@@ -89,7 +89,7 @@ TEST_F(FoldFixture, TogglingMovesTheCaretOutAndRestoresNestedFolds)
     EXPECT_FALSE(second->isFolded) << "an inner range that was open stays open";
     EXPECT_TRUE(controller->document().isLineInFoldedRegion(2));
     EXPECT_FALSE(controller->document().isLineInFoldedRegion(5));
-    EXPECT_FALSE(renderer->foldMotionActive()) << "reduced motion switches at once";
+    EXPECT_FALSE(internals().foldMotionActive()) << "reduced motion switches at once";
 }
 
 TEST_F(FoldFixture, TheMotionRuns160MsAndMovesOnlyTheLinesThatAppear)
@@ -98,9 +98,9 @@ TEST_F(FoldFixture, TheMotionRuns160MsAndMovesOnlyTheLinesThatAppear)
     const FoldRangePtr outer = at(0);
     at(1);
     renderer->toggleFold(1);
-    ASSERT_TRUE(renderer->foldMotionActive());
+    ASSERT_TRUE(internals().foldMotionActive());
     renderer->toggleFold(0); // stops the first motion at once
-    ASSERT_TRUE(renderer->foldMotionActive());
+    ASSERT_TRUE(internals().foldMotionActive());
     EXPECT_EQ(internals().foldMotionLines(), (std::vector<qint64>{1, 4, 5})) << "lines 2-3 were hidden already";
     advance(16);
     EXPECT_DOUBLE_EQ(internals().foldMotionRemainder(), 3 * foldRowHeight) << "the first frame starts the clock";
@@ -113,7 +113,7 @@ TEST_F(FoldFixture, TheMotionRuns160MsAndMovesOnlyTheLinesThatAppear)
     EXPECT_TRUE(internals().lastPaintedLayers().contains(8)) << "the collapsing body is drawn in its window";
     EXPECT_EQ(internals().lastLineNumberColors().keys(), (QList<qint64>{0, 6, 7}));
     advance(80);
-    EXPECT_FALSE(renderer->foldMotionActive());
+    EXPECT_FALSE(internals().foldMotionActive());
     EXPECT_DOUBLE_EQ(renderer->getLineYOffset(6, true), foldRowHeight);
 
     // Unfolding: only the lines that become visible move.
@@ -125,12 +125,12 @@ TEST_F(FoldFixture, TheMotionRuns160MsAndMovesOnlyTheLinesThatAppear)
     paint();
     EXPECT_FALSE(internals().lastPaintedLayers().contains(8));
     advance(200);
-    EXPECT_FALSE(renderer->foldMotionActive());
+    EXPECT_FALSE(internals().foldMotionActive());
 
     // Wrapping switches at once.
     renderer->setLineWrap(true);
     renderer->toggleFold(0);
-    EXPECT_FALSE(renderer->foldMotionActive());
+    EXPECT_FALSE(internals().foldMotionActive());
     EXPECT_TRUE(outer->isFolded);
 }
 
