@@ -102,8 +102,6 @@ CodeFieldRenderer::CodeFieldRenderer(ScrivelController* controller, ScrivelScrol
     m_caretBlink = new ScrivelAnimation(500, this);
     // Until the control starts the blink, the caret shows.
     m_caretBlink->setValue(1);
-    m_lineHighlight = new ScrivelAnimation(800, this);
-    m_scrollAnimation = new ScrivelAnimation(scrollToLineAnimationMs, this);
     m_lineHeight = ScrivelParagraph::defaultLineHeight;
     ScrivelFoldRanges& foldTable = controller->document().foldRanges();
     foldTable.restart();
@@ -132,7 +130,6 @@ CodeFieldRenderer::CodeFieldRenderer(ScrivelController* controller, ScrivelScrol
     connect(hscrollController, &ScrivelScrollController::scrolled, this, [this] { m_caret->syncPopupAnchorsOnScroll(false); });
     connect(m_caretBlink, &ScrivelAnimation::ticked, this, [this] { m_caret->onCaretBlinkTick(); });
     connect(controller, &ScrivelController::changed, this, &CodeFieldRenderer::onControllerChange);
-    connect(m_lineHighlight, &ScrivelAnimation::ticked, this, [this] { markNeedsPaint(); });
     if (m_enableFolding && foldTable.isLargeDocument() && !controller->language().lspFoldRanges())
         foldTable.schedulePass();
     controller->view().setScrollToLineHandler([this](qint64 line, bool flash) { m_caret->scrollToLine(line, flash); });
@@ -174,7 +171,7 @@ void CodeFieldRenderer::detach()
     m_deferredLayoutTimer->stop();
     m_semanticTokens->detach();
     m_pointer->stopHover();
-    m_scrollAnimation->stop();
+    m_caret->stopScrollAnimation();
     m_attached = false;
 }
 
@@ -199,7 +196,7 @@ void CodeFieldRenderer::markNeedsPaintLine(qint64 line)
         return;
     }
     ++m_paintRequests;
-    const double top = getLineYOffset(line, hasActiveFolds()) - scrollY();
+    const double top = m_layout->getLineYOffset(line, hasActiveFolds()) - scrollY();
     Q_EMIT paintRectRequested(QRectF(0, top, std::max(m_size.width(), m_windowSize.width()), m_lineHeight));
 }
 
@@ -241,7 +238,7 @@ void CodeFieldRenderer::setLineWrap(bool wrap)
     m_paragraphCache.clear();
     m_layout->m_lineHeightCache.clear();
     m_lineYOffsetCache.clear();
-    m_caretInfoCache.clear();
+    m_caret->forgetCaretInfo();
     m_hasCachedContentHeight = false;
     m_wrapWidthTimer->stop();
     if (!wrap)
@@ -334,12 +331,8 @@ void CodeFieldRenderer::setHasLanguageServer(bool has)
 
 void CodeFieldRenderer::updateDiagnostics(const QList<LspErrors>& diagnostics)
 {
-    // The same list again changes nothing; the box cache does not depend on
-    // which diagnostics there are.
-    if (diagnostics.isSharedWith(m_diagnostics))
-        return;
-    m_diagnostics = diagnostics;
-    markNeedsPaint();
+    if (m_decor->setDiagnostics(diagnostics))
+        markNeedsPaint();
 }
 
 void CodeFieldRenderer::setReducedMotion(bool reduced)
@@ -425,19 +418,14 @@ void CodeFieldRenderer::onControllerChange(const ScrivelChange& change)
         m_dirtyLine = change.line;
     if (change.revealCaretImmediately)
         m_revealCaretImmediately = true;
-    if (c.document().version() != m_lastDocumentVersionForLinks) {
-        // Any edit after the first version seen moves what a link covers.
-        if (m_lastDocumentVersionForLinks >= 0)
-            m_pointer->clearDefinitionLinkHover();
-        m_lastDocumentVersionForLinks = c.document().version();
-    }
+    m_pointer->noteDocumentVersion(c.document().version());
     m_folding->adoptServerRanges();
 
     // Every kind of the change is taken: the caches it outdates, a reveal of
     // the caret, then the text path when the text changed (or nothing else
     // is said), else a repaint.
     if (change.has(ScrivelChange::documentColors) || change.has(ScrivelChange::composition))
-        m_caretInfoCache.clear();
+        m_caret->forgetCaretInfo();
     const bool reveal = change.has(ScrivelChange::composition) || change.has(ScrivelChange::selection)
         || change.has(ScrivelChange::typing);
     if (reveal && !m_suppressCaretReveal)
@@ -547,8 +535,7 @@ void CodeFieldRenderer::textChangePath()
         textChanged = *m_lastText != *text;
     }
     if (m_lastText && textChanged) {
-        m_caretInfoCache.clear();
-        m_caretLineCacheOffset = -1;
+        m_caret->forgetCaretPlacement();
         m_painter->pauseBracketHighlightDuringTyping();
     }
 
@@ -611,16 +598,9 @@ void CodeFieldRenderer::textChangePath()
     if (reset)
         firstEdited = 0;
     if (firstEdited) {
-        for (auto it = m_bracketMatchCache.begin(); it != m_bracketMatchCache.end();) {
-            if (it.key() >= *firstEdited)
-                it = m_bracketMatchCache.erase(it);
-            else
-                ++it;
-        }
-        m_textMeasureCache.clear();
+        m_painter->forgetAfterEdit(*firstEdited);
         m_decor->forgetDiagnosticBoxes();
-        m_searchHighlightBoxCache.clear();
-        m_caretInfoCache.clear();
+        m_caret->forgetCaretInfo();
     }
 
     // A changed line of the same count of lines: its caches, its own fold
@@ -839,13 +819,10 @@ QSizeF CodeFieldRenderer::performLayout(const LayoutConstraints& constraints)
                 m_wrapWidth = m_pendingWrapWidth;
                 m_paragraphCache.clear();
                 m_layout->m_lineHeightCache.clear();
-                m_bracketMatchCache.clear();
-                m_indentGuideCache.clear();
+                m_painter->forgetLineCaches();
                 m_decor->forgetDiagnosticBoxes();
-                m_searchHighlightBoxCache.clear();
                 m_lineYOffsetCache.clear();
-                m_caretInfoCache.clear();
-                m_leadingIndentCache.clear();
+                m_caret->forgetCaretInfo();
                 m_hasCachedContentHeight = false;
                 markNeedsLayout();
             });

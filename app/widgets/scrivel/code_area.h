@@ -253,8 +253,12 @@ public:
     double lineHeight() const { return m_lineHeight; }
     // The width lines wrap at (infinite without wrapping).
     double wrapWidth() const { return m_wrapWidth; }
-    double getLineYOffset(qint64 line, bool foldsActive);
-    qint64 getScrollbarLineNumberAtScrollOffset(double y);
+    // A line's top in content coordinates, below the folded lines when
+    // foldsActive.
+    double getLineYOffset(LineIndex line, bool foldsActive);
+    // The number (from 1) of the line at a scroll offset, for the
+    // scrollbar's label.
+    int getScrollbarLineNumberAtScrollOffset(double y);
     ScrivelParagraphPtr buildParagraph(const QString& text, double width) const;
 
     // --- Folds ---
@@ -296,7 +300,7 @@ public:
 
     // --- Gutter ---
     // Folds or unfolds the range starting at the line (code_area_folds.cpp).
-    void toggleFold(qint64 line);
+    void toggleFold(LineIndex line);
     // Offers a foldable range to the gutter (a chevron at its start line); a
     // range at the same start line is replaced.
     void addFoldRange(FoldRangePtr range);
@@ -354,7 +358,7 @@ Q_SIGNALS:
     // Asks the editor control for keyboard focus.
     void focusRequested();
     // A click on a gutter's code-action mark: the line and where to open.
-    void codeActionPopupRequested(qint64 line, QPointF position);
+    void codeActionPopupRequested(LineIndex line, QPointF position);
 
 private:
     // Whether the window repaints a part of the box (it listens to
@@ -423,7 +427,6 @@ private:
     bool m_unreadEditsIncomplete = false;
     // The whole text was replaced since the text path last ran.
     bool m_unreadReset = false;
-    qint64 m_lastDocumentVersionForLinks = -1;
     // Where the text changed since the text path last ran (the latest
     // edit's range and line), and a reveal asked to be immediate.
     std::optional<TextRange> m_dirtyRange;
@@ -432,7 +435,6 @@ private:
     bool m_suppressCaretReveal = false;
     bool m_appearanceUpdateScheduled = false;
     std::optional<TextSelection> m_lastSelection;
-    std::optional<qint64> m_flashLine;
 
 
     QHash<qint64, QString> m_lineTextCache;
@@ -447,22 +449,7 @@ private:
         ScrivelParagraphPtr paragraph;
     };
     QHash<QString, double> m_lineYOffsetCache;
-    QHash<qint64, int> m_leadingIndentCache;
-    // Partner offset by bracket offset; -1: the bracket has none.
-    QHash<qint64, qint64> m_bracketMatchCache;
-    QHash<qint64, IndentGuide> m_indentGuideCache;
-    QHash<qint64, CaretInfo> m_caretInfoCache;
-    qint64 m_caretLineCacheOffset = -1;
-    qint64 m_caretLineCacheLine = 0;
-    qint64 m_caretLineCacheLineStart = 0;
-    double m_imeCompositionCaretDx = 0;
-    double m_imeCompositionWidth = 0;
-    std::optional<QRectF> m_startHandleRect;
-    std::optional<QRectF> m_endHandleRect;
-    QMap<qint64, QRectF> m_codeActionIconRects;
 
-    QHash<QString, double> m_textMeasureCache;
-    QHash<qint64, int> m_searchHighlightBoxCache;
 
     std::unique_ptr<RenderLineHighlighter> m_highlighter;
 
@@ -491,10 +478,7 @@ private:
     bool m_enableGutterDivider = false;
     QString m_filePath;
     bool m_hasLanguageServer = false;
-    QList<LspErrors> m_diagnostics;
     ScrivelAnimation* m_caretBlink = nullptr;
-    ScrivelAnimation* m_lineHighlight = nullptr;
-    ScrivelAnimation* m_scrollAnimation = nullptr;
 };
 
 // Reaches the render box's internals for the render checks and the render
@@ -514,8 +498,8 @@ public:
     double lineFlashAlpha() const;
     bool layoutDeferred() const { return m_renderer.m_layoutDeferred; }
     bool cachedContentHeightExact() const { return m_renderer.m_cachedContentHeightExact; }
-    const std::optional<qint64>& flashLine() const { return m_renderer.m_flashLine; }
-    const QMap<qint64, QRectF>& codeActionIconRects() const { return m_renderer.m_codeActionIconRects; }
+    const std::optional<qint64>& flashLine() const;
+    const QMap<qint64, QRectF>& codeActionIconRects() const;
     const QHash<qint64, double>& lineHeightCache() const;
     const QHash<qint64, ScrivelParagraphPtr>& paragraphCache() const { return m_renderer.m_paragraphCache; }
     QStringList diagnosticBoxCacheKeys() const;

@@ -5,6 +5,8 @@
 
 #include "services/scrivel/caret_reveal_helper.h"
 #include "widgets/scrivel/code_area_caret.h"
+#include "widgets/scrivel/code_area_caches.h"
+#include "widgets/scrivel/code_area_painter.h"
 #include "widgets/scrivel/code_area_layout.h"
 #include "widgets/scrivel/code_area_decorations.h"
 #include "widgets/scrivel/code_area_folding.h"
@@ -32,7 +34,13 @@ double rowTopForBox(const QRectF& box, double lineHeight)
 
 } // namespace
 
-CodeFieldCaret::CodeFieldCaret(CodeFieldRenderer& box) : m_box(box) {}
+CodeFieldCaret::CodeFieldCaret(CodeFieldRenderer& box)
+    : m_box(box)
+    , m_lineHighlight(new ScrivelAnimation(800, &box))
+    , m_scrollAnimation(new ScrivelAnimation(CodeFieldRenderer::scrollToLineAnimationMs, &box))
+{
+    QObject::connect(m_lineHighlight, &ScrivelAnimation::ticked, &box, [this] { m_box.markNeedsPaint(); });
+}
 
 CodeFieldCaret::~CodeFieldCaret() = default;
 
@@ -70,6 +78,27 @@ void CodeFieldCaret::scheduleSyncAfterLayout()
     });
 }
 
+void CodeFieldCaret::forgetCaretInfo()
+{
+    m_caretInfoCache.clear();
+}
+
+void CodeFieldCaret::forgetCaretPlacement()
+{
+    m_caretInfoCache.clear();
+    m_caretLineCacheOffset = -1;
+}
+
+void CodeFieldCaret::pruneCaretInfo(qint64 keepFirst, qint64 keepLast)
+{
+    CodeFieldCaches::pruneOutside(m_caretInfoCache, keepFirst, keepLast, CodeFieldRenderer::cachePruneThreshold);
+}
+
+void CodeFieldCaret::stopScrollAnimation()
+{
+    m_scrollAnimation->stop();
+}
+
 ScrivelParagraphPtr CodeFieldCaret::paragraphForCaret(qint64 line, const QString& text)
 {
     const auto cachedText = m_box.m_lineTextCache.constFind(line);
@@ -102,21 +131,21 @@ CaretInfo CodeFieldCaret::getCaretInfo()
     const qint64 extent = c.selectionInText().extentOffset.value();
     if (c.document().length() == 0) {
         CaretInfo empty{0, m_box.m_lineHeight, 0, QPointF()};
-        m_box.m_caretInfoCache.insert(extent, empty);
+        m_caretInfoCache.insert(extent, empty);
         return empty;
     }
     m_box.m_layout->ensureFoldedLineCacheValid();
-    if (extent != m_box.m_caretLineCacheOffset) {
-        m_box.m_caretLineCacheLine = c.document().getLineAtOffset(ScalarOffset(extent));
-        m_box.m_caretLineCacheLineStart = c.document().getLineStartOffset(m_box.m_caretLineCacheLine).value();
-        m_box.m_caretLineCacheOffset = extent;
+    if (extent != m_caretLineCacheOffset) {
+        m_caretLineCacheLine = c.document().getLineAtOffset(ScalarOffset(extent));
+        m_caretLineCacheLineStart = c.document().getLineStartOffset(m_caretLineCacheLine).value();
+        m_caretLineCacheOffset = extent;
     }
-    const auto cached = m_box.m_caretInfoCache.constFind(extent);
-    if (cached != m_box.m_caretInfoCache.constEnd())
+    const auto cached = m_caretInfoCache.constFind(extent);
+    if (cached != m_caretInfoCache.constEnd())
         return *cached;
-    const qint64 line = m_box.m_caretLineCacheLine;
-    const qint64 lineStart = m_box.m_caretLineCacheLineStart;
-    const double y = m_box.getLineYOffset(line, m_box.hasActiveFolds());
+    const qint64 line = m_caretLineCacheLine;
+    const qint64 lineStart = m_caretLineCacheLineStart;
+    const double y = m_box.m_layout->getLineYOffset(line, m_box.hasActiveFolds());
     const QString text = c.document().getLineText(line);
     const auto paragraph = paragraphForCaret(line, text);
     const int length = int(text.size());
@@ -135,21 +164,21 @@ CaretInfo CodeFieldCaret::getCaretInfo()
     }
     x += m_box.m_decor->colorBoxOffsetForLine(line, extent - lineStart);
     const CaretInfo info{extent - lineStart, m_box.m_lineHeight, line, QPointF(x, y + rowTop)};
-    m_box.m_caretInfoCache.insert(extent, info);
+    m_caretInfoCache.insert(extent, info);
     return info;
 }
 
 CaretInfo CodeFieldCaret::getCaretInfoAtOffset(qint64 offset)
 {
-    const auto cached = m_box.m_caretInfoCache.constFind(offset);
-    if (cached != m_box.m_caretInfoCache.constEnd())
+    const auto cached = m_caretInfoCache.constFind(offset);
+    if (cached != m_caretInfoCache.constEnd())
         return *cached;
     ScrivelController& c = *m_box.m_controller;
     if (c.document().length() == 0)
         return CaretInfo{0, m_box.m_lineHeight, 0, QPointF()};
     const qint64 line = c.document().getLineAtOffset(ScalarOffset(offset));
     const qint64 lineStart = c.document().getLineStartOffset(line).value();
-    const double y = m_box.getLineYOffset(line, m_box.hasActiveFolds());
+    const double y = m_box.m_layout->getLineYOffset(line, m_box.hasActiveFolds());
     const QString text = c.document().getLineText(line);
     const int column = int(
         std::clamp<qint64>(ScalarOffsets::scalarToUtf16Offset(text, offset - lineStart), 0, text.size()));
@@ -159,7 +188,7 @@ CaretInfo CodeFieldCaret::getCaretInfoAtOffset(qint64 offset)
         x = caretXForColumn(*paragraphForCaret(line, text), column, &rowTop);
     x += m_box.m_decor->colorBoxOffsetForLine(line, offset - lineStart);
     const CaretInfo info{offset - lineStart, m_box.m_lineHeight, line, QPointF(x, y + rowTop)};
-    m_box.m_caretInfoCache.insert(offset, info);
+    m_caretInfoCache.insert(offset, info);
     return info;
 }
 
@@ -213,9 +242,9 @@ void CodeFieldCaret::updateImeGeometry()
     const double top = caret.offset.y() - scrivPixels(*m_box.m_vscroll);
     const double h = m_box.m_lineWrap ? 0 : scrivPixels(*m_box.m_hscroll);
     auto X = [&](double x) { return x + CodeFieldRenderer::gutterColumnWidth + CodeFieldRenderer::paddingLeft - h; };
-    const QRectF caretRect(X(caret.offset.x() + (composing ? m_box.m_imeCompositionCaretDx : 0)), top, 2, caret.height);
+    const QRectF caretRect(X(caret.offset.x() + (composing ? m_box.m_painter->imeCompositionCaretDx() : 0)), top, 2, caret.height);
     const QRectF composingRect = composing
-        ? QRectF(X(caret.offset.x()), top, m_box.m_imeCompositionWidth > 0 ? m_box.m_imeCompositionWidth : 2, caret.height)
+        ? QRectF(X(caret.offset.x()), top, m_box.m_painter->imeCompositionWidth() > 0 ? m_box.m_painter->imeCompositionWidth() : 2, caret.height)
         : caretRect;
     if (m_lastImeCaretRect == caretRect && m_lastImeComposingRect == composingRect && m_lastImeSize == m_box.m_size)
         return;
@@ -227,7 +256,7 @@ void CodeFieldCaret::updateImeGeometry()
 
 double CodeFieldCaret::lineFlashAlpha() const
 {
-    const double t = m_box.m_lineHighlight->value();
+    const double t = m_lineHighlight->value();
     return 0.55 * (1.0 - ScrivelAnimation::easeOut().valueForProgress(t));
 }
 
@@ -274,39 +303,39 @@ void CodeFieldCaret::applyScrollToLine(qint64 line, bool flash)
     if ((c.view().viewportHeld() && !skip) || !m_box.m_vscroll || !m_box.m_vscroll->firstPosition())
         return;
     ScrivelScrollPosition* position = m_box.m_vscroll->firstPosition();
-    const double y = m_box.getLineYOffset(line, m_box.hasActiveFolds());
+    const double y = m_box.m_layout->getLineYOffset(line, m_box.hasActiveFolds());
     const double h = m_box.m_lineWrap ? m_box.m_layout->getWrappedLineHeight(line) : m_box.m_lineHeight;
     double usable = std::max(0.0, position->viewportDimension());
     if (usable <= 0)
         usable = position->viewportDimension();
     const double target = std::clamp(y + h / 2 - usable / 2, 0.0, std::max(0.0, position->maxScrollExtent()));
-    m_box.m_scrollAnimation->stop();
+    m_scrollAnimation->stop();
     if (skip || std::abs(target - position->pixels()) > position->viewportDimension()) {
         position->jumpTo(target);
         if (skip)
-            m_box.m_flashLine.reset();
+            m_flashLine.reset();
         else
             startLineFlash(line);
         return;
     }
     m_scrollFrom = position->pixels();
     m_scrollTo = target;
-    QObject::disconnect(m_box.m_scrollAnimation, &ScrivelAnimation::ticked, &m_box, nullptr);
+    QObject::disconnect(m_scrollAnimation, &ScrivelAnimation::ticked, &m_box, nullptr);
     QPointer<ScrivelScrollController> vscroll = m_box.m_vscroll;
-    QObject::connect(m_box.m_scrollAnimation, &ScrivelAnimation::ticked, &m_box, [this, vscroll] {
+    QObject::connect(m_scrollAnimation, &ScrivelAnimation::ticked, &m_box, [this, vscroll] {
         if (!vscroll || !vscroll->firstPosition())
             return;
-        const double t = ScrivelAnimation::easeInOut().valueForProgress(m_box.m_scrollAnimation->value());
+        const double t = ScrivelAnimation::easeInOut().valueForProgress(m_scrollAnimation->value());
         vscroll->firstPosition()->jumpTo(m_scrollFrom + (m_scrollTo - m_scrollFrom) * t);
     });
-    m_box.m_scrollAnimation->onCompleted = [this, line] { startLineFlash(line); };
-    m_box.m_scrollAnimation->forward(0);
+    m_scrollAnimation->onCompleted = [this, line] { startLineFlash(line); };
+    m_scrollAnimation->forward(0);
 }
 
 void CodeFieldCaret::startLineFlash(qint64 line)
 {
-    m_box.m_flashLine = line;
-    m_box.m_lineHighlight->forward(0);
+    m_flashLine = line;
+    m_lineHighlight->forward(0);
     m_box.markNeedsPaint();
 }
 
@@ -361,7 +390,7 @@ void CodeFieldCaret::syncHoverPopupPositionFromScroll()
     if (!hover || !m_box.m_controller)
         return;
     const qint64 line = std::clamp<qint64>(hover->line, 0, std::max<qint64>(0, m_box.m_controller->document().lineCount() - 1));
-    const double y = m_box.getLineYOffset(line, m_box.hasActiveFolds());
+    const double y = m_box.m_layout->getLineYOffset(line, m_box.hasActiveFolds());
     const QString text = m_box.m_controller->document().getLineText(line);
     double x = 0;
     if (hover->character >= 1 && hover->character <= text.size()) {
@@ -385,7 +414,7 @@ Qt::CursorShape CodeFieldCaret::cursor()
     auto contains = [&p](const QRectF& r) {
         return r.left() <= p.x() && p.x() < r.right() && r.top() <= p.y() && p.y() < r.bottom();
     };
-    for (const QRectF& rect : std::as_const(m_box.m_codeActionIconRects)) {
+    for (const QRectF& rect : m_box.m_painter->codeActionIconRects()) {
         if (contains(rect))
             return Qt::PointingHandCursor;
     }
@@ -422,8 +451,7 @@ bool CodeFieldCaret::hitTest(QPointF position) const
 {
     if (QRectF(QPointF(), m_box.m_size).contains(position))
         return true;
-    return (m_box.m_startHandleRect && m_box.m_startHandleRect->contains(position))
-        || (m_box.m_endHandleRect && m_box.m_endHandleRect->contains(position));
+    return m_box.m_painter->selectionHandleContains(position);
 }
 
 // --- The box's side ---
@@ -456,6 +484,11 @@ CaretInfo CodeFieldRenderer::Testing::getCaretInfo()
 CaretInfo CodeFieldRenderer::Testing::getCaretInfoAtOffset(qint64 offset)
 {
     return m_renderer.m_caret->getCaretInfoAtOffset(offset);
+}
+
+const std::optional<qint64>& CodeFieldRenderer::Testing::flashLine() const
+{
+    return m_renderer.m_caret->flashLine();
 }
 
 double CodeFieldRenderer::Testing::lineFlashAlpha() const

@@ -33,6 +33,20 @@ public:
     void syncPopupAnchorsOnScroll(bool vertical);
     void updateImeGeometry();
 
+    // --- Its caches: the caret geometry by offset and the caret's line ---
+    // The geometry goes (the text, its layout or a composition changed).
+    void forgetCaretInfo();
+    // The geometry and the caret's line go (lines came, went or folded).
+    void forgetCaretPlacement();
+    // Past the prune threshold, keeps the entries near the viewport only.
+    void pruneCaretInfo(qint64 keepFirst, qint64 keepLast);
+
+    // --- Scroll to a line and its flash ---
+    // The line being flashed, until the flash has faded.
+    const std::optional<qint64>& flashLine() const { return m_flashLine; }
+    void endLineFlash() { m_flashLine.reset(); }
+    void stopScrollAnimation();
+
 private:
     friend class CodeFieldRenderer::Testing;
 
@@ -51,5 +65,14 @@ private:
     std::optional<QSizeF> m_lastImeSize;
     double m_scrollFrom = 0;
     double m_scrollTo = 0;
+    // Owned by the box (its children), made with the caret side.
+    ScrivelAnimation* m_lineHighlight = nullptr;
+    ScrivelAnimation* m_scrollAnimation = nullptr;
+    std::optional<qint64> m_flashLine;
+    QHash<qint64, CaretInfo> m_caretInfoCache;
+    // The line of the offset the caret was last placed at, and its start.
+    qint64 m_caretLineCacheOffset = -1;
+    qint64 m_caretLineCacheLine = 0;
+    qint64 m_caretLineCacheLineStart = 0;
     CodeFieldTextInput* m_textInput = nullptr;
 };

@@ -234,12 +234,12 @@ void CodeFieldDecorations::drawDiagnostics(
     QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive)
 {
     m_lastDiagnosticWaves.clear();
-    if (m_box.m_diagnostics.isEmpty())
+    if (m_diagnostics.isEmpty())
         return;
     // Hints first, errors last: an error's wave lies on top.
     QList<const LspErrors*> ordered;
-    ordered.reserve(m_box.m_diagnostics.size());
-    for (const LspErrors& diagnostic : std::as_const(m_box.m_diagnostics))
+    ordered.reserve(m_diagnostics.size());
+    for (const LspErrors& diagnostic : std::as_const(m_diagnostics))
         ordered.append(&diagnostic);
     std::stable_sort(ordered.begin(), ordered.end(),
         [](const LspErrors* a, const LspErrors* b) { return a->severity > b->severity; });
@@ -554,6 +554,16 @@ void CodeFieldDecorations::drawInlayHints(
 }
 
 // --- The box's side ---
+
+bool CodeFieldDecorations::setDiagnostics(const QList<LspErrors>& diagnostics)
+{
+    // The same list again changes nothing; the box cache does not depend on
+    // which diagnostics there are.
+    if (diagnostics.isSharedWith(m_diagnostics))
+        return false;
+    m_diagnostics = diagnostics;
+    return true;
+}
 
 void CodeFieldDecorations::refreshDocumentHighlightsAtCaret()
 {

@@ -13,6 +13,10 @@ public:
     ~CodeFieldDecorations();
 
     ScrivelDecorationSource& source() const { return *m_decorations; }
+    // The language server's diagnostics of the document; false: the same
+    // list again, nothing to repaint.
+    bool setDiagnostics(const QList<LspErrors>& diagnostics);
+    const QList<LspErrors>& diagnostics() const { return m_diagnostics; }
     // The glyph boxes of diagnostics go with the lines they were measured on.
     void forgetDiagnosticBoxes();
     // A paint starts: what the last one drew is forgotten.
@@ -48,6 +52,7 @@ private:
 
     CodeFieldRenderer& m_box;
     std::shared_ptr<ScrivelDecorationSource> m_decorations;
+    QList<LspErrors> m_diagnostics;
     // The chips of the last paint (paint coordinates), in paint order.
     std::vector<std::pair<QRectF, DocumentColor>> m_colorChipRects;
     std::shared_ptr<ScrivelColorPicker> m_colorPicker;

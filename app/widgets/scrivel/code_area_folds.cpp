@@ -4,6 +4,7 @@
 
 #include "infra/error/error_text.h"
 #include "infra/theme_helper/theme_roles.h"
+#include "widgets/scrivel/code_area_caret.h"
 #include "widgets/scrivel/code_area_folding.h"
 #include "widgets/scrivel/code_area_layout.h"
 #include "widgets/scrivel/code_area_painter.h"
@@ -169,8 +170,7 @@ void CodeFieldFolding::toggleFoldRange(const FoldRangePtr& range)
         table().publishFoldings(false);
         m_box.m_layout->rebuildLayoutMap();
         m_box.m_layout->markFoldedLinesDirty();
-        m_box.m_caretInfoCache.clear();
-        m_box.m_caretLineCacheOffset = -1;
+        m_box.m_caret->forgetCaretPlacement();
         m_box.m_hasCachedContentHeight = false;
 
         if (animate && height >= 1) {
@@ -245,8 +245,7 @@ void CodeFieldFolding::onFoldMotionTick(qint64 timeStampUs)
     const double t = ScrivelFoldMotionHelper::progressForElapsed(std::chrono::microseconds(timeStampUs - *m_foldMotionStartUs));
     m_foldMotionProgress = ScrivelFoldMotionHelper::easedProgress(t);
     m_box.m_lineYOffsetCache.clear();
-    m_box.m_caretInfoCache.clear();
-    m_box.m_caretLineCacheOffset = -1;
+    m_box.m_caret->forgetCaretPlacement();
     m_box.m_hasCachedContentHeight = false;
     m_box.markNeedsLayout();
     m_box.markNeedsPaint();
@@ -307,7 +306,7 @@ std::optional<QRectF> CodeFieldFolding::foldMotionBodyClipRect(QPointF offset, b
     if (height <= 0.5)
         return std::nullopt;
     const double top
-        = offset.y() + m_box.getLineYOffset(m_foldMotionRange->startLine, m_box.hasActiveFolds()) + m_box.m_lineHeight - m_box.scrollY();
+        = offset.y() + m_box.m_layout->getLineYOffset(m_foldMotionRange->startLine, m_box.hasActiveFolds()) + m_box.m_lineHeight - m_box.scrollY();
     if (forGutter)
         return QRectF(offset.x(), top, m_box.m_size.width(), height);
     return QRectF(offset.x() + CodeFieldRenderer::gutterColumnWidth, top, m_box.m_size.width() - CodeFieldRenderer::gutterColumnWidth, height);
@@ -340,7 +339,7 @@ void CodeFieldFolding::drawFoldMotionCollapsedBody(QPainter& painter, QPointF of
         return;
     painter.save();
     painter.setClipRect(*clip, Qt::IntersectClip);
-    const double startTop = m_box.getLineYOffset(m_foldMotionRange->startLine, m_box.hasActiveFolds());
+    const double startTop = m_box.m_layout->getLineYOffset(m_foldMotionRange->startLine, m_box.hasActiveFolds());
     for (std::size_t i = 0; i < m_foldMotionLines.size(); ++i)
         m_box.m_painter->paintSourceLineText(painter, m_foldMotionLines[i], offset, startTop + m_box.m_lineHeight * double(i + 1));
     painter.restore();
@@ -359,7 +358,7 @@ void CodeFieldFolding::drawFoldMotionCollapsedGutterNumbers(
     painter.setFont(font);
     painter.setPen(color);
     const QFontMetricsF metrics(font);
-    const double startTop = m_box.getLineYOffset(m_foldMotionRange->startLine, m_box.hasActiveFolds());
+    const double startTop = m_box.m_layout->getLineYOffset(m_foldMotionRange->startLine, m_box.hasActiveFolds());
     for (std::size_t i = 0; i < m_foldMotionLines.size(); ++i) {
         const QString number = QString::number(m_foldMotionLines[i] + 1);
         const double width = metrics.horizontalAdvance(number);
@@ -429,7 +428,7 @@ void CodeFieldFolding::drawFoldedLineHighlights(
     for (const auto& [start, range] : m_box.m_controller->document().foldings()) {
         if (!range || !range->isFolded || range->startLine < firstLine || range->startLine > lastLine)
             continue;
-        const double top = offset.y() + m_box.getLineYOffset(range->startLine, true) - m_box.scrollY();
+        const double top = offset.y() + m_box.m_layout->getLineYOffset(range->startLine, true) - m_box.scrollY();
         const double height = m_box.m_lineWrap ? m_box.m_layout->getWrappedLineHeight(range->startLine) : m_box.m_lineHeight;
         painter.fillRect(QRectF(offset.x() + CodeFieldRenderer::gutterColumnWidth, top, m_box.m_size.width() - CodeFieldRenderer::gutterColumnWidth, height),
             ThemeRole::foldedShade.toQColor());
@@ -443,9 +442,9 @@ void CodeFieldRenderer::addFoldRange(FoldRangePtr range)
     m_folding->addFoldRange(std::move(range));
 }
 
-void CodeFieldRenderer::toggleFold(qint64 line)
+void CodeFieldRenderer::toggleFold(LineIndex line)
 {
-    m_folding->toggleFold(line);
+    m_folding->toggleFold(line.value());
 }
 
 const std::vector<qint64>& CodeFieldRenderer::Testing::foldMotionLines() const

@@ -4,6 +4,8 @@
 // text, width, height and paragraph caches, and the folded lines.
 
 #include "widgets/scrivel/code_area_layout.h"
+#include "widgets/scrivel/code_area_caches.h"
+#include "widgets/scrivel/code_area_caret.h"
 #include "widgets/scrivel/code_area_folding.h"
 #include "widgets/scrivel/code_area_decorations.h"
 #include "widgets/scrivel/code_area_painter.h"
@@ -29,30 +31,6 @@
 #include <cstring>
 
 namespace {
-
-template <typename Cache>
-void eraseKeysFrom(Cache& cache, qint64 first)
-{
-    for (auto it = cache.begin(); it != cache.end();) {
-        if (it.key() >= first)
-            it = cache.erase(it);
-        else
-            ++it;
-    }
-}
-
-template <typename Cache>
-void pruneOutside(Cache& cache, qint64 keepFirst, qint64 keepLast, qint64 threshold)
-{
-    if (cache.size() <= threshold)
-        return;
-    for (auto it = cache.begin(); it != cache.end();) {
-        if (it.key() < keepFirst || it.key() > keepLast)
-            it = cache.erase(it);
-        else
-            ++it;
-    }
-}
 
 QString yOffsetKey(qint64 line, bool folds)
 {
@@ -114,25 +92,20 @@ void CodeFieldLayout::updateLayoutMapLine(qint64 line)
 void CodeFieldLayout::clearLineCaches()
 {
     m_box.m_lineYOffsetCache.clear();
-    m_box.m_caretInfoCache.clear();
+    m_box.m_caret->forgetCaretInfo();
     m_box.m_lineTextCache.clear();
     m_lineWidthCache.clear();
     m_box.m_paragraphCache.clear();
     m_lineHeightCache.clear();
-    m_box.m_indentGuideCache.clear();
-    m_box.m_textMeasureCache.clear();
+    m_box.m_painter->forgetLineCaches();
     m_box.m_decor->forgetDiagnosticBoxes();
-    m_box.m_searchHighlightBoxCache.clear();
-    m_box.m_leadingIndentCache.clear();
-    m_box.m_bracketMatchCache.clear();
 }
 
 void CodeFieldLayout::clearFromLine(qint64 line)
 {
-    eraseKeysFrom(m_box.m_paragraphCache, line);
-    eraseKeysFrom(m_box.m_lineTextCache, line);
-    eraseKeysFrom(m_box.m_indentGuideCache, line);
-    eraseKeysFrom(m_box.m_leadingIndentCache, line);
+    CodeFieldCaches::eraseKeysFrom(m_box.m_paragraphCache, line);
+    CodeFieldCaches::eraseKeysFrom(m_box.m_lineTextCache, line);
+    m_box.m_painter->forgetLinesFrom(line);
 }
 
 void CodeFieldLayout::markFoldedLinesDirty()
@@ -419,14 +392,12 @@ void CodeFieldLayout::pruneViewportCaches(qint64 firstLine, qint64 lastLine)
 {
     const qint64 keepFirst = std::max<qint64>(0, firstLine - CodeFieldRenderer::cachePruneMargin);
     const qint64 keepLast = std::min(m_box.m_controller->document().lineCount() - 1, lastLine + CodeFieldRenderer::cachePruneMargin);
-    pruneOutside(m_box.m_lineTextCache, keepFirst, keepLast, CodeFieldRenderer::cachePruneThreshold);
-    pruneOutside(m_lineWidthCache, keepFirst, keepLast, CodeFieldRenderer::cachePruneThreshold);
-    pruneOutside(m_lineHeightCache, keepFirst, keepLast, CodeFieldRenderer::cachePruneThreshold);
-    pruneOutside(m_box.m_paragraphCache, keepFirst, keepLast, CodeFieldRenderer::cachePruneThreshold);
-    pruneOutside(m_box.m_leadingIndentCache, keepFirst, keepLast, CodeFieldRenderer::cachePruneThreshold);
-    pruneOutside(m_box.m_bracketMatchCache, keepFirst, keepLast, CodeFieldRenderer::cachePruneThreshold);
-    pruneOutside(m_box.m_caretInfoCache, keepFirst, keepLast, CodeFieldRenderer::cachePruneThreshold);
-    pruneOutside(m_box.m_indentGuideCache, keepFirst, keepLast, CodeFieldRenderer::cachePruneThreshold);
+    CodeFieldCaches::pruneOutside(m_box.m_lineTextCache, keepFirst, keepLast, CodeFieldRenderer::cachePruneThreshold);
+    CodeFieldCaches::pruneOutside(m_lineWidthCache, keepFirst, keepLast, CodeFieldRenderer::cachePruneThreshold);
+    CodeFieldCaches::pruneOutside(m_lineHeightCache, keepFirst, keepLast, CodeFieldRenderer::cachePruneThreshold);
+    CodeFieldCaches::pruneOutside(m_box.m_paragraphCache, keepFirst, keepLast, CodeFieldRenderer::cachePruneThreshold);
+    m_box.m_painter->pruneLineCaches(keepFirst, keepLast);
+    m_box.m_caret->pruneCaretInfo(keepFirst, keepLast);
 }
 
 ScrivelParagraphPtr CodeFieldLayout::paragraphForLine(qint64 line, double layoutWidth, bool* built)
@@ -450,14 +421,14 @@ ScrivelParagraphPtr CodeFieldRenderer::buildParagraph(const QString& text, doubl
     return m_layout->buildParagraph(text, width);
 }
 
-double CodeFieldRenderer::getLineYOffset(qint64 line, bool foldsActive)
+double CodeFieldRenderer::getLineYOffset(LineIndex line, bool foldsActive)
 {
-    return m_layout->getLineYOffset(line, foldsActive);
+    return m_layout->getLineYOffset(line.value(), foldsActive);
 }
 
-qint64 CodeFieldRenderer::getScrollbarLineNumberAtScrollOffset(double y)
+int CodeFieldRenderer::getScrollbarLineNumberAtScrollOffset(double y)
 {
-    return m_layout->getScrollbarLineNumberAtScrollOffset(y);
+    return int(m_layout->getScrollbarLineNumberAtScrollOffset(y));
 }
 
 bool CodeFieldRenderer::hasActiveFolds()

@@ -226,6 +226,16 @@ void CodeFieldPointerInput::forgetLinkRules()
     m_linkRules.reset();
 }
 
+void CodeFieldPointerInput::noteDocumentVersion(qint64 version)
+{
+    if (version == m_lastDocumentVersionForLinks)
+        return;
+    // Any edit after the first version seen moves what a link covers.
+    if (m_lastDocumentVersionForLinks >= 0)
+        clearDefinitionLinkHover();
+    m_lastDocumentVersionForLinks = version;
+}
+
 // --- The render checks' seam ---
 
 std::optional<TextRange> CodeFieldRenderer::Testing::definitionLinkRange() const

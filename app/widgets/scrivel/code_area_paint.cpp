@@ -79,7 +79,7 @@ void CodeFieldPainter::paint(QPainter& painter, QPointF offset)
         paintLayer(1);
         drawSearchHighlights(painter, offset, range.firstLine, range.lastLine, folds);
     }
-    if (m_box.m_flashLine && *m_box.m_flashLine >= range.firstLine && *m_box.m_flashLine <= range.lastLine) {
+    if (const std::optional<qint64> flash = m_box.m_caret->flashLine(); flash && *flash >= range.firstLine && *flash <= range.lastLine) {
         paintLayer(2);
         drawLineHighlight(painter, offset, range.firstLine, range.lastLine, folds);
     }

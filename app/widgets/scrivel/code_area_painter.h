@@ -45,6 +45,27 @@ public:
     bool bracketHighlightPaused() const { return m_bracketHighlightPaused; }
     double textLeftOnScreen(QPointF offset) const;
 
+    // --- Its caches: bracket partners, indent guides, leading indents and
+    // text widths (code_area_guides.cpp) ---
+    // All of them go (a new text, style, wrap width or highlighting).
+    void forgetLineCaches();
+    // The guides and indents of the lines from the line down.
+    void forgetLinesFrom(qint64 line);
+    // An edit starting at the offset: the bracket partners after it and the
+    // text widths go.
+    void forgetAfterEdit(qint64 firstEdited);
+    // Past the prune threshold, keeps the lines near the viewport only.
+    void pruneLineCaches(qint64 keepFirst, qint64 keepLast);
+
+    // --- What the last paint placed, for the caret side and the pointer ---
+    // The caret's shift inside the composition and the composition's width.
+    double imeCompositionCaretDx() const { return m_imeCompositionCaretDx; }
+    double imeCompositionWidth() const { return m_imeCompositionWidth; }
+    // Whether a point (box coordinates) is on a selection handle.
+    bool selectionHandleContains(QPointF position) const;
+    // The code-action marks of the gutter by line (box coordinates).
+    const QMap<qint64, QRectF>& codeActionIconRects() const { return m_codeActionIconRects; }
+
 private:
     friend class CodeFieldRenderer::Testing;
 
@@ -84,4 +105,15 @@ private:
     // Laid-out line numbers of the last paints, by number, for the font
     // they were laid out in; the gutter redraws them every paint.
     QHash<qint64, QStaticText> m_lineNumberTexts;
+
+    QHash<qint64, IndentGuide> m_indentGuideCache;
+    QHash<qint64, int> m_leadingIndentCache;
+    // Partner offset by bracket offset; -1: the bracket has none.
+    QHash<qint64, qint64> m_bracketMatchCache;
+    QHash<QString, double> m_textMeasureCache;
+    double m_imeCompositionCaretDx = 0;
+    double m_imeCompositionWidth = 0;
+    std::optional<QRectF> m_startHandleRect;
+    std::optional<QRectF> m_endHandleRect;
+    QMap<qint64, QRectF> m_codeActionIconRects;
 };

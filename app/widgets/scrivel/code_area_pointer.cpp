@@ -68,7 +68,7 @@ ScalarOffset CodeFieldPointerInput::getTextOffsetFromPosition(QPointF point, boo
     double x = point.x();
     if (!c.language().documentColors().isEmpty())
         x = ScrivelPointerSelectHelper::visualXToParagraphX(m_box.m_decor->colorChipsForLine(line, text, *paragraph), x);
-    const double y = std::clamp(point.y() - m_box.getLineYOffset(line, m_box.hasActiveFolds()), 0.0, paragraph->height());
+    const double y = std::clamp(point.y() - m_box.m_layout->getLineYOffset(line, m_box.hasActiveFolds()), 0.0, paragraph->height());
     int p = std::clamp(paragraph->getPositionForOffset(QPointF(x, y)), 0, int(text.size()));
     if (snapToGlyphUnderX && p > 0) {
         const int glyphStart = ScrivelCaretHitHelper::lastUtf16Start(QStringView(text).first(p));
@@ -263,13 +263,14 @@ void CodeFieldPointerInput::handlePrimaryPress(const QMouseEvent& event, QPointF
     closePressPopups();
 
     if (n.lspActionNotifier.value()) {
-        for (auto it = m_box.m_codeActionIconRects.cbegin(); it != m_box.m_codeActionIconRects.cend(); ++it) {
+        const QMap<qint64, QRectF>& marks = m_box.m_painter->codeActionIconRects();
+        for (auto it = marks.cbegin(); it != marks.cend(); ++it) {
             const QRectF& r = it.value();
             if (r.left() <= local.x() && local.x() < r.right() && r.top() <= local.y() && local.y() < r.bottom()) {
                 m_codeActionIconTapped = true;
                 c.language().closeSuggestions();
                 if (m_box.isSignalConnected(QMetaMethod::fromSignal(&CodeFieldRenderer::codeActionPopupRequested)))
-                    Q_EMIT m_box.codeActionPopupRequested(it.key(), local);
+                    Q_EMIT m_box.codeActionPopupRequested(LineIndex(it.key()), local);
                 else
                     n.codeActionPopupOffsetNotifier.setValue(local);
                 return;

@@ -2,7 +2,9 @@
 // request of the visible lines' tokens and the merge of the answer.
 
 #include "widgets/scrivel/code_area_semantic_tokens.h"
+#include "widgets/scrivel/code_area_caret.h"
 #include "widgets/scrivel/code_area_decorations.h"
+#include "widgets/scrivel/code_area_painter.h"
 
 #include "services/scrivel/controller.h"
 #include "infra/clock/app_clock.h"
@@ -37,14 +39,10 @@ void CodeFieldSemanticTokens::update(const QList<SemanticToken>& tokens, qint64 
         tokens, [controller](qint64 line) { return controller ? controller->document().getLineText(line) : QString(); },
         m_box.m_controller->document().lineCount());
     m_box.m_paragraphCache.clear();
-    m_box.m_bracketMatchCache.clear();
-    m_box.m_indentGuideCache.clear();
-    m_box.m_textMeasureCache.clear();
+    m_box.m_painter->forgetLineCaches();
     m_box.m_decor->forgetDiagnosticBoxes();
-    m_box.m_searchHighlightBoxCache.clear();
     m_box.m_lineYOffsetCache.clear();
-    m_box.m_caretInfoCache.clear();
-    m_box.m_leadingIndentCache.clear();
+    m_box.m_caret->forgetCaretInfo();
 }
 
 void CodeFieldSemanticTokens::applyGate(bool force)

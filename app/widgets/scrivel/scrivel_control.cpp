@@ -316,8 +316,7 @@ void Scrivel::updateScrollbarLineNumberIndicator()
     if (!m_renderer || !vertical || vertical->positions().size() > 1)
         return;
     ++m_lineNumberUpdates;
-    m_scrollbarLineNumberNotifier.setValue(
-        int(m_renderer->getScrollbarLineNumberAtScrollOffset(scrivPixels(*vertical))));
+    m_scrollbarLineNumberNotifier.setValue(m_renderer->getScrollbarLineNumberAtScrollOffset(scrivPixels(*vertical)));
 }
 
 void Scrivel::pulseScrollbarThumbFromScroll()

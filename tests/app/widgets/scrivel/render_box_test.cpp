@@ -170,7 +170,7 @@ TEST_F(RenderFixture, WrappedLongLinesTakeWholeRows)
     const double second = internals().getWrappedLineHeight(1);
     EXPECT_GT(second, boxRowHeight);
     EXPECT_NEAR(std::remainder(second, boxRowHeight), 0, 1e-9);
-    EXPECT_DOUBLE_EQ(renderer->getLineYOffset(2, false), boxRowHeight + second);
+    EXPECT_DOUBLE_EQ(renderer->getLineYOffset(LineIndex(2), false), boxRowHeight + second);
 }
 
 TEST_F(RenderFixture, FoldedLinesTakeNoHeight)
@@ -186,7 +186,7 @@ TEST_F(RenderFixture, FoldedLinesTakeNoHeight)
     for (int line = 11; line <= 20; ++line)
         EXPECT_TRUE(internals().isLineFolded(line)) << line;
     EXPECT_FALSE(internals().isLineFolded(21));
-    EXPECT_DOUBLE_EQ(renderer->getLineYOffset(21, true), 11 * boxRowHeight);
+    EXPECT_DOUBLE_EQ(renderer->getLineYOffset(LineIndex(21), true), 11 * boxRowHeight);
     EXPECT_EQ(internals().findVisibleLineByYPosition(11 * boxRowHeight + 1), 21);
     EXPECT_EQ(internals().findVisibleLineByYPosition(-5), 0);
     EXPECT_EQ(internals().findVisibleLineByYPosition(1e9), 39);
