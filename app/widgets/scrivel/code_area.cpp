@@ -213,7 +213,7 @@ void CodeFieldRenderer::setTextStyle(const ScrivelTextStyle& style)
     if (style == m_textStyle)
         return;
     m_textStyle = style;
-    m_maxLineWidth = 0;
+    m_layout->m_maxLineWidth = 0;
     m_layout->clearLineCaches();
     m_layout->rebuildLayoutMap();
     scheduleAppearanceUpdate();
@@ -225,7 +225,7 @@ void CodeFieldRenderer::setEditorTheme(const ScrivelEditorTheme& theme)
     if (theme == m_theme)
         return;
     m_theme = theme;
-    m_paragraphCache.clear();
+    m_layout->m_paragraphCache.clear();
     scheduleAppearanceUpdate();
     markNeedsPaint();
 }
@@ -235,11 +235,11 @@ void CodeFieldRenderer::setLineWrap(bool wrap)
     if (wrap == m_lineWrap)
         return;
     m_lineWrap = wrap;
-    m_paragraphCache.clear();
+    m_layout->m_paragraphCache.clear();
     m_layout->m_lineHeightCache.clear();
-    m_lineYOffsetCache.clear();
+    m_layout->m_lineYOffsetCache.clear();
     m_caret->forgetCaretInfo();
-    m_hasCachedContentHeight = false;
+    m_layout->m_hasCachedContentHeight = false;
     m_wrapWidthTimer->stop();
     if (!wrap)
         m_layout->rebuildLayoutMap();
@@ -449,8 +449,8 @@ void CodeFieldRenderer::onControllerChange(const ScrivelChange& change)
     // the layout map follows every key.
     if (change.has(ScrivelChange::typing) && c.document().bufferedLine()) {
         const qint64 typed = *c.document().bufferedLine();
-        m_paragraphCache.remove(typed);
-        m_lineTextCache.remove(typed);
+        m_layout->m_paragraphCache.remove(typed);
+        m_layout->m_lineTextCache.remove(typed);
         m_layout->m_lineWidthCache.remove(typed);
         m_layout->m_lineHeightCache.remove(typed);
         m_layout->updateLayoutMapLine(typed);
@@ -607,8 +607,8 @@ void CodeFieldRenderer::textChangePath()
     // range and its entry in the layout map go; its width may widen the box.
     const auto refreshLine = [&](qint64 line) {
         m_layout->m_lineWidthCache.remove(line);
-        m_lineTextCache.remove(line);
-        m_paragraphCache.remove(line);
+        m_layout->m_lineTextCache.remove(line);
+        m_layout->m_paragraphCache.remove(line);
         m_layout->m_lineHeightCache.remove(line);
         m_highlighter->invalidateLine(line);
     };
@@ -650,10 +650,10 @@ void CodeFieldRenderer::textChangePath()
                 // working them out again walks every range of the file.
                 if (m_folding->table().forgetLine(line))
                     m_layout->markFoldedLinesDirty();
-                m_lineYOffsetCache.clear();
+                m_layout->m_lineYOffsetCache.clear();
                 const double width = m_layout->getLineWidth(line);
-                if (width > textAreaWidth() || width > m_maxLineWidth) {
-                    m_maxLineWidth = std::max(m_maxLineWidth, width);
+                if (width > textAreaWidth() || width > m_layout->m_maxLineWidth) {
+                    m_layout->m_maxLineWidth = std::max(m_layout->m_maxLineWidth, width);
                     widened = true;
                 }
                 m_layout->updateLayoutMapLine(line);
@@ -728,11 +728,11 @@ void CodeFieldRenderer::deferLayout(qint64 delta)
         return;
     }
     m_layoutDeferred = true;
-    if (m_hasCachedContentHeight) {
-        m_cachedContentHeight += double(m_lineCount - m_cachedContentHeightLineCount) * m_lineHeight;
-        m_cachedContentHeightExact = false;
+    if (m_layout->m_hasCachedContentHeight) {
+        m_layout->m_cachedContentHeight += double(m_lineCount - m_layout->m_cachedContentHeightLineCount) * m_lineHeight;
+        m_layout->m_cachedContentHeightExact = false;
     }
-    m_cachedContentHeightLineCount = m_lineCount;
+    m_layout->m_cachedContentHeightLineCount = m_lineCount;
     if (!m_suppressCaretReveal)
         m_caret->ensureCaretVisible();
     markNeedsPaint();
@@ -795,20 +795,20 @@ QSizeF CodeFieldRenderer::performLayout(const LayoutConstraints& constraints)
 
     if (count != m_lineCount) {
         qint64 largest = -1;
-        for (auto it = m_lineTextCache.constBegin(); it != m_lineTextCache.constEnd(); ++it)
+        for (auto it = m_layout->m_lineTextCache.constBegin(); it != m_layout->m_lineTextCache.constEnd(); ++it)
             largest = std::max(largest, it.key());
         for (qint64 line = count; line <= largest; ++line) {
             m_layout->m_lineWidthCache.remove(line);
-            m_lineTextCache.remove(line);
+            m_layout->m_lineTextCache.remove(line);
             m_layout->m_lineHeightCache.remove(line);
         }
     }
 
     double contentHeight = 0;
-    double widthNeeded = m_maxLineWidth;
+    double widthNeeded = m_layout->m_maxLineWidth;
     const bool folds = hasActiveFolds();
-    if (m_layoutDeferred && m_hasCachedContentHeight) {
-        contentHeight = m_cachedContentHeight;
+    if (m_layoutDeferred && m_layout->m_hasCachedContentHeight) {
+        contentHeight = m_layout->m_cachedContentHeight;
     } else if (m_lineWrap) {
         const double newWidth = std::max(100.0, areaWidth);
         if (std::abs(newWidth - m_wrapWidth) > 1) {
@@ -817,13 +817,13 @@ QSizeF CodeFieldRenderer::performLayout(const LayoutConstraints& constraints)
                 m_wrapWidth = newWidth;
             m_wrapWidthTimer->start(std::chrono::milliseconds(wrapWidthQuietMs), false, [this] {
                 m_wrapWidth = m_pendingWrapWidth;
-                m_paragraphCache.clear();
+                m_layout->m_paragraphCache.clear();
                 m_layout->m_lineHeightCache.clear();
                 m_painter->forgetLineCaches();
                 m_decor->forgetDiagnosticBoxes();
-                m_lineYOffsetCache.clear();
+                m_layout->m_lineYOffsetCache.clear();
                 m_caret->forgetCaretInfo();
-                m_hasCachedContentHeight = false;
+                m_layout->m_hasCachedContentHeight = false;
                 markNeedsLayout();
             });
         }
@@ -838,22 +838,22 @@ QSizeF CodeFieldRenderer::performLayout(const LayoutConstraints& constraints)
         if (folds) {
             const qint64 visible = std::clamp<qint64>(count - m_layout->hiddenLinesBelow(count), 0, count);
             contentHeight = visible <= exactWrapLimit ? exactSum(count) : m_layout->estimateWrappedHeight(visible);
-        } else if (m_hasCachedContentHeight && m_cachedContentHeightExact && m_cachedContentHeightLineCount == count
+        } else if (m_layout->m_hasCachedContentHeight && m_layout->m_cachedContentHeightExact && m_layout->m_cachedContentHeightLineCount == count
             && m_layout->m_lineHeightCache.size() >= count) {
-            contentHeight = m_cachedContentHeight;
+            contentHeight = m_layout->m_cachedContentHeight;
         } else {
             contentHeight = count <= exactWrapLimit ? exactSum(count) : m_layout->estimateWrappedHeight(count);
         }
         // Kept for the next layout: exact only when every line was measured.
-        m_cachedContentHeight = contentHeight;
-        m_hasCachedContentHeight = true;
-        m_cachedContentHeightExact = !folds && count <= exactWrapLimit;
-        m_cachedContentHeightLineCount = count;
+        m_layout->m_cachedContentHeight = contentHeight;
+        m_layout->m_hasCachedContentHeight = true;
+        m_layout->m_cachedContentHeightExact = !folds && count <= exactWrapLimit;
+        m_layout->m_cachedContentHeightLineCount = count;
     } else {
         m_wrapWidth = std::numeric_limits<double>::infinity();
         const qint64 visible = folds ? count - m_layout->hiddenLinesBelow(count) : count;
         contentHeight = std::max(0.0, double(visible) * m_lineHeight + m_folding->foldMotionRemainder());
-        if (m_maxLineWidth == 0 && count > 0) {
+        if (m_layout->m_maxLineWidth == 0 && count > 0) {
             const bool positioned = m_vscroll && m_vscroll->firstPosition();
             const double offset = positioned ? scrivPixels(*m_vscroll) : 0;
             const double viewport = positioned ? scrivViewportDimension(*m_vscroll) : m_windowSize.height();
@@ -865,11 +865,11 @@ QSizeF CodeFieldRenderer::performLayout(const LayoutConstraints& constraints)
             for (qint64 line = from; line <= to; ++line)
                 widthNeeded = std::max(widthNeeded, m_layout->getLineWidth(line));
         }
-        m_maxLineWidth = widthNeeded;
-        m_cachedContentHeight = contentHeight;
-        m_hasCachedContentHeight = true;
-        m_cachedContentHeightExact = true;
-        m_cachedContentHeightLineCount = count;
+        m_layout->m_maxLineWidth = widthNeeded;
+        m_layout->m_cachedContentHeight = contentHeight;
+        m_layout->m_hasCachedContentHeight = true;
+        m_layout->m_cachedContentHeightExact = true;
+        m_layout->m_cachedContentHeightLineCount = count;
     }
 
     const double height = std::max(contentHeight, maxHeight);

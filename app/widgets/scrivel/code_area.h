@@ -411,11 +411,6 @@ private:
     // Shared by the layout, painting and input parts (code_area_*.cpp).
     double m_lineHeight = ScrivelParagraph::defaultLineHeight;
     double m_wrapWidth = std::numeric_limits<double>::infinity();
-    double m_maxLineWidth = 0;
-    bool m_hasCachedContentHeight = false;
-    bool m_cachedContentHeightExact = false;
-    double m_cachedContentHeight = 0;
-    qint64 m_cachedContentHeightLineCount = 0;
     bool m_layoutDeferred = false;
     qint64 m_lineCount = 0;
     // The text as the text path last saw it, at m_lastTextVersion, and the
@@ -437,8 +432,6 @@ private:
     std::optional<TextSelection> m_lastSelection;
 
 
-    QHash<qint64, QString> m_lineTextCache;
-    QHash<qint64, ScrivelParagraphPtr> m_paragraphCache;
     struct UncachedLineParagraph {
         qint64 line = -1;
         QString text;
@@ -448,7 +441,6 @@ private:
         ScrivelParagraph::Style style;
         ScrivelParagraphPtr paragraph;
     };
-    QHash<QString, double> m_lineYOffsetCache;
 
 
     std::unique_ptr<RenderLineHighlighter> m_highlighter;
@@ -497,11 +489,11 @@ public:
     qint64 getTextOffsetFromPosition(QPointF contentPoint, bool snapToGlyphUnderX = false);
     double lineFlashAlpha() const;
     bool layoutDeferred() const { return m_renderer.m_layoutDeferred; }
-    bool cachedContentHeightExact() const { return m_renderer.m_cachedContentHeightExact; }
+    bool cachedContentHeightExact() const;
     const std::optional<qint64>& flashLine() const;
     const QMap<qint64, QRectF>& codeActionIconRects() const;
     const QHash<qint64, double>& lineHeightCache() const;
-    const QHash<qint64, ScrivelParagraphPtr>& paragraphCache() const { return m_renderer.m_paragraphCache; }
+    const QHash<qint64, ScrivelParagraphPtr>& paragraphCache() const;
     QStringList diagnosticBoxCacheKeys() const;
     FoldRangePtr getOrComputeFoldRange(qint64 line);
     double foldMotionRemainder() const;

@@ -101,9 +101,8 @@ void CodeFieldCaret::stopScrollAnimation()
 
 ScrivelParagraphPtr CodeFieldCaret::paragraphForCaret(qint64 line, const QString& text)
 {
-    const auto cachedText = m_box.m_lineTextCache.constFind(line);
-    if (cachedText != m_box.m_lineTextCache.constEnd() && *cachedText == text) {
-        if (auto cached = m_box.m_paragraphCache.value(line))
+    if (const std::optional<QString> cachedText = m_box.m_layout->cachedLineText(line); cachedText && *cachedText == text) {
+        if (auto cached = m_box.m_layout->paragraphInCache(line))
             return cached;
     }
     return m_box.m_layout->uncachedLineParagraph(line, text, m_box.m_lineWrap ? m_box.m_wrapWidth : ScrivelParagraph::unbounded);
@@ -286,8 +285,8 @@ void CodeFieldCaret::scrollToLine(qint64 line, bool flash)
     m_box.m_folding->table().publishFoldings(true);
     m_box.m_layout->rebuildLayoutMap();
     m_box.m_layout->markFoldedLinesDirty();
-    m_box.m_lineYOffsetCache.clear();
-    m_box.m_hasCachedContentHeight = false;
+    m_box.m_layout->forgetLineTops();
+    m_box.m_layout->forgetContentHeight();
     m_box.markNeedsLayout();
     QPointer<CodeFieldRenderer> box(&m_box);
     FrameScheduler::instance().addPostFrameCallback([box, line, flash] {

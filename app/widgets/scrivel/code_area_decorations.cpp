@@ -172,22 +172,21 @@ QList<ColorChipSlot> CodeFieldDecorations::colorChipsForLine(
 
 QString CodeFieldDecorations::decorationLineText(qint64 line, bool store)
 {
-    const auto cached = m_box.m_lineTextCache.constFind(line);
-    if (cached != m_box.m_lineTextCache.constEnd())
+    if (std::optional<QString> cached = m_box.m_layout->cachedLineText(line))
         return *cached;
     QString text = m_box.m_controller->document().getLineText(line);
     if (store)
-        m_box.m_lineTextCache.insert(line, text);
+        m_box.m_layout->noteLineText(line, text);
     return text;
 }
 
 ScrivelParagraphPtr CodeFieldDecorations::decorationParagraph(qint64 line, const QString& text, bool store)
 {
-    if (auto cached = m_box.m_paragraphCache.value(line))
+    if (auto cached = m_box.m_layout->paragraphInCache(line))
         return cached;
     auto paragraph = m_box.m_layout->buildHighlightedParagraph(line, text, m_box.m_lineWrap ? m_box.m_wrapWidth : ScrivelParagraph::unbounded);
     if (store)
-        m_box.m_paragraphCache.insert(line, paragraph);
+        m_box.m_layout->noteParagraph(line, paragraph);
     return paragraph;
 }
 

@@ -76,10 +76,7 @@ FoldRangePtr CodeFieldFolding::rangeAtLine(qint64 line)
 
 QString CodeFieldFolding::foldLineText(qint64 line)
 {
-    auto cached = m_box.m_lineTextCache.constFind(line);
-    if (cached == m_box.m_lineTextCache.constEnd())
-        cached = m_box.m_lineTextCache.insert(line, m_box.m_controller->document().getLineText(line));
-    return *cached;
+    return m_box.m_layout->lineText(line);
 }
 
 void CodeFieldFolding::invalidateRanges(qint64 fromLine)
@@ -92,7 +89,7 @@ void CodeFieldFolding::shiftRanges(qint64 changeLine, qint64 delta)
 {
     table().shiftLines(changeLine, delta);
     m_box.m_layout->markFoldedLinesDirty();
-    m_box.m_lineYOffsetCache.clear();
+    m_box.m_layout->forgetLineTops();
     m_box.m_controller->language().adjustLspFoldRangesForLineChange(changeLine, delta);
     table().noteServerRangesShifted();
 }
@@ -109,8 +106,8 @@ void CodeFieldFolding::adoptServerRanges()
         break;
     }
     m_box.m_layout->markFoldedLinesDirty();
-    m_box.m_lineYOffsetCache.clear();
-    m_box.m_hasCachedContentHeight = false;
+    m_box.m_layout->forgetLineTops();
+    m_box.m_layout->forgetContentHeight();
     m_box.markNeedsLayout();
     m_box.markNeedsPaint();
 }
@@ -171,7 +168,7 @@ void CodeFieldFolding::toggleFoldRange(const FoldRangePtr& range)
         m_box.m_layout->rebuildLayoutMap();
         m_box.m_layout->markFoldedLinesDirty();
         m_box.m_caret->forgetCaretPlacement();
-        m_box.m_hasCachedContentHeight = false;
+        m_box.m_layout->forgetContentHeight();
 
         if (animate && height >= 1) {
             startFoldMotion(std::move(moving), fold, range, height);
@@ -224,7 +221,7 @@ void CodeFieldFolding::startFoldMotion(std::vector<qint64> lines, bool isFold, F
     m_foldMotionProgress = 0;
     m_foldMotionStartUs.reset();
     m_foldMotionActive = true;
-    m_box.m_lineYOffsetCache.clear();
+    m_box.m_layout->forgetLineTops();
     m_box.markNeedsLayout();
     m_box.markNeedsPaint();
     requestFoldMotionFrame();
@@ -244,9 +241,9 @@ void CodeFieldFolding::onFoldMotionTick(qint64 timeStampUs)
         m_foldMotionStartUs = timeStampUs;
     const double t = ScrivelFoldMotionHelper::progressForElapsed(std::chrono::microseconds(timeStampUs - *m_foldMotionStartUs));
     m_foldMotionProgress = ScrivelFoldMotionHelper::easedProgress(t);
-    m_box.m_lineYOffsetCache.clear();
+    m_box.m_layout->forgetLineTops();
     m_box.m_caret->forgetCaretPlacement();
-    m_box.m_hasCachedContentHeight = false;
+    m_box.m_layout->forgetContentHeight();
     m_box.markNeedsLayout();
     m_box.markNeedsPaint();
     if (t >= 1) {
@@ -270,8 +267,8 @@ void CodeFieldFolding::stopFoldMotion()
     m_foldMotionLines.clear();
     m_foldMotionLineSet.clear();
     if (wasMoving) {
-        m_box.m_lineYOffsetCache.clear();
-        m_box.m_hasCachedContentHeight = false;
+        m_box.m_layout->forgetLineTops();
+        m_box.m_layout->forgetContentHeight();
     }
 }
 

@@ -111,11 +111,11 @@ void CodeFieldPainter::drawIndentGuides(
     const RopeBridge& rope = c.document().nativeText();
     const qint64 ropeLines = qint64(rope.lenLines());
     const auto lineText = [&](qint64 line) {
-        if (const auto cached = m_box.m_lineTextCache.constFind(line); cached != m_box.m_lineTextCache.constEnd())
+        if (std::optional<QString> cached = m_box.m_layout->cachedLineText(line))
             return *cached;
         const bool inRope = line >= lookbackStart && line <= lastLine && line < ropeLines;
         const QString text = inRope ? rope.line(std::uint64_t(line)) : c.document().getLineText(line);
-        m_box.m_lineTextCache.insert(line, text);
+        m_box.m_layout->noteLineText(line, text);
         return text;
     };
 

@@ -89,13 +89,29 @@ void CodeFieldLayout::updateLayoutMapLine(qint64 line)
     ++m_layoutMapStats.lineUpdates;
 }
 
+std::optional<QString> CodeFieldLayout::cachedLineText(qint64 line) const
+{
+    const auto cached = m_lineTextCache.constFind(line);
+    if (cached == m_lineTextCache.constEnd())
+        return std::nullopt;
+    return *cached;
+}
+
+QString CodeFieldLayout::lineText(qint64 line)
+{
+    auto cached = m_lineTextCache.constFind(line);
+    if (cached == m_lineTextCache.constEnd())
+        cached = m_lineTextCache.insert(line, m_box.m_controller->document().getLineText(line));
+    return *cached;
+}
+
 void CodeFieldLayout::clearLineCaches()
 {
-    m_box.m_lineYOffsetCache.clear();
+    m_lineYOffsetCache.clear();
     m_box.m_caret->forgetCaretInfo();
-    m_box.m_lineTextCache.clear();
+    m_lineTextCache.clear();
     m_lineWidthCache.clear();
-    m_box.m_paragraphCache.clear();
+    m_paragraphCache.clear();
     m_lineHeightCache.clear();
     m_box.m_painter->forgetLineCaches();
     m_box.m_decor->forgetDiagnosticBoxes();
@@ -103,15 +119,15 @@ void CodeFieldLayout::clearLineCaches()
 
 void CodeFieldLayout::clearFromLine(qint64 line)
 {
-    CodeFieldCaches::eraseKeysFrom(m_box.m_paragraphCache, line);
-    CodeFieldCaches::eraseKeysFrom(m_box.m_lineTextCache, line);
+    CodeFieldCaches::eraseKeysFrom(m_paragraphCache, line);
+    CodeFieldCaches::eraseKeysFrom(m_lineTextCache, line);
     m_box.m_painter->forgetLinesFrom(line);
 }
 
 void CodeFieldLayout::markFoldedLinesDirty()
 {
     m_foldedLineCacheDirty = true;
-    m_box.m_lineYOffsetCache.clear();
+    m_lineYOffsetCache.clear();
 }
 
 void CodeFieldLayout::rebuildFoldedLineCache()
@@ -163,8 +179,8 @@ double CodeFieldLayout::getLineYOffset(qint64 line, bool foldsActive)
     // left of it; that part is never cached.
     const double motion = m_box.m_folding->motionRange() && m_box.m_folding->motionRange()->endLine < line ? m_box.m_folding->foldMotionRemainder() : 0;
     const QString key = yOffsetKey(line, foldsActive);
-    const auto cached = m_box.m_lineYOffsetCache.constFind(key);
-    if (cached != m_box.m_lineYOffsetCache.constEnd())
+    const auto cached = m_lineYOffsetCache.constFind(key);
+    if (cached != m_lineYOffsetCache.constEnd())
         return *cached + motion;
     double top = 0;
     if (!m_box.m_lineWrap && !foldsActive) {
@@ -178,7 +194,7 @@ double CodeFieldLayout::getLineYOffset(qint64 line, bool foldsActive)
     } else {
         top = double(line - hiddenLinesBelow(line)) * m_box.m_lineHeight;
     }
-    m_box.m_lineYOffsetCache.insert(key, top);
+    m_lineYOffsetCache.insert(key, top);
     return top + motion;
 }
 
@@ -191,8 +207,8 @@ double CodeFieldLayout::getWrappedLineHeight(qint64 line)
     auto paragraph = buildHighlightedParagraph(line, text, m_box.m_wrapWidth);
     const double height = paragraph->height();
     m_lineHeightCache.insert(line, height);
-    m_box.m_paragraphCache.insert(line, paragraph);
-    m_box.m_lineTextCache.insert(line, text);
+    m_paragraphCache.insert(line, paragraph);
+    m_lineTextCache.insert(line, text);
     return height;
 }
 
@@ -309,13 +325,13 @@ ScrivelParagraphPtr CodeFieldLayout::uncachedLineParagraph(qint64 line, const QS
 double CodeFieldLayout::getLineWidth(qint64 line)
 {
     const QString text = m_box.m_controller->document().getLineText(line);
-    const auto cachedText = m_box.m_lineTextCache.constFind(line);
+    const auto cachedText = m_lineTextCache.constFind(line);
     const auto cachedWidth = m_lineWidthCache.constFind(line);
-    if (cachedText != m_box.m_lineTextCache.constEnd() && *cachedText == text && cachedWidth != m_lineWidthCache.constEnd())
+    if (cachedText != m_lineTextCache.constEnd() && *cachedText == text && cachedWidth != m_lineWidthCache.constEnd())
         return *cachedWidth;
     const double width = buildParagraph(text, ScrivelParagraph::unbounded)->maxIntrinsicWidth();
     m_lineWidthCache.insert(line, width);
-    m_box.m_lineTextCache.insert(line, text);
+    m_lineTextCache.insert(line, text);
     return width;
 }
 
@@ -392,10 +408,10 @@ void CodeFieldLayout::pruneViewportCaches(qint64 firstLine, qint64 lastLine)
 {
     const qint64 keepFirst = std::max<qint64>(0, firstLine - CodeFieldRenderer::cachePruneMargin);
     const qint64 keepLast = std::min(m_box.m_controller->document().lineCount() - 1, lastLine + CodeFieldRenderer::cachePruneMargin);
-    CodeFieldCaches::pruneOutside(m_box.m_lineTextCache, keepFirst, keepLast, CodeFieldRenderer::cachePruneThreshold);
+    CodeFieldCaches::pruneOutside(m_lineTextCache, keepFirst, keepLast, CodeFieldRenderer::cachePruneThreshold);
     CodeFieldCaches::pruneOutside(m_lineWidthCache, keepFirst, keepLast, CodeFieldRenderer::cachePruneThreshold);
     CodeFieldCaches::pruneOutside(m_lineHeightCache, keepFirst, keepLast, CodeFieldRenderer::cachePruneThreshold);
-    CodeFieldCaches::pruneOutside(m_box.m_paragraphCache, keepFirst, keepLast, CodeFieldRenderer::cachePruneThreshold);
+    CodeFieldCaches::pruneOutside(m_paragraphCache, keepFirst, keepLast, CodeFieldRenderer::cachePruneThreshold);
     m_box.m_painter->pruneLineCaches(keepFirst, keepLast);
     m_box.m_caret->pruneCaretInfo(keepFirst, keepLast);
 }
@@ -403,13 +419,13 @@ void CodeFieldLayout::pruneViewportCaches(qint64 firstLine, qint64 lastLine)
 ScrivelParagraphPtr CodeFieldLayout::paragraphForLine(qint64 line, double layoutWidth, bool* built)
 {
     *built = false;
-    if (auto cached = m_box.m_paragraphCache.value(line))
+    if (auto cached = m_paragraphCache.value(line))
         return cached;
-    auto text = m_box.m_lineTextCache.constFind(line);
-    if (text == m_box.m_lineTextCache.constEnd())
-        text = m_box.m_lineTextCache.insert(line, m_box.m_controller->document().getLineText(line));
+    auto text = m_lineTextCache.constFind(line);
+    if (text == m_lineTextCache.constEnd())
+        text = m_lineTextCache.insert(line, m_box.m_controller->document().getLineText(line));
     auto paragraph = buildHighlightedParagraph(line, *text, layoutWidth);
-    m_box.m_paragraphCache.insert(line, paragraph);
+    m_paragraphCache.insert(line, paragraph);
     *built = true;
     return paragraph;
 }
@@ -439,6 +455,16 @@ bool CodeFieldRenderer::hasActiveFolds()
 VisibleLineRange CodeFieldRenderer::Testing::visibleLineRange(double scrollY, double viewportHeight)
 {
     return m_renderer.m_layout->visibleLineRange(scrollY, viewportHeight);
+}
+
+bool CodeFieldRenderer::Testing::cachedContentHeightExact() const
+{
+    return m_renderer.m_layout->m_cachedContentHeightExact;
+}
+
+const QHash<qint64, ScrivelParagraphPtr>& CodeFieldRenderer::Testing::paragraphCache() const
+{
+    return m_renderer.m_layout->m_paragraphCache;
 }
 
 const QHash<qint64, double>& CodeFieldRenderer::Testing::lineHeightCache() const

@@ -42,6 +42,25 @@ public:
     void noteWrappedLineHeight(qint64 line, double height) { m_lineHeightCache.insert(line, height); }
     VisibleLineRange visibleLineRange(double scrollY, double viewportHeight);
 
+    // --- The line texts, paragraphs and line tops it keeps ---
+    // A line's text as last read, if the cache holds it.
+    std::optional<QString> cachedLineText(qint64 line) const;
+    // A line's text, read from the document into the cache when missing.
+    QString lineText(qint64 line);
+    void noteLineText(qint64 line, const QString& text) { m_lineTextCache.insert(line, text); }
+    // A line's laid-out paragraph, if the cache holds it.
+    ScrivelParagraphPtr paragraphInCache(qint64 line) const { return m_paragraphCache.value(line); }
+    void noteParagraph(qint64 line, ScrivelParagraphPtr paragraph) { m_paragraphCache.insert(line, std::move(paragraph)); }
+    void forgetParagraph(qint64 line) { m_paragraphCache.remove(line); }
+    // Every paragraph goes (a new theme, wrap width or highlighting).
+    void forgetParagraphs() { m_paragraphCache.clear(); }
+    // Every line text goes (the highlighting changed how lines are read).
+    void forgetLineTexts() { m_lineTextCache.clear(); }
+    // The line tops go (lines folded, unfolded or of a new height).
+    void forgetLineTops() { m_lineYOffsetCache.clear(); }
+    // The next layout sums the content height anew.
+    void forgetContentHeight() { m_hasCachedContentHeight = false; }
+
 private:
     // The text path patches the map and the line caches as lines change.
     friend class CodeFieldRenderer;
@@ -56,6 +75,17 @@ private:
     bool m_layoutMapStale = false;
     CodeFieldRenderer::LayoutMapStats m_layoutMapStats;
     QHash<qint64, double> m_lineHeightCache;
+    QHash<qint64, QString> m_lineTextCache;
+    QHash<qint64, ScrivelParagraphPtr> m_paragraphCache;
+    // Line tops by "line_folds" (with or without the folded lines).
+    QHash<QString, double> m_lineYOffsetCache;
+    // The widest line measured, and the content height of the last layout
+    // (exact: every line measured) for its count of lines.
+    double m_maxLineWidth = 0;
+    bool m_hasCachedContentHeight = false;
+    bool m_cachedContentHeightExact = false;
+    double m_cachedContentHeight = 0;
+    qint64 m_cachedContentHeightLineCount = 0;
     QHash<qint64, double> m_lineWidthCache;
     CodeFieldRenderer::UncachedLineParagraph m_uncachedLineParagraph;
 };

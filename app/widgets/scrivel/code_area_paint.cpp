@@ -66,7 +66,7 @@ void CodeFieldPainter::paint(QPainter& painter, QPointF offset)
         m_box.m_highlighter->preHighlight(range.firstLine, range.lastLine, [self](qint64 line) {
             if (!self || !self->m_controller)
                 return QString();
-            if (const auto cached = self->m_lineTextCache.constFind(line); cached != self->m_lineTextCache.constEnd())
+            if (std::optional<QString> cached = self->m_layout->cachedLineText(line))
                 return *cached;
             return self->m_controller->document().getLineText(line);
         });

@@ -57,12 +57,11 @@ ScalarOffset CodeFieldPointerInput::getTextOffsetFromPosition(QPointF point, boo
     if (count == 0)
         return ScalarOffset(0);
     const qint64 line = m_box.m_layout->findVisibleLineByYPosition(point.y());
-    auto cachedText = m_box.m_lineTextCache.constFind(line);
-    if (cachedText == m_box.m_lineTextCache.constEnd()) {
-        cachedText = m_box.m_lineTextCache.insert(line, c.document().getLineText(line));
-        m_box.m_paragraphCache.remove(line);
-    }
-    const QString text = *cachedText;
+    // A text read anew may differ from the one its paragraph was laid out
+    // from.
+    if (!m_box.m_layout->cachedLineText(line))
+        m_box.m_layout->forgetParagraph(line);
+    const QString text = m_box.m_layout->lineText(line);
     const auto paragraph = m_box.m_painter->cachedParagraph(line);
     // Colour chips take room in the line that no character stands in.
     double x = point.x();

@@ -4,6 +4,7 @@
 #include "widgets/scrivel/code_area_semantic_tokens.h"
 #include "widgets/scrivel/code_area_caret.h"
 #include "widgets/scrivel/code_area_decorations.h"
+#include "widgets/scrivel/code_area_layout.h"
 #include "widgets/scrivel/code_area_painter.h"
 
 #include "services/scrivel/controller.h"
@@ -38,10 +39,10 @@ void CodeFieldSemanticTokens::update(const QList<SemanticToken>& tokens, qint64 
     m_box.m_highlighter->mergeSemanticTokens(
         tokens, [controller](qint64 line) { return controller ? controller->document().getLineText(line) : QString(); },
         m_box.m_controller->document().lineCount());
-    m_box.m_paragraphCache.clear();
+    m_box.m_layout->forgetParagraphs();
     m_box.m_painter->forgetLineCaches();
     m_box.m_decor->forgetDiagnosticBoxes();
-    m_box.m_lineYOffsetCache.clear();
+    m_box.m_layout->forgetLineTops();
     m_box.m_caret->forgetCaretInfo();
 }
 
@@ -55,8 +56,8 @@ void CodeFieldSemanticTokens::applyGate(bool force)
     m_lastRequestedVersion = -1;
     m_lastRequestedStartLine = -1;
     m_lastRequestedEndLine = -1;
-    m_box.m_paragraphCache.clear();
-    m_box.m_lineTextCache.clear();
+    m_box.m_layout->forgetParagraphs();
+    m_box.m_layout->forgetLineTexts();
     m_box.markNeedsPaint();
 }
 
