@@ -7,6 +7,7 @@
 
 #include "widgets/scrivel/code_area_pointer.h"
 #include "widgets/scrivel/code_area_semantic_tokens.h"
+#include "widgets/scrivel/code_area_text_path.h"
 
 #include "infra/theme_helper/theme_roles.h"
 
@@ -33,54 +34,6 @@
 
 using namespace ScrivelScrollControllerX;
 
-namespace {
-
-// The lines a text change spans: old lines line..line+removed became new
-// lines line..line+added, found from the common start and end of the texts
-// (compared a block at a time).
-ChangedLines changedLinesBetween(const QString& before, const QString& after)
-{
-    constexpr qsizetype block = 4096;
-    const qsizetype shorter = std::min(before.size(), after.size());
-    qsizetype prefix = 0;
-    while (prefix + block <= shorter
-           && std::memcmp(before.constData() + prefix, after.constData() + prefix, block * sizeof(QChar)) == 0)
-        prefix += block;
-    while (prefix < shorter && before[prefix] == after[prefix])
-        ++prefix;
-    const qsizetype limit = shorter - prefix;
-    qsizetype suffix = 0;
-    while (suffix + block <= limit
-           && std::memcmp(before.constData() + before.size() - suffix - block,
-                          after.constData() + after.size() - suffix - block, block * sizeof(QChar))
-                  == 0)
-        suffix += block;
-    while (suffix < limit && before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
-        ++suffix;
-    const QStringView old(before);
-    const QStringView now(after);
-    ChangedLines changed;
-    changed.line = int(old.left(prefix).count(u'\n'));
-    changed.removed = int(old.mid(prefix, old.size() - prefix - suffix).count(u'\n'));
-    changed.added = int(now.mid(prefix, now.size() - prefix - suffix).count(u'\n'));
-    return changed;
-}
-
-// Two changes one after the other as one: the lines the first changed and
-// those the second changed, spanned by one range of old and new lines.
-ChangedLines followedBy(const ChangedLines& first, const ChangedLines& second)
-{
-    const int start = std::min(first.line, second.line);
-    // The end of both in the lines between the two changes.
-    const int middleEnd = std::max(first.line + first.added, second.line + second.removed);
-    ChangedLines both;
-    both.line = start;
-    both.removed = middleEnd - (first.added - first.removed) - start;
-    both.added = middleEnd + (second.added - second.removed) - start;
-    return both;
-}
-
-} // namespace
 
 CodeFieldRenderer::CodeFieldRenderer(ScrivelController* controller, ScrivelScrollController* vscrollController,
     ScrivelScrollController* hscrollController, QObject* parent)
@@ -92,11 +45,11 @@ CodeFieldRenderer::CodeFieldRenderer(ScrivelController* controller, ScrivelScrol
     , m_layout(std::make_unique<CodeFieldLayout>(*this))
     , m_caret(std::make_unique<CodeFieldCaret>(*this))
     , m_semanticTokens(std::make_unique<CodeFieldSemanticTokens>(*this))
+    , m_textPath(std::make_unique<CodeFieldTextPath>(*this))
     , m_highlighter(std::make_unique<RenderLineHighlighter>())
     , m_controller(controller)
     , m_vscroll(vscrollController)
     , m_hscroll(hscrollController)
-    , m_deferredLayoutTimer(AppClock::instance().createTimer())
     , m_wrapWidthTimer(AppClock::instance().createTimer())
 {
     m_caretBlink = new ScrivelAnimation(500, this);
@@ -116,15 +69,11 @@ CodeFieldRenderer::CodeFieldRenderer(ScrivelController* controller, ScrivelScrol
         markNeedsPaint();
     });
     m_layout->rebuildLayoutMap();
-    m_lineCount = controller->document().lineCount();
     m_highlighter->setDocumentLines([controller = QPointer<ScrivelController>(controller)](qint64 line) {
         return controller && line < controller->document().lineCount() ? controller->document().getLineText(line)
                                                                        : QString();
     });
-    // The box starts from the document as it is: an edit made before it
-    // existed counts as processed (the bracket boxes wait for none).
-    m_lastText = controller->document().snapshot();
-    m_lastTextVersion = controller->document().version();
+    m_textPath->start();
 
     connect(vscrollController, &ScrivelScrollController::scrolled, this, [this] { m_caret->syncPopupAnchorsOnScroll(true); });
     connect(hscrollController, &ScrivelScrollController::scrolled, this, [this] { m_caret->syncPopupAnchorsOnScroll(false); });
@@ -168,7 +117,7 @@ void CodeFieldRenderer::detach()
     if (m_controller)
         m_controller->document().foldRanges().stopPass();
     m_wrapWidthTimer->stop();
-    m_deferredLayoutTimer->stop();
+    m_textPath->detach();
     m_semanticTokens->detach();
     m_pointer->stopHover();
     m_caret->stopScrollAnimation();
@@ -410,14 +359,10 @@ QColor CodeFieldRenderer::backgroundColor() const
 void CodeFieldRenderer::onControllerChange(const ScrivelChange& change)
 {
     ScrivelController& c = *m_controller;
-    // Where the text changed waits here until the text path takes it.
-    noteEdits(change);
-    if (change.range)
-        m_dirtyRange = change.range;
-    if (change.line)
-        m_dirtyLine = change.line;
+    // Where the text changed waits in the text path until it runs.
+    m_textPath->noteChange(change);
     if (change.revealCaretImmediately)
-        m_revealCaretImmediately = true;
+        m_caret->revealNextImmediately();
     m_pointer->noteDocumentVersion(c.document().version());
     m_folding->adoptServerRanges();
 
@@ -434,9 +379,9 @@ void CodeFieldRenderer::onControllerChange(const ScrivelChange& change)
         m_decor->refreshDocumentHighlightsAtCaret();
     if (change.has(ScrivelChange::semanticRefresh))
         applySemanticHighlightingGate(true);
-    const bool textMoved = c.document().version() != m_lastTextVersion;
-    if (change.kinds == 0 || change.has(ScrivelChange::text) || (change.has(ScrivelChange::composition) && textMoved)) {
-        textChangePath();
+    if (change.kinds == 0 || change.has(ScrivelChange::text)
+        || (change.has(ScrivelChange::composition) && m_textPath->textMoved())) {
+        m_textPath->run();
         return;
     }
     // The gate repaints by itself.
@@ -462,285 +407,11 @@ void CodeFieldRenderer::onControllerChange(const ScrivelChange& change)
     }
     // A keystroke in the typing buffer changes its line alone (a scroll of
     // the reveal asks for a whole paint by itself).
-    if (change.kinds == ScrivelChange::typing && c.document().bufferedLine() && !m_layoutDeferred) {
+    if (change.kinds == ScrivelChange::typing && c.document().bufferedLine() && !m_textPath->layoutDeferred()) {
         markNeedsPaintLine(*c.document().bufferedLine());
         return;
     }
     markNeedsPaint();
-}
-
-void CodeFieldRenderer::noteEdits(const ScrivelChange& change)
-{
-    if (change.textReset) {
-        m_unreadReset = true;
-        m_unreadEdits.clear();
-        m_unreadEditsIncomplete = false;
-    }
-    if (change.editsIncomplete) {
-        m_unreadEdits.clear();
-        m_unreadEditsIncomplete = true;
-        return;
-    }
-    for (const DocumentEdit& edit : change.edits) {
-        if (m_unreadEditsIncomplete)
-            return;
-        if (m_unreadEdits.size() >= unreadEditLimit) {
-            m_unreadEdits.clear();
-            m_unreadEditsIncomplete = true;
-            return;
-        }
-        m_unreadEdits.append(edit);
-    }
-}
-
-std::optional<QList<DocumentEdit>> CodeFieldRenderer::takeUnreadEdits()
-{
-    QList<DocumentEdit> edits = std::exchange(m_unreadEdits, {});
-    const bool incomplete = std::exchange(m_unreadEditsIncomplete, false);
-    if (incomplete || !m_lastText || edits.isEmpty())
-        return std::nullopt;
-    // Every version since the last text path is one edit here, in order.
-    qint64 expected = m_lastTextVersion + 1;
-    for (const DocumentEdit& edit : edits) {
-        if (edit.version != expected++)
-            return std::nullopt;
-    }
-    if (expected - 1 != m_controller->document().version())
-        return std::nullopt;
-    return edits;
-}
-
-void CodeFieldRenderer::textChangePath()
-{
-    ScrivelController& c = *m_controller;
-    if (c.document().version() == m_lastTextVersion)
-        return;
-    // A new whole text changed every line: nothing of the old one is read.
-    const bool reset = std::exchange(m_unreadReset, false) && m_lastText;
-    const std::optional<QList<DocumentEdit>> edits = reset ? std::nullopt : takeUnreadEdits();
-    if (reset) {
-        m_unreadEdits.clear();
-        m_unreadEditsIncomplete = false;
-    }
-    // The whole text, only when the edits cannot say what changed.
-    std::optional<QString> text;
-    bool textChanged = true;
-    if (reset) {
-        textChanged = true;
-    } else if (edits) {
-        textChanged = std::any_of(
-            edits->cbegin(), edits->cend(), [](const DocumentEdit& edit) { return edit.removed != edit.inserted; });
-    } else if (m_lastText) {
-        text = c.document().text();
-        textChanged = *m_lastText != *text;
-    }
-    if (m_lastText && textChanged) {
-        m_caret->forgetCaretPlacement();
-        m_painter->pauseBracketHighlightDuringTyping();
-    }
-
-    // The lines the change spans: the grammar's per-line states must hear of
-    // every changed line, also of those of a change that reports only one
-    // range (several cursors, a replace-all). The edits say so one at a time;
-    // without them, the common start and end of the texts do.
-    std::optional<ChangedLines> spanned;
-    if (reset) {
-        spanned = ChangedLines{0, int(std::max<qint64>(m_lineCount - 1, 0)),
-            int(std::max<qint64>(c.document().lineCount() - 1, 0))};
-        m_highlighter->invalidateAll();
-        m_layout->clearFromLine(0);
-    } else if (edits && textChanged) {
-        for (const DocumentEdit& edit : *edits) {
-            const ChangedLines one{int(edit.line), int(edit.removed.count(u'\n')), int(edit.inserted.count(u'\n'))};
-            m_highlighter->noteLinesChanged(one);
-            spanned = spanned ? followedBy(*spanned, one) : one;
-        }
-        m_layout->clearFromLine(spanned->line);
-    } else if (m_lastText && textChanged) {
-        spanned = changedLinesBetween(m_lastText->toString(), *text);
-        m_highlighter->noteLinesChanged(*spanned);
-        // The first changed line decides how the lines after it look.
-        m_layout->clearFromLine(spanned->line);
-    } else if (textChanged) {
-        m_highlighter->invalidateAll();
-    }
-
-    // Where the edits were: the grammar's semantic spans move with them, and
-    // the caches of offsets after the first one go.
-    std::optional<qint64> firstEdited;
-    if (edits && textChanged) {
-        for (const DocumentEdit& edit : *edits) {
-            m_highlighter->applyEdit(edit.line, edit.column,
-                edit.column + ScalarOffsets::scalarLength(edit.removed), edit.inserted, edit.removed);
-            firstEdited = std::min(firstEdited.value_or(edit.start), edit.start);
-        }
-    } else if (m_dirtyRange && m_lastText && text) {
-        const QString before = m_lastText->toString();
-        const qint64 newLength = ScalarOffsets::scalarLength(*text);
-        const qint64 oldLength = ScalarOffsets::scalarLength(before);
-        const qint64 start = std::clamp<qint64>(m_dirtyRange->start.value(), 0, newLength);
-        const qint64 end = std::clamp<qint64>(m_dirtyRange->end.value(), start, newLength);
-        const qint64 startIndex = ScalarOffsets::scalarToStringIndex(*text, start);
-        const QString inserted = text->mid(startIndex, ScalarOffsets::scalarToStringIndex(*text, end) - startIndex);
-        const qint64 insertedLength = end - start;
-        qint64 oldEnd = start + (insertedLength + oldLength - newLength);
-        if (oldEnd < start)
-            oldEnd = start;
-        const qint64 oldStartIndex = ScalarOffsets::scalarToStringIndex(before, start);
-        const QString replaced
-            = before.mid(oldStartIndex, ScalarOffsets::scalarToStringIndex(before, oldEnd) - oldStartIndex);
-        const qint64 editLine = c.document().getLineAtOffset(ScalarOffset(start));
-        const qint64 lineStart = c.document().getLineStartOffset(editLine).value();
-        m_highlighter->applyEdit(editLine, start - lineStart, oldEnd - lineStart, inserted, replaced);
-        m_layout->clearFromLine(editLine);
-        firstEdited = start;
-    }
-    if (reset)
-        firstEdited = 0;
-    if (firstEdited) {
-        m_painter->forgetAfterEdit(*firstEdited);
-        m_decor->forgetDiagnosticBoxes();
-        m_caret->forgetCaretInfo();
-    }
-
-    // A changed line of the same count of lines: its caches, its own fold
-    // range and its entry in the layout map go; its width may widen the box.
-    const auto refreshLine = [&](qint64 line) {
-        m_layout->m_lineWidthCache.remove(line);
-        m_layout->m_lineTextCache.remove(line);
-        m_layout->m_paragraphCache.remove(line);
-        m_layout->m_lineHeightCache.remove(line);
-        m_highlighter->invalidateLine(line);
-    };
-    const std::optional<qint64> dirtyLine = std::exchange(m_dirtyLine, std::nullopt);
-    if (dirtyLine)
-        refreshLine(*dirtyLine);
-    m_dirtyRange.reset();
-
-    const qint64 count = c.document().lineCount();
-    if (count == m_lineCount) {
-        // The lines the edits spanned besides the dirty line (a paste over
-        // as many lines as it brings, edits on several lines).
-        // A change all over the text (a replace-all) rebuilds the map and
-        // leaves the widths of its lines to be measured as they are painted.
-        std::vector<qint64> lines;
-        if (dirtyLine)
-            lines.push_back(*dirtyLine);
-        bool widened = false;
-        if (spanned && spanned->added >= layoutMapRebuildDelta) {
-            const qint64 last = qint64(spanned->line) + spanned->added;
-            for (auto* cache : {&m_layout->m_lineWidthCache, &m_layout->m_lineHeightCache})
-                cache->removeIf([&](const auto& entry) { return entry.key() >= spanned->line && entry.key() <= last; });
-            m_highlighter->invalidateAll(true);
-            m_layout->rebuildLayoutMap();
-        } else if (spanned) {
-            for (qint64 line = spanned->line; line <= spanned->line + spanned->added && line < count; ++line) {
-                if (line != dirtyLine) {
-                    refreshLine(line);
-                    lines.push_back(line);
-                }
-            }
-        }
-        if (lines.empty()) {
-            markNeedsPaint();
-        } else {
-            for (const qint64 line : lines) {
-                // The line's own range goes (its text decides it anew); the
-                // folded lines change only when that range was folded, and
-                // working them out again walks every range of the file.
-                if (m_folding->table().forgetLine(line))
-                    m_layout->markFoldedLinesDirty();
-                m_layout->m_lineYOffsetCache.clear();
-                const double width = m_layout->getLineWidth(line);
-                if (width > textAreaWidth() || width > m_layout->m_maxLineWidth) {
-                    m_layout->m_maxLineWidth = std::max(m_layout->m_maxLineWidth, width);
-                    widened = true;
-                }
-                m_layout->updateLayoutMapLine(line);
-            }
-            if (widened)
-                markNeedsLayout();
-            else
-                markNeedsPaint();
-        }
-    } else {
-        // Where the lines came or went: the change's first line, else (a new
-        // whole text) the dirty line or the caret's.
-        const qint64 changeLine = spanned && !reset ? qint64(spanned->line)
-            : dirtyLine                   ? *dirtyLine
-                                          : c.document().getLineAtOffset(c.selectionInText().extentOffset);
-        const qint64 delta = count - m_lineCount;
-        m_lineCount = count;
-        m_layout->clearLineCaches();
-        m_highlighter->invalidateAll(true); // the line states heard of the change above
-        if (m_enableFolding)
-            m_folding->shiftRanges(changeLine, delta);
-        else
-            m_folding->invalidateRanges(std::max<qint64>(0, changeLine - 1));
-        deferLayout(delta);
-        // The extent can sit below the new lines (a whole-text replacement
-        // leaves the caret at the end); the patch must stay inside the map.
-        const qint64 mapLine = std::clamp<qint64>(changeLine, 0, std::max<qint64>(0, count - 1 - std::max<qint64>(delta, 0)));
-        if (reset || std::abs(delta) >= layoutMapRebuildDelta || (spanned && spanned->added >= layoutMapRebuildDelta)) {
-            m_layout->rebuildLayoutMap();
-        } else if (m_layout->m_layoutMapStale) {
-            // The next read builds it whole.
-        } else if (delta > 0) {
-            m_layout->updateLayoutMapLine(mapLine);
-            for (qint64 i = 1; i <= delta; ++i) {
-                const qint64 line = mapLine + i;
-                m_layout->m_layoutMap.insertLine(std::uint64_t(line), std::uint64_t(c.document().getLineText(line).size()),
-                    float(m_lineHeight), c.document().isLineInFoldedRegion(line));
-                ++m_layout->m_layoutMapStats.lineInserts;
-            }
-        } else {
-            for (qint64 i = 0; i < -delta; ++i) {
-                m_layout->m_layoutMap.removeLine(std::uint64_t(mapLine + 1));
-                ++m_layout->m_layoutMapStats.lineRemovals;
-            }
-            m_layout->updateLayoutMapLine(mapLine);
-        }
-        // The lines the change rewrote after those the patch wrote.
-        if (spanned && !reset && std::abs(delta) < layoutMapRebuildDelta && spanned->added < layoutMapRebuildDelta) {
-            for (qint64 line = mapLine + std::max<qint64>(delta, 0) + 1;
-                 line <= spanned->line + spanned->added && line < count; ++line)
-                m_layout->updateLayoutMapLine(line);
-        }
-    }
-
-    m_lastSelection = c.selection();
-    if (m_hasFocus && !m_suppressCaretReveal && textChanged)
-        m_caret->ensureCaretVisible();
-    if (textChanged || edits) {
-        m_lastText = text ? TextSnapshot(*text) : c.document().snapshot();
-        m_lastTextVersion = c.document().version();
-    }
-}
-
-void CodeFieldRenderer::deferLayout(qint64 delta)
-{
-    m_deferredLayoutTimer->stop();
-    if (std::abs(delta) <= 4) {
-        m_layoutDeferred = false;
-        markNeedsLayout();
-        markNeedsPaint();
-        m_caret->scheduleSyncAfterLayout();
-        return;
-    }
-    m_layoutDeferred = true;
-    if (m_layout->m_hasCachedContentHeight) {
-        m_layout->m_cachedContentHeight += double(m_lineCount - m_layout->m_cachedContentHeightLineCount) * m_lineHeight;
-        m_layout->m_cachedContentHeightExact = false;
-    }
-    m_layout->m_cachedContentHeightLineCount = m_lineCount;
-    if (!m_suppressCaretReveal)
-        m_caret->ensureCaretVisible();
-    markNeedsPaint();
-    m_deferredLayoutTimer->start(std::chrono::milliseconds(deferredLayoutMs), false, [this] {
-        m_layoutDeferred = false;
-        markNeedsLayout();
-        m_caret->scheduleSyncAfterLayout();
-    });
 }
 
 // --- Semantic tokens ---
@@ -793,7 +464,7 @@ QSizeF CodeFieldRenderer::performLayout(const LayoutConstraints& constraints)
     const double areaWidth = maxWidth - gutterColumnWidth - paddingLeft;
     const qint64 count = m_controller->document().lineCount();
 
-    if (count != m_lineCount) {
+    if (count != m_textPath->lineCount()) {
         qint64 largest = -1;
         for (auto it = m_layout->m_lineTextCache.constBegin(); it != m_layout->m_lineTextCache.constEnd(); ++it)
             largest = std::max(largest, it.key());
@@ -807,7 +478,7 @@ QSizeF CodeFieldRenderer::performLayout(const LayoutConstraints& constraints)
     double contentHeight = 0;
     double widthNeeded = m_layout->m_maxLineWidth;
     const bool folds = hasActiveFolds();
-    if (m_layoutDeferred && m_layout->m_hasCachedContentHeight) {
+    if (m_textPath->layoutDeferred() && m_layout->m_hasCachedContentHeight) {
         contentHeight = m_layout->m_cachedContentHeight;
     } else if (m_lineWrap) {
         const double newWidth = std::max(100.0, areaWidth);

@@ -12,14 +12,17 @@
 // line; the box adds the 72 px gutter and 12 px left padding; paint subtracts
 // both scroll offsets itself (the viewport never moves the box).
 //
-// The class owns the settings, the text path that follows the document's
-// changes and the paint pass, and composes its parts, each a class with its
-// own state: the layout cache (CodeFieldLayout, code_area_layout.*), the
-// painter of selections, carets, guides and the gutter (CodeFieldPainter),
-// the decorations and their sources (CodeFieldDecorations), folding as it is
-// shown (CodeFieldFolding), the caret side (CodeFieldCaret) and pointer input
-// (CodeFieldPointerInput). The parts read the box's settings and shared line
-// caches through it.
+// The class owns the settings and the requests of layout and paint, and
+// composes its parts, each a class with its own state and caches: the text
+// path that follows the document's changes (CodeFieldTextPath,
+// code_area_text_path.*), the layout cache of lines to rows, line texts,
+// paragraphs and heights (CodeFieldLayout), the painter of the text,
+// selections, carets, guides and the gutter (CodeFieldPainter), the
+// decorations and their sources (CodeFieldDecorations), the semantic tokens
+// (CodeFieldSemanticTokens), folding as it is shown (CodeFieldFolding; the
+// ranges are the document's), the caret side (CodeFieldCaret) and pointer
+// input (CodeFieldPointerInput). The parts read the box's settings through
+// it and each other's caches through their faces.
 
 #include "kernels/text_store/editor_core_bridge.h"
 #include "infra/async/generation.h"
@@ -66,6 +69,7 @@ class CodeFieldDecorations;
 class CodeFieldPainter;
 class CodeFieldPointerInput;
 class CodeFieldSemanticTokens;
+class CodeFieldTextPath;
 class QMouseEvent;
 class QPainter;
 class QPen;
@@ -366,11 +370,6 @@ private:
     bool partialRepaints() const;
 
     void onControllerChange(const ScrivelChange& change);
-    void textChangePath();
-    void noteEdits(const ScrivelChange& change);
-    // The edits since the text path last ran, when they are all here.
-    std::optional<QList<DocumentEdit>> takeUnreadEdits();
-    void deferLayout(qint64 delta);
     void scheduleAppearanceUpdate();
     void markNeedsLayout();
     void markNeedsPaint();
@@ -406,42 +405,16 @@ private:
     friend class CodeFieldSemanticTokens;
     std::unique_ptr<CodeFieldSemanticTokens> m_semanticTokens;
 
+    friend class CodeFieldTextPath;
+    std::unique_ptr<CodeFieldTextPath> m_textPath;
+
     std::shared_ptr<ScrivelEditorNotifiers> m_notifiers = std::make_shared<ScrivelEditorNotifiers>();
 
-    // Shared by the layout, painting and input parts (code_area_*.cpp).
+    // The settings and geometry every part reads (code_area_*.cpp).
     double m_lineHeight = ScrivelParagraph::defaultLineHeight;
     double m_wrapWidth = std::numeric_limits<double>::infinity();
-    bool m_layoutDeferred = false;
-    qint64 m_lineCount = 0;
-    // The text as the text path last saw it, at m_lastTextVersion, and the
-    // edits made since (oldest first): the text path takes what changed from
-    // them, and compares the texts only when they are not all here.
-    std::optional<TextSnapshot> m_lastText;
-    qint64 m_lastTextVersion = -1;
-    QList<DocumentEdit> m_unreadEdits;
-    bool m_unreadEditsIncomplete = false;
-    // The whole text was replaced since the text path last ran.
-    bool m_unreadReset = false;
-    // Where the text changed since the text path last ran (the latest
-    // edit's range and line), and a reveal asked to be immediate.
-    std::optional<TextRange> m_dirtyRange;
-    std::optional<qint64> m_dirtyLine;
-    bool m_revealCaretImmediately = false;
     bool m_suppressCaretReveal = false;
     bool m_appearanceUpdateScheduled = false;
-    std::optional<TextSelection> m_lastSelection;
-
-
-    struct UncachedLineParagraph {
-        qint64 line = -1;
-        QString text;
-        double width = 0;
-        qint64 documentVersion = -1;
-        int highlighterVersion = -1;
-        ScrivelParagraph::Style style;
-        ScrivelParagraphPtr paragraph;
-    };
-
 
     std::unique_ptr<RenderLineHighlighter> m_highlighter;
 
@@ -462,7 +435,6 @@ private:
     bool m_needsLayout = true;
     int m_layoutRequests = 0;
     int m_paintRequests = 0;
-    std::unique_ptr<AppTimer> m_deferredLayoutTimer;
     std::unique_ptr<AppTimer> m_wrapWidthTimer;
     GutterStyle m_gutterStyle;
     CodeSelectionStyle m_selectionStyle;
@@ -488,7 +460,7 @@ public:
     CaretInfo getCaretInfoAtOffset(qint64 offset);
     qint64 getTextOffsetFromPosition(QPointF contentPoint, bool snapToGlyphUnderX = false);
     double lineFlashAlpha() const;
-    bool layoutDeferred() const { return m_renderer.m_layoutDeferred; }
+    bool layoutDeferred() const;
     bool cachedContentHeightExact() const;
     const std::optional<qint64>& flashLine() const;
     const QMap<qint64, QRectF>& codeActionIconRects() const;

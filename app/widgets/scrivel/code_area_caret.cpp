@@ -194,7 +194,7 @@ CaretInfo CodeFieldCaret::getCaretInfoAtOffset(qint64 offset)
 void CodeFieldCaret::ensureCaretVisible()
 {
     ScrivelController& c = *m_box.m_controller;
-    const bool suppressed = std::exchange(m_box.m_revealCaretImmediately, false);
+    const bool suppressed = std::exchange(m_revealNextImmediately, false);
     if (!ScrivelCaretRevealHelper::shouldScrollToCaret(c.document().length(), c.selectionInText(), suppressed, c.view().viewportHeld()))
         return;
     if (!m_box.m_vscroll || !m_box.m_hscroll)

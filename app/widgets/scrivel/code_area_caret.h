@@ -23,6 +23,8 @@ public:
     void applyScrollToLine(qint64 line, bool flash);
     Qt::CursorShape cursor();
     void ensureCaretVisible();
+    // The next reveal scrolls even where it would wait (the edit asked).
+    void revealNextImmediately() { m_revealNextImmediately = true; }
     void forgetImeGeometry();
     CaretInfo getCaretInfo();
     CaretInfo getCaretInfoAtOffset(qint64 offset);
@@ -60,6 +62,7 @@ private:
     bool m_caretShown = true;
     bool m_syncAfterLayoutScheduled = false;
     bool m_hoverPopupSyncScheduled = false;
+    bool m_revealNextImmediately = false;
     std::optional<QRectF> m_lastImeCaretRect;
     std::optional<QRectF> m_lastImeComposingRect;
     std::optional<QSizeF> m_lastImeSize;

@@ -5,6 +5,7 @@
 
 #include "infra/error/error_text.h"
 #include "widgets/scrivel/code_area_painter.h"
+#include "widgets/scrivel/code_area_text_path.h"
 #include "widgets/scrivel/code_area_caches.h"
 #include "widgets/scrivel/code_area_layout.h"
 #include "widgets/scrivel/code_area_decorations.h"
@@ -295,7 +296,7 @@ void CodeFieldPainter::drawBracketHighlight(
     // The rope lags a dirty typing buffer, and an edit the box has not taken
     // yet has moved the offsets: either would box the wrong characters.
     if (selection.start() < ScalarOffset(0) || selection.end() < ScalarOffset(0) || !selection.isCollapsed() || m_bracketHighlightPaused
-        || m_box.m_dirtyRange || c.document().hasDirtyBuffer())
+        || m_box.m_textPath->hasUnreadRange() || c.document().hasDirtyBuffer())
         return;
     const auto pair = getBracketPairAtCursor();
     if (!pair)

@@ -313,7 +313,7 @@ ScrivelParagraphPtr CodeFieldLayout::uncachedLineParagraph(qint64 line, const QS
     const ScrivelParagraph::Style style = m_box.paragraphStyle();
     const qint64 documentVersion = m_box.m_controller->document().version();
     const int highlighterVersion = m_box.m_highlighter->version();
-    CodeFieldRenderer::UncachedLineParagraph& kept = m_uncachedLineParagraph;
+    UncachedLineParagraph& kept = m_uncachedLineParagraph;
     if (kept.paragraph && kept.line == line && kept.width == width && kept.documentVersion == documentVersion
         && kept.highlighterVersion == highlighterVersion && kept.style.lineHeight == style.lineHeight
         && kept.style.color == style.color && kept.style.font == style.font && kept.text == text)

@@ -62,7 +62,9 @@ public:
     void forgetContentHeight() { m_hasCachedContentHeight = false; }
 
 private:
-    // The text path patches the map and the line caches as lines change.
+    // The text path patches the map and the line caches as lines change;
+    // the box's layout pass sums the content height into them.
+    friend class CodeFieldTextPath;
     friend class CodeFieldRenderer;
     friend class CodeFieldRenderer::Testing;
 
@@ -87,5 +89,15 @@ private:
     double m_cachedContentHeight = 0;
     qint64 m_cachedContentHeightLineCount = 0;
     QHash<qint64, double> m_lineWidthCache;
-    CodeFieldRenderer::UncachedLineParagraph m_uncachedLineParagraph;
+    // The paragraph uncachedLineParagraph laid out last, and what for.
+    struct UncachedLineParagraph {
+        qint64 line = -1;
+        QString text;
+        double width = 0;
+        qint64 documentVersion = -1;
+        int highlighterVersion = -1;
+        ScrivelParagraph::Style style;
+        ScrivelParagraphPtr paragraph;
+    };
+    UncachedLineParagraph m_uncachedLineParagraph;
 };
