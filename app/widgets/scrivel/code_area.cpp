@@ -56,18 +56,7 @@ CodeFieldRenderer::CodeFieldRenderer(ScrivelController* controller, ScrivelScrol
     // Until the control starts the blink, the caret shows.
     m_caretBlink->setValue(1);
     m_lineHeight = ScrivelParagraph::defaultLineHeight;
-    ScrivelFoldRanges& foldTable = controller->document().foldRanges();
-    foldTable.restart();
-    foldTable.setEnabled(m_enableFolding);
-    // The scans read the lines through the box's line cache.
-    foldTable.setLineTextReader([this](qint64 line) { return m_folding->foldLineText(line); });
-    connect(&foldTable, &ScrivelFoldRanges::passApplied, this, [this] {
-        m_layout->markFoldedLinesDirty();
-        // Worked out here, with the pass, so that the next keystroke does
-        // not walk the new ranges.
-        m_layout->ensureFoldedLineCacheValid();
-        markNeedsPaint();
-    });
+    m_folding->attachTable();
     m_layout->rebuildLayoutMap();
     m_highlighter->setDocumentLines([controller = QPointer<ScrivelController>(controller)](qint64 line) {
         return controller && line < controller->document().lineCount() ? controller->document().getLineText(line)
@@ -79,8 +68,7 @@ CodeFieldRenderer::CodeFieldRenderer(ScrivelController* controller, ScrivelScrol
     connect(hscrollController, &ScrivelScrollController::scrolled, this, [this] { m_caret->syncPopupAnchorsOnScroll(false); });
     connect(m_caretBlink, &ScrivelAnimation::ticked, this, [this] { m_caret->onCaretBlinkTick(); });
     connect(controller, &ScrivelController::changed, this, &CodeFieldRenderer::onControllerChange);
-    if (m_enableFolding && foldTable.isLargeDocument() && !controller->language().lspFoldRanges())
-        foldTable.schedulePass();
+    m_folding->scheduleLargeDocumentPass();
     controller->view().setScrollToLineHandler([this](qint64 line, bool flash) { m_caret->scrollToLine(line, flash); });
     controller->view().setViewportScrollHandlers(
         [this] {
@@ -103,7 +91,7 @@ CodeFieldRenderer::~CodeFieldRenderer()
     detach();
     if (m_controller) {
         disconnect(m_controller, nullptr, this, nullptr);
-        m_controller->document().foldRanges().setLineTextReader({});
+        m_folding->detachTable();
         m_controller->view().setViewportScrollHandlers({}, {});
         m_controller->view().setScrollToLineHandler({});
     }
@@ -115,7 +103,7 @@ void CodeFieldRenderer::detach()
     m_suppressCaretReveal = false;
     m_painter->detach();
     if (m_controller)
-        m_controller->document().foldRanges().stopPass();
+        m_folding->table().stopPass();
     m_wrapWidthTimer->stop();
     m_textPath->detach();
     m_semanticTokens->detach();

@@ -21,6 +21,14 @@ public:
     void forgetPaintRecords();
 
     // --- The document's fold table, as the box reads it ---
+    // Starts the table anew for the box: folding on or off as the box's
+    // setting, the scans reading through the layout's line cache, and the
+    // native pass's ranges taken into the folded lines.
+    void attachTable();
+    // The table reads the document again.
+    void detachTable();
+    // A large document without the server's ranges gets the native pass.
+    void scheduleLargeDocumentPass();
     ScrivelFoldRanges& table() const;
     // The fold range starting at the line, computed on demand; none with
     // folding off.

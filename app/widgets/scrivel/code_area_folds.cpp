@@ -62,6 +62,33 @@ void CodeFieldFolding::forgetPaintRecords()
 
 // --- The document's fold table ---
 
+void CodeFieldFolding::attachTable()
+{
+    ScrivelFoldRanges& folds = table();
+    folds.restart();
+    folds.setEnabled(m_box.m_enableFolding);
+    // The scans read the lines through the box's line cache.
+    folds.setLineTextReader([this](qint64 line) { return foldLineText(line); });
+    QObject::connect(&folds, &ScrivelFoldRanges::passApplied, &m_box, [this] {
+        m_box.m_layout->markFoldedLinesDirty();
+        // Worked out here, with the pass, so that the next keystroke does
+        // not walk the new ranges.
+        m_box.m_layout->ensureFoldedLineCacheValid();
+        m_box.markNeedsPaint();
+    });
+}
+
+void CodeFieldFolding::detachTable()
+{
+    table().setLineTextReader({});
+}
+
+void CodeFieldFolding::scheduleLargeDocumentPass()
+{
+    if (m_box.m_enableFolding && table().isLargeDocument() && !m_box.m_controller->language().lspFoldRanges())
+        table().schedulePass();
+}
+
 ScrivelFoldRanges& CodeFieldFolding::table() const
 {
     return m_box.m_controller->document().foldRanges();
