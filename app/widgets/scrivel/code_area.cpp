@@ -50,7 +50,6 @@ CodeFieldRenderer::CodeFieldRenderer(ScrivelController* controller, ScrivelScrol
     , m_controller(controller)
     , m_vscroll(vscrollController)
     , m_hscroll(hscrollController)
-    , m_wrapWidthTimer(AppClock::instance().createTimer())
 {
     m_caretBlink = new ScrivelAnimation(500, this);
     // Until the control starts the blink, the caret shows.
@@ -104,7 +103,7 @@ void CodeFieldRenderer::detach()
     m_painter->detach();
     if (m_controller)
         m_folding->table().stopPass();
-    m_wrapWidthTimer->stop();
+    m_layout->stopWrapWidthWait();
     m_textPath->detach();
     m_semanticTokens->detach();
     m_pointer->stopHover();
@@ -176,8 +175,8 @@ void CodeFieldRenderer::setLineWrap(bool wrap)
     m_layout->m_lineHeightCache.clear();
     m_layout->m_lineYOffsetCache.clear();
     m_caret->forgetCaretInfo();
-    m_layout->m_hasCachedContentHeight = false;
-    m_wrapWidthTimer->stop();
+    m_layout->forgetContentHeight();
+    m_layout->stopWrapWidthWait();
     if (!wrap)
         m_layout->rebuildLayoutMap();
     markNeedsLayout();
@@ -446,94 +445,7 @@ double CodeFieldRenderer::hScroll() const
 QSizeF CodeFieldRenderer::performLayout(const LayoutConstraints& constraints)
 {
     m_needsLayout = false;
-    m_layout->ensureLayoutMap();
-    const double maxHeight = std::isfinite(constraints.maxHeight) ? constraints.maxHeight : m_windowSize.height();
-    const double maxWidth = std::isfinite(constraints.maxWidth) ? constraints.maxWidth : m_windowSize.width();
-    const double areaWidth = maxWidth - gutterColumnWidth - paddingLeft;
-    const qint64 count = m_controller->document().lineCount();
-
-    if (count != m_textPath->lineCount()) {
-        qint64 largest = -1;
-        for (auto it = m_layout->m_lineTextCache.constBegin(); it != m_layout->m_lineTextCache.constEnd(); ++it)
-            largest = std::max(largest, it.key());
-        for (qint64 line = count; line <= largest; ++line) {
-            m_layout->m_lineWidthCache.remove(line);
-            m_layout->m_lineTextCache.remove(line);
-            m_layout->m_lineHeightCache.remove(line);
-        }
-    }
-
-    double contentHeight = 0;
-    double widthNeeded = m_layout->m_maxLineWidth;
-    const bool folds = hasActiveFolds();
-    if (m_textPath->layoutDeferred() && m_layout->m_hasCachedContentHeight) {
-        contentHeight = m_layout->m_cachedContentHeight;
-    } else if (m_lineWrap) {
-        const double newWidth = std::max(100.0, areaWidth);
-        if (std::abs(newWidth - m_wrapWidth) > 1) {
-            m_pendingWrapWidth = newWidth;
-            if (!std::isfinite(m_wrapWidth))
-                m_wrapWidth = newWidth;
-            m_wrapWidthTimer->start(std::chrono::milliseconds(wrapWidthQuietMs), false, [this] {
-                m_wrapWidth = m_pendingWrapWidth;
-                m_layout->m_paragraphCache.clear();
-                m_layout->m_lineHeightCache.clear();
-                m_painter->forgetLineCaches();
-                m_decor->forgetDiagnosticBoxes();
-                m_layout->m_lineYOffsetCache.clear();
-                m_caret->forgetCaretInfo();
-                m_layout->m_hasCachedContentHeight = false;
-                markNeedsLayout();
-            });
-        }
-        auto exactSum = [this, folds](qint64 lines) {
-            double sum = 0;
-            for (qint64 line = 0; line < lines; ++line) {
-                if (!(folds && m_layout->isLineFolded(line)))
-                    sum += m_layout->getWrappedLineHeight(line);
-            }
-            return sum;
-        };
-        if (folds) {
-            const qint64 visible = std::clamp<qint64>(count - m_layout->hiddenLinesBelow(count), 0, count);
-            contentHeight = visible <= exactWrapLimit ? exactSum(count) : m_layout->estimateWrappedHeight(visible);
-        } else if (m_layout->m_hasCachedContentHeight && m_layout->m_cachedContentHeightExact && m_layout->m_cachedContentHeightLineCount == count
-            && m_layout->m_lineHeightCache.size() >= count) {
-            contentHeight = m_layout->m_cachedContentHeight;
-        } else {
-            contentHeight = count <= exactWrapLimit ? exactSum(count) : m_layout->estimateWrappedHeight(count);
-        }
-        // Kept for the next layout: exact only when every line was measured.
-        m_layout->m_cachedContentHeight = contentHeight;
-        m_layout->m_hasCachedContentHeight = true;
-        m_layout->m_cachedContentHeightExact = !folds && count <= exactWrapLimit;
-        m_layout->m_cachedContentHeightLineCount = count;
-    } else {
-        m_wrapWidth = std::numeric_limits<double>::infinity();
-        const qint64 visible = folds ? count - m_layout->hiddenLinesBelow(count) : count;
-        contentHeight = std::max(0.0, double(visible) * m_lineHeight + m_folding->foldMotionRemainder());
-        if (m_layout->m_maxLineWidth == 0 && count > 0) {
-            const bool positioned = m_vscroll && m_vscroll->firstPosition();
-            const double offset = positioned ? scrivPixels(*m_vscroll) : 0;
-            const double viewport = positioned ? scrivViewportDimension(*m_vscroll) : m_windowSize.height();
-            const qint64 first = std::clamp<qint64>(qint64(std::floor(offset / m_lineHeight)), 0, count - 1);
-            const qint64 last
-                = std::clamp<qint64>(qint64(std::ceil((offset + viewport) / m_lineHeight)), 0, count - 1);
-            const qint64 from = std::max<qint64>(0, first - 50);
-            const qint64 to = std::min(count - 1, last + 50);
-            for (qint64 line = from; line <= to; ++line)
-                widthNeeded = std::max(widthNeeded, m_layout->getLineWidth(line));
-        }
-        m_layout->m_maxLineWidth = widthNeeded;
-        m_layout->m_cachedContentHeight = contentHeight;
-        m_layout->m_hasCachedContentHeight = true;
-        m_layout->m_cachedContentHeightExact = true;
-        m_layout->m_cachedContentHeightLineCount = count;
-    }
-
-    const double height = std::max(contentHeight, maxHeight);
-    const double width = m_lineWrap ? maxWidth : std::max(widthNeeded + paddingLeft + gutterColumnWidth, maxWidth);
-    m_size = QSizeF(width, height);
+    m_size = m_layout->layOut(constraints);
     return m_size;
 }
 

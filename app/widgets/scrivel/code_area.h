@@ -430,12 +430,10 @@ private:
     bool m_hasFocus = false;
     QSizeF m_windowSize{1024, 680};
     QSizeF m_size;
-    double m_pendingWrapWidth = 0;
     bool m_attached = true;
     bool m_needsLayout = true;
     int m_layoutRequests = 0;
     int m_paintRequests = 0;
-    std::unique_ptr<AppTimer> m_wrapWidthTimer;
     GutterStyle m_gutterStyle;
     CodeSelectionStyle m_selectionStyle;
     bool m_readOnly = false;

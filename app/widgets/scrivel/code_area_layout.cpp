@@ -9,6 +9,7 @@
 #include "widgets/scrivel/code_area_folding.h"
 #include "widgets/scrivel/code_area_decorations.h"
 #include "widgets/scrivel/code_area_painter.h"
+#include "widgets/scrivel/code_area_text_path.h"
 #include "widgets/scrivel/code_area_pointer.h"
 #include "infra/theme_helper/theme_roles.h"
 #include "services/scrivel/controller.h"
@@ -39,7 +40,14 @@ QString yOffsetKey(qint64 line, bool folds)
 
 } // namespace
 
-CodeFieldLayout::CodeFieldLayout(CodeFieldRenderer& box) : m_box(box) {}
+CodeFieldLayout::CodeFieldLayout(CodeFieldRenderer& box) : m_box(box), m_wrapWidthTimer(AppClock::instance().createTimer())
+{
+}
+
+void CodeFieldLayout::stopWrapWidthWait()
+{
+    m_wrapWidthTimer->stop();
+}
 
 CodeFieldLayout::~CodeFieldLayout() = default;
 
@@ -296,6 +304,100 @@ qint64 CodeFieldLayout::getScrollbarLineNumberAtScrollOffset(double y)
     if (!m_box.m_vscroll || !m_box.m_vscroll->firstPosition() || m_box.m_controller->document().lineCount() == 0)
         return 1;
     return std::min(findVisibleLineByYPosition(y), m_box.m_controller->document().lineCount() - 1) + 1;
+}
+
+// --- The layout pass ---
+
+QSizeF CodeFieldLayout::layOut(const LayoutConstraints& constraints)
+{
+    ensureLayoutMap();
+    const double maxHeight = std::isfinite(constraints.maxHeight) ? constraints.maxHeight : m_box.m_windowSize.height();
+    const double maxWidth = std::isfinite(constraints.maxWidth) ? constraints.maxWidth : m_box.m_windowSize.width();
+    const double areaWidth = maxWidth - CodeFieldRenderer::gutterColumnWidth - CodeFieldRenderer::paddingLeft;
+    const qint64 count = m_box.m_controller->document().lineCount();
+
+    if (count != m_box.m_textPath->lineCount()) {
+        qint64 largest = -1;
+        for (auto it = m_lineTextCache.constBegin(); it != m_lineTextCache.constEnd(); ++it)
+            largest = std::max(largest, it.key());
+        for (qint64 line = count; line <= largest; ++line) {
+            m_lineWidthCache.remove(line);
+            m_lineTextCache.remove(line);
+            m_lineHeightCache.remove(line);
+        }
+    }
+
+    double contentHeight = 0;
+    double widthNeeded = m_maxLineWidth;
+    const bool folds = m_box.hasActiveFolds();
+    if (m_box.m_textPath->layoutDeferred() && m_hasCachedContentHeight) {
+        contentHeight = m_cachedContentHeight;
+    } else if (m_box.m_lineWrap) {
+        const double newWidth = std::max(100.0, areaWidth);
+        if (std::abs(newWidth - m_box.m_wrapWidth) > 1) {
+            m_pendingWrapWidth = newWidth;
+            if (!std::isfinite(m_box.m_wrapWidth))
+                m_box.m_wrapWidth = newWidth;
+            m_wrapWidthTimer->start(std::chrono::milliseconds(CodeFieldRenderer::wrapWidthQuietMs), false, [this] {
+                m_box.m_wrapWidth = m_pendingWrapWidth;
+                m_paragraphCache.clear();
+                m_lineHeightCache.clear();
+                m_box.m_painter->forgetLineCaches();
+                m_box.m_decor->forgetDiagnosticBoxes();
+                m_lineYOffsetCache.clear();
+                m_box.m_caret->forgetCaretInfo();
+                m_hasCachedContentHeight = false;
+                m_box.markNeedsLayout();
+            });
+        }
+        auto exactSum = [this, folds](qint64 lines) {
+            double sum = 0;
+            for (qint64 line = 0; line < lines; ++line) {
+                if (!(folds && isLineFolded(line)))
+                    sum += getWrappedLineHeight(line);
+            }
+            return sum;
+        };
+        if (folds) {
+            const qint64 visible = std::clamp<qint64>(count - hiddenLinesBelow(count), 0, count);
+            contentHeight = visible <= CodeFieldRenderer::exactWrapLimit ? exactSum(count) : estimateWrappedHeight(visible);
+        } else if (m_hasCachedContentHeight && m_cachedContentHeightExact && m_cachedContentHeightLineCount == count
+            && m_lineHeightCache.size() >= count) {
+            contentHeight = m_cachedContentHeight;
+        } else {
+            contentHeight = count <= CodeFieldRenderer::exactWrapLimit ? exactSum(count) : estimateWrappedHeight(count);
+        }
+        // Kept for the next layout: exact only when every line was measured.
+        m_cachedContentHeight = contentHeight;
+        m_hasCachedContentHeight = true;
+        m_cachedContentHeightExact = !folds && count <= CodeFieldRenderer::exactWrapLimit;
+        m_cachedContentHeightLineCount = count;
+    } else {
+        m_box.m_wrapWidth = std::numeric_limits<double>::infinity();
+        const qint64 visible = folds ? count - hiddenLinesBelow(count) : count;
+        contentHeight = std::max(0.0, double(visible) * m_box.m_lineHeight + m_box.m_folding->foldMotionRemainder());
+        if (m_maxLineWidth == 0 && count > 0) {
+            const bool positioned = m_box.m_vscroll && m_box.m_vscroll->firstPosition();
+            const double offset = positioned ? scrivPixels(*m_box.m_vscroll) : 0;
+            const double viewport = positioned ? scrivViewportDimension(*m_box.m_vscroll) : m_box.m_windowSize.height();
+            const qint64 first = std::clamp<qint64>(qint64(std::floor(offset / m_box.m_lineHeight)), 0, count - 1);
+            const qint64 last
+                = std::clamp<qint64>(qint64(std::ceil((offset + viewport) / m_box.m_lineHeight)), 0, count - 1);
+            const qint64 from = std::max<qint64>(0, first - 50);
+            const qint64 to = std::min(count - 1, last + 50);
+            for (qint64 line = from; line <= to; ++line)
+                widthNeeded = std::max(widthNeeded, getLineWidth(line));
+        }
+        m_maxLineWidth = widthNeeded;
+        m_cachedContentHeight = contentHeight;
+        m_hasCachedContentHeight = true;
+        m_cachedContentHeightExact = true;
+        m_cachedContentHeightLineCount = count;
+    }
+
+    const double height = std::max(contentHeight, maxHeight);
+    const double width = m_box.m_lineWrap ? maxWidth : std::max(widthNeeded + CodeFieldRenderer::paddingLeft + CodeFieldRenderer::gutterColumnWidth, maxWidth);
+    return QSizeF(width, height);
 }
 
 ScrivelParagraphPtr CodeFieldLayout::buildParagraph(const QString& text, double width) const

@@ -42,6 +42,13 @@ public:
     void noteWrappedLineHeight(qint64 line, double height) { m_lineHeightCache.insert(line, height); }
     VisibleLineRange visibleLineRange(double scrollY, double viewportHeight);
 
+    // --- The layout pass ---
+    // The box's size for the constraints: the content's height (summed,
+    // estimated past the measured lines, or kept while a layout is put off)
+    // and its widest line. A new wrap width is taken after a quiet spell.
+    QSizeF layOut(const LayoutConstraints& constraints);
+    void stopWrapWidthWait();
+
     // --- The line texts, paragraphs and line tops it keeps ---
     // A line's text as last read, if the cache holds it.
     std::optional<QString> cachedLineText(qint64 line) const;
@@ -88,6 +95,9 @@ private:
     bool m_cachedContentHeightExact = false;
     double m_cachedContentHeight = 0;
     qint64 m_cachedContentHeightLineCount = 0;
+    // The wrap width waiting for the quiet spell to end.
+    double m_pendingWrapWidth = 0;
+    std::unique_ptr<AppTimer> m_wrapWidthTimer;
     QHash<qint64, double> m_lineWidthCache;
     // The paragraph uncachedLineParagraph laid out last, and what for.
     struct UncachedLineParagraph {
