@@ -2,7 +2,8 @@
 // The render box's caret side: where the caret and any offset sit on screen,
 // how the viewport follows the caret, scroll to a line with its flash, the
 // caret and composing rectangles for the platform's text input, popup
-// anchors that follow scrolling, the mouse cursor and hit testing.
+// anchors that follow scrolling, the mouse cursor and hit testing. It keeps
+// the caret geometry by offset and the caret blink's shown state.
 
 #include "widgets/scrivel/code_area.h"
 

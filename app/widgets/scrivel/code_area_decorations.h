@@ -2,8 +2,8 @@
 // The render box's language-service decorations and where they come from:
 // the decoration source (occurrence highlights, inlay hints), the colour
 // presentations and the colour picker; it paints occurrence highlights,
-// diagnostics' waves, colour chips and inlay hints, and keeps the chips of
-// the last paint for hit tests.
+// diagnostics' waves, colour chips and inlay hints, and keeps the language
+// server's diagnostics and the chips of the last paint for hit tests.
 
 #include "widgets/scrivel/code_area.h"
 

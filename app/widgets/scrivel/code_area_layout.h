@@ -1,8 +1,9 @@
 #pragma once
 // The render box's layout cache: lines to visual rows (the layout map),
 // wrapped heights and their estimate past the exactly measured lines, line
-// tops with folds and the fold motion, the lines hidden by folds, and the
-// per-line width, height and paragraph caches.
+// tops with folds and the fold motion, the lines hidden by folds, the
+// per-line text, width, height and paragraph caches, and the layout pass
+// that sizes the box from them (with the wait for a quiet wrap width).
 
 #include "widgets/scrivel/code_area.h"
 

@@ -1,9 +1,13 @@
 #pragma once
-// The render box's painter of what lies around the text: selections, search
-// matches, the caret and the current line's band, the composition overlay
-// (code_area_selection.cpp), indent guides, column rulers and bracket boxes
-// (code_area_guides.cpp), and the gutter (code_area_gutter.cpp). It keeps
-// what the last paint drew for the render checks.
+// The render box's painter: the paint pass with its layers and the lines'
+// text (code_area_paint.cpp), selections, search matches, the caret and the
+// current line's band, the composition overlay (code_area_selection.cpp),
+// indent guides, column rulers and bracket boxes (code_area_guides.cpp), and
+// the gutter (code_area_gutter.cpp). It keeps the caches these measure with
+// (bracket partners, guides, indents, text widths), what the last paint
+// placed that the caret side and the pointer hit-test (the composition, the
+// selection handles, the code-action marks), and what it drew for the render
+// checks.
 
 #include "widgets/scrivel/code_area.h"
 
