@@ -213,7 +213,7 @@ ScreenshotViews editorScreenshotViews()
             darkGutterAndSelection(renderer);
             for (auto [start, end] : {std::pair{2, 4}, std::pair{7, 18}, std::pair{20, 27}})
                 renderer->addFoldRange(std::make_shared<FoldRange>(start, end));
-            renderer->toggleFold(20);
+            renderer->toggleFold(LineIndex(20));
             renderer->setHasFocus(true);
             controller->setSelection(TextSelection{controller->document().getLineStartOffset(12) + 4, controller->document().getLineStartOffset(14) + 17});
             controller->addMultiCursor(MultiCursor{.character = 10, .line = 3});
@@ -233,8 +233,8 @@ ScreenshotViews editorScreenshotViews()
             renderer->setDefinitionLinkStyle(link);
             renderer->setColumnRulerColumns({80});
             renderer->setReducedMotion(true);
-            renderer->toggleFold(2);
-            renderer->toggleFold(20);
+            renderer->toggleFold(LineIndex(2));
+            renderer->toggleFold(LineIndex(20));
             controller->setSelection(TextSelection::collapsed(controller->document().getLineStartOffset(12) + 23));
             controller->language().setGoToDefinitionHandler([](ScalarOffset, QPointF) {});
             renderer->setHasFocus(true);
@@ -243,7 +243,7 @@ ScreenshotViews editorScreenshotViews()
                 const double x = renderer->buildParagraph(controller->document().getLineText(8).left(10), ScrivelParagraph::unbounded)
                                      ->maxIntrinsicWidth();
                 const QPointF at(CodeFieldRenderer::gutterColumnWidth + CodeFieldRenderer::paddingLeft + x + 3,
-                    renderer->getLineYOffset(8, true) + renderer->lineHeight() / 2);
+                    renderer->getLineYOffset(LineIndex(8), true) + renderer->lineHeight() / 2);
                 renderer->handleEvent(QMouseEvent(QEvent::MouseMove, at, at, Qt::NoButton, Qt::NoButton, Qt::ControlModifier));
             });
         });

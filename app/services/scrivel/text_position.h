@@ -7,6 +7,7 @@
 //    count in these.
 //  - Utf16Offset: UTF-16 code units, the index into a QString. Qt's text
 //    APIs, the platform text input and the language server count in these.
+//  - LineIndex: lines from the first line of the document (0).
 //  - MultiCursor (text_selection.h): a line and a column in scalar values.
 //
 // The two offsets convert only through ScalarOffsets (scalar_offsets.h),
@@ -60,8 +61,10 @@ private:
 
 struct ScalarTag;
 struct Utf16Tag;
+struct LineTag;
 
 } // namespace ScrivelPositions
 
 using ScalarOffset = ScrivelPositions::Offset<ScrivelPositions::ScalarTag>;
 using Utf16Offset = ScrivelPositions::Offset<ScrivelPositions::Utf16Tag>;
+using LineIndex = ScrivelPositions::Offset<ScrivelPositions::LineTag>;

@@ -1090,7 +1090,7 @@ void OrvaneScrivEditorWidget::applyEditorLspGates()
     if (m_control) {
         CodeFieldRenderer* box = m_control->renderer();
         ScrivelController* controller = m_controller;
-        box->highlightingGate = [controller] { return controller->language().isSemanticHighlightingEnabled(); };
+        box->setHighlightingGate([controller] { return controller->language().isSemanticHighlightingEnabled(); });
         box->applySemanticHighlightingGate();
     }
 }

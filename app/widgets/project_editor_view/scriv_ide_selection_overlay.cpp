@@ -182,7 +182,7 @@ QList<TextBox> ScrivIdeSelectionPainter::selectionBoxes(bool* blockModeOut)
         const qint64 line = lines[i];
         if (i > 0)
             row += 1;
-        const double top = (renderer ? renderer->getLineYOffset(line, rendererFolds) : double(row) * lineHeight)
+        const double top = (renderer ? renderer->getLineYOffset(LineIndex(line), rendererFolds) : double(row) * lineHeight)
             + m_settings.padding.top() - vScroll;
         const QString text = controller->document().getLineText(line);
         const qint64 scalarCount = ScalarOffsets::scalarLength(text);

@@ -6,6 +6,8 @@
 #include "widgets/scrivel/code_area_painter.h"
 
 #include "widgets/scrivel/code_area_pointer.h"
+#include "widgets/scrivel/code_area_semantic_tokens.h"
+#include "widgets/scrivel/code_area_text_path.h"
 
 #include "infra/theme_helper/theme_roles.h"
 
@@ -32,54 +34,6 @@
 
 using namespace ScrivelScrollControllerX;
 
-namespace {
-
-// The lines a text change spans: old lines line..line+removed became new
-// lines line..line+added, found from the common start and end of the texts
-// (compared a block at a time).
-ChangedLines changedLinesBetween(const QString& before, const QString& after)
-{
-    constexpr qsizetype block = 4096;
-    const qsizetype shorter = std::min(before.size(), after.size());
-    qsizetype prefix = 0;
-    while (prefix + block <= shorter
-           && std::memcmp(before.constData() + prefix, after.constData() + prefix, block * sizeof(QChar)) == 0)
-        prefix += block;
-    while (prefix < shorter && before[prefix] == after[prefix])
-        ++prefix;
-    const qsizetype limit = shorter - prefix;
-    qsizetype suffix = 0;
-    while (suffix + block <= limit
-           && std::memcmp(before.constData() + before.size() - suffix - block,
-                          after.constData() + after.size() - suffix - block, block * sizeof(QChar))
-                  == 0)
-        suffix += block;
-    while (suffix < limit && before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
-        ++suffix;
-    const QStringView old(before);
-    const QStringView now(after);
-    ChangedLines changed;
-    changed.line = int(old.left(prefix).count(u'\n'));
-    changed.removed = int(old.mid(prefix, old.size() - prefix - suffix).count(u'\n'));
-    changed.added = int(now.mid(prefix, now.size() - prefix - suffix).count(u'\n'));
-    return changed;
-}
-
-// Two changes one after the other as one: the lines the first changed and
-// those the second changed, spanned by one range of old and new lines.
-ChangedLines followedBy(const ChangedLines& first, const ChangedLines& second)
-{
-    const int start = std::min(first.line, second.line);
-    // The end of both in the lines between the two changes.
-    const int middleEnd = std::max(first.line + first.added, second.line + second.removed);
-    ChangedLines both;
-    both.line = start;
-    both.removed = middleEnd - (first.added - first.removed) - start;
-    both.added = middleEnd + (second.added - second.removed) - start;
-    return both;
-}
-
-} // namespace
 
 CodeFieldRenderer::CodeFieldRenderer(ScrivelController* controller, ScrivelScrollController* vscrollController,
     ScrivelScrollController* hscrollController, QObject* parent)
@@ -90,50 +44,30 @@ CodeFieldRenderer::CodeFieldRenderer(ScrivelController* controller, ScrivelScrol
     , m_folding(std::make_unique<CodeFieldFolding>(*this))
     , m_layout(std::make_unique<CodeFieldLayout>(*this))
     , m_caret(std::make_unique<CodeFieldCaret>(*this))
+    , m_semanticTokens(std::make_unique<CodeFieldSemanticTokens>(*this))
+    , m_textPath(std::make_unique<CodeFieldTextPath>(*this))
     , m_highlighter(std::make_unique<RenderLineHighlighter>())
     , m_controller(controller)
     , m_vscroll(vscrollController)
     , m_hscroll(hscrollController)
-    , m_deferredLayoutTimer(AppClock::instance().createTimer())
-    , m_wrapWidthTimer(AppClock::instance().createTimer())
-    , m_semanticTokensTimer(AppClock::instance().createTimer())
 {
     m_caretBlink = new ScrivelAnimation(500, this);
     // Until the control starts the blink, the caret shows.
     m_caretBlink->setValue(1);
-    m_lineHighlight = new ScrivelAnimation(800, this);
-    m_scrollAnimation = new ScrivelAnimation(scrollToLineAnimationMs, this);
     m_lineHeight = ScrivelParagraph::defaultLineHeight;
-    ScrivelFoldRanges& foldTable = controller->document().foldRanges();
-    foldTable.restart();
-    foldTable.setEnabled(m_enableFolding);
-    // The scans read the lines through the box's line cache.
-    foldTable.setLineTextReader([this](qint64 line) { return foldLineText(line); });
-    connect(&foldTable, &ScrivelFoldRanges::passApplied, this, [this] {
-        m_layout->markFoldedLinesDirty();
-        // Worked out here, with the pass, so that the next keystroke does
-        // not walk the new ranges.
-        m_layout->ensureFoldedLineCacheValid();
-        markNeedsPaint();
-    });
+    m_folding->attachTable();
     m_layout->rebuildLayoutMap();
-    m_lineCount = controller->document().lineCount();
     m_highlighter->setDocumentLines([controller = QPointer<ScrivelController>(controller)](qint64 line) {
         return controller && line < controller->document().lineCount() ? controller->document().getLineText(line)
                                                                        : QString();
     });
-    // The box starts from the document as it is: an edit made before it
-    // existed counts as processed (the bracket boxes wait for none).
-    m_lastText = controller->document().snapshot();
-    m_lastTextVersion = controller->document().version();
+    m_textPath->start();
 
     connect(vscrollController, &ScrivelScrollController::scrolled, this, [this] { m_caret->syncPopupAnchorsOnScroll(true); });
     connect(hscrollController, &ScrivelScrollController::scrolled, this, [this] { m_caret->syncPopupAnchorsOnScroll(false); });
-    connect(m_caretBlink, &ScrivelAnimation::ticked, this, [this] { onCaretBlinkTick(); });
+    connect(m_caretBlink, &ScrivelAnimation::ticked, this, [this] { m_caret->onCaretBlinkTick(); });
     connect(controller, &ScrivelController::changed, this, &CodeFieldRenderer::onControllerChange);
-    connect(m_lineHighlight, &ScrivelAnimation::ticked, this, [this] { markNeedsPaint(); });
-    if (m_enableFolding && foldTable.isLargeDocument() && !controller->language().lspFoldRanges())
-        foldTable.schedulePass();
+    m_folding->scheduleLargeDocumentPass();
     controller->view().setScrollToLineHandler([this](qint64 line, bool flash) { m_caret->scrollToLine(line, flash); });
     controller->view().setViewportScrollHandlers(
         [this] {
@@ -156,7 +90,7 @@ CodeFieldRenderer::~CodeFieldRenderer()
     detach();
     if (m_controller) {
         disconnect(m_controller, nullptr, this, nullptr);
-        folds().setLineTextReader({});
+        m_folding->detachTable();
         m_controller->view().setViewportScrollHandlers({}, {});
         m_controller->view().setScrollToLineHandler({});
     }
@@ -168,12 +102,12 @@ void CodeFieldRenderer::detach()
     m_suppressCaretReveal = false;
     m_painter->detach();
     if (m_controller)
-        folds().stopPass();
-    m_wrapWidthTimer->stop();
-    m_deferredLayoutTimer->stop();
-    m_semanticTokensTimer->stop();
+        m_folding->table().stopPass();
+    m_layout->stopWrapWidthWait();
+    m_textPath->detach();
+    m_semanticTokens->detach();
     m_pointer->stopHover();
-    m_scrollAnimation->stop();
+    m_caret->stopScrollAnimation();
     m_attached = false;
 }
 
@@ -184,23 +118,6 @@ void CodeFieldRenderer::markNeedsLayout()
     m_needsLayout = true;
     ++m_layoutRequests;
     Q_EMIT layoutRequested();
-}
-
-void CodeFieldRenderer::onCaretBlinkTick()
-{
-    // Only a change between shown and hidden reaches the screen, and only
-    // the caret's own strip changes.
-    const bool shown = m_caretBlink->value() > 0.5;
-    if (shown == m_caretShown)
-        return;
-    m_caretShown = shown;
-    if (!m_hasFocus)
-        return;
-    if (!partialRepaints() || m_lineWrap || m_controller->hasMultiCursors() || m_controller->hasActiveComposition()) {
-        markNeedsPaint();
-        return;
-    }
-    markNeedsPaintLine(m_controller->document().getLineAtOffset(m_controller->selectionInText().extentOffset));
 }
 
 bool CodeFieldRenderer::partialRepaints() const
@@ -215,7 +132,7 @@ void CodeFieldRenderer::markNeedsPaintLine(qint64 line)
         return;
     }
     ++m_paintRequests;
-    const double top = getLineYOffset(line, hasActiveFolds()) - scrollY();
+    const double top = m_layout->getLineYOffset(line, hasActiveFolds()) - scrollY();
     Q_EMIT paintRectRequested(QRectF(0, top, std::max(m_size.width(), m_windowSize.width()), m_lineHeight));
 }
 
@@ -225,14 +142,6 @@ void CodeFieldRenderer::markNeedsPaint()
     Q_EMIT paintRequested();
 }
 
-void CodeFieldRenderer::paintParagraph(QPainter& painter, const ScrivelParagraph& paragraph, QPointF topLeft)
-{
-    painter.save();
-    painter.setPen(paragraph.color());
-    paragraph.layout().draw(&painter, topLeft);
-    painter.restore();
-}
-
 // --- Settings ---
 
 void CodeFieldRenderer::setTextStyle(const ScrivelTextStyle& style)
@@ -240,7 +149,7 @@ void CodeFieldRenderer::setTextStyle(const ScrivelTextStyle& style)
     if (style == m_textStyle)
         return;
     m_textStyle = style;
-    m_maxLineWidth = 0;
+    m_layout->m_maxLineWidth = 0;
     m_layout->clearLineCaches();
     m_layout->rebuildLayoutMap();
     scheduleAppearanceUpdate();
@@ -252,7 +161,7 @@ void CodeFieldRenderer::setEditorTheme(const ScrivelEditorTheme& theme)
     if (theme == m_theme)
         return;
     m_theme = theme;
-    m_paragraphCache.clear();
+    m_layout->m_paragraphCache.clear();
     scheduleAppearanceUpdate();
     markNeedsPaint();
 }
@@ -262,12 +171,12 @@ void CodeFieldRenderer::setLineWrap(bool wrap)
     if (wrap == m_lineWrap)
         return;
     m_lineWrap = wrap;
-    m_paragraphCache.clear();
+    m_layout->m_paragraphCache.clear();
     m_layout->m_lineHeightCache.clear();
-    m_lineYOffsetCache.clear();
-    m_caretInfoCache.clear();
-    m_hasCachedContentHeight = false;
-    m_wrapWidthTimer->stop();
+    m_layout->m_lineYOffsetCache.clear();
+    m_caret->forgetCaretInfo();
+    m_layout->forgetContentHeight();
+    m_layout->stopWrapWidthWait();
     if (!wrap)
         m_layout->rebuildLayoutMap();
     markNeedsLayout();
@@ -279,7 +188,7 @@ void CodeFieldRenderer::setEnableFolding(bool enable)
         return;
     m_enableFolding = enable;
     if (m_controller)
-        folds().setEnabled(enable);
+        m_folding->table().setEnabled(enable);
     markNeedsLayout();
     markNeedsPaint();
 }
@@ -358,12 +267,8 @@ void CodeFieldRenderer::setHasLanguageServer(bool has)
 
 void CodeFieldRenderer::updateDiagnostics(const QList<LspErrors>& diagnostics)
 {
-    // The same list again changes nothing; the box cache does not depend on
-    // which diagnostics there are.
-    if (diagnostics.isSharedWith(m_diagnostics))
-        return;
-    m_diagnostics = diagnostics;
-    markNeedsPaint();
+    if (m_decor->setDiagnostics(diagnostics))
+        markNeedsPaint();
 }
 
 void CodeFieldRenderer::setReducedMotion(bool reduced)
@@ -441,38 +346,29 @@ QColor CodeFieldRenderer::backgroundColor() const
 void CodeFieldRenderer::onControllerChange(const ScrivelChange& change)
 {
     ScrivelController& c = *m_controller;
-    // Where the text changed waits here until the text path takes it.
-    noteEdits(change);
-    if (change.range)
-        m_dirtyRange = change.range;
-    if (change.line)
-        m_dirtyLine = change.line;
+    // Where the text changed waits in the text path until it runs.
+    m_textPath->noteChange(change);
     if (change.revealCaretImmediately)
-        m_revealCaretImmediately = true;
-    if (c.document().version() != m_lastDocumentVersionForLinks) {
-        // Any edit after the first version seen moves what a link covers.
-        if (m_lastDocumentVersionForLinks >= 0)
-            m_pointer->clearDefinitionLinkHover();
-        m_lastDocumentVersionForLinks = c.document().version();
-    }
-    adoptLspFoldRanges();
+        m_caret->revealNextImmediately();
+    m_pointer->noteDocumentVersion(c.document().version());
+    m_folding->adoptServerRanges();
 
     // Every kind of the change is taken: the caches it outdates, a reveal of
     // the caret, then the text path when the text changed (or nothing else
     // is said), else a repaint.
     if (change.has(ScrivelChange::documentColors) || change.has(ScrivelChange::composition))
-        m_caretInfoCache.clear();
+        m_caret->forgetCaretInfo();
     const bool reveal = change.has(ScrivelChange::composition) || change.has(ScrivelChange::selection)
         || change.has(ScrivelChange::typing);
     if (reveal && !m_suppressCaretReveal)
-        revealCaret();
+        m_caret->ensureCaretVisible();
     if (change.has(ScrivelChange::selection))
-        refreshDocumentHighlightsAtCaret();
+        m_decor->refreshDocumentHighlightsAtCaret();
     if (change.has(ScrivelChange::semanticRefresh))
         applySemanticHighlightingGate(true);
-    const bool textMoved = c.document().version() != m_lastTextVersion;
-    if (change.kinds == 0 || change.has(ScrivelChange::text) || (change.has(ScrivelChange::composition) && textMoved)) {
-        textChangePath();
+    if (change.kinds == 0 || change.has(ScrivelChange::text)
+        || (change.has(ScrivelChange::composition) && m_textPath->textMoved())) {
+        m_textPath->run();
         return;
     }
     // The gate repaints by itself.
@@ -485,8 +381,8 @@ void CodeFieldRenderer::onControllerChange(const ScrivelChange& change)
     // the layout map follows every key.
     if (change.has(ScrivelChange::typing) && c.document().bufferedLine()) {
         const qint64 typed = *c.document().bufferedLine();
-        m_paragraphCache.remove(typed);
-        m_lineTextCache.remove(typed);
+        m_layout->m_paragraphCache.remove(typed);
+        m_layout->m_lineTextCache.remove(typed);
         m_layout->m_lineWidthCache.remove(typed);
         m_layout->m_lineHeightCache.remove(typed);
         m_layout->updateLayoutMapLine(typed);
@@ -498,432 +394,28 @@ void CodeFieldRenderer::onControllerChange(const ScrivelChange& change)
     }
     // A keystroke in the typing buffer changes its line alone (a scroll of
     // the reveal asks for a whole paint by itself).
-    if (change.kinds == ScrivelChange::typing && c.document().bufferedLine() && !m_layoutDeferred) {
+    if (change.kinds == ScrivelChange::typing && c.document().bufferedLine() && !m_textPath->layoutDeferred()) {
         markNeedsPaintLine(*c.document().bufferedLine());
         return;
     }
     markNeedsPaint();
 }
 
-void CodeFieldRenderer::refreshDocumentHighlightsAtCaret()
-{
-    ScrivelController& c = *m_controller;
-    const TextSelection selection = c.selectionInText();
-    if (!selection.isCollapsed() || !c.language().lspConfig())
-        return;
-    // Right after an edit the server is still busy with it: the caret's
-    // highlights wait for the next move.
-    const bool deferred = c.language().shouldDeferExpensiveLspWork();
-    if (deferred || !m_pointer->isOffsetOverWord(selection.extentOffset)) {
-        if (!deferred)
-            c.language().clearDocumentHighlights();
-        return;
-    }
-    const QVariantMap position = c.language().lspPositionForOffset(
-        ScalarOffset(m_pointer->linkRules().documentHighlightQueryOffset(selection.extentOffset.value())));
-    c.language().scheduleDocumentHighlightsRefresh(position.value(QStringLiteral("line")).toInt(),
-        position.value(QStringLiteral("character")).toInt());
-}
-
-void CodeFieldRenderer::noteEdits(const ScrivelChange& change)
-{
-    if (change.textReset) {
-        m_unreadReset = true;
-        m_unreadEdits.clear();
-        m_unreadEditsIncomplete = false;
-    }
-    if (change.editsIncomplete) {
-        m_unreadEdits.clear();
-        m_unreadEditsIncomplete = true;
-        return;
-    }
-    for (const DocumentEdit& edit : change.edits) {
-        if (m_unreadEditsIncomplete)
-            return;
-        if (m_unreadEdits.size() >= unreadEditLimit) {
-            m_unreadEdits.clear();
-            m_unreadEditsIncomplete = true;
-            return;
-        }
-        m_unreadEdits.append(edit);
-    }
-}
-
-std::optional<QList<DocumentEdit>> CodeFieldRenderer::takeUnreadEdits()
-{
-    QList<DocumentEdit> edits = std::exchange(m_unreadEdits, {});
-    const bool incomplete = std::exchange(m_unreadEditsIncomplete, false);
-    if (incomplete || !m_lastText || edits.isEmpty())
-        return std::nullopt;
-    // Every version since the last text path is one edit here, in order.
-    qint64 expected = m_lastTextVersion + 1;
-    for (const DocumentEdit& edit : edits) {
-        if (edit.version != expected++)
-            return std::nullopt;
-    }
-    if (expected - 1 != m_controller->document().version())
-        return std::nullopt;
-    return edits;
-}
-
-void CodeFieldRenderer::textChangePath()
-{
-    ScrivelController& c = *m_controller;
-    if (c.document().version() == m_lastTextVersion)
-        return;
-    // A new whole text changed every line: nothing of the old one is read.
-    const bool reset = std::exchange(m_unreadReset, false) && m_lastText;
-    const std::optional<QList<DocumentEdit>> edits = reset ? std::nullopt : takeUnreadEdits();
-    if (reset) {
-        m_unreadEdits.clear();
-        m_unreadEditsIncomplete = false;
-    }
-    // The whole text, only when the edits cannot say what changed.
-    std::optional<QString> text;
-    bool textChanged = true;
-    if (reset) {
-        textChanged = true;
-    } else if (edits) {
-        textChanged = std::any_of(
-            edits->cbegin(), edits->cend(), [](const DocumentEdit& edit) { return edit.removed != edit.inserted; });
-    } else if (m_lastText) {
-        text = c.document().text();
-        textChanged = *m_lastText != *text;
-    }
-    if (m_lastText && textChanged) {
-        m_caretInfoCache.clear();
-        m_caretLineCacheOffset = -1;
-        m_painter->pauseBracketHighlightDuringTyping();
-    }
-
-    // The lines the change spans: the grammar's per-line states must hear of
-    // every changed line, also of those of a change that reports only one
-    // range (several cursors, a replace-all). The edits say so one at a time;
-    // without them, the common start and end of the texts do.
-    std::optional<ChangedLines> spanned;
-    if (reset) {
-        spanned = ChangedLines{0, int(std::max<qint64>(m_lineCount - 1, 0)),
-            int(std::max<qint64>(c.document().lineCount() - 1, 0))};
-        m_highlighter->invalidateAll();
-        m_layout->clearFromLine(0);
-    } else if (edits && textChanged) {
-        for (const DocumentEdit& edit : *edits) {
-            const ChangedLines one{int(edit.line), int(edit.removed.count(u'\n')), int(edit.inserted.count(u'\n'))};
-            m_highlighter->noteLinesChanged(one);
-            spanned = spanned ? followedBy(*spanned, one) : one;
-        }
-        m_layout->clearFromLine(spanned->line);
-    } else if (m_lastText && textChanged) {
-        spanned = changedLinesBetween(m_lastText->toString(), *text);
-        m_highlighter->noteLinesChanged(*spanned);
-        // The first changed line decides how the lines after it look.
-        m_layout->clearFromLine(spanned->line);
-    } else if (textChanged) {
-        m_highlighter->invalidateAll();
-    }
-
-    // Where the edits were: the grammar's semantic spans move with them, and
-    // the caches of offsets after the first one go.
-    std::optional<qint64> firstEdited;
-    if (edits && textChanged) {
-        for (const DocumentEdit& edit : *edits) {
-            m_highlighter->applyEdit(edit.line, edit.column,
-                edit.column + ScalarOffsets::scalarLength(edit.removed), edit.inserted, edit.removed);
-            firstEdited = std::min(firstEdited.value_or(edit.start), edit.start);
-        }
-    } else if (m_dirtyRange && m_lastText && text) {
-        const QString before = m_lastText->toString();
-        const qint64 newLength = ScalarOffsets::scalarLength(*text);
-        const qint64 oldLength = ScalarOffsets::scalarLength(before);
-        const qint64 start = std::clamp<qint64>(m_dirtyRange->start.value(), 0, newLength);
-        const qint64 end = std::clamp<qint64>(m_dirtyRange->end.value(), start, newLength);
-        const qint64 startIndex = ScalarOffsets::scalarToStringIndex(*text, start);
-        const QString inserted = text->mid(startIndex, ScalarOffsets::scalarToStringIndex(*text, end) - startIndex);
-        const qint64 insertedLength = end - start;
-        qint64 oldEnd = start + (insertedLength + oldLength - newLength);
-        if (oldEnd < start)
-            oldEnd = start;
-        const qint64 oldStartIndex = ScalarOffsets::scalarToStringIndex(before, start);
-        const QString replaced
-            = before.mid(oldStartIndex, ScalarOffsets::scalarToStringIndex(before, oldEnd) - oldStartIndex);
-        const qint64 editLine = c.document().getLineAtOffset(ScalarOffset(start));
-        const qint64 lineStart = c.document().getLineStartOffset(editLine).value();
-        m_highlighter->applyEdit(editLine, start - lineStart, oldEnd - lineStart, inserted, replaced);
-        m_layout->clearFromLine(editLine);
-        firstEdited = start;
-    }
-    if (reset)
-        firstEdited = 0;
-    if (firstEdited) {
-        for (auto it = m_bracketMatchCache.begin(); it != m_bracketMatchCache.end();) {
-            if (it.key() >= *firstEdited)
-                it = m_bracketMatchCache.erase(it);
-            else
-                ++it;
-        }
-        m_textMeasureCache.clear();
-        m_decor->forgetDiagnosticBoxes();
-        m_searchHighlightBoxCache.clear();
-        m_caretInfoCache.clear();
-    }
-
-    // A changed line of the same count of lines: its caches, its own fold
-    // range and its entry in the layout map go; its width may widen the box.
-    const auto refreshLine = [&](qint64 line) {
-        m_layout->m_lineWidthCache.remove(line);
-        m_lineTextCache.remove(line);
-        m_paragraphCache.remove(line);
-        m_layout->m_lineHeightCache.remove(line);
-        m_highlighter->invalidateLine(line);
-    };
-    const std::optional<qint64> dirtyLine = std::exchange(m_dirtyLine, std::nullopt);
-    if (dirtyLine)
-        refreshLine(*dirtyLine);
-    m_dirtyRange.reset();
-
-    const qint64 count = c.document().lineCount();
-    if (count == m_lineCount) {
-        // The lines the edits spanned besides the dirty line (a paste over
-        // as many lines as it brings, edits on several lines).
-        // A change all over the text (a replace-all) rebuilds the map and
-        // leaves the widths of its lines to be measured as they are painted.
-        std::vector<qint64> lines;
-        if (dirtyLine)
-            lines.push_back(*dirtyLine);
-        bool widened = false;
-        if (spanned && spanned->added >= layoutMapRebuildDelta) {
-            const qint64 last = qint64(spanned->line) + spanned->added;
-            for (auto* cache : {&m_layout->m_lineWidthCache, &m_layout->m_lineHeightCache})
-                cache->removeIf([&](const auto& entry) { return entry.key() >= spanned->line && entry.key() <= last; });
-            m_highlighter->invalidateAll(true);
-            m_layout->rebuildLayoutMap();
-        } else if (spanned) {
-            for (qint64 line = spanned->line; line <= spanned->line + spanned->added && line < count; ++line) {
-                if (line != dirtyLine) {
-                    refreshLine(line);
-                    lines.push_back(line);
-                }
-            }
-        }
-        if (lines.empty()) {
-            markNeedsPaint();
-        } else {
-            for (const qint64 line : lines) {
-                // The line's own range goes (its text decides it anew); the
-                // folded lines change only when that range was folded, and
-                // working them out again walks every range of the file.
-                if (folds().forgetLine(line))
-                    m_layout->markFoldedLinesDirty();
-                m_lineYOffsetCache.clear();
-                const double width = m_layout->getLineWidth(line);
-                if (width > textAreaWidth() || width > m_maxLineWidth) {
-                    m_maxLineWidth = std::max(m_maxLineWidth, width);
-                    widened = true;
-                }
-                m_layout->updateLayoutMapLine(line);
-            }
-            if (widened)
-                markNeedsLayout();
-            else
-                markNeedsPaint();
-        }
-    } else {
-        // Where the lines came or went: the change's first line, else (a new
-        // whole text) the dirty line or the caret's.
-        const qint64 changeLine = spanned && !reset ? qint64(spanned->line)
-            : dirtyLine                   ? *dirtyLine
-                                          : c.document().getLineAtOffset(c.selectionInText().extentOffset);
-        const qint64 delta = count - m_lineCount;
-        m_lineCount = count;
-        m_layout->clearLineCaches();
-        m_highlighter->invalidateAll(true); // the line states heard of the change above
-        if (m_enableFolding)
-            shiftFoldRanges(changeLine, delta);
-        else
-            invalidateFoldRanges(std::max<qint64>(0, changeLine - 1));
-        deferLayout(delta);
-        // The extent can sit below the new lines (a whole-text replacement
-        // leaves the caret at the end); the patch must stay inside the map.
-        const qint64 mapLine = std::clamp<qint64>(changeLine, 0, std::max<qint64>(0, count - 1 - std::max<qint64>(delta, 0)));
-        if (reset || std::abs(delta) >= layoutMapRebuildDelta || (spanned && spanned->added >= layoutMapRebuildDelta)) {
-            m_layout->rebuildLayoutMap();
-        } else if (m_layout->m_layoutMapStale) {
-            // The next read builds it whole.
-        } else if (delta > 0) {
-            m_layout->updateLayoutMapLine(mapLine);
-            for (qint64 i = 1; i <= delta; ++i) {
-                const qint64 line = mapLine + i;
-                m_layout->m_layoutMap.insertLine(std::uint64_t(line), std::uint64_t(c.document().getLineText(line).size()),
-                    float(m_lineHeight), c.document().isLineInFoldedRegion(line));
-                ++m_layout->m_layoutMapStats.lineInserts;
-            }
-        } else {
-            for (qint64 i = 0; i < -delta; ++i) {
-                m_layout->m_layoutMap.removeLine(std::uint64_t(mapLine + 1));
-                ++m_layout->m_layoutMapStats.lineRemovals;
-            }
-            m_layout->updateLayoutMapLine(mapLine);
-        }
-        // The lines the change rewrote after those the patch wrote.
-        if (spanned && !reset && std::abs(delta) < layoutMapRebuildDelta && spanned->added < layoutMapRebuildDelta) {
-            for (qint64 line = mapLine + std::max<qint64>(delta, 0) + 1;
-                 line <= spanned->line + spanned->added && line < count; ++line)
-                m_layout->updateLayoutMapLine(line);
-        }
-    }
-
-    m_lastSelection = c.selection();
-    if (m_hasFocus && !m_suppressCaretReveal && textChanged)
-        revealCaret();
-    if (textChanged || edits) {
-        m_lastText = text ? TextSnapshot(*text) : c.document().snapshot();
-        m_lastTextVersion = c.document().version();
-    }
-}
-
-void CodeFieldRenderer::shiftFoldRanges(qint64 changeLine, qint64 delta)
-{
-    folds().shiftLines(changeLine, delta);
-    m_layout->markFoldedLinesDirty();
-    m_lineYOffsetCache.clear();
-    m_controller->language().adjustLspFoldRangesForLineChange(changeLine, delta);
-    folds().noteServerRangesShifted();
-}
-
-void CodeFieldRenderer::deferLayout(qint64 delta)
-{
-    m_deferredLayoutTimer->stop();
-    if (std::abs(delta) <= 4) {
-        m_layoutDeferred = false;
-        markNeedsLayout();
-        markNeedsPaint();
-        scheduleCaretSyncAfterLayout();
-        return;
-    }
-    m_layoutDeferred = true;
-    if (m_hasCachedContentHeight) {
-        m_cachedContentHeight += double(m_lineCount - m_cachedContentHeightLineCount) * m_lineHeight;
-        m_cachedContentHeightExact = false;
-    }
-    m_cachedContentHeightLineCount = m_lineCount;
-    if (!m_suppressCaretReveal)
-        revealCaret();
-    markNeedsPaint();
-    m_deferredLayoutTimer->start(std::chrono::milliseconds(deferredLayoutMs), false, [this] {
-        m_layoutDeferred = false;
-        markNeedsLayout();
-        scheduleCaretSyncAfterLayout();
-    });
-}
-
-void CodeFieldRenderer::scheduleCaretSyncAfterLayout()
-{
-    if (m_caretSyncScheduled || m_suppressCaretReveal)
-        return;
-    m_caretSyncScheduled = true;
-    QPointer<CodeFieldRenderer> self(this);
-    FrameScheduler::instance().addPostFrameCallback([self] {
-        if (!self)
-            return;
-        self->m_caretSyncScheduled = false;
-        if (self->m_attached && self->m_vscroll && self->m_hscroll && self->m_vscroll->firstPosition()
-            && self->m_hscroll->firstPosition())
-            self->revealCaret();
-    });
-}
-
-void CodeFieldRenderer::revealCaret()
-{
-    m_caret->ensureCaretVisible();
-}
-
 // --- Semantic tokens ---
-
-void CodeFieldRenderer::updateSemanticTokens(const QList<SemanticToken>& tokens, qint64 version)
-{
-    if (highlightingGate && !highlightingGate())
-        return;
-    if (version < m_semanticTokensAppliedVersion)
-        return;
-    m_semanticTokensAppliedVersion = version;
-    QPointer<ScrivelController> controller = m_controller;
-    m_highlighter->mergeSemanticTokens(
-        tokens, [controller](qint64 line) { return controller ? controller->document().getLineText(line) : QString(); },
-        m_controller->document().lineCount());
-    m_paragraphCache.clear();
-    m_bracketMatchCache.clear();
-    m_indentGuideCache.clear();
-    m_textMeasureCache.clear();
-    m_decor->forgetDiagnosticBoxes();
-    m_searchHighlightBoxCache.clear();
-    m_lineYOffsetCache.clear();
-    m_caretInfoCache.clear();
-    m_leadingIndentCache.clear();
-}
 
 void CodeFieldRenderer::applySemanticHighlightingGate(bool force)
 {
-    const bool ready = !highlightingGate || highlightingGate();
-    if (!force && m_semanticHighlightingReady == ready)
-        return;
-    m_semanticHighlightingReady = ready;
-    m_highlighter->setAnalyzerHighlightingReady(ready);
-    m_lastSemanticTokensVersion = -1;
-    m_lastSemanticTokensStartLine = -1;
-    m_lastSemanticTokensEndLine = -1;
-    m_paragraphCache.clear();
-    m_lineTextCache.clear();
-    markNeedsPaint();
+    m_semanticTokens->applyGate(force);
 }
 
-void CodeFieldRenderer::scheduleVisibleSemanticTokens(qint64 firstLine, qint64 lastLine)
+void CodeFieldRenderer::setHighlightingGate(std::function<bool()> gate)
 {
-    if (!semanticTokensRequester || !m_controller || !m_controller->document().openedFilePath())
-        return;
-    if (highlightingGate && !highlightingGate())
-        return;
-    const qint64 count = m_controller->document().lineCount();
-    if (m_controller->document().length() == 0)
-        return;
-    const qint64 start = std::clamp<qint64>(firstLine - 100, 0, count - 1);
-    const qint64 end = std::clamp<qint64>(lastLine + 100, 0, count - 1);
-    const qint64 version = m_controller->document().version();
-    if (version == m_lastSemanticTokensVersion && start == m_lastSemanticTokensStartLine
-        && end == m_lastSemanticTokensEndLine)
-        return;
-    m_lastSemanticTokensVersion = version;
-    m_lastSemanticTokensStartLine = start;
-    m_lastSemanticTokensEndLine = end;
-    m_semanticTokensTimer->stop();
-    const quint64 requestId = m_semanticTokensRequests.next();
-    const QString file = *m_controller->document().openedFilePath();
-    m_semanticTokensTimer->start(
-        std::chrono::milliseconds(semanticTokensDebounceMs), false, [this, requestId, version, file, start, end] {
-            if (!m_semanticTokensRequests.isCurrent(requestId) || !m_controller || !semanticTokensRequester)
-                return;
-            if (highlightingGate && !highlightingGate())
-                return;
-            if (m_controller->document().version() != version || m_controller->document().openedFilePath() != file)
-                return;
-            const qint64 endCharacter = m_controller->document().getLineText(end).size();
-            QPointer<CodeFieldRenderer> self(this);
-            semanticTokensRequester(start, end, endCharacter,
-                [self, requestId, version, file](const QList<SemanticToken>& tokens, const QString& error) {
-                    if (!self)
-                        return;
-                    if (!error.isNull()) {
-                        qCDebug(lcEditor).noquote() << QStringLiteral("Error fetching visible semantic tokens: ") + error;
-                        return;
-                    }
-                    // Only the newest request for the text as it still is counts.
-                    if (!self->m_semanticTokensRequests.isCurrent(requestId) || !self->m_controller
-                        || self->m_controller->document().version() != version
-                        || self->m_controller->document().openedFilePath() != file)
-                        return;
-                    self->updateSemanticTokens(tokens, version);
-                    self->markNeedsPaint();
-                });
-        });
+    m_semanticTokens->setGate(std::move(gate));
+}
+
+void CodeFieldRenderer::setSemanticTokensRequester(SemanticTokensRequester requester)
+{
+    m_semanticTokens->setRequester(std::move(requester));
 }
 
 // --- Folded lines ---
@@ -953,97 +445,7 @@ double CodeFieldRenderer::hScroll() const
 QSizeF CodeFieldRenderer::performLayout(const LayoutConstraints& constraints)
 {
     m_needsLayout = false;
-    m_layout->ensureLayoutMap();
-    const double maxHeight = std::isfinite(constraints.maxHeight) ? constraints.maxHeight : m_windowSize.height();
-    const double maxWidth = std::isfinite(constraints.maxWidth) ? constraints.maxWidth : m_windowSize.width();
-    const double areaWidth = maxWidth - gutterColumnWidth - paddingLeft;
-    const qint64 count = m_controller->document().lineCount();
-
-    if (count != m_lineCount) {
-        qint64 largest = -1;
-        for (auto it = m_lineTextCache.constBegin(); it != m_lineTextCache.constEnd(); ++it)
-            largest = std::max(largest, it.key());
-        for (qint64 line = count; line <= largest; ++line) {
-            m_layout->m_lineWidthCache.remove(line);
-            m_lineTextCache.remove(line);
-            m_layout->m_lineHeightCache.remove(line);
-        }
-    }
-
-    double contentHeight = 0;
-    double widthNeeded = m_maxLineWidth;
-    const bool folds = hasActiveFolds();
-    if (m_layoutDeferred && m_hasCachedContentHeight) {
-        contentHeight = m_cachedContentHeight;
-    } else if (m_lineWrap) {
-        const double newWidth = std::max(100.0, areaWidth);
-        if (std::abs(newWidth - m_wrapWidth) > 1) {
-            m_pendingWrapWidth = newWidth;
-            if (!std::isfinite(m_wrapWidth))
-                m_wrapWidth = newWidth;
-            m_wrapWidthTimer->start(std::chrono::milliseconds(wrapWidthQuietMs), false, [this] {
-                m_wrapWidth = m_pendingWrapWidth;
-                m_paragraphCache.clear();
-                m_layout->m_lineHeightCache.clear();
-                m_bracketMatchCache.clear();
-                m_indentGuideCache.clear();
-                m_decor->forgetDiagnosticBoxes();
-                m_searchHighlightBoxCache.clear();
-                m_lineYOffsetCache.clear();
-                m_caretInfoCache.clear();
-                m_leadingIndentCache.clear();
-                m_hasCachedContentHeight = false;
-                markNeedsLayout();
-            });
-        }
-        auto exactSum = [this, folds](qint64 lines) {
-            double sum = 0;
-            for (qint64 line = 0; line < lines; ++line) {
-                if (!(folds && m_layout->isLineFolded(line)))
-                    sum += m_layout->getWrappedLineHeight(line);
-            }
-            return sum;
-        };
-        if (folds) {
-            const qint64 visible = std::clamp<qint64>(count - m_layout->hiddenLinesBelow(count), 0, count);
-            contentHeight = visible <= exactWrapLimit ? exactSum(count) : m_layout->estimateWrappedHeight(visible);
-        } else if (m_hasCachedContentHeight && m_cachedContentHeightExact && m_cachedContentHeightLineCount == count
-            && m_layout->m_lineHeightCache.size() >= count) {
-            contentHeight = m_cachedContentHeight;
-        } else {
-            contentHeight = count <= exactWrapLimit ? exactSum(count) : m_layout->estimateWrappedHeight(count);
-        }
-        // Kept for the next layout: exact only when every line was measured.
-        m_cachedContentHeight = contentHeight;
-        m_hasCachedContentHeight = true;
-        m_cachedContentHeightExact = !folds && count <= exactWrapLimit;
-        m_cachedContentHeightLineCount = count;
-    } else {
-        m_wrapWidth = std::numeric_limits<double>::infinity();
-        const qint64 visible = folds ? count - m_layout->hiddenLinesBelow(count) : count;
-        contentHeight = std::max(0.0, double(visible) * m_lineHeight + m_folding->foldMotionRemainder());
-        if (m_maxLineWidth == 0 && count > 0) {
-            const bool positioned = m_vscroll && m_vscroll->firstPosition();
-            const double offset = positioned ? scrivPixels(*m_vscroll) : 0;
-            const double viewport = positioned ? scrivViewportDimension(*m_vscroll) : m_windowSize.height();
-            const qint64 first = std::clamp<qint64>(qint64(std::floor(offset / m_lineHeight)), 0, count - 1);
-            const qint64 last
-                = std::clamp<qint64>(qint64(std::ceil((offset + viewport) / m_lineHeight)), 0, count - 1);
-            const qint64 from = std::max<qint64>(0, first - 50);
-            const qint64 to = std::min(count - 1, last + 50);
-            for (qint64 line = from; line <= to; ++line)
-                widthNeeded = std::max(widthNeeded, m_layout->getLineWidth(line));
-        }
-        m_maxLineWidth = widthNeeded;
-        m_cachedContentHeight = contentHeight;
-        m_hasCachedContentHeight = true;
-        m_cachedContentHeightExact = true;
-        m_cachedContentHeightLineCount = count;
-    }
-
-    const double height = std::max(contentHeight, maxHeight);
-    const double width = m_lineWrap ? maxWidth : std::max(widthNeeded + paddingLeft + gutterColumnWidth, maxWidth);
-    m_size = QSizeF(width, height);
+    m_size = m_layout->layOut(constraints);
     return m_size;
 }
 
@@ -1051,176 +453,9 @@ QSizeF CodeFieldRenderer::performLayout(const LayoutConstraints& constraints)
 
 // --- Paint ---
 
-void CodeFieldRenderer::paintLayer(int row)
-{
-    m_paintedLayers.append(row);
-}
-
 void CodeFieldRenderer::paint(QPainter& painter, QPointF offset)
 {
-    m_paintedLayers.clear();
-    if (m_highlighter->version() != m_highlighterVersionSeen) {
-        m_highlighterVersionSeen = m_highlighter->version();
-        m_layout->clearLineCaches();
-    }
-    ScrivelController& c = *m_controller;
-    const double s = scrollY();
-    const double viewport = viewportHeight();
-
-    painter.save();
-    // One fill of the whole canvas, whatever part of the box it shows.
-    painter.fillRect(QRectF(0, 0, painter.device()->width(), painter.device()->height()), backgroundColor());
-    // A partial repaint (one line after a keystroke) leaves out the lines
-    // outside its clip.
-    m_paintClipTop = -std::numeric_limits<double>::infinity();
-    m_paintClipBottom = std::numeric_limits<double>::infinity();
-    if (painter.hasClipping()) {
-        const QRectF clip = painter.clipBoundingRect();
-        m_paintClipTop = clip.top();
-        m_paintClipBottom = clip.bottom();
-    }
-    const bool folds = hasActiveFolds();
-    const VisibleLineRange range = visibleLineRange(s, viewport);
-    if (range.lastLine >= range.firstLine) {
-        m_layout->pruneViewportCaches(range.firstLine, range.lastLine);
-        scheduleVisibleSemanticTokens(range.firstLine, range.lastLine);
-        // The lines painted before are in the text cache: a keystroke's
-        // repaint reads none of them from the rope again.
-        QPointer<CodeFieldRenderer> self(this);
-        m_highlighter->preHighlight(range.firstLine, range.lastLine, [self](qint64 line) {
-            if (!self || !self->m_controller)
-                return QString();
-            if (const auto cached = self->m_lineTextCache.constFind(line); cached != self->m_lineTextCache.constEnd())
-                return *cached;
-            return self->m_controller->document().getLineText(line);
-        });
-    }
-
-    // Under the text. The decoration, guide and fold layers hook in at
-    // their rows.
-    m_painter->forgetPaintRecords();
-    if (!c.view().searchHighlights().isEmpty()) {
-        paintLayer(1);
-        m_painter->drawSearchHighlights(painter, offset, range.firstLine, range.lastLine, folds);
-    }
-    if (m_flashLine && *m_flashLine >= range.firstLine && *m_flashLine <= range.lastLine) {
-        paintLayer(2);
-        m_painter->drawLineHighlight(painter, offset, range.firstLine, range.lastLine, folds);
-    }
-    if (folds) {
-        paintLayer(3);
-        m_folding->drawFoldedLineHighlights(painter, offset, range.firstLine, range.lastLine, folds);
-    }
-    m_decor->forgetPaintRecords();
-    if (const QList<DocumentHighlight> highlights = m_decor->source().documentHighlights(); !highlights.isEmpty()) {
-        paintLayer(4);
-        m_decor->drawDocumentHighlights(painter, offset, range.firstLine, range.lastLine, folds);
-    }
-    if (!c.selection().isCollapsed()) {
-        paintLayer(5);
-        m_painter->drawSelection(painter, offset, range.firstLine, range.lastLine, folds);
-    }
-    const QColor structure = textColor();
-    if (m_enableGuideLines && range.lastLine - range.firstLine < 200) {
-        paintLayer(6);
-        m_painter->drawIndentGuides(painter, offset, range.firstLine, range.lastLine, folds, structure);
-    }
-    if (!m_columnRulerColumns.isEmpty()) {
-        paintLayer(7);
-        m_painter->drawColumnRulers(painter, offset, structure);
-    }
-    if (m_folding->motionRange() && m_folding->motionIsFold()) {
-        paintLayer(8);
-        m_folding->drawFoldMotionCollapsedBody(painter, offset);
-    }
-    paintLayer(9);
-    paintSourceLines(painter, offset, range, folds);
-    // Over the text.
-    paintLayer(10);
-    m_decor->drawDiagnostics(painter, offset, range.firstLine, range.lastLine, folds);
-    paintLayer(11);
-    m_pointer->drawDefinitionLinkHighlight(painter, offset, range.firstLine, range.lastLine, folds);
-    if (!c.language().documentColors().isEmpty()) {
-        paintLayer(12);
-        m_decor->drawDocumentColors(painter, offset, range.firstLine, range.lastLine, folds);
-        m_painter->drawSelection(painter, offset, range.firstLine, range.lastLine, folds, true);
-    }
-    if (m_decor->source().inlayHintsShown() && !m_decor->source().inlayHints().isEmpty()) {
-        paintLayer(13);
-        m_decor->drawInlayHints(painter, offset, range.firstLine, range.lastLine, folds);
-    }
-    paintLayer(14);
-    m_painter->drawGutter(painter, offset, c.document().lineCount(), s, s + viewport);
-    if (m_hasFocus) {
-        paintLayer(15);
-        m_painter->drawBracketHighlight(painter, offset, range.firstLine, range.lastLine, folds, structure);
-    }
-    const bool composing = c.hasActiveComposition();
-    if (composing)
-        paintLayer(16);
-    m_painter->drawImeComposition(painter, offset, folds);
-    if (m_hasFocus && m_caretBlink->value() > 0.5 && !composing) {
-        paintLayer(17);
-        m_painter->paintCarets(painter, offset);
-    }
-    painter.restore();
-    m_caret->updateImeGeometry();
-}
-
-void CodeFieldRenderer::paintSourceLines(
-    QPainter& painter, QPointF offset, const VisibleLineRange& range, bool foldsActive)
-{
-    ScrivelController& c = *m_controller;
-    const qint64 count = c.document().lineCount();
-    const double layoutWidth = m_lineWrap ? m_wrapWidth : ScrivelParagraph::unbounded;
-    const double textLeft = offset.x() + gutterColumnWidth + paddingLeft - hScroll();
-    const double s = scrollY();
-    const bool bufferCounts = c.document().hasDirtyBuffer();
-    m_folding->forgetPaintRecords();
-    // An unfolding body is drawn through a window that grows with the motion.
-    bool bodyClipOpen = false;
-    double y = range.firstY;
-    for (qint64 line = range.firstLine; line <= range.lastLine && line < count; ++line) {
-        if (foldsActive && m_layout->isLineFolded(line))
-            continue;
-        if (!m_folding->enterFoldMotionBody(painter, offset, false, line, bodyClipOpen)) {
-            y += m_lineHeight + m_folding->foldMotionPaintYDeltaAfterLine(line);
-            continue;
-        }
-        const double screenTop = offset.y() + y - s;
-        if (!m_lineWrap && (screenTop + m_lineHeight < m_paintClipTop || screenTop > m_paintClipBottom)) {
-            y += m_lineHeight + m_folding->foldMotionPaintYDeltaAfterLine(line);
-            continue;
-        }
-        ScrivelParagraphPtr paragraph;
-        if (bufferCounts && line == *c.document().bufferedLine()) {
-            // The line being typed: shown from the buffer, never in the line
-            // caches.
-            paragraph = m_layout->uncachedLineParagraph(line, c.document().getLineText(line), layoutWidth);
-        } else {
-            bool built = false;
-            paragraph = m_layout->paragraphForLine(line, layoutWidth, &built);
-            if (m_lineWrap && built)
-                m_layout->m_lineHeightCache.insert(line, paragraph->height());
-        }
-        paintParagraph(painter, *paragraph, QPointF(textLeft, offset.y() + y - s));
-        if (m_enableFolding) {
-            if (const FoldRangePtr fold = folds().rangeAt(line);
-                fold && fold->isFolded && fold->startLine < fold->endLine)
-                m_folding->drawFoldPlaceholderChip(painter, *fold, *paragraph, c.document().getLineText(line), offset, y);
-        }
-        y += (m_lineWrap ? paragraph->height() : m_lineHeight) + m_folding->foldMotionPaintYDeltaAfterLine(line);
-    }
-    if (bodyClipOpen)
-        painter.restore();
-}
-
-void CodeFieldRenderer::paintSourceLineText(QPainter& painter, qint64 line, QPointF offset, double contentY)
-{
-    bool built = false;
-    const double layoutWidth = m_lineWrap ? m_wrapWidth : ScrivelParagraph::unbounded;
-    auto paragraph = m_layout->paragraphForLine(line, layoutWidth, &built);
-    paintParagraph(painter, *paragraph, offset + QPointF(gutterColumnWidth + paddingLeft - hScroll(), contentY - scrollY()));
+    m_painter->paint(painter, offset);
 }
 
 // --- Pointer input (code_area_pointer.cpp, code_area_links.cpp) ---
@@ -1240,11 +475,6 @@ void CodeFieldRenderer::onDefinitionNavigationModifierChanged(bool held)
     m_pointer->onDefinitionNavigationModifierChanged(held);
 }
 
-std::optional<TextRange> CodeFieldRenderer::definitionLinkRange() const
-{
-    return m_pointer->definitionLinkRange();
-}
-
 void CodeFieldRenderer::setDefinitionLinkStyle(const DefinitionLinkStyle& style)
 {
     m_pointer->setDefinitionLinkStyle(style);
@@ -1253,50 +483,4 @@ void CodeFieldRenderer::setDefinitionLinkStyle(const DefinitionLinkStyle& style)
 void CodeFieldRenderer::setLanguageId(const QString& languageId)
 {
     m_pointer->setLanguageId(languageId);
-}
-
-// --- The document's fold table ---
-
-FoldRangePtr CodeFieldRenderer::getFoldRangeAtLine(qint64 line)
-{
-    if (!m_enableFolding)
-        return nullptr;
-    return folds().rangeAt(line);
-}
-
-ScrivelFoldRanges& CodeFieldRenderer::folds() const
-{
-    return m_controller->document().foldRanges();
-}
-
-QString CodeFieldRenderer::foldLineText(qint64 line)
-{
-    auto cached = m_lineTextCache.constFind(line);
-    if (cached == m_lineTextCache.constEnd())
-        cached = m_lineTextCache.insert(line, m_controller->document().getLineText(line));
-    return *cached;
-}
-
-void CodeFieldRenderer::invalidateFoldRanges(qint64 fromLine)
-{
-    folds().invalidate(fromLine);
-    m_layout->markFoldedLinesDirty();
-}
-
-void CodeFieldRenderer::adoptLspFoldRanges()
-{
-    switch (folds().adoptServerRanges(m_controller->language().lspFoldRangesWereAdjusted())) {
-    case ScrivelFoldRanges::Adoption::unchanged:
-        return;
-    case ScrivelFoldRanges::Adoption::invalidated:
-        m_layout->markFoldedLinesDirty();
-        return;
-    case ScrivelFoldRanges::Adoption::adopted:
-        break;
-    }
-    m_layout->markFoldedLinesDirty();
-    m_lineYOffsetCache.clear();
-    m_hasCachedContentHeight = false;
-    markNeedsLayout();
-    markNeedsPaint();
 }

@@ -12,14 +12,17 @@
 // line; the box adds the 72 px gutter and 12 px left padding; paint subtracts
 // both scroll offsets itself (the viewport never moves the box).
 //
-// The class owns the settings, the text path that follows the document's
-// changes and the paint pass, and composes its parts, each a class with its
-// own state: the layout cache (CodeFieldLayout, code_area_layout.*), the
-// painter of selections, carets, guides and the gutter (CodeFieldPainter),
-// the decorations and their sources (CodeFieldDecorations), folding as it is
-// shown (CodeFieldFolding), the caret side (CodeFieldCaret) and pointer input
-// (CodeFieldPointerInput). The parts read the box's settings and shared line
-// caches through it.
+// The class owns the settings and the requests of layout and paint, and
+// composes its parts, each a class with its own state and caches: the text
+// path that follows the document's changes (CodeFieldTextPath,
+// code_area_text_path.*), the layout cache of lines to rows, line texts,
+// paragraphs and heights (CodeFieldLayout), the painter of the text,
+// selections, carets, guides and the gutter (CodeFieldPainter), the
+// decorations and their sources (CodeFieldDecorations), the semantic tokens
+// (CodeFieldSemanticTokens), folding as it is shown (CodeFieldFolding; the
+// ranges are the document's), the caret side (CodeFieldCaret) and pointer
+// input (CodeFieldPointerInput). The parts read the box's settings through
+// it and each other's caches through their faces.
 
 #include "kernels/text_store/editor_core_bridge.h"
 #include "infra/async/generation.h"
@@ -65,6 +68,8 @@ class CodeFieldFolding;
 class CodeFieldDecorations;
 class CodeFieldPainter;
 class CodeFieldPointerInput;
+class CodeFieldSemanticTokens;
+class CodeFieldTextPath;
 class QMouseEvent;
 class QPainter;
 class QPen;
@@ -231,7 +236,8 @@ public:
     void updateDiagnostics(const QList<LspErrors>& diagnostics);
 
     // Values shared with the editor control (its popups watch them).
-    std::shared_ptr<ScrivelEditorNotifiers> notifiers = std::make_shared<ScrivelEditorNotifiers>();
+    const std::shared_ptr<ScrivelEditorNotifiers>& notifiers() const { return m_notifiers; }
+    void setNotifiers(std::shared_ptr<ScrivelEditorNotifiers> notifiers) { m_notifiers = std::move(notifiers); }
     // The platform text input the caret and composing rectangles go to; none
     // (the default) sends nothing. Not owned; the editor control outlives it.
     void setTextInput(CodeFieldTextInput* input);
@@ -246,33 +252,36 @@ public:
     QSizeF performLayout(const LayoutConstraints& constraints);
     QSizeF size() const { return m_size; }
     void paint(QPainter& painter, QPointF offset);
-    VisibleLineRange visibleLineRange(double scrollY, double viewportHeight);
 
     // --- Geometry ---
     double lineHeight() const { return m_lineHeight; }
     // The width lines wrap at (infinite without wrapping).
     double wrapWidth() const { return m_wrapWidth; }
-    double getLineYOffset(qint64 line, bool foldsActive);
-    qint64 getScrollbarLineNumberAtScrollOffset(double y);
+    // A line's top in content coordinates, below the folded lines when
+    // foldsActive.
+    double getLineYOffset(LineIndex line, bool foldsActive);
+    // The number (from 1) of the line at a scroll offset, for the
+    // scrollbar's label.
+    int getScrollbarLineNumberAtScrollOffset(double y);
     ScrivelParagraphPtr buildParagraph(const QString& text, double width) const;
 
     // --- Folds ---
     bool hasActiveFolds();
 
-    // --- Semantic tokens ---
+    // --- Semantic tokens (code_area_semantic_tokens.cpp) ---
     // The highlighter the lines are laid out with (grammar and semantic
     // tokens).
     RenderLineHighlighter& highlighter() const { return *m_highlighter; }
-    void updateSemanticTokens(const QList<SemanticToken>& tokens, qint64 version);
     void applySemanticHighlightingGate(bool force = false);
-    // The answer of the host's highlighting gate; unset answers ready.
-    std::function<bool()> highlightingGate;
+    // The host's highlighting gate; unset answers ready.
+    void setHighlightingGate(std::function<bool()> gate);
     // The language server's semantic-token request for a line range (the end
     // character is the last line's UTF-16 length); the answer callback takes
     // the tokens or an error text. Unset: no server, nothing is asked.
     using SemanticTokensAnswer = std::function<void(const QList<SemanticToken>& tokens, const QString& error)>;
-    std::function<void(qint64 firstLine, qint64 lastLine, qint64 endCharacter, SemanticTokensAnswer answer)>
-        semanticTokensRequester;
+    using SemanticTokensRequester
+        = std::function<void(qint64 firstLine, qint64 lastLine, qint64 endCharacter, SemanticTokensAnswer answer)>;
+    void setSemanticTokensRequester(SemanticTokensRequester requester);
 
     // Layout map bookkeeping, for the editor's checks (Testing).
     struct LayoutMapStats {
@@ -295,21 +304,15 @@ public:
 
     // --- Gutter ---
     // Folds or unfolds the range starting at the line (code_area_folds.cpp).
-    void toggleFold(qint64 line);
+    void toggleFold(LineIndex line);
     // Offers a foldable range to the gutter (a chevron at its start line); a
     // range at the same start line is replaced.
     void addFoldRange(FoldRangePtr range);
-    bool foldMotionActive() const;
-
-    // --- Bracket boxes (code_area_guides.cpp) ---
-    bool bracketHighlightPaused() const;
 
     // --- Definition links (code_area_links.cpp) ---
     // The editor control calls this when a Command (definition-navigation)
     // key goes down or up; held: whether the modifier is held now.
     void onDefinitionNavigationModifierChanged(bool held);
-    // The underlined range, if any (document offsets, end exclusive).
-    std::optional<TextRange> definitionLinkRange() const;
 
     // --- Pointer input ---
     void handleEvent(const QMouseEvent& event);
@@ -323,12 +326,6 @@ public:
     // colour presentations; without a picker a chip opens nothing.
     void setColorPicker(std::shared_ptr<ScrivelColorPicker> picker);
     void setColorPresentationSource(std::shared_ptr<ScrivelColorPresentationSource> source);
-    // The slot a colour chip takes in front of its colour: 0.85 x font size + 4.
-    double colorChipWidth() const;
-    // The colour of the chip the last paint drew at a point, if any.
-    std::optional<DocumentColor> documentColorAt(QPointF point) const;
-    // Asks the server how to write the colour and replaces the text with it.
-    QCoro::Task<void> applyColorChange(DocumentColor color, QColor chosen);
 
     // What the last paint drew (box coordinates), for the render checks
     // (Testing).
@@ -365,36 +362,18 @@ Q_SIGNALS:
     // Asks the editor control for keyboard focus.
     void focusRequested();
     // A click on a gutter's code-action mark: the line and where to open.
-    void codeActionPopupRequested(qint64 line, QPointF position);
+    void codeActionPopupRequested(LineIndex line, QPointF position);
 
 private:
-    // Draws a laid-out paragraph in its colour with its top-left at the point.
-    static void paintParagraph(QPainter& painter, const ScrivelParagraph& paragraph, QPointF topLeft);
-    void paintSourceLineText(QPainter& painter, qint64 line, QPointF offset, double contentY);
     // Whether the window repaints a part of the box (it listens to
     // paintRectRequested).
     bool partialRepaints() const;
-    double effectiveHScroll() const { return hScroll(); }
 
     void onControllerChange(const ScrivelChange& change);
-    // The caret settled on a word: its occurrences are asked for (after the
-    // controller's debounce); off a word, the shown ones go.
-    void refreshDocumentHighlightsAtCaret();
-    void adoptLspFoldRanges();
-    void textChangePath();
-    void noteEdits(const ScrivelChange& change);
-    // The edits since the text path last ran, when they are all here.
-    std::optional<QList<DocumentEdit>> takeUnreadEdits();
-    void deferLayout(qint64 delta);
-    void scheduleCaretSyncAfterLayout();
     void scheduleAppearanceUpdate();
-    void revealCaret();
-    void shiftFoldRanges(qint64 changeLine, qint64 delta);
-    void scheduleVisibleSemanticTokens(qint64 firstLine, qint64 lastLine);
     void markNeedsLayout();
     void markNeedsPaint();
     void markNeedsPaintLine(qint64 line);
-    void onCaretBlinkTick();
     double textAreaWidth() const;
     double scrollY() const;
     double viewportHeight() const;
@@ -404,19 +383,6 @@ private:
     // The text style's colour, else the theme's "root" one, else fallback.
     QColor textColorOr(QColor fallback) const;
     ScrivelParagraph::Style paragraphStyle() const;
-    void paintSourceLines(QPainter& painter, QPointF offset, const VisibleLineRange& range, bool foldsActive);
-    void paintLayer(int row);
-    // code_area_folds.cpp
-    // The fold range starting at the line, computed on demand; none with
-    // folding off.
-    FoldRangePtr getFoldRangeAtLine(qint64 line);
-    // The document's fold table.
-    ScrivelFoldRanges& folds() const;
-    QString foldLineText(qint64 line);
-    void invalidateFoldRanges(qint64 fromLine = 0);
-    // code_area_guides.cpp
-    // code_area_links.cpp
-    // code_area_decorations.cpp
 
     friend class CodeFieldPointerInput;
     std::unique_ptr<CodeFieldPointerInput> m_pointer;
@@ -436,73 +402,19 @@ private:
     friend class CodeFieldCaret;
     std::unique_ptr<CodeFieldCaret> m_caret;
 
-    // Shared by the layout, painting and input parts (code_area_*.cpp).
+    friend class CodeFieldSemanticTokens;
+    std::unique_ptr<CodeFieldSemanticTokens> m_semanticTokens;
+
+    friend class CodeFieldTextPath;
+    std::unique_ptr<CodeFieldTextPath> m_textPath;
+
+    std::shared_ptr<ScrivelEditorNotifiers> m_notifiers = std::make_shared<ScrivelEditorNotifiers>();
+
+    // The settings and geometry every part reads (code_area_*.cpp).
     double m_lineHeight = ScrivelParagraph::defaultLineHeight;
     double m_wrapWidth = std::numeric_limits<double>::infinity();
-    double m_maxLineWidth = 0;
-    bool m_hasCachedContentHeight = false;
-    bool m_cachedContentHeightExact = false;
-    double m_cachedContentHeight = 0;
-    qint64 m_cachedContentHeightLineCount = 0;
-    bool m_layoutDeferred = false;
-    qint64 m_lineCount = 0;
-    // The text as the text path last saw it, at m_lastTextVersion, and the
-    // edits made since (oldest first): the text path takes what changed from
-    // them, and compares the texts only when they are not all here.
-    std::optional<TextSnapshot> m_lastText;
-    qint64 m_lastTextVersion = -1;
-    QList<DocumentEdit> m_unreadEdits;
-    bool m_unreadEditsIncomplete = false;
-    // The whole text was replaced since the text path last ran.
-    bool m_unreadReset = false;
-    qint64 m_lastDocumentVersionForLinks = -1;
-    // Where the text changed since the text path last ran (the latest
-    // edit's range and line), and a reveal asked to be immediate.
-    std::optional<TextRange> m_dirtyRange;
-    std::optional<qint64> m_dirtyLine;
-    bool m_revealCaretImmediately = false;
     bool m_suppressCaretReveal = false;
-    bool m_caretSyncScheduled = false;
     bool m_appearanceUpdateScheduled = false;
-    std::optional<TextSelection> m_lastSelection;
-    std::optional<bool> m_semanticHighlightingReady;
-    qint64 m_lastSemanticTokensVersion = -1;
-    qint64 m_lastSemanticTokensStartLine = -1;
-    qint64 m_lastSemanticTokensEndLine = -1;
-    Generation m_semanticTokensRequests;
-    qint64 m_semanticTokensAppliedVersion = -1;
-    int m_highlighterVersionSeen = -1;
-    std::optional<qint64> m_flashLine;
-
-
-    QHash<qint64, QString> m_lineTextCache;
-    QHash<qint64, ScrivelParagraphPtr> m_paragraphCache;
-    struct UncachedLineParagraph {
-        qint64 line = -1;
-        QString text;
-        double width = 0;
-        qint64 documentVersion = -1;
-        int highlighterVersion = -1;
-        ScrivelParagraph::Style style;
-        ScrivelParagraphPtr paragraph;
-    };
-    QHash<QString, double> m_lineYOffsetCache;
-    QHash<qint64, int> m_leadingIndentCache;
-    // Partner offset by bracket offset; -1: the bracket has none.
-    QHash<qint64, qint64> m_bracketMatchCache;
-    QHash<qint64, IndentGuide> m_indentGuideCache;
-    QHash<qint64, CaretInfo> m_caretInfoCache;
-    qint64 m_caretLineCacheOffset = -1;
-    qint64 m_caretLineCacheLine = 0;
-    qint64 m_caretLineCacheLineStart = 0;
-    double m_imeCompositionCaretDx = 0;
-    double m_imeCompositionWidth = 0;
-    std::optional<QRectF> m_startHandleRect;
-    std::optional<QRectF> m_endHandleRect;
-    QMap<qint64, QRectF> m_codeActionIconRects;
-
-    QHash<QString, double> m_textMeasureCache;
-    QHash<qint64, int> m_searchHighlightBoxCache;
 
     std::unique_ptr<RenderLineHighlighter> m_highlighter;
 
@@ -518,28 +430,17 @@ private:
     bool m_hasFocus = false;
     QSizeF m_windowSize{1024, 680};
     QSizeF m_size;
-    double m_pendingWrapWidth = 0;
     bool m_attached = true;
     bool m_needsLayout = true;
     int m_layoutRequests = 0;
     int m_paintRequests = 0;
-    QList<int> m_paintedLayers;
-    std::unique_ptr<AppTimer> m_deferredLayoutTimer;
-    std::unique_ptr<AppTimer> m_wrapWidthTimer;
-    std::unique_ptr<AppTimer> m_semanticTokensTimer;
     GutterStyle m_gutterStyle;
     CodeSelectionStyle m_selectionStyle;
     bool m_readOnly = false;
     bool m_enableGutterDivider = false;
     QString m_filePath;
     bool m_hasLanguageServer = false;
-    QList<LspErrors> m_diagnostics;
     ScrivelAnimation* m_caretBlink = nullptr;
-    ScrivelAnimation* m_lineHighlight = nullptr;
-    ScrivelAnimation* m_scrollAnimation = nullptr;
-    bool m_caretShown = true;
-    double m_paintClipTop = 0;
-    double m_paintClipBottom = 0;
 };
 
 // Reaches the render box's internals for the render checks and the render
@@ -548,7 +449,7 @@ class CodeFieldRenderer::Testing {
 public:
     explicit Testing(CodeFieldRenderer& renderer) : m_renderer(renderer) {}
 
-    FoldingMap& foldRanges() { return ScrivelFoldRanges::Testing(m_renderer.folds()).table(); }
+    FoldingMap& foldRanges();
     void markFoldedLinesDirty();
     bool isLineFolded(qint64 line);
     qint64 findVisibleLineByYPosition(double y);
@@ -557,20 +458,34 @@ public:
     CaretInfo getCaretInfoAtOffset(qint64 offset);
     qint64 getTextOffsetFromPosition(QPointF contentPoint, bool snapToGlyphUnderX = false);
     double lineFlashAlpha() const;
-    bool layoutDeferred() const { return m_renderer.m_layoutDeferred; }
-    bool cachedContentHeightExact() const { return m_renderer.m_cachedContentHeightExact; }
-    const std::optional<qint64>& flashLine() const { return m_renderer.m_flashLine; }
-    const QMap<qint64, QRectF>& codeActionIconRects() const { return m_renderer.m_codeActionIconRects; }
+    bool layoutDeferred() const;
+    bool cachedContentHeightExact() const;
+    const std::optional<qint64>& flashLine() const;
+    const QMap<qint64, QRectF>& codeActionIconRects() const;
     const QHash<qint64, double>& lineHeightCache() const;
-    const QHash<qint64, ScrivelParagraphPtr>& paragraphCache() const { return m_renderer.m_paragraphCache; }
+    const QHash<qint64, ScrivelParagraphPtr>& paragraphCache() const;
     QStringList diagnosticBoxCacheKeys() const;
-    FoldRangePtr getOrComputeFoldRange(qint64 line) { return m_renderer.folds().rangeAt(line); }
+    FoldRangePtr getOrComputeFoldRange(qint64 line);
     double foldMotionRemainder() const;
     const std::vector<qint64>& foldMotionLines() const;
     std::optional<std::pair<qint64, qint64>> bracketPairAtCursor();
     static bool shouldShortenGuideToPreviousLine(const QString& text);
     quint64 goToDefinitionRequestId() const;
     void setDocumentSync(std::function<QCoro::Task<void>()> sync);
+
+    // What the parts answer that the editor control does not ask.
+    VisibleLineRange visibleLineRange(double scrollY, double viewportHeight);
+    bool foldMotionActive() const;
+    bool bracketHighlightPaused() const;
+    // The underlined range, if any (document offsets, end exclusive).
+    std::optional<TextRange> definitionLinkRange() const;
+    // The slot a colour chip takes in front of its colour: 0.85 x font size + 4.
+    double colorChipWidth() const;
+    // The colour of the chip the last paint drew at a point, if any.
+    std::optional<DocumentColor> documentColorAt(QPointF point) const;
+    // Asks the server how to write the colour and replaces the text with it.
+    QCoro::Task<void> applyColorChange(DocumentColor color, QColor chosen);
+    void updateSemanticTokens(const QList<SemanticToken>& tokens, qint64 version);
 
     // Requests of layout and paint, and the layout map's bookkeeping.
     int layoutRequests() const { return m_renderer.m_layoutRequests; }
@@ -581,7 +496,7 @@ public:
 
     // The paint records: what the last paint drew, in box coordinates.
     // The layers in order (by table row number).
-    const QList<int>& lastPaintedLayers() const { return m_renderer.m_paintedLayers; }
+    const QList<int>& lastPaintedLayers() const;
     // The line-number colour and the fold icon (true: folded chevron) each
     // line got, and where its number started (-1: not drawn).
     const QMap<qint64, QColor>& lastLineNumberColors() const;

@@ -5,8 +5,11 @@
 
 #include "services/scrivel/caret_reveal_helper.h"
 #include "widgets/scrivel/code_area_caret.h"
+#include "widgets/scrivel/code_area_caches.h"
+#include "widgets/scrivel/code_area_painter.h"
 #include "widgets/scrivel/code_area_layout.h"
 #include "widgets/scrivel/code_area_decorations.h"
+#include "widgets/scrivel/code_area_folding.h"
 #include "widgets/scrivel/code_area_pointer.h"
 #include "services/scrivel/controller.h"
 #include "services/scrivel/fold_ranges.h"
@@ -31,15 +34,75 @@ double rowTopForBox(const QRectF& box, double lineHeight)
 
 } // namespace
 
-CodeFieldCaret::CodeFieldCaret(CodeFieldRenderer& box) : m_box(box) {}
+CodeFieldCaret::CodeFieldCaret(CodeFieldRenderer& box)
+    : m_box(box)
+    , m_lineHighlight(new ScrivelAnimation(800, &box))
+    , m_scrollAnimation(new ScrivelAnimation(CodeFieldRenderer::scrollToLineAnimationMs, &box))
+{
+    QObject::connect(m_lineHighlight, &ScrivelAnimation::ticked, &box, [this] { m_box.markNeedsPaint(); });
+}
 
 CodeFieldCaret::~CodeFieldCaret() = default;
 
+void CodeFieldCaret::onCaretBlinkTick()
+{
+    // Only a change between shown and hidden reaches the screen, and only
+    // the caret's own strip changes.
+    const bool shown = m_box.m_caretBlink->value() > 0.5;
+    if (shown == m_caretShown)
+        return;
+    m_caretShown = shown;
+    if (!m_box.m_hasFocus)
+        return;
+    ScrivelController& c = *m_box.m_controller;
+    if (!m_box.partialRepaints() || m_box.m_lineWrap || c.hasMultiCursors() || c.hasActiveComposition()) {
+        m_box.markNeedsPaint();
+        return;
+    }
+    m_box.markNeedsPaintLine(c.document().getLineAtOffset(c.selectionInText().extentOffset));
+}
+
+void CodeFieldCaret::scheduleSyncAfterLayout()
+{
+    if (m_syncAfterLayoutScheduled || m_box.m_suppressCaretReveal)
+        return;
+    m_syncAfterLayoutScheduled = true;
+    QPointer<CodeFieldRenderer> box(&m_box);
+    FrameScheduler::instance().addPostFrameCallback([this, box] {
+        if (!box)
+            return;
+        m_syncAfterLayoutScheduled = false;
+        if (box->m_attached && box->m_vscroll && box->m_hscroll && box->m_vscroll->firstPosition()
+            && box->m_hscroll->firstPosition())
+            ensureCaretVisible();
+    });
+}
+
+void CodeFieldCaret::forgetCaretInfo()
+{
+    m_caretInfoCache.clear();
+}
+
+void CodeFieldCaret::forgetCaretPlacement()
+{
+    m_caretInfoCache.clear();
+    m_caretLineCacheOffset = -1;
+}
+
+void CodeFieldCaret::pruneCaretInfo(qint64 keepFirst, qint64 keepLast)
+{
+    CodeFieldCaches::pruneOutside(m_caretInfoCache, keepFirst, keepLast, CodeFieldRenderer::cachePruneThreshold);
+}
+
+void CodeFieldCaret::stopScrollAnimation()
+{
+    m_scrollAnimation->stop();
+}
+
 ScrivelParagraphPtr CodeFieldCaret::paragraphForCaret(qint64 line, const QString& text)
 {
-    const auto cachedText = m_box.m_lineTextCache.constFind(line);
-    if (cachedText != m_box.m_lineTextCache.constEnd() && *cachedText == text) {
-        if (auto cached = m_box.m_paragraphCache.value(line))
+    if (const std::optional<QString> cachedText = m_box.m_layout->cachedLineText(line); cachedText && *cachedText == text) {
+        if (auto cached = m_box.m_layout->paragraphInCache(line))
             return cached;
     }
     return m_box.m_layout->uncachedLineParagraph(line, text, m_box.m_lineWrap ? m_box.m_wrapWidth : ScrivelParagraph::unbounded);
@@ -67,21 +130,21 @@ CaretInfo CodeFieldCaret::getCaretInfo()
     const qint64 extent = c.selectionInText().extentOffset.value();
     if (c.document().length() == 0) {
         CaretInfo empty{0, m_box.m_lineHeight, 0, QPointF()};
-        m_box.m_caretInfoCache.insert(extent, empty);
+        m_caretInfoCache.insert(extent, empty);
         return empty;
     }
     m_box.m_layout->ensureFoldedLineCacheValid();
-    if (extent != m_box.m_caretLineCacheOffset) {
-        m_box.m_caretLineCacheLine = c.document().getLineAtOffset(ScalarOffset(extent));
-        m_box.m_caretLineCacheLineStart = c.document().getLineStartOffset(m_box.m_caretLineCacheLine).value();
-        m_box.m_caretLineCacheOffset = extent;
+    if (extent != m_caretLineCacheOffset) {
+        m_caretLineCacheLine = c.document().getLineAtOffset(ScalarOffset(extent));
+        m_caretLineCacheLineStart = c.document().getLineStartOffset(m_caretLineCacheLine).value();
+        m_caretLineCacheOffset = extent;
     }
-    const auto cached = m_box.m_caretInfoCache.constFind(extent);
-    if (cached != m_box.m_caretInfoCache.constEnd())
+    const auto cached = m_caretInfoCache.constFind(extent);
+    if (cached != m_caretInfoCache.constEnd())
         return *cached;
-    const qint64 line = m_box.m_caretLineCacheLine;
-    const qint64 lineStart = m_box.m_caretLineCacheLineStart;
-    const double y = m_box.getLineYOffset(line, m_box.hasActiveFolds());
+    const qint64 line = m_caretLineCacheLine;
+    const qint64 lineStart = m_caretLineCacheLineStart;
+    const double y = m_box.m_layout->getLineYOffset(line, m_box.hasActiveFolds());
     const QString text = c.document().getLineText(line);
     const auto paragraph = paragraphForCaret(line, text);
     const int length = int(text.size());
@@ -100,21 +163,21 @@ CaretInfo CodeFieldCaret::getCaretInfo()
     }
     x += m_box.m_decor->colorBoxOffsetForLine(line, extent - lineStart);
     const CaretInfo info{extent - lineStart, m_box.m_lineHeight, line, QPointF(x, y + rowTop)};
-    m_box.m_caretInfoCache.insert(extent, info);
+    m_caretInfoCache.insert(extent, info);
     return info;
 }
 
 CaretInfo CodeFieldCaret::getCaretInfoAtOffset(qint64 offset)
 {
-    const auto cached = m_box.m_caretInfoCache.constFind(offset);
-    if (cached != m_box.m_caretInfoCache.constEnd())
+    const auto cached = m_caretInfoCache.constFind(offset);
+    if (cached != m_caretInfoCache.constEnd())
         return *cached;
     ScrivelController& c = *m_box.m_controller;
     if (c.document().length() == 0)
         return CaretInfo{0, m_box.m_lineHeight, 0, QPointF()};
     const qint64 line = c.document().getLineAtOffset(ScalarOffset(offset));
     const qint64 lineStart = c.document().getLineStartOffset(line).value();
-    const double y = m_box.getLineYOffset(line, m_box.hasActiveFolds());
+    const double y = m_box.m_layout->getLineYOffset(line, m_box.hasActiveFolds());
     const QString text = c.document().getLineText(line);
     const int column = int(
         std::clamp<qint64>(ScalarOffsets::scalarToUtf16Offset(text, offset - lineStart), 0, text.size()));
@@ -124,14 +187,14 @@ CaretInfo CodeFieldCaret::getCaretInfoAtOffset(qint64 offset)
         x = caretXForColumn(*paragraphForCaret(line, text), column, &rowTop);
     x += m_box.m_decor->colorBoxOffsetForLine(line, offset - lineStart);
     const CaretInfo info{offset - lineStart, m_box.m_lineHeight, line, QPointF(x, y + rowTop)};
-    m_box.m_caretInfoCache.insert(offset, info);
+    m_caretInfoCache.insert(offset, info);
     return info;
 }
 
 void CodeFieldCaret::ensureCaretVisible()
 {
     ScrivelController& c = *m_box.m_controller;
-    const bool suppressed = std::exchange(m_box.m_revealCaretImmediately, false);
+    const bool suppressed = std::exchange(m_revealNextImmediately, false);
     if (!ScrivelCaretRevealHelper::shouldScrollToCaret(c.document().length(), c.selectionInText(), suppressed, c.view().viewportHeld()))
         return;
     if (!m_box.m_vscroll || !m_box.m_hscroll)
@@ -147,7 +210,7 @@ void CodeFieldCaret::ensureCaretVisible()
     const double viewV = vertical->viewportDimension();
     const double h = horizontal->pixels();
     const double viewH = horizontal->viewportDimension();
-    m_box.notifiers->caretOffsetNotifier.setValue(
+    m_box.notifiers()->caretOffsetNotifier.setValue(
         QPointF(std::clamp(cx - h, 0.0, std::max(0.0, viewH)), std::clamp(cy - v, 0.0, std::max(0.0, viewV))));
     if (cy >= 0 && cy <= v)
         vertical->jumpTo(std::clamp(cy, 0.0, vertical->maxScrollExtent()));
@@ -178,9 +241,9 @@ void CodeFieldCaret::updateImeGeometry()
     const double top = caret.offset.y() - scrivPixels(*m_box.m_vscroll);
     const double h = m_box.m_lineWrap ? 0 : scrivPixels(*m_box.m_hscroll);
     auto X = [&](double x) { return x + CodeFieldRenderer::gutterColumnWidth + CodeFieldRenderer::paddingLeft - h; };
-    const QRectF caretRect(X(caret.offset.x() + (composing ? m_box.m_imeCompositionCaretDx : 0)), top, 2, caret.height);
+    const QRectF caretRect(X(caret.offset.x() + (composing ? m_box.m_painter->imeCompositionCaretDx() : 0)), top, 2, caret.height);
     const QRectF composingRect = composing
-        ? QRectF(X(caret.offset.x()), top, m_box.m_imeCompositionWidth > 0 ? m_box.m_imeCompositionWidth : 2, caret.height)
+        ? QRectF(X(caret.offset.x()), top, m_box.m_painter->imeCompositionWidth() > 0 ? m_box.m_painter->imeCompositionWidth() : 2, caret.height)
         : caretRect;
     if (m_lastImeCaretRect == caretRect && m_lastImeComposingRect == composingRect && m_lastImeSize == m_box.m_size)
         return;
@@ -192,7 +255,7 @@ void CodeFieldCaret::updateImeGeometry()
 
 double CodeFieldCaret::lineFlashAlpha() const
 {
-    const double t = m_box.m_lineHighlight->value();
+    const double t = m_lineHighlight->value();
     return 0.55 * (1.0 - ScrivelAnimation::easeOut().valueForProgress(t));
 }
 
@@ -202,7 +265,7 @@ void CodeFieldCaret::scrollToLine(qint64 line, bool flash)
     if (line < 0 || line >= c.document().lineCount())
         return;
     FoldRangePtr hiding;
-    for (const auto& [start, range] : m_box.folds().table()) {
+    for (const auto& [start, range] : m_box.m_folding->table().table()) {
         if (range && range->isFolded && range->startLine < line && line <= range->endLine) {
             hiding = range;
             break;
@@ -219,11 +282,11 @@ void CodeFieldCaret::scrollToLine(qint64 line, bool flash)
         if (child)
             child->isFolded = false;
     }
-    m_box.folds().publishFoldings(true);
+    m_box.m_folding->table().publishFoldings(true);
     m_box.m_layout->rebuildLayoutMap();
     m_box.m_layout->markFoldedLinesDirty();
-    m_box.m_lineYOffsetCache.clear();
-    m_box.m_hasCachedContentHeight = false;
+    m_box.m_layout->forgetLineTops();
+    m_box.m_layout->forgetContentHeight();
     m_box.markNeedsLayout();
     QPointer<CodeFieldRenderer> box(&m_box);
     FrameScheduler::instance().addPostFrameCallback([box, line, flash] {
@@ -239,45 +302,45 @@ void CodeFieldCaret::applyScrollToLine(qint64 line, bool flash)
     if ((c.view().viewportHeld() && !skip) || !m_box.m_vscroll || !m_box.m_vscroll->firstPosition())
         return;
     ScrivelScrollPosition* position = m_box.m_vscroll->firstPosition();
-    const double y = m_box.getLineYOffset(line, m_box.hasActiveFolds());
+    const double y = m_box.m_layout->getLineYOffset(line, m_box.hasActiveFolds());
     const double h = m_box.m_lineWrap ? m_box.m_layout->getWrappedLineHeight(line) : m_box.m_lineHeight;
     double usable = std::max(0.0, position->viewportDimension());
     if (usable <= 0)
         usable = position->viewportDimension();
     const double target = std::clamp(y + h / 2 - usable / 2, 0.0, std::max(0.0, position->maxScrollExtent()));
-    m_box.m_scrollAnimation->stop();
+    m_scrollAnimation->stop();
     if (skip || std::abs(target - position->pixels()) > position->viewportDimension()) {
         position->jumpTo(target);
         if (skip)
-            m_box.m_flashLine.reset();
+            m_flashLine.reset();
         else
             startLineFlash(line);
         return;
     }
     m_scrollFrom = position->pixels();
     m_scrollTo = target;
-    QObject::disconnect(m_box.m_scrollAnimation, &ScrivelAnimation::ticked, &m_box, nullptr);
+    QObject::disconnect(m_scrollAnimation, &ScrivelAnimation::ticked, &m_box, nullptr);
     QPointer<ScrivelScrollController> vscroll = m_box.m_vscroll;
-    QObject::connect(m_box.m_scrollAnimation, &ScrivelAnimation::ticked, &m_box, [this, vscroll] {
+    QObject::connect(m_scrollAnimation, &ScrivelAnimation::ticked, &m_box, [this, vscroll] {
         if (!vscroll || !vscroll->firstPosition())
             return;
-        const double t = ScrivelAnimation::easeInOut().valueForProgress(m_box.m_scrollAnimation->value());
+        const double t = ScrivelAnimation::easeInOut().valueForProgress(m_scrollAnimation->value());
         vscroll->firstPosition()->jumpTo(m_scrollFrom + (m_scrollTo - m_scrollFrom) * t);
     });
-    m_box.m_scrollAnimation->onCompleted = [this, line] { startLineFlash(line); };
-    m_box.m_scrollAnimation->forward(0);
+    m_scrollAnimation->onCompleted = [this, line] { startLineFlash(line); };
+    m_scrollAnimation->forward(0);
 }
 
 void CodeFieldCaret::startLineFlash(qint64 line)
 {
-    m_box.m_flashLine = line;
-    m_box.m_lineHighlight->forward(0);
+    m_flashLine = line;
+    m_lineHighlight->forward(0);
     m_box.markNeedsPaint();
 }
 
 void CodeFieldCaret::syncPopupAnchorsOnScroll(bool vertical)
 {
-    ScrivelEditorNotifiers& n = *m_box.notifiers;
+    ScrivelEditorNotifiers& n = *m_box.notifiers();
     const QPointF caretAnchor = n.caretOffsetNotifier.value();
     const bool completionOpen = m_box.m_controller && m_box.m_controller->language().suggestions().has_value();
     const auto actionAnchor = n.codeActionPopupOffsetNotifier.value();
@@ -315,18 +378,18 @@ void CodeFieldCaret::scheduleHoverPopupPositionSync()
             return;
         CodeFieldCaret& self = *box->m_caret;
         self.m_hoverPopupSyncScheduled = false;
-        if (box->m_attached && box->notifiers->hoverNotifier.value())
+        if (box->m_attached && box->notifiers()->hoverNotifier.value())
             self.syncHoverPopupPositionFromScroll();
     });
 }
 
 void CodeFieldCaret::syncHoverPopupPositionFromScroll()
 {
-    const auto hover = m_box.notifiers->hoverNotifier.value();
+    const auto hover = m_box.notifiers()->hoverNotifier.value();
     if (!hover || !m_box.m_controller)
         return;
     const qint64 line = std::clamp<qint64>(hover->line, 0, std::max<qint64>(0, m_box.m_controller->document().lineCount() - 1));
-    const double y = m_box.getLineYOffset(line, m_box.hasActiveFolds());
+    const double y = m_box.m_layout->getLineYOffset(line, m_box.hasActiveFolds());
     const QString text = m_box.m_controller->document().getLineText(line);
     double x = 0;
     if (hover->character >= 1 && hover->character <= text.size()) {
@@ -341,7 +404,7 @@ void CodeFieldCaret::syncHoverPopupPositionFromScroll()
         return;
     HoverAnchor moved = *hover;
     moved.anchor = anchor;
-    m_box.notifiers->hoverNotifier.setValue(moved);
+    m_box.notifiers()->hoverNotifier.setValue(moved);
 }
 
 Qt::CursorShape CodeFieldCaret::cursor()
@@ -350,15 +413,15 @@ Qt::CursorShape CodeFieldCaret::cursor()
     auto contains = [&p](const QRectF& r) {
         return r.left() <= p.x() && p.x() < r.right() && r.top() <= p.y() && p.y() < r.bottom();
     };
-    for (const QRectF& rect : std::as_const(m_box.m_codeActionIconRects)) {
+    for (const QRectF& rect : m_box.m_painter->codeActionIconRects()) {
         if (contains(rect))
             return Qt::PointingHandCursor;
     }
     if (p.x() >= 0 && p.x() < CodeFieldRenderer::gutterColumnWidth) {
-        if (m_box.folds().table().empty() && !m_box.m_enableFolding)
+        if (m_box.m_folding->table().table().empty() && !m_box.m_enableFolding)
             return Qt::ArrowCursor;
         const qint64 line = lineAtContentY(p.y() + m_box.scrollY());
-        const FoldRangePtr range = m_box.getFoldRangeAtLine(line);
+        const FoldRangePtr range = m_box.m_folding->rangeAtLine(line);
         if (range && range->endLine > range->startLine)
             return Qt::PointingHandCursor;
         return Qt::ArrowCursor;
@@ -387,8 +450,7 @@ bool CodeFieldCaret::hitTest(QPointF position) const
 {
     if (QRectF(QPointF(), m_box.m_size).contains(position))
         return true;
-    return (m_box.m_startHandleRect && m_box.m_startHandleRect->contains(position))
-        || (m_box.m_endHandleRect && m_box.m_endHandleRect->contains(position));
+    return m_box.m_painter->selectionHandleContains(position);
 }
 
 // --- The box's side ---
@@ -421,6 +483,11 @@ CaretInfo CodeFieldRenderer::Testing::getCaretInfo()
 CaretInfo CodeFieldRenderer::Testing::getCaretInfoAtOffset(qint64 offset)
 {
     return m_renderer.m_caret->getCaretInfoAtOffset(offset);
+}
+
+const std::optional<qint64>& CodeFieldRenderer::Testing::flashLine() const
+{
+    return m_renderer.m_caret->flashLine();
 }
 
 double CodeFieldRenderer::Testing::lineFlashAlpha() const

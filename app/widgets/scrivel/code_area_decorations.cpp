@@ -172,22 +172,21 @@ QList<ColorChipSlot> CodeFieldDecorations::colorChipsForLine(
 
 QString CodeFieldDecorations::decorationLineText(qint64 line, bool store)
 {
-    const auto cached = m_box.m_lineTextCache.constFind(line);
-    if (cached != m_box.m_lineTextCache.constEnd())
+    if (std::optional<QString> cached = m_box.m_layout->cachedLineText(line))
         return *cached;
     QString text = m_box.m_controller->document().getLineText(line);
     if (store)
-        m_box.m_lineTextCache.insert(line, text);
+        m_box.m_layout->noteLineText(line, text);
     return text;
 }
 
 ScrivelParagraphPtr CodeFieldDecorations::decorationParagraph(qint64 line, const QString& text, bool store)
 {
-    if (auto cached = m_box.m_paragraphCache.value(line))
+    if (auto cached = m_box.m_layout->paragraphInCache(line))
         return cached;
     auto paragraph = m_box.m_layout->buildHighlightedParagraph(line, text, m_box.m_lineWrap ? m_box.m_wrapWidth : ScrivelParagraph::unbounded);
     if (store)
-        m_box.m_paragraphCache.insert(line, paragraph);
+        m_box.m_layout->noteParagraph(line, paragraph);
     return paragraph;
 }
 
@@ -234,12 +233,12 @@ void CodeFieldDecorations::drawDiagnostics(
     QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive)
 {
     m_lastDiagnosticWaves.clear();
-    if (m_box.m_diagnostics.isEmpty())
+    if (m_diagnostics.isEmpty())
         return;
     // Hints first, errors last: an error's wave lies on top.
     QList<const LspErrors*> ordered;
-    ordered.reserve(m_box.m_diagnostics.size());
-    for (const LspErrors& diagnostic : std::as_const(m_box.m_diagnostics))
+    ordered.reserve(m_diagnostics.size());
+    for (const LspErrors& diagnostic : std::as_const(m_diagnostics))
         ordered.append(&diagnostic);
     std::stable_sort(ordered.begin(), ordered.end(),
         [](const LspErrors* a, const LspErrors* b) { return a->severity > b->severity; });
@@ -340,7 +339,7 @@ void CodeFieldDecorations::paintLineWithSlots(QPainter& painter, const ScrivelPa
     auto drawPiece = [&](double from, double width) {
         painter.save();
         painter.setClipRect(QRectF(textLeft + s, top, width, m_box.m_lineHeight));
-        m_box.paintParagraph(painter, paragraph, QPointF(textLeft + s - from, top));
+        CodeFieldPainter::paintParagraph(painter, paragraph, QPointF(textLeft + s - from, top));
         painter.restore();
     };
     for (qsizetype i = 0; i < slots.size(); ++i) {
@@ -443,7 +442,7 @@ void CodeFieldDecorations::showColorPicker(const DocumentColor& color)
     QPointer<CodeFieldRenderer> box(&m_box);
     m_colorPicker->pickColor(QColor::fromRgba(color.argb), [box, color](QColor chosen) {
         if (box)
-            GuardedScope::start(box->applyColorChange(color, chosen));
+            GuardedScope::start(box->m_decor->applyColorChange(color, chosen));
     });
 }
 
@@ -545,7 +544,7 @@ void CodeFieldDecorations::drawInlayHints(
                 p.fillPath(rounded, pillFill);
                 p.strokePath(rounded, QPen(pillBorder, 0.5));
                 p.restore();
-                m_box.paintParagraph(p, *label, QPointF(x, top));
+                CodeFieldPainter::paintParagraph(p, *label, QPointF(x, top));
                 m_lastInlayHints.append({pill, shown, isType});
             }});
         }
@@ -555,19 +554,49 @@ void CodeFieldDecorations::drawInlayHints(
 
 // --- The box's side ---
 
-QCoro::Task<void> CodeFieldRenderer::applyColorChange(DocumentColor color, QColor chosen)
+bool CodeFieldDecorations::setDiagnostics(const QList<LspErrors>& diagnostics)
 {
-    return m_decor->applyColorChange(std::move(color), std::move(chosen));
+    // The same list again changes nothing; the box cache does not depend on
+    // which diagnostics there are.
+    if (diagnostics.isSharedWith(m_diagnostics))
+        return false;
+    m_diagnostics = diagnostics;
+    return true;
 }
 
-double CodeFieldRenderer::colorChipWidth() const
+void CodeFieldDecorations::refreshDocumentHighlightsAtCaret()
 {
-    return m_decor->colorChipWidth();
+    ScrivelController& c = *m_box.m_controller;
+    const TextSelection selection = c.selectionInText();
+    if (!selection.isCollapsed() || !c.language().lspConfig())
+        return;
+    // Right after an edit the server is still busy with it: the caret's
+    // highlights wait for the next move.
+    const bool deferred = c.language().shouldDeferExpensiveLspWork();
+    if (deferred || !m_box.m_pointer->isOffsetOverWord(selection.extentOffset)) {
+        if (!deferred)
+            c.language().clearDocumentHighlights();
+        return;
+    }
+    const QVariantMap position = c.language().lspPositionForOffset(
+        ScalarOffset(m_box.m_pointer->linkRules().documentHighlightQueryOffset(selection.extentOffset.value())));
+    c.language().scheduleDocumentHighlightsRefresh(position.value(QStringLiteral("line")).toInt(),
+        position.value(QStringLiteral("character")).toInt());
 }
 
-std::optional<DocumentColor> CodeFieldRenderer::documentColorAt(QPointF point) const
+QCoro::Task<void> CodeFieldRenderer::Testing::applyColorChange(DocumentColor color, QColor chosen)
 {
-    return m_decor->documentColorAt(point);
+    return m_renderer.m_decor->applyColorChange(std::move(color), std::move(chosen));
+}
+
+double CodeFieldRenderer::Testing::colorChipWidth() const
+{
+    return m_renderer.m_decor->colorChipWidth();
+}
+
+std::optional<DocumentColor> CodeFieldRenderer::Testing::documentColorAt(QPointF point) const
+{
+    return m_renderer.m_decor->documentColorAt(point);
 }
 
 void CodeFieldRenderer::setColorPicker(std::shared_ptr<ScrivelColorPicker> picker)

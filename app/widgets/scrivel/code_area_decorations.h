@@ -2,8 +2,8 @@
 // The render box's language-service decorations and where they come from:
 // the decoration source (occurrence highlights, inlay hints), the colour
 // presentations and the colour picker; it paints occurrence highlights,
-// diagnostics' waves, colour chips and inlay hints, and keeps the chips of
-// the last paint for hit tests.
+// diagnostics' waves, colour chips and inlay hints, and keeps the language
+// server's diagnostics and the chips of the last paint for hit tests.
 
 #include "widgets/scrivel/code_area.h"
 
@@ -13,6 +13,10 @@ public:
     ~CodeFieldDecorations();
 
     ScrivelDecorationSource& source() const { return *m_decorations; }
+    // The language server's diagnostics of the document; false: the same
+    // list again, nothing to repaint.
+    bool setDiagnostics(const QList<LspErrors>& diagnostics);
+    const QList<LspErrors>& diagnostics() const { return m_diagnostics; }
     // The glyph boxes of diagnostics go with the lines they were measured on.
     void forgetDiagnosticBoxes();
     // A paint starts: what the last one drew is forgotten.
@@ -34,6 +38,9 @@ public:
     void setColorPresentationSource(std::shared_ptr<ScrivelColorPresentationSource> source);
     void setDecorationSource(std::shared_ptr<ScrivelDecorationSource> source);
     void showColorPicker(const DocumentColor& color);
+    // The caret settled on a word: its occurrences are asked for (after the
+    // controller's debounce); off a word, the shown ones go.
+    void refreshDocumentHighlightsAtCaret();
 
 private:
     friend class CodeFieldRenderer::Testing;
@@ -45,6 +52,7 @@ private:
 
     CodeFieldRenderer& m_box;
     std::shared_ptr<ScrivelDecorationSource> m_decorations;
+    QList<LspErrors> m_diagnostics;
     // The chips of the last paint (paint coordinates), in paint order.
     std::vector<std::pair<QRectF, DocumentColor>> m_colorChipRects;
     std::shared_ptr<ScrivelColorPicker> m_colorPicker;

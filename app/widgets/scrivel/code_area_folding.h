@@ -20,6 +20,28 @@ public:
     // A paint starts: the chips of the last one are forgotten.
     void forgetPaintRecords();
 
+    // --- The document's fold table, as the box reads it ---
+    // Starts the table anew for the box: folding on or off as the box's
+    // setting, the scans reading through the layout's line cache, and the
+    // native pass's ranges taken into the folded lines.
+    void attachTable();
+    // The table reads the document again.
+    void detachTable();
+    // A large document without the server's ranges gets the native pass.
+    void scheduleLargeDocumentPass();
+    ScrivelFoldRanges& table() const;
+    // The fold range starting at the line, computed on demand; none with
+    // folding off.
+    FoldRangePtr rangeAtLine(qint64 line);
+    // A line's text for the table's scans, through the box's line cache.
+    QString foldLineText(qint64 line);
+    // The ranges from the line on are computed anew.
+    void invalidateRanges(qint64 fromLine = 0);
+    // Lines came (delta > 0) or went at the line: the ranges below move.
+    void shiftRanges(qint64 changeLine, qint64 delta);
+    // Takes the language server's ranges once they are new or adjusted.
+    void adoptServerRanges();
+
     void addFoldRange(FoldRangePtr range);
     void clampScrollAfterFold();
     void drawFoldMotionCollapsedBody(QPainter& painter, QPointF offset);

@@ -4,8 +4,10 @@
 
 #include "infra/error/error_text.h"
 #include "infra/theme_helper/theme_roles.h"
+#include "widgets/scrivel/code_area_caret.h"
 #include "widgets/scrivel/code_area_folding.h"
 #include "widgets/scrivel/code_area_layout.h"
+#include "widgets/scrivel/code_area_painter.h"
 
 #include "services/scrivel/controller.h"
 #include "services/scrivel/fold_ranges.h"
@@ -58,7 +60,84 @@ void CodeFieldFolding::forgetPaintRecords()
     m_lastFoldChips.clear();
 }
 
-// --- Lookup ---
+// --- The document's fold table ---
+
+void CodeFieldFolding::attachTable()
+{
+    ScrivelFoldRanges& folds = table();
+    folds.restart();
+    folds.setEnabled(m_box.m_enableFolding);
+    // The scans read the lines through the box's line cache.
+    folds.setLineTextReader([this](qint64 line) { return foldLineText(line); });
+    QObject::connect(&folds, &ScrivelFoldRanges::passApplied, &m_box, [this] {
+        m_box.m_layout->markFoldedLinesDirty();
+        // Worked out here, with the pass, so that the next keystroke does
+        // not walk the new ranges.
+        m_box.m_layout->ensureFoldedLineCacheValid();
+        m_box.markNeedsPaint();
+    });
+}
+
+void CodeFieldFolding::detachTable()
+{
+    table().setLineTextReader({});
+}
+
+void CodeFieldFolding::scheduleLargeDocumentPass()
+{
+    if (m_box.m_enableFolding && table().isLargeDocument() && !m_box.m_controller->language().lspFoldRanges())
+        table().schedulePass();
+}
+
+ScrivelFoldRanges& CodeFieldFolding::table() const
+{
+    return m_box.m_controller->document().foldRanges();
+}
+
+FoldRangePtr CodeFieldFolding::rangeAtLine(qint64 line)
+{
+    if (!m_box.m_enableFolding)
+        return nullptr;
+    return table().rangeAt(line);
+}
+
+QString CodeFieldFolding::foldLineText(qint64 line)
+{
+    return m_box.m_layout->lineText(line);
+}
+
+void CodeFieldFolding::invalidateRanges(qint64 fromLine)
+{
+    table().invalidate(fromLine);
+    m_box.m_layout->markFoldedLinesDirty();
+}
+
+void CodeFieldFolding::shiftRanges(qint64 changeLine, qint64 delta)
+{
+    table().shiftLines(changeLine, delta);
+    m_box.m_layout->markFoldedLinesDirty();
+    m_box.m_layout->forgetLineTops();
+    m_box.m_controller->language().adjustLspFoldRangesForLineChange(changeLine, delta);
+    table().noteServerRangesShifted();
+}
+
+void CodeFieldFolding::adoptServerRanges()
+{
+    switch (table().adoptServerRanges(m_box.m_controller->language().lspFoldRangesWereAdjusted())) {
+    case ScrivelFoldRanges::Adoption::unchanged:
+        return;
+    case ScrivelFoldRanges::Adoption::invalidated:
+        m_box.m_layout->markFoldedLinesDirty();
+        return;
+    case ScrivelFoldRanges::Adoption::adopted:
+        break;
+    }
+    m_box.m_layout->markFoldedLinesDirty();
+    m_box.m_layout->forgetLineTops();
+    m_box.m_layout->forgetContentHeight();
+    m_box.markNeedsLayout();
+    m_box.markNeedsPaint();
+}
 
 // --- Toggle ---
 
@@ -66,13 +145,13 @@ void CodeFieldFolding::addFoldRange(FoldRangePtr range)
 {
     if (!range)
         return;
-    m_box.folds().add(std::move(range));
+    table().add(std::move(range));
     m_box.m_layout->markFoldedLinesDirty();
 }
 
 void CodeFieldFolding::toggleFold(qint64 line)
 {
-    const FoldRangePtr range = m_box.getFoldRangeAtLine(line);
+    const FoldRangePtr range = rangeAtLine(line);
     if (range && range->startLine < range->endLine)
         toggleFoldRange(range);
 }
@@ -100,9 +179,9 @@ void CodeFieldFolding::toggleFoldRange(const FoldRangePtr& range)
         m_box.m_suppressCaretReveal = true;
         if (fold) {
             moveCaretOutOfFold(*range);
-            m_box.folds().foldWithChildren(range);
+            table().foldWithChildren(range);
         } else {
-            m_box.folds().unfoldWithChildren(range);
+            table().unfoldWithChildren(range);
             m_box.m_layout->markFoldedLinesDirty();
             m_box.m_layout->rebuildFoldedLineCache();
             // Lines that stay hidden under nested folds that came back do
@@ -112,12 +191,11 @@ void CodeFieldFolding::toggleFoldRange(const FoldRangePtr& range)
         const bool animate = !m_reducedMotion && !m_box.m_lineWrap && !moving.empty();
         const double height = double(moving.size()) * m_box.m_lineHeight;
 
-        m_box.folds().publishFoldings(false);
+        table().publishFoldings(false);
         m_box.m_layout->rebuildLayoutMap();
         m_box.m_layout->markFoldedLinesDirty();
-        m_box.m_caretInfoCache.clear();
-        m_box.m_caretLineCacheOffset = -1;
-        m_box.m_hasCachedContentHeight = false;
+        m_box.m_caret->forgetCaretPlacement();
+        m_box.m_layout->forgetContentHeight();
 
         if (animate && height >= 1) {
             startFoldMotion(std::move(moving), fold, range, height);
@@ -170,7 +248,7 @@ void CodeFieldFolding::startFoldMotion(std::vector<qint64> lines, bool isFold, F
     m_foldMotionProgress = 0;
     m_foldMotionStartUs.reset();
     m_foldMotionActive = true;
-    m_box.m_lineYOffsetCache.clear();
+    m_box.m_layout->forgetLineTops();
     m_box.markNeedsLayout();
     m_box.markNeedsPaint();
     requestFoldMotionFrame();
@@ -190,10 +268,9 @@ void CodeFieldFolding::onFoldMotionTick(qint64 timeStampUs)
         m_foldMotionStartUs = timeStampUs;
     const double t = ScrivelFoldMotionHelper::progressForElapsed(std::chrono::microseconds(timeStampUs - *m_foldMotionStartUs));
     m_foldMotionProgress = ScrivelFoldMotionHelper::easedProgress(t);
-    m_box.m_lineYOffsetCache.clear();
-    m_box.m_caretInfoCache.clear();
-    m_box.m_caretLineCacheOffset = -1;
-    m_box.m_hasCachedContentHeight = false;
+    m_box.m_layout->forgetLineTops();
+    m_box.m_caret->forgetCaretPlacement();
+    m_box.m_layout->forgetContentHeight();
     m_box.markNeedsLayout();
     m_box.markNeedsPaint();
     if (t >= 1) {
@@ -217,8 +294,8 @@ void CodeFieldFolding::stopFoldMotion()
     m_foldMotionLines.clear();
     m_foldMotionLineSet.clear();
     if (wasMoving) {
-        m_box.m_lineYOffsetCache.clear();
-        m_box.m_hasCachedContentHeight = false;
+        m_box.m_layout->forgetLineTops();
+        m_box.m_layout->forgetContentHeight();
     }
 }
 
@@ -253,7 +330,7 @@ std::optional<QRectF> CodeFieldFolding::foldMotionBodyClipRect(QPointF offset, b
     if (height <= 0.5)
         return std::nullopt;
     const double top
-        = offset.y() + m_box.getLineYOffset(m_foldMotionRange->startLine, m_box.hasActiveFolds()) + m_box.m_lineHeight - m_box.scrollY();
+        = offset.y() + m_box.m_layout->getLineYOffset(m_foldMotionRange->startLine, m_box.hasActiveFolds()) + m_box.m_lineHeight - m_box.scrollY();
     if (forGutter)
         return QRectF(offset.x(), top, m_box.m_size.width(), height);
     return QRectF(offset.x() + CodeFieldRenderer::gutterColumnWidth, top, m_box.m_size.width() - CodeFieldRenderer::gutterColumnWidth, height);
@@ -286,9 +363,9 @@ void CodeFieldFolding::drawFoldMotionCollapsedBody(QPainter& painter, QPointF of
         return;
     painter.save();
     painter.setClipRect(*clip, Qt::IntersectClip);
-    const double startTop = m_box.getLineYOffset(m_foldMotionRange->startLine, m_box.hasActiveFolds());
+    const double startTop = m_box.m_layout->getLineYOffset(m_foldMotionRange->startLine, m_box.hasActiveFolds());
     for (std::size_t i = 0; i < m_foldMotionLines.size(); ++i)
-        m_box.paintSourceLineText(painter, m_foldMotionLines[i], offset, startTop + m_box.m_lineHeight * double(i + 1));
+        m_box.m_painter->paintSourceLineText(painter, m_foldMotionLines[i], offset, startTop + m_box.m_lineHeight * double(i + 1));
     painter.restore();
 }
 
@@ -305,7 +382,7 @@ void CodeFieldFolding::drawFoldMotionCollapsedGutterNumbers(
     painter.setFont(font);
     painter.setPen(color);
     const QFontMetricsF metrics(font);
-    const double startTop = m_box.getLineYOffset(m_foldMotionRange->startLine, m_box.hasActiveFolds());
+    const double startTop = m_box.m_layout->getLineYOffset(m_foldMotionRange->startLine, m_box.hasActiveFolds());
     for (std::size_t i = 0; i < m_foldMotionLines.size(); ++i) {
         const QString number = QString::number(m_foldMotionLines[i] + 1);
         const double width = metrics.horizontalAdvance(number);
@@ -343,7 +420,7 @@ void CodeFieldFolding::drawFoldPlaceholderChip(QPainter& painter, const FoldRang
         labelColor.setAlpha(180);
     }
     const qint64 endLine = std::clamp<qint64>(range.endLine, 0, m_box.m_controller->document().lineCount() - 1);
-    const QString label = ScrivelFoldMotionHelper::placeholderLabel(m_box.foldLineText(endLine));
+    const QString label = ScrivelFoldMotionHelper::placeholderLabel(foldLineText(endLine));
     const ScrivelParagraphPtr chipText = buildFoldChipParagraph(label, labelColor);
 
     double width = paragraph.maxIntrinsicWidth();
@@ -363,7 +440,7 @@ void CodeFieldFolding::drawFoldPlaceholderChip(QPainter& painter, const FoldRang
     painter.setPen(QPen(border, 1.0));
     painter.drawPath(path);
     painter.restore();
-    m_box.paintParagraph(painter, *chipText, QPointF(chip.left() + 6, lineTop + (m_box.m_lineHeight - labelHeight) / 2));
+    CodeFieldPainter::paintParagraph(painter, *chipText, QPointF(chip.left() + 6, lineTop + (m_box.m_lineHeight - labelHeight) / 2));
     m_lastFoldChips.append({chip, label});
 }
 
@@ -375,7 +452,7 @@ void CodeFieldFolding::drawFoldedLineHighlights(
     for (const auto& [start, range] : m_box.m_controller->document().foldings()) {
         if (!range || !range->isFolded || range->startLine < firstLine || range->startLine > lastLine)
             continue;
-        const double top = offset.y() + m_box.getLineYOffset(range->startLine, true) - m_box.scrollY();
+        const double top = offset.y() + m_box.m_layout->getLineYOffset(range->startLine, true) - m_box.scrollY();
         const double height = m_box.m_lineWrap ? m_box.m_layout->getWrappedLineHeight(range->startLine) : m_box.m_lineHeight;
         painter.fillRect(QRectF(offset.x() + CodeFieldRenderer::gutterColumnWidth, top, m_box.m_size.width() - CodeFieldRenderer::gutterColumnWidth, height),
             ThemeRole::foldedShade.toQColor());
@@ -384,19 +461,14 @@ void CodeFieldFolding::drawFoldedLineHighlights(
 
 // --- The box's side ---
 
-bool CodeFieldRenderer::foldMotionActive() const
-{
-    return m_folding->foldMotionActive();
-}
-
 void CodeFieldRenderer::addFoldRange(FoldRangePtr range)
 {
     m_folding->addFoldRange(std::move(range));
 }
 
-void CodeFieldRenderer::toggleFold(qint64 line)
+void CodeFieldRenderer::toggleFold(LineIndex line)
 {
-    m_folding->toggleFold(line);
+    m_folding->toggleFold(line.value());
 }
 
 const std::vector<qint64>& CodeFieldRenderer::Testing::foldMotionLines() const
@@ -407,6 +479,21 @@ const std::vector<qint64>& CodeFieldRenderer::Testing::foldMotionLines() const
 const QList<CodeFieldRenderer::PaintedFoldChip>& CodeFieldRenderer::Testing::lastFoldChips() const
 {
     return m_renderer.m_folding->m_lastFoldChips;
+}
+
+bool CodeFieldRenderer::Testing::foldMotionActive() const
+{
+    return m_renderer.m_folding->foldMotionActive();
+}
+
+FoldingMap& CodeFieldRenderer::Testing::foldRanges()
+{
+    return ScrivelFoldRanges::Testing(m_renderer.m_folding->table()).table();
+}
+
+FoldRangePtr CodeFieldRenderer::Testing::getOrComputeFoldRange(qint64 line)
+{
+    return m_renderer.m_folding->table().rangeAt(line);
 }
 
 double CodeFieldRenderer::Testing::foldMotionRemainder() const

@@ -5,6 +5,8 @@
 
 #include "infra/error/error_text.h"
 #include "widgets/scrivel/code_area_painter.h"
+#include "widgets/scrivel/code_area_text_path.h"
+#include "widgets/scrivel/code_area_caches.h"
 #include "widgets/scrivel/code_area_layout.h"
 #include "widgets/scrivel/code_area_decorations.h"
 
@@ -31,6 +33,35 @@ QColor guideWithAlpha(QColor color, int alpha)
 }
 
 } // namespace
+
+// --- The caches ---
+
+void CodeFieldPainter::forgetLineCaches()
+{
+    m_indentGuideCache.clear();
+    m_textMeasureCache.clear();
+    m_leadingIndentCache.clear();
+    m_bracketMatchCache.clear();
+}
+
+void CodeFieldPainter::forgetLinesFrom(qint64 line)
+{
+    CodeFieldCaches::eraseKeysFrom(m_indentGuideCache, line);
+    CodeFieldCaches::eraseKeysFrom(m_leadingIndentCache, line);
+}
+
+void CodeFieldPainter::forgetAfterEdit(qint64 firstEdited)
+{
+    CodeFieldCaches::eraseKeysFrom(m_bracketMatchCache, firstEdited);
+    m_textMeasureCache.clear();
+}
+
+void CodeFieldPainter::pruneLineCaches(qint64 keepFirst, qint64 keepLast)
+{
+    CodeFieldCaches::pruneOutside(m_leadingIndentCache, keepFirst, keepLast, CodeFieldRenderer::cachePruneThreshold);
+    CodeFieldCaches::pruneOutside(m_bracketMatchCache, keepFirst, keepLast, CodeFieldRenderer::cachePruneThreshold);
+    CodeFieldCaches::pruneOutside(m_indentGuideCache, keepFirst, keepLast, CodeFieldRenderer::cachePruneThreshold);
+}
 
 // --- Indent guides ---
 
@@ -81,15 +112,15 @@ void CodeFieldPainter::drawIndentGuides(
     const RopeBridge& rope = c.document().nativeText();
     const qint64 ropeLines = qint64(rope.lenLines());
     const auto lineText = [&](qint64 line) {
-        if (const auto cached = m_box.m_lineTextCache.constFind(line); cached != m_box.m_lineTextCache.constEnd())
+        if (std::optional<QString> cached = m_box.m_layout->cachedLineText(line))
             return *cached;
         const bool inRope = line >= lookbackStart && line <= lastLine && line < ropeLines;
         const QString text = inRope ? rope.line(std::uint64_t(line)) : c.document().getLineText(line);
-        m_box.m_lineTextCache.insert(line, text);
+        m_box.m_layout->noteLineText(line, text);
         return text;
     };
 
-    const FoldingMap& foldTable = m_box.folds().table();
+    const FoldingMap& foldTable = m_box.m_folding->table().table();
     QList<FoldRangePtr> folds;
     for (auto it = foldTable.lower_bound(lookbackStart); it != foldTable.end() && it->first <= lastLine; ++it) {
         if (it->first < count && it->second)
@@ -101,7 +132,7 @@ void CodeFieldPainter::drawIndentGuides(
                               const QString& text) {
         if (startLine >= endLine)
             return;
-        if (const auto cached = m_box.m_indentGuideCache.constFind(startLine); cached != m_box.m_indentGuideCache.constEnd()) {
+        if (const auto cached = m_indentGuideCache.constFind(startLine); cached != m_indentGuideCache.constEnd()) {
             guides.append(*cached);
             return;
         }
@@ -112,7 +143,7 @@ void CodeFieldPainter::drawIndentGuides(
         const double guideX = leadingColumns < 1 ? 0 : measureLeadingIndentWidth(text, leadingColumns);
         endLine = std::max(endLine, startLine + 2);
         const IndentGuide guide{endLine, guideX, indentLevel, startLine};
-        m_box.m_indentGuideCache.insert(startLine, guide);
+        m_indentGuideCache.insert(startLine, guide);
         if (guide.endLine >= firstLine)
             guides.append(guide);
     };
@@ -132,9 +163,9 @@ void CodeFieldPainter::drawIndentGuides(
             continue;
         const QString text = lineText(range->startLine);
         const int leading = measureLeadingIndentColumns(text);
-        auto level = m_box.m_leadingIndentCache.constFind(range->startLine);
-        if (level == m_box.m_leadingIndentCache.constEnd())
-            level = m_box.m_leadingIndentCache.insert(range->startLine, leading);
+        auto level = m_leadingIndentCache.constFind(range->startLine);
+        if (level == m_leadingIndentCache.constEnd())
+            level = m_leadingIndentCache.insert(range->startLine, leading);
         addBlock(range->startLine, range->endLine + 1, leading, *level, text);
     }
 
@@ -153,8 +184,8 @@ void CodeFieldPainter::drawIndentGuides(
     painter.save();
     for (const IndentGuide& guide : std::as_const(guides)) {
         const bool strong = &guide == active;
-        const double top = measured ? m_box.getLineYOffset(guide.startLine + 1, foldsActive) : double(guide.startLine + 1) * m_box.m_lineHeight;
-        const double bottom = measured ? m_box.getLineYOffset(guide.endLine, foldsActive) : double(guide.endLine) * m_box.m_lineHeight;
+        const double top = measured ? m_box.m_layout->getLineYOffset(guide.startLine + 1, foldsActive) : double(guide.startLine + 1) * m_box.m_lineHeight;
+        const double bottom = measured ? m_box.m_layout->getLineYOffset(guide.endLine, foldsActive) : double(guide.endLine) * m_box.m_lineHeight;
         const double screenTop = offset.y() + top - m_box.scrollY();
         const double screenBottom = offset.y() + bottom - m_box.scrollY();
         if (screenBottom < 0 || screenTop > viewport)
@@ -193,9 +224,9 @@ void CodeFieldPainter::drawColumnRulers(QPainter& painter, QPointF offset, QColo
             continue;
         // The width of the columns changes only with the font.
         const QString columns(column, QLatin1Char(' '));
-        auto width = m_box.m_textMeasureCache.constFind(columns);
-        if (width == m_box.m_textMeasureCache.constEnd())
-            width = m_box.m_textMeasureCache.insert(columns, measureTextColumnWidth(column));
+        auto width = m_textMeasureCache.constFind(columns);
+        if (width == m_textMeasureCache.constEnd())
+            width = m_textMeasureCache.insert(columns, measureTextColumnWidth(column));
         const double x = left + *width - m_box.hScroll();
         if (x < left || x > right)
             continue;
@@ -218,7 +249,7 @@ void CodeFieldPainter::pauseBracketHighlightDuringTyping()
 
 std::optional<qint64> CodeFieldPainter::findMatchingBracket(qint64 offset)
 {
-    if (const auto cached = m_box.m_bracketMatchCache.constFind(offset); cached != m_box.m_bracketMatchCache.constEnd())
+    if (const auto cached = m_bracketMatchCache.constFind(offset); cached != m_bracketMatchCache.constEnd())
         return *cached < 0 ? std::nullopt : std::optional<qint64>(*cached);
     qint64 partner = -1;
     if (offset >= 0 && offset < m_box.m_controller->document().length()) {
@@ -229,7 +260,7 @@ std::optional<qint64> CodeFieldPainter::findMatchingBracket(qint64 offset)
             return std::nullopt;
         }
     }
-    m_box.m_bracketMatchCache.insert(offset, partner);
+    m_bracketMatchCache.insert(offset, partner);
     return partner < 0 ? std::nullopt : std::optional<qint64>(partner);
 }
 
@@ -265,7 +296,7 @@ void CodeFieldPainter::drawBracketHighlight(
     // The rope lags a dirty typing buffer, and an edit the box has not taken
     // yet has moved the offsets: either would box the wrong characters.
     if (selection.start() < ScalarOffset(0) || selection.end() < ScalarOffset(0) || !selection.isCollapsed() || m_bracketHighlightPaused
-        || m_box.m_dirtyRange || c.document().hasDirtyBuffer())
+        || m_box.m_textPath->hasUnreadRange() || c.document().hasDirtyBuffer())
         return;
     const auto pair = getBracketPairAtCursor();
     if (!pair)
@@ -294,7 +325,7 @@ void CodeFieldPainter::drawBracketBox(
     const QRectF& box = boxes.first();
     const double chipShift = m_box.m_decor->colorBoxOffsetForLine(line, column);
     const QRectF rect(textLeftOnScreen(offset) + box.left() + chipShift - 1.5,
-        offset.y() + m_box.getLineYOffset(line, foldsActive) + box.top() - m_box.scrollY() - 1, box.width() + 3, m_box.m_lineHeight + 2.5);
+        offset.y() + m_box.m_layout->getLineYOffset(line, foldsActive) + box.top() - m_box.scrollY() - 1, box.width() + 3, m_box.m_lineHeight + 2.5);
     QPainterPath path;
     path.addRoundedRect(rect, 2, 2);
     painter.save();

@@ -6,6 +6,7 @@
 #include "services/lsp/lsp_code_actions.h"
 #include "services/lsp/lsp_file_path.h"
 #include "widgets/scrivel/code_area_painter.h"
+#include "widgets/scrivel/code_area_decorations.h"
 #include "widgets/scrivel/code_area_folding.h"
 #include "widgets/scrivel/code_area_layout.h"
 #include "services/scrivel/controller.h"
@@ -59,7 +60,7 @@ void CodeFieldPainter::drawGutter(
     m_lastLineNumberColors.clear();
     m_lastFoldIcons.clear();
     m_lastLineNumberLeft.clear();
-    m_box.m_codeActionIconRects.clear();
+    m_codeActionIconRects.clear();
     if (lineCount <= 0)
         return;
 
@@ -76,7 +77,7 @@ void CodeFieldPainter::drawGutter(
         selectedLast = c.document().getLineAtOffset(selection.end());
     }
     QHash<qint64, int> severities;
-    for (const LspErrors& diagnostic : std::as_const(m_box.m_diagnostics)) {
+    for (const LspErrors& diagnostic : m_box.m_decor->diagnostics()) {
         const QVariantMap start = diagnostic.range.value(QStringLiteral("start")).toMap();
         if (!start.contains(QStringLiteral("line")))
             continue;
@@ -93,7 +94,7 @@ void CodeFieldPainter::drawGutter(
     }
 
     // Code actions are offered only with a language server and a list.
-    const auto& actions = m_box.notifiers->lspActionNotifier.value();
+    const auto& actions = m_box.notifiers()->lspActionNotifier.value();
     const bool showActions = m_box.m_hasLanguageServer && actions.has_value();
     std::optional<QString> fileUri;
     if (!m_box.m_filePath.isEmpty())
@@ -116,7 +117,7 @@ void CodeFieldPainter::drawGutter(
 
     const bool folds = m_box.hasActiveFolds();
     const qint64 first = std::clamp<qint64>(m_box.m_layout->findVisibleLineByYPosition(scrollY), 0, lineCount - 1);
-    double y = m_box.getLineYOffset(first, folds);
+    double y = m_box.m_layout->getLineYOffset(first, folds);
     painter.save();
     // A folding body's numbers stay at their old places in a closing window;
     // an unfolding body's show through an opening one.
@@ -133,7 +134,7 @@ void CodeFieldPainter::drawGutter(
             continue;
         }
         const double screenTop = offset.y() + y - scrollY;
-        const bool clipped = screenTop + height < m_box.m_paintClipTop || screenTop > m_box.m_paintClipBottom;
+        const bool clipped = screenTop + height < m_paintClipTop || screenTop > m_paintClipBottom;
         if (y + height >= scrollY && !clipped) {
             const double lineTop = screenTop;
             QColor color = dim;
@@ -177,7 +178,7 @@ void CodeFieldPainter::drawGutter(
                     const bool indented = measureLeadingIndentColumns(c.document().getLineText(line)) > 0;
                     const double iconLeft = indented ? textLeftOnScreen(offset) + 4 : offset.x() + 4;
                     const QRectF rect(iconLeft, lineTop + (m_box.m_lineHeight - glyphHeight) / 2, glyphWidth, glyphHeight);
-                    m_box.m_codeActionIconRects.insert(line, rect);
+                    m_codeActionIconRects.insert(line, rect);
                     painter.setFont(bulbFont);
                     painter.setPen(QColor::fromRgba(lightBulbColor));
                     painter.drawText(rect, Qt::AlignCenter, bulb);
@@ -185,7 +186,7 @@ void CodeFieldPainter::drawGutter(
             }
 
             if (m_box.m_enableFolding) {
-                const FoldRangePtr range = m_box.getFoldRangeAtLine(line);
+                const FoldRangePtr range = m_box.m_folding->rangeAtLine(line);
                 if (range && range->startLine < range->endLine)
                     drawFoldIcon(painter, offset, range->isFolded, color, fontSize, y - scrollY);
             }

@@ -4,9 +4,12 @@
 // text, width, height and paragraph caches, and the folded lines.
 
 #include "widgets/scrivel/code_area_layout.h"
+#include "widgets/scrivel/code_area_caches.h"
+#include "widgets/scrivel/code_area_caret.h"
 #include "widgets/scrivel/code_area_folding.h"
 #include "widgets/scrivel/code_area_decorations.h"
 #include "widgets/scrivel/code_area_painter.h"
+#include "widgets/scrivel/code_area_text_path.h"
 #include "widgets/scrivel/code_area_pointer.h"
 #include "infra/theme_helper/theme_roles.h"
 #include "services/scrivel/controller.h"
@@ -30,30 +33,6 @@
 
 namespace {
 
-template <typename Cache>
-void eraseKeysFrom(Cache& cache, qint64 first)
-{
-    for (auto it = cache.begin(); it != cache.end();) {
-        if (it.key() >= first)
-            it = cache.erase(it);
-        else
-            ++it;
-    }
-}
-
-template <typename Cache>
-void pruneOutside(Cache& cache, qint64 keepFirst, qint64 keepLast, qint64 threshold)
-{
-    if (cache.size() <= threshold)
-        return;
-    for (auto it = cache.begin(); it != cache.end();) {
-        if (it.key() < keepFirst || it.key() > keepLast)
-            it = cache.erase(it);
-        else
-            ++it;
-    }
-}
-
 QString yOffsetKey(qint64 line, bool folds)
 {
     return QString::number(line) + (folds ? QStringLiteral("_true") : QStringLiteral("_false"));
@@ -61,7 +40,14 @@ QString yOffsetKey(qint64 line, bool folds)
 
 } // namespace
 
-CodeFieldLayout::CodeFieldLayout(CodeFieldRenderer& box) : m_box(box) {}
+CodeFieldLayout::CodeFieldLayout(CodeFieldRenderer& box) : m_box(box), m_wrapWidthTimer(AppClock::instance().createTimer())
+{
+}
+
+void CodeFieldLayout::stopWrapWidthWait()
+{
+    m_wrapWidthTimer->stop();
+}
 
 CodeFieldLayout::~CodeFieldLayout() = default;
 
@@ -111,34 +97,45 @@ void CodeFieldLayout::updateLayoutMapLine(qint64 line)
     ++m_layoutMapStats.lineUpdates;
 }
 
+std::optional<QString> CodeFieldLayout::cachedLineText(qint64 line) const
+{
+    const auto cached = m_lineTextCache.constFind(line);
+    if (cached == m_lineTextCache.constEnd())
+        return std::nullopt;
+    return *cached;
+}
+
+QString CodeFieldLayout::lineText(qint64 line)
+{
+    auto cached = m_lineTextCache.constFind(line);
+    if (cached == m_lineTextCache.constEnd())
+        cached = m_lineTextCache.insert(line, m_box.m_controller->document().getLineText(line));
+    return *cached;
+}
+
 void CodeFieldLayout::clearLineCaches()
 {
-    m_box.m_lineYOffsetCache.clear();
-    m_box.m_caretInfoCache.clear();
-    m_box.m_lineTextCache.clear();
+    m_lineYOffsetCache.clear();
+    m_box.m_caret->forgetCaretInfo();
+    m_lineTextCache.clear();
     m_lineWidthCache.clear();
-    m_box.m_paragraphCache.clear();
+    m_paragraphCache.clear();
     m_lineHeightCache.clear();
-    m_box.m_indentGuideCache.clear();
-    m_box.m_textMeasureCache.clear();
+    m_box.m_painter->forgetLineCaches();
     m_box.m_decor->forgetDiagnosticBoxes();
-    m_box.m_searchHighlightBoxCache.clear();
-    m_box.m_leadingIndentCache.clear();
-    m_box.m_bracketMatchCache.clear();
 }
 
 void CodeFieldLayout::clearFromLine(qint64 line)
 {
-    eraseKeysFrom(m_box.m_paragraphCache, line);
-    eraseKeysFrom(m_box.m_lineTextCache, line);
-    eraseKeysFrom(m_box.m_indentGuideCache, line);
-    eraseKeysFrom(m_box.m_leadingIndentCache, line);
+    CodeFieldCaches::eraseKeysFrom(m_paragraphCache, line);
+    CodeFieldCaches::eraseKeysFrom(m_lineTextCache, line);
+    m_box.m_painter->forgetLinesFrom(line);
 }
 
 void CodeFieldLayout::markFoldedLinesDirty()
 {
     m_foldedLineCacheDirty = true;
-    m_box.m_lineYOffsetCache.clear();
+    m_lineYOffsetCache.clear();
 }
 
 void CodeFieldLayout::rebuildFoldedLineCache()
@@ -146,7 +143,7 @@ void CodeFieldLayout::rebuildFoldedLineCache()
     m_hasActiveFoldsCached = false;
     const qint64 count = m_box.m_controller->document().lineCount();
     std::vector<qint64> lines;
-    for (const auto& [start, range] : m_box.folds().table()) {
+    for (const auto& [start, range] : m_box.m_folding->table().table()) {
         if (!range || !range->isFolded)
             continue;
         m_hasActiveFoldsCached = true;
@@ -190,8 +187,8 @@ double CodeFieldLayout::getLineYOffset(qint64 line, bool foldsActive)
     // left of it; that part is never cached.
     const double motion = m_box.m_folding->motionRange() && m_box.m_folding->motionRange()->endLine < line ? m_box.m_folding->foldMotionRemainder() : 0;
     const QString key = yOffsetKey(line, foldsActive);
-    const auto cached = m_box.m_lineYOffsetCache.constFind(key);
-    if (cached != m_box.m_lineYOffsetCache.constEnd())
+    const auto cached = m_lineYOffsetCache.constFind(key);
+    if (cached != m_lineYOffsetCache.constEnd())
         return *cached + motion;
     double top = 0;
     if (!m_box.m_lineWrap && !foldsActive) {
@@ -205,7 +202,7 @@ double CodeFieldLayout::getLineYOffset(qint64 line, bool foldsActive)
     } else {
         top = double(line - hiddenLinesBelow(line)) * m_box.m_lineHeight;
     }
-    m_box.m_lineYOffsetCache.insert(key, top);
+    m_lineYOffsetCache.insert(key, top);
     return top + motion;
 }
 
@@ -218,8 +215,8 @@ double CodeFieldLayout::getWrappedLineHeight(qint64 line)
     auto paragraph = buildHighlightedParagraph(line, text, m_box.m_wrapWidth);
     const double height = paragraph->height();
     m_lineHeightCache.insert(line, height);
-    m_box.m_paragraphCache.insert(line, paragraph);
-    m_box.m_lineTextCache.insert(line, text);
+    m_paragraphCache.insert(line, paragraph);
+    m_lineTextCache.insert(line, text);
     return height;
 }
 
@@ -309,6 +306,100 @@ qint64 CodeFieldLayout::getScrollbarLineNumberAtScrollOffset(double y)
     return std::min(findVisibleLineByYPosition(y), m_box.m_controller->document().lineCount() - 1) + 1;
 }
 
+// --- The layout pass ---
+
+QSizeF CodeFieldLayout::layOut(const LayoutConstraints& constraints)
+{
+    ensureLayoutMap();
+    const double maxHeight = std::isfinite(constraints.maxHeight) ? constraints.maxHeight : m_box.m_windowSize.height();
+    const double maxWidth = std::isfinite(constraints.maxWidth) ? constraints.maxWidth : m_box.m_windowSize.width();
+    const double areaWidth = maxWidth - CodeFieldRenderer::gutterColumnWidth - CodeFieldRenderer::paddingLeft;
+    const qint64 count = m_box.m_controller->document().lineCount();
+
+    if (count != m_box.m_textPath->lineCount()) {
+        qint64 largest = -1;
+        for (auto it = m_lineTextCache.constBegin(); it != m_lineTextCache.constEnd(); ++it)
+            largest = std::max(largest, it.key());
+        for (qint64 line = count; line <= largest; ++line) {
+            m_lineWidthCache.remove(line);
+            m_lineTextCache.remove(line);
+            m_lineHeightCache.remove(line);
+        }
+    }
+
+    double contentHeight = 0;
+    double widthNeeded = m_maxLineWidth;
+    const bool folds = m_box.hasActiveFolds();
+    if (m_box.m_textPath->layoutDeferred() && m_hasCachedContentHeight) {
+        contentHeight = m_cachedContentHeight;
+    } else if (m_box.m_lineWrap) {
+        const double newWidth = std::max(100.0, areaWidth);
+        if (std::abs(newWidth - m_box.m_wrapWidth) > 1) {
+            m_pendingWrapWidth = newWidth;
+            if (!std::isfinite(m_box.m_wrapWidth))
+                m_box.m_wrapWidth = newWidth;
+            m_wrapWidthTimer->start(std::chrono::milliseconds(CodeFieldRenderer::wrapWidthQuietMs), false, [this] {
+                m_box.m_wrapWidth = m_pendingWrapWidth;
+                m_paragraphCache.clear();
+                m_lineHeightCache.clear();
+                m_box.m_painter->forgetLineCaches();
+                m_box.m_decor->forgetDiagnosticBoxes();
+                m_lineYOffsetCache.clear();
+                m_box.m_caret->forgetCaretInfo();
+                m_hasCachedContentHeight = false;
+                m_box.markNeedsLayout();
+            });
+        }
+        auto exactSum = [this, folds](qint64 lines) {
+            double sum = 0;
+            for (qint64 line = 0; line < lines; ++line) {
+                if (!(folds && isLineFolded(line)))
+                    sum += getWrappedLineHeight(line);
+            }
+            return sum;
+        };
+        if (folds) {
+            const qint64 visible = std::clamp<qint64>(count - hiddenLinesBelow(count), 0, count);
+            contentHeight = visible <= CodeFieldRenderer::exactWrapLimit ? exactSum(count) : estimateWrappedHeight(visible);
+        } else if (m_hasCachedContentHeight && m_cachedContentHeightExact && m_cachedContentHeightLineCount == count
+            && m_lineHeightCache.size() >= count) {
+            contentHeight = m_cachedContentHeight;
+        } else {
+            contentHeight = count <= CodeFieldRenderer::exactWrapLimit ? exactSum(count) : estimateWrappedHeight(count);
+        }
+        // Kept for the next layout: exact only when every line was measured.
+        m_cachedContentHeight = contentHeight;
+        m_hasCachedContentHeight = true;
+        m_cachedContentHeightExact = !folds && count <= CodeFieldRenderer::exactWrapLimit;
+        m_cachedContentHeightLineCount = count;
+    } else {
+        m_box.m_wrapWidth = std::numeric_limits<double>::infinity();
+        const qint64 visible = folds ? count - hiddenLinesBelow(count) : count;
+        contentHeight = std::max(0.0, double(visible) * m_box.m_lineHeight + m_box.m_folding->foldMotionRemainder());
+        if (m_maxLineWidth == 0 && count > 0) {
+            const bool positioned = m_box.m_vscroll && m_box.m_vscroll->firstPosition();
+            const double offset = positioned ? scrivPixels(*m_box.m_vscroll) : 0;
+            const double viewport = positioned ? scrivViewportDimension(*m_box.m_vscroll) : m_box.m_windowSize.height();
+            const qint64 first = std::clamp<qint64>(qint64(std::floor(offset / m_box.m_lineHeight)), 0, count - 1);
+            const qint64 last
+                = std::clamp<qint64>(qint64(std::ceil((offset + viewport) / m_box.m_lineHeight)), 0, count - 1);
+            const qint64 from = std::max<qint64>(0, first - 50);
+            const qint64 to = std::min(count - 1, last + 50);
+            for (qint64 line = from; line <= to; ++line)
+                widthNeeded = std::max(widthNeeded, getLineWidth(line));
+        }
+        m_maxLineWidth = widthNeeded;
+        m_cachedContentHeight = contentHeight;
+        m_hasCachedContentHeight = true;
+        m_cachedContentHeightExact = true;
+        m_cachedContentHeightLineCount = count;
+    }
+
+    const double height = std::max(contentHeight, maxHeight);
+    const double width = m_box.m_lineWrap ? maxWidth : std::max(widthNeeded + CodeFieldRenderer::paddingLeft + CodeFieldRenderer::gutterColumnWidth, maxWidth);
+    return QSizeF(width, height);
+}
+
 ScrivelParagraphPtr CodeFieldLayout::buildParagraph(const QString& text, double width) const
 {
     return std::make_shared<const ScrivelParagraph>(text, m_box.paragraphStyle(), width);
@@ -324,7 +415,7 @@ ScrivelParagraphPtr CodeFieldLayout::uncachedLineParagraph(qint64 line, const QS
     const ScrivelParagraph::Style style = m_box.paragraphStyle();
     const qint64 documentVersion = m_box.m_controller->document().version();
     const int highlighterVersion = m_box.m_highlighter->version();
-    CodeFieldRenderer::UncachedLineParagraph& kept = m_uncachedLineParagraph;
+    UncachedLineParagraph& kept = m_uncachedLineParagraph;
     if (kept.paragraph && kept.line == line && kept.width == width && kept.documentVersion == documentVersion
         && kept.highlighterVersion == highlighterVersion && kept.style.lineHeight == style.lineHeight
         && kept.style.color == style.color && kept.style.font == style.font && kept.text == text)
@@ -336,13 +427,13 @@ ScrivelParagraphPtr CodeFieldLayout::uncachedLineParagraph(qint64 line, const QS
 double CodeFieldLayout::getLineWidth(qint64 line)
 {
     const QString text = m_box.m_controller->document().getLineText(line);
-    const auto cachedText = m_box.m_lineTextCache.constFind(line);
+    const auto cachedText = m_lineTextCache.constFind(line);
     const auto cachedWidth = m_lineWidthCache.constFind(line);
-    if (cachedText != m_box.m_lineTextCache.constEnd() && *cachedText == text && cachedWidth != m_lineWidthCache.constEnd())
+    if (cachedText != m_lineTextCache.constEnd() && *cachedText == text && cachedWidth != m_lineWidthCache.constEnd())
         return *cachedWidth;
     const double width = buildParagraph(text, ScrivelParagraph::unbounded)->maxIntrinsicWidth();
     m_lineWidthCache.insert(line, width);
-    m_box.m_lineTextCache.insert(line, text);
+    m_lineTextCache.insert(line, text);
     return width;
 }
 
@@ -419,26 +510,24 @@ void CodeFieldLayout::pruneViewportCaches(qint64 firstLine, qint64 lastLine)
 {
     const qint64 keepFirst = std::max<qint64>(0, firstLine - CodeFieldRenderer::cachePruneMargin);
     const qint64 keepLast = std::min(m_box.m_controller->document().lineCount() - 1, lastLine + CodeFieldRenderer::cachePruneMargin);
-    pruneOutside(m_box.m_lineTextCache, keepFirst, keepLast, CodeFieldRenderer::cachePruneThreshold);
-    pruneOutside(m_lineWidthCache, keepFirst, keepLast, CodeFieldRenderer::cachePruneThreshold);
-    pruneOutside(m_lineHeightCache, keepFirst, keepLast, CodeFieldRenderer::cachePruneThreshold);
-    pruneOutside(m_box.m_paragraphCache, keepFirst, keepLast, CodeFieldRenderer::cachePruneThreshold);
-    pruneOutside(m_box.m_leadingIndentCache, keepFirst, keepLast, CodeFieldRenderer::cachePruneThreshold);
-    pruneOutside(m_box.m_bracketMatchCache, keepFirst, keepLast, CodeFieldRenderer::cachePruneThreshold);
-    pruneOutside(m_box.m_caretInfoCache, keepFirst, keepLast, CodeFieldRenderer::cachePruneThreshold);
-    pruneOutside(m_box.m_indentGuideCache, keepFirst, keepLast, CodeFieldRenderer::cachePruneThreshold);
+    CodeFieldCaches::pruneOutside(m_lineTextCache, keepFirst, keepLast, CodeFieldRenderer::cachePruneThreshold);
+    CodeFieldCaches::pruneOutside(m_lineWidthCache, keepFirst, keepLast, CodeFieldRenderer::cachePruneThreshold);
+    CodeFieldCaches::pruneOutside(m_lineHeightCache, keepFirst, keepLast, CodeFieldRenderer::cachePruneThreshold);
+    CodeFieldCaches::pruneOutside(m_paragraphCache, keepFirst, keepLast, CodeFieldRenderer::cachePruneThreshold);
+    m_box.m_painter->pruneLineCaches(keepFirst, keepLast);
+    m_box.m_caret->pruneCaretInfo(keepFirst, keepLast);
 }
 
 ScrivelParagraphPtr CodeFieldLayout::paragraphForLine(qint64 line, double layoutWidth, bool* built)
 {
     *built = false;
-    if (auto cached = m_box.m_paragraphCache.value(line))
+    if (auto cached = m_paragraphCache.value(line))
         return cached;
-    auto text = m_box.m_lineTextCache.constFind(line);
-    if (text == m_box.m_lineTextCache.constEnd())
-        text = m_box.m_lineTextCache.insert(line, m_box.m_controller->document().getLineText(line));
+    auto text = m_lineTextCache.constFind(line);
+    if (text == m_lineTextCache.constEnd())
+        text = m_lineTextCache.insert(line, m_box.m_controller->document().getLineText(line));
     auto paragraph = buildHighlightedParagraph(line, *text, layoutWidth);
-    m_box.m_paragraphCache.insert(line, paragraph);
+    m_paragraphCache.insert(line, paragraph);
     *built = true;
     return paragraph;
 }
@@ -450,14 +539,14 @@ ScrivelParagraphPtr CodeFieldRenderer::buildParagraph(const QString& text, doubl
     return m_layout->buildParagraph(text, width);
 }
 
-double CodeFieldRenderer::getLineYOffset(qint64 line, bool foldsActive)
+double CodeFieldRenderer::getLineYOffset(LineIndex line, bool foldsActive)
 {
-    return m_layout->getLineYOffset(line, foldsActive);
+    return m_layout->getLineYOffset(line.value(), foldsActive);
 }
 
-qint64 CodeFieldRenderer::getScrollbarLineNumberAtScrollOffset(double y)
+int CodeFieldRenderer::getScrollbarLineNumberAtScrollOffset(double y)
 {
-    return m_layout->getScrollbarLineNumberAtScrollOffset(y);
+    return int(m_layout->getScrollbarLineNumberAtScrollOffset(y));
 }
 
 bool CodeFieldRenderer::hasActiveFolds()
@@ -465,9 +554,19 @@ bool CodeFieldRenderer::hasActiveFolds()
     return m_layout->hasActiveFolds();
 }
 
-VisibleLineRange CodeFieldRenderer::visibleLineRange(double scrollY, double viewportHeight)
+VisibleLineRange CodeFieldRenderer::Testing::visibleLineRange(double scrollY, double viewportHeight)
 {
-    return m_layout->visibleLineRange(scrollY, viewportHeight);
+    return m_renderer.m_layout->visibleLineRange(scrollY, viewportHeight);
+}
+
+bool CodeFieldRenderer::Testing::cachedContentHeightExact() const
+{
+    return m_renderer.m_layout->m_cachedContentHeightExact;
+}
+
+const QHash<qint64, ScrivelParagraphPtr>& CodeFieldRenderer::Testing::paragraphCache() const
+{
+    return m_renderer.m_layout->m_paragraphCache;
 }
 
 const QHash<qint64, double>& CodeFieldRenderer::Testing::lineHeightCache() const

@@ -94,8 +94,8 @@ void CodeFieldPointerInput::onDefinitionNavigationModifierChanged(bool held)
 {
     m_definitionModifierHeld = held;
     m_hoverTimer->stop();
-    m_box.notifiers->hoverNotifier.setValue(std::nullopt);
-    m_box.notifiers->hoverContentNotifier.setValue(std::nullopt);
+    m_box.notifiers()->hoverNotifier.setValue(std::nullopt);
+    m_box.notifiers()->hoverContentNotifier.setValue(std::nullopt);
     if (held && isGoToDefinitionNavigationActive())
         handleDefinitionLinkHover(textOffsetAtCurrentPointer().value());
     else
@@ -226,7 +226,22 @@ void CodeFieldPointerInput::forgetLinkRules()
     m_linkRules.reset();
 }
 
+void CodeFieldPointerInput::noteDocumentVersion(qint64 version)
+{
+    if (version == m_lastDocumentVersionForLinks)
+        return;
+    // Any edit after the first version seen moves what a link covers.
+    if (m_lastDocumentVersionForLinks >= 0)
+        clearDefinitionLinkHover();
+    m_lastDocumentVersionForLinks = version;
+}
+
 // --- The render checks' seam ---
+
+std::optional<TextRange> CodeFieldRenderer::Testing::definitionLinkRange() const
+{
+    return m_renderer.m_pointer->definitionLinkRange();
+}
 
 quint64 CodeFieldRenderer::Testing::goToDefinitionRequestId() const
 {

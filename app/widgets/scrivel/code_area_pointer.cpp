@@ -57,18 +57,17 @@ ScalarOffset CodeFieldPointerInput::getTextOffsetFromPosition(QPointF point, boo
     if (count == 0)
         return ScalarOffset(0);
     const qint64 line = m_box.m_layout->findVisibleLineByYPosition(point.y());
-    auto cachedText = m_box.m_lineTextCache.constFind(line);
-    if (cachedText == m_box.m_lineTextCache.constEnd()) {
-        cachedText = m_box.m_lineTextCache.insert(line, c.document().getLineText(line));
-        m_box.m_paragraphCache.remove(line);
-    }
-    const QString text = *cachedText;
+    // A text read anew may differ from the one its paragraph was laid out
+    // from.
+    if (!m_box.m_layout->cachedLineText(line))
+        m_box.m_layout->forgetParagraph(line);
+    const QString text = m_box.m_layout->lineText(line);
     const auto paragraph = m_box.m_painter->cachedParagraph(line);
     // Colour chips take room in the line that no character stands in.
     double x = point.x();
     if (!c.language().documentColors().isEmpty())
         x = ScrivelPointerSelectHelper::visualXToParagraphX(m_box.m_decor->colorChipsForLine(line, text, *paragraph), x);
-    const double y = std::clamp(point.y() - m_box.getLineYOffset(line, m_box.hasActiveFolds()), 0.0, paragraph->height());
+    const double y = std::clamp(point.y() - m_box.m_layout->getLineYOffset(line, m_box.hasActiveFolds()), 0.0, paragraph->height());
     int p = std::clamp(paragraph->getPositionForOffset(QPointF(x, y)), 0, int(text.size()));
     if (snapToGlyphUnderX && p > 0) {
         const int glyphStart = ScrivelCaretHitHelper::lastUtf16Start(QStringView(text).first(p));
@@ -147,9 +146,9 @@ void CodeFieldPointerInput::deferAfterPointerDispatch(std::function<void()> acti
 
 void CodeFieldPointerInput::setHoverNotifierDeferred(std::optional<HoverAnchor> value)
 {
-    if (m_box.notifiers->hoverNotifier.value() == value)
+    if (m_box.notifiers()->hoverNotifier.value() == value)
         return;
-    auto shared = m_box.notifiers;
+    auto shared = m_box.notifiers();
     deferAfterPointerDispatch([shared, value] {
         if (shared->hoverNotifier.value() != value)
             shared->hoverNotifier.setValue(value);
@@ -177,7 +176,7 @@ void CodeFieldPointerInput::handleEvent(const QMouseEvent& event)
         } else if (m_dragAnchorOffset && !m_lastDownWasDoubleClick && m_pointerDownPosition) {
             const QPointF moved = local - *m_pointerDownPosition;
             if (std::hypot(moved.x(), moved.y()) >= CodeFieldRenderer::dragSlop) {
-                m_box.notifiers->selectionActiveNotifier.setValue(true);
+                m_box.notifiers()->selectionActiveNotifier.setValue(true);
                 m_box.m_controller->setSelection(TextSelection{ScalarOffset(*m_dragAnchorOffset), ScalarOffset(offset)});
             }
         }
@@ -206,7 +205,7 @@ void CodeFieldPointerInput::handleEvent(const QMouseEvent& event)
 
 void CodeFieldPointerInput::handleHover(QPointF local, qint64 offset)
 {
-    ScrivelEditorNotifiers& n = *m_box.notifiers;
+    ScrivelEditorNotifiers& n = *m_box.notifiers();
     if (n.isHoveringPopup.value())
         return;
     if (m_definitionModifierHeld && isGoToDefinitionNavigationActive()) {
@@ -245,7 +244,7 @@ void CodeFieldPointerInput::handleHover(QPointF local, qint64 offset)
 
 void CodeFieldPointerInput::closePressPopups()
 {
-    ScrivelEditorNotifiers& n = *m_box.notifiers;
+    ScrivelEditorNotifiers& n = *m_box.notifiers();
     m_box.m_controller->language().closeSuggestions();
     n.lspSignatureNotifier.setValue(std::nullopt);
     if (n.contextMenuOffsetNotifier.value().x() >= 0)
@@ -255,7 +254,7 @@ void CodeFieldPointerInput::closePressPopups()
 void CodeFieldPointerInput::handlePrimaryPress(const QMouseEvent& event, QPointF local, qint64 offset)
 {
     ScrivelController& c = *m_box.m_controller;
-    ScrivelEditorNotifiers& n = *m_box.notifiers;
+    ScrivelEditorNotifiers& n = *m_box.notifiers();
     if (!m_box.m_hasFocus)
         Q_EMIT m_box.focusRequested();
     m_codeActionIconTapped = false;
@@ -263,13 +262,14 @@ void CodeFieldPointerInput::handlePrimaryPress(const QMouseEvent& event, QPointF
     closePressPopups();
 
     if (n.lspActionNotifier.value()) {
-        for (auto it = m_box.m_codeActionIconRects.cbegin(); it != m_box.m_codeActionIconRects.cend(); ++it) {
+        const QMap<qint64, QRectF>& marks = m_box.m_painter->codeActionIconRects();
+        for (auto it = marks.cbegin(); it != marks.cend(); ++it) {
             const QRectF& r = it.value();
             if (r.left() <= local.x() && local.x() < r.right() && r.top() <= local.y() && local.y() < r.bottom()) {
                 m_codeActionIconTapped = true;
                 c.language().closeSuggestions();
                 if (m_box.isSignalConnected(QMetaMethod::fromSignal(&CodeFieldRenderer::codeActionPopupRequested)))
-                    Q_EMIT m_box.codeActionPopupRequested(it.key(), local);
+                    Q_EMIT m_box.codeActionPopupRequested(LineIndex(it.key()), local);
                 else
                     n.codeActionPopupOffsetNotifier.setValue(local);
                 return;
@@ -281,7 +281,7 @@ void CodeFieldPointerInput::handlePrimaryPress(const QMouseEvent& event, QPointF
         const double contentY = local.y() + m_box.scrollY();
         if (contentY >= 0) {
             const qint64 line = m_box.m_layout->findVisibleLineByYPosition(contentY);
-            const FoldRangePtr range = m_box.getFoldRangeAtLine(line);
+            const FoldRangePtr range = m_box.m_folding->rangeAtLine(line);
             if (range && range->startLine < range->endLine)
                 m_box.m_folding->toggleFoldRange(range);
         }
@@ -334,7 +334,7 @@ void CodeFieldPointerInput::handleContextPress(QPointF local, qint64 offset)
         c.clearMultiCursors();
         c.setSelection(TextSelection::collapsed(ScalarOffset(offset)));
     }
-    m_box.notifiers->contextMenuOffsetNotifier.setValue(local);
+    m_box.notifiers()->contextMenuOffsetNotifier.setValue(local);
     m_box.markNeedsPaint();
 }
 
@@ -346,13 +346,13 @@ void CodeFieldPointerInput::handleRelease(QPointF local)
     m_pointerDownPosition.reset();
     m_dragAnchorOffset.reset();
     m_tapArmed = false;
-    ScrivelEditorNotifiers& n = *m_box.notifiers;
+    ScrivelEditorNotifiers& n = *m_box.notifiers();
     n.selectionActiveNotifier.setValue(false);
     if (tapped && !m_lastDownWasDoubleClick) {
         m_box.m_controller->language().closeSuggestions();
         n.lspSignatureNotifier.setValue(std::nullopt);
         n.codeActionPopupOffsetNotifier.setValue(std::nullopt);
-        if (const std::optional<DocumentColor> color = m_box.documentColorAt(*pressedAt))
+        if (const std::optional<DocumentColor> color = m_box.m_decor->documentColorAt(*pressedAt))
             m_box.m_decor->showColorPicker(*color);
     }
     m_box.markNeedsPaint();

@@ -37,6 +37,9 @@ public:
     bool isGoToDefinitionNavigationActive() const;
     std::optional<TextRange> definitionLinkRange() const;
     void clearDefinitionLinkHover();
+    // A new version of the text moves what a link covers: the link goes
+    // (the first version seen keeps it).
+    void noteDocumentVersion(qint64 version);
     void drawDefinitionLinkHighlight(QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine,
         bool foldsActive);
 
@@ -62,6 +65,7 @@ private:
     void handleDefinitionLinkHover(qint64 offset);
 
     CodeFieldRenderer& m_box;
+    qint64 m_lastDocumentVersionForLinks = -1;
 
     // Pointer state.
     QPointF m_lastPointerPosition;

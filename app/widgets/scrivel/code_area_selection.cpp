@@ -59,7 +59,7 @@ double CodeFieldPainter::textLeftOnScreen(QPointF offset) const
 
 double CodeFieldPainter::lineTopOnScreen(QPointF offset, qint64 line, bool foldsActive)
 {
-    return offset.y() + m_box.getLineYOffset(line, foldsActive) - m_box.scrollY();
+    return offset.y() + m_box.m_layout->getLineYOffset(line, foldsActive) - m_box.scrollY();
 }
 
 ScrivelParagraphPtr CodeFieldPainter::cachedParagraph(qint64 line)
@@ -110,19 +110,20 @@ void CodeFieldPainter::drawSearchHighlights(
 void CodeFieldPainter::drawLineHighlight(
     QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive)
 {
-    if (!m_box.m_flashLine || *m_box.m_flashLine < firstLine || *m_box.m_flashLine > lastLine)
+    const std::optional<qint64> flashLine = m_box.m_caret->flashLine();
+    if (!flashLine || *flashLine < firstLine || *flashLine > lastLine)
         return;
-    if (foldsActive && m_box.m_layout->isLineFolded(*m_box.m_flashLine))
+    if (foldsActive && m_box.m_layout->isLineFolded(*flashLine))
         return;
     const double alpha = m_box.m_caret->lineFlashAlpha();
     if (alpha <= 0) {
-        m_box.m_flashLine.reset();
+        m_box.m_caret->endLineFlash();
         return;
     }
     QColor color = m_box.textColorOr(ThemeRole::lineFlash);
     color.setAlphaF(float(alpha));
-    const double height = m_box.m_lineWrap ? m_box.m_layout->getWrappedLineHeight(*m_box.m_flashLine) : m_box.m_lineHeight;
-    painter.fillRect(QRectF(textLeftOnScreen(offset), lineTopOnScreen(offset, *m_box.m_flashLine, foldsActive),
+    const double height = m_box.m_lineWrap ? m_box.m_layout->getWrappedLineHeight(*flashLine) : m_box.m_lineHeight;
+    painter.fillRect(QRectF(textLeftOnScreen(offset), lineTopOnScreen(offset, *flashLine, foldsActive),
                          m_box.textAreaWidth(), height),
         color);
 }
@@ -216,14 +217,14 @@ void CodeFieldPainter::updateSelectionHandleRects(
             lineTopOnScreen(offset, line, foldsActive) + rowTop + m_box.m_lineHeight + r);
         return QRectF(centre.x() - side / 2, centre.y() - side / 2, side, side);
     };
-    m_box.m_startHandleRect = square(start, startLine, -1);
-    m_box.m_endHandleRect = square(end, endLine, 1);
+    m_startHandleRect = square(start, startLine, -1);
+    m_endHandleRect = square(end, endLine, 1);
 }
 
 void CodeFieldPainter::drawImeComposition(QPainter& painter, QPointF offset, bool foldsActive)
 {
-    m_box.m_imeCompositionCaretDx = 0;
-    m_box.m_imeCompositionWidth = 0;
+    m_imeCompositionCaretDx = 0;
+    m_imeCompositionWidth = 0;
     ScrivelController& c = *m_box.m_controller;
     if (!c.view().composition() || c.view().composition()->composingText.isEmpty())
         return;
@@ -269,13 +270,13 @@ void CodeFieldPainter::drawImeComposition(QPainter& painter, QPointF offset, boo
         {QTextLayout::FormatRange{0, int(composing.size()), underline}});
     const double w = composed.maxIntrinsicWidth();
     painter.fillRect(QRectF(x, y, w + 2 + std::max(0.0, paragraph->maxIntrinsicWidth() - anchorX), m_box.m_lineHeight), cover);
-    m_box.paintParagraph(painter, composed, QPointF(x, y));
+    CodeFieldPainter::paintParagraph(painter, composed, QPointF(x, y));
     const int columnUtf16 = utf16Column(text, column);
     if (columnUtf16 < text.size()) {
         ScrivelParagraph::Style plain = m_box.paragraphStyle();
         plain.color = textColor;
         const ScrivelParagraph rest(text.mid(columnUtf16), plain);
-        m_box.paintParagraph(painter, rest, QPointF(x + w, y));
+        CodeFieldPainter::paintParagraph(painter, rest, QPointF(x + w, y));
     }
     double caretDx = 0;
     const int cursor = std::clamp(composition.caretInComposition, 0, int(composing.size()));
@@ -284,8 +285,8 @@ void CodeFieldPainter::drawImeComposition(QPainter& painter, QPointF offset, boo
         if (!boxes.isEmpty())
             caretDx = boxes.last().right();
     }
-    m_box.m_imeCompositionCaretDx = caretDx;
-    m_box.m_imeCompositionWidth = w;
+    m_imeCompositionCaretDx = caretDx;
+    m_imeCompositionWidth = w;
     if (m_box.m_hasFocus && m_box.m_caretBlink->value() > 0.5) {
         const QRectF caret(x + caretDx, y, CodeFieldRenderer::caretWidth, m_box.m_lineHeight);
         painter.fillRect(caret, QColor::fromRgba(m_box.m_selectionStyle.cursorColor));
@@ -314,11 +315,22 @@ void CodeFieldPainter::paintCarets(QPainter& painter, QPointF offset)
     }
 }
 
+bool CodeFieldPainter::selectionHandleContains(QPointF position) const
+{
+    return (m_startHandleRect && m_startHandleRect->contains(position))
+        || (m_endHandleRect && m_endHandleRect->contains(position));
+}
+
 // --- The box's side ---
 
-bool CodeFieldRenderer::bracketHighlightPaused() const
+const QMap<qint64, QRectF>& CodeFieldRenderer::Testing::codeActionIconRects() const
 {
-    return m_painter->bracketHighlightPaused();
+    return m_renderer.m_painter->codeActionIconRects();
+}
+
+bool CodeFieldRenderer::Testing::bracketHighlightPaused() const
+{
+    return m_renderer.m_painter->bracketHighlightPaused();
 }
 
 std::optional<std::pair<qint64, qint64>> CodeFieldRenderer::Testing::bracketPairAtCursor()

@@ -153,7 +153,7 @@ void Scrivel::initState(const ScrivelParameters& p)
         connect(m_controller, &ScrivelController::changed, this, [this] { popupControllerListener(); }));
     m_notifiers = std::make_shared<ScrivelEditorNotifiers>();
     m_renderer = new CodeFieldRenderer(m_controller, p.verticalScrollController, p.horizontalScrollController);
-    m_renderer->notifiers = m_notifiers;
+    m_renderer->setNotifiers(m_notifiers);
     connect(m_renderer, &CodeFieldRenderer::focusRequested, this, [this] { setFocus(Qt::MouseFocusReason); });
     m_textInput = std::make_unique<ScrivelWidgetTextInput>(this);
     m_renderer->setTextInput(m_textInput.get());
@@ -316,8 +316,7 @@ void Scrivel::updateScrollbarLineNumberIndicator()
     if (!m_renderer || !vertical || vertical->positions().size() > 1)
         return;
     ++m_lineNumberUpdates;
-    m_scrollbarLineNumberNotifier.setValue(
-        int(m_renderer->getScrollbarLineNumberAtScrollOffset(scrivPixels(*vertical))));
+    m_scrollbarLineNumberNotifier.setValue(m_renderer->getScrollbarLineNumberAtScrollOffset(scrivPixels(*vertical)));
 }
 
 void Scrivel::pulseScrollbarThumbFromScroll()

@@ -118,7 +118,7 @@ void Scrivel::initPopups()
     m_languageDisplay = std::make_unique<ScrivelPopupDisplay>(this);
     c.language().setDisplay(m_languageDisplay.get());
     connect(m_renderer, &CodeFieldRenderer::codeActionPopupRequested, this,
-        [this](qint64 line, QPointF at) { openCodeActionPopupForLine(line, at); });
+        [this](LineIndex line, QPointF at) { openCodeActionPopupForLine(line.value(), at); });
     m_popupConnections.append(connect(&c.language(), &ScrivelLanguageSession::suggestionsChanged, this, [this] { snippetNotifierListener(); }));
     m_popupConnections.append(connect(&c.language(), &ScrivelLanguageSession::signatureHelpChanged, this, [this] {
         if (!m_disposed)

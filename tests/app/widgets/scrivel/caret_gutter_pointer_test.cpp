@@ -64,7 +64,7 @@ TEST_F(CaretFixture, CaretRevealFollowsTheSelectionExceptWhereItMustNot)
     controller->setSelection(TextSelection::collapsed(ScalarOffset(line200 + 1)));
     EXPECT_DOUBLE_EQ(verticalPosition.pixels(), 201 * rowHeight - viewportHeight) << "the next change reveals the caret";
     // The popup anchor is taken before the jump, clamped into the viewport.
-    EXPECT_DOUBLE_EQ(renderer->notifiers->caretOffsetNotifier.value().y(), viewportHeight);
+    EXPECT_DOUBLE_EQ(renderer->notifiers()->caretOffsetNotifier.value().y(), viewportHeight);
 
     controller->setSelection(TextSelection::collapsed(controller->document().getLineStartOffset(10)));
     EXPECT_DOUBLE_EQ(verticalPosition.pixels(), 10 * rowHeight) << "a caret above the viewport becomes its top line";
@@ -211,7 +211,7 @@ TEST_F(CaretFixture, TheLightBulbSitsInTheGutterOrInTheIndentation)
         {QStringLiteral("range"),
             QVariantMap{{QStringLiteral("start"), QVariantMap{{QStringLiteral("line"), 0}, {QStringLiteral("character"), 0}}},
                 {QStringLiteral("end"), QVariantMap{{QStringLiteral("line"), 2}, {QStringLiteral("character"), 0}}}}}}};
-    renderer->notifiers->lspActionNotifier.setValue(actions);
+    renderer->notifiers()->lspActionNotifier.setValue(actions);
     paint();
     EXPECT_TRUE(internals().codeActionIconRects().isEmpty()) << "no language server, no light bulb";
 
@@ -348,11 +348,11 @@ TEST_F(CaretFixture, ContextClickKeepsAnInsideSelectionAndAltClickAddsACaret)
     for (auto [button, modifiers] : {std::pair{Qt::RightButton, Qt::KeyboardModifiers()},
              std::pair{Qt::LeftButton, Qt::KeyboardModifiers(Qt::MetaModifier)}}) {
         controller->setSelection(selected);
-        renderer->notifiers->contextMenuOffsetNotifier.setValue(QPointF(-1, -1));
+        renderer->notifiers()->contextMenuOffsetNotifier.setValue(QPointF(-1, -1));
         const QPointF inside = pointAt(6);
         click(inside, modifiers, button);
         EXPECT_EQ(controller->selection(), selected);
-        EXPECT_EQ(renderer->notifiers->contextMenuOffsetNotifier.value(), inside);
+        EXPECT_EQ(renderer->notifiers()->contextMenuOffsetNotifier.value(), inside);
         click(pointAt(16), modifiers, button);
         EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(16))) << "outside, the caret moves first";
     }
@@ -374,9 +374,9 @@ TEST_F(CaretFixture, ContextClickKeepsAnInsideSelectionAndAltClickAddsACaret)
     EXPECT_TRUE(controller->selection().isCollapsed());
     renderer->handleEvent(QMouseEvent(QEvent::MouseMove, pointAt(9), from, Qt::NoButton, Qt::LeftButton, {}));
     EXPECT_EQ(controller->selection(), (TextSelection{ScalarOffset(1), ScalarOffset(9)}));
-    EXPECT_TRUE(renderer->notifiers->selectionActiveNotifier.value());
+    EXPECT_TRUE(renderer->notifiers()->selectionActiveNotifier.value());
     renderer->handleEvent(mouse(QEvent::MouseButtonRelease, pointAt(9), Qt::LeftButton));
-    EXPECT_FALSE(renderer->notifiers->selectionActiveNotifier.value());
+    EXPECT_FALSE(renderer->notifiers()->selectionActiveNotifier.value());
 }
 
 TEST_F(CaretFixture, APrimaryClickOnAWordGoesToItsDefinitionAndLeavesTheCaret)

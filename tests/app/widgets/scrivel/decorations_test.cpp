@@ -124,7 +124,7 @@ TEST_F(DecorationFixture, ColourChipsTakeASlotThatMovesTheCaretTheSelectionAndTh
     const double at6 = columnX(6);
     const double at7 = columnX(7);
     const double at10 = columnX(10);
-    EXPECT_DOUBLE_EQ(renderer->colorChipWidth(), chipWidth);
+    EXPECT_DOUBLE_EQ(internals().colorChipWidth(), chipWidth);
 
     setColors({DocumentColor{0, 7, 14, 0xFFFF0000u}, DocumentColor{0, 19, 26, 0x8000FF00u}});
     // A caret at a colour's start stands between the chip and the text.
@@ -203,7 +203,7 @@ TEST_F(DecorationFixture, ATapOnAChipOpensThePickerAndApplyWritesThePresentation
     for (const Case& c : cases) {
         controller->setText("a: #ff0000;\nb: #0000ff;");
         server->reply = c.reply;
-        runTask(renderer->applyColorChange(red, QColor::fromRgbF(0, 1, 0, 0.5f)));
+        runTask(internals().applyColorChange(red, QColor::fromRgbF(0, 1, 0, 0.5f)));
         EXPECT_EQ(controller->document().text(), c.expected) << c.name;
     }
     EXPECT_EQ(server->askedPath, "/p/lib/a.css");
@@ -213,7 +213,7 @@ TEST_F(DecorationFixture, ATapOnAChipOpensThePickerAndApplyWritesThePresentation
     // A failing server leaves the document as it was.
     controller->setText("a: #ff0000;");
     server->failure = "server gone";
-    runTask(renderer->applyColorChange(red, Qt::green));
+    runTask(internals().applyColorChange(red, Qt::green));
     EXPECT_EQ(controller->document().text(), "a: #ff0000;");
 }
 
@@ -282,7 +282,7 @@ TEST_F(DecorationFixture, ChipsOnALineHiddenByAFoldAreNeitherPaintedNorHit)
     setColors({DocumentColor{1, 9, 16, 0xFFFF0000u}});
     paint();
     EXPECT_TRUE(internals().lastColorChipRects().isEmpty());
-    EXPECT_FALSE(renderer->documentColorAt(QPointF(decorationTextLeft + 60, 30)).has_value());
+    EXPECT_FALSE(internals().documentColorAt(QPointF(decorationTextLeft + 60, 30)).has_value());
 }
 
 TEST_F(DecorationFixture, InlayHintsArePillsInColumnOrderWhileShownAndLeaveTheTextAlone)

@@ -149,10 +149,10 @@ TEST_F(DefinitionLinkFixture, TheModifierUnderlinesTheTargetAndLettingGoRemovesI
     openDart(QStringLiteral("import 'package:a/b.dart';\nfinal v = compute(1);"));
     const qint64 word = (controller->document().getLineStartOffset(1) + 10).value(); // "compute"
     hover(word, Qt::NoModifier);
-    EXPECT_FALSE(renderer->definitionLinkRange());
+    EXPECT_FALSE(internals().definitionLinkRange());
 
     hover(word);
-    ASSERT_EQ(renderer->definitionLinkRange(), (TextRange{ScalarOffset(word), ScalarOffset(word + 7)}));
+    ASSERT_EQ(internals().definitionLinkRange(), (TextRange{ScalarOffset(word), ScalarOffset(word + 7)}));
     EXPECT_EQ(renderer->cursor(), Qt::PointingHandCursor);
     paint();
     ASSERT_EQ(internals().lastDefinitionLinkBars().size(), 1);
@@ -161,22 +161,22 @@ TEST_F(DefinitionLinkFixture, TheModifierUnderlinesTheTargetAndLettingGoRemovesI
     EXPECT_NEAR(bar.left(), pointAt(word).x() - 2 - 1, 0.01) << "one pixel left of the glyphs";
 
     // Letting go of the key, then pressing it again without moving.
-    renderer->notifiers->hoverNotifier.setValue(HoverAnchor{});
+    renderer->notifiers()->hoverNotifier.setValue(HoverAnchor{});
     renderer->onDefinitionNavigationModifierChanged(false);
-    EXPECT_FALSE(renderer->definitionLinkRange());
-    EXPECT_FALSE(renderer->notifiers->hoverNotifier.value()) << "the hover popup closes";
+    EXPECT_FALSE(internals().definitionLinkRange());
+    EXPECT_FALSE(renderer->notifiers()->hoverNotifier.value()) << "the hover popup closes";
     renderer->onDefinitionNavigationModifierChanged(true);
-    EXPECT_EQ(renderer->definitionLinkRange(), (TextRange{ScalarOffset(word), ScalarOffset(word + 7)}));
+    EXPECT_EQ(internals().definitionLinkRange(), (TextRange{ScalarOffset(word), ScalarOffset(word + 7)}));
 
     // An edit moves what the link covers: it goes.
     controller->replaceRange(ScalarOffset(0), ScalarOffset(0), QStringLiteral("x"));
-    EXPECT_FALSE(renderer->definitionLinkRange());
+    EXPECT_FALSE(internals().definitionLinkRange());
 
     // Not ready: no link on hover.
     gates.definitionLinks = false;
     controller->language().setGates(&gates);
     hover(word + 1);
-    EXPECT_FALSE(renderer->definitionLinkRange());
+    EXPECT_FALSE(internals().definitionLinkRange());
 }
 
 TEST_F(DefinitionLinkFixture, TheLinkBarShiftsWithColourChipsBeforeIt)
@@ -191,7 +191,7 @@ TEST_F(DefinitionLinkFixture, TheLinkBarShiftsWithColourChipsBeforeIt)
     controller->language().setDocumentColors({DocumentColor{0, 16, 26, 0xFF00FF00u}});
     paint();
     ASSERT_EQ(internals().lastDefinitionLinkBars().size(), 1);
-    EXPECT_NEAR(internals().lastDefinitionLinkBars().first().left() - plain.left(), renderer->colorChipWidth(), 0.01);
+    EXPECT_NEAR(internals().lastDefinitionLinkBars().first().left() - plain.left(), internals().colorChipWidth(), 0.01);
     EXPECT_NEAR(internals().lastDefinitionLinkBars().first().width(), plain.width(), 0.01);
 }
 

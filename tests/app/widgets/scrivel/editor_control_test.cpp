@@ -462,7 +462,7 @@ TEST_F(EditorControlTest, TheNavigationKeyBringsAndTakesTheLinkUnderThePointer)
             + box.buildParagraph(QStringLiteral("final v = co"), ScrivelParagraph::unbounded)->maxIntrinsicWidth(),
         box.lineHeight() / 2);
     box.handleEvent(QMouseEvent(QEvent::MouseMove, over, over, Qt::NoButton, Qt::NoButton, {}));
-    EXPECT_FALSE(box.definitionLinkRange());
+    EXPECT_FALSE(CodeFieldRenderer::Testing(box).definitionLinkRange());
 
     // The key without moving the mouse: the word under the pointer. Events
     // are built as the window system sends them: the press before the key
@@ -470,16 +470,16 @@ TEST_F(EditorControlTest, TheNavigationKeyBringsAndTakesTheLinkUnderThePointer)
     // flag).
     const int key = Qt::Key_Control;
     press(key);
-    EXPECT_EQ(box.definitionLinkRange(), (TextRange{ScalarOffset(10), ScalarOffset(17)}));
+    EXPECT_EQ(CodeFieldRenderer::Testing(box).definitionLinkRange(), (TextRange{ScalarOffset(10), ScalarOffset(17)}));
     QKeyEvent release(QEvent::KeyRelease, key, primaryKey);
     control->handleKeyEvent(&release);
-    EXPECT_FALSE(box.definitionLinkRange());
+    EXPECT_FALSE(CodeFieldRenderer::Testing(box).definitionLinkRange());
 
     // The other modifier key alone changes nothing until the pointer moves.
     box.handleEvent(QMouseEvent(QEvent::MouseMove, over, over, Qt::NoButton, Qt::NoButton, primaryKey));
-    ASSERT_TRUE(box.definitionLinkRange());
+    ASSERT_TRUE(CodeFieldRenderer::Testing(box).definitionLinkRange());
     press(Qt::Key_Meta, primaryKey);
-    EXPECT_TRUE(box.definitionLinkRange());
+    EXPECT_TRUE(CodeFieldRenderer::Testing(box).definitionLinkRange());
 }
 
 TEST_F(EditorControlTest, EveryEditOverASelectionIsAnnounced)

@@ -74,22 +74,22 @@ TEST_F(FoldFixture, TogglingMovesTheCaretOutAndRestoresNestedFolds)
     // Caret inside the body moves to the end of the header line; on the
     // header it stays.
     controller->setSelection(TextSelection::collapsed(ScalarOffset(controller->document().getLineStartOffset(2) + 3)));
-    renderer->toggleFold(1);
+    renderer->toggleFold(LineIndex(1));
     EXPECT_TRUE(first->isFolded);
     EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(controller->document().getLineStartOffset(1).value() + 5)));
-    renderer->toggleFold(0);
+    renderer->toggleFold(LineIndex(0));
     EXPECT_TRUE(outer->isFolded);
     EXPECT_FALSE(first->isFolded) << "only the outer fold hides lines now";
     EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(3)));
     EXPECT_TRUE(controller->document().isLineInFoldedRegion(5));
 
-    renderer->toggleFold(0);
+    renderer->toggleFold(LineIndex(0));
     EXPECT_FALSE(outer->isFolded);
     EXPECT_TRUE(first->isFolded) << "the inner fold comes back";
     EXPECT_FALSE(second->isFolded) << "an inner range that was open stays open";
     EXPECT_TRUE(controller->document().isLineInFoldedRegion(2));
     EXPECT_FALSE(controller->document().isLineInFoldedRegion(5));
-    EXPECT_FALSE(renderer->foldMotionActive()) << "reduced motion switches at once";
+    EXPECT_FALSE(internals().foldMotionActive()) << "reduced motion switches at once";
 }
 
 TEST_F(FoldFixture, TheMotionRuns160MsAndMovesOnlyTheLinesThatAppear)
@@ -97,27 +97,27 @@ TEST_F(FoldFixture, TheMotionRuns160MsAndMovesOnlyTheLinesThatAppear)
     open(QStringLiteral("a {\n  b {\n    c\n  }\n  d\n}\nz\nw"));
     const FoldRangePtr outer = at(0);
     at(1);
-    renderer->toggleFold(1);
-    ASSERT_TRUE(renderer->foldMotionActive());
-    renderer->toggleFold(0); // stops the first motion at once
-    ASSERT_TRUE(renderer->foldMotionActive());
+    renderer->toggleFold(LineIndex(1));
+    ASSERT_TRUE(internals().foldMotionActive());
+    renderer->toggleFold(LineIndex(0)); // stops the first motion at once
+    ASSERT_TRUE(internals().foldMotionActive());
     EXPECT_EQ(internals().foldMotionLines(), (std::vector<qint64>{1, 4, 5})) << "lines 2-3 were hidden already";
     advance(16);
     EXPECT_DOUBLE_EQ(internals().foldMotionRemainder(), 3 * foldRowHeight) << "the first frame starts the clock";
     advance(80);
     const double expected = 3 * foldRowHeight * (1 - ScrivelFoldMotionHelper::easedProgress(0.5));
     EXPECT_NEAR(internals().foldMotionRemainder(), expected, 1e-6);
-    EXPECT_NEAR(renderer->getLineYOffset(6, true), foldRowHeight + expected, 1e-6) << "lines below keep the space open";
+    EXPECT_NEAR(renderer->getLineYOffset(LineIndex(6), true), foldRowHeight + expected, 1e-6) << "lines below keep the space open";
     layout();
     paint();
     EXPECT_TRUE(internals().lastPaintedLayers().contains(8)) << "the collapsing body is drawn in its window";
     EXPECT_EQ(internals().lastLineNumberColors().keys(), (QList<qint64>{0, 6, 7}));
     advance(80);
-    EXPECT_FALSE(renderer->foldMotionActive());
-    EXPECT_DOUBLE_EQ(renderer->getLineYOffset(6, true), foldRowHeight);
+    EXPECT_FALSE(internals().foldMotionActive());
+    EXPECT_DOUBLE_EQ(renderer->getLineYOffset(LineIndex(6), true), foldRowHeight);
 
     // Unfolding: only the lines that become visible move.
-    renderer->toggleFold(0);
+    renderer->toggleFold(LineIndex(0));
     EXPECT_EQ(internals().foldMotionLines(), (std::vector<qint64>{1, 4, 5}));
     EXPECT_LT(internals().foldMotionRemainder(), 0);
     advance(16 + 64);
@@ -125,12 +125,12 @@ TEST_F(FoldFixture, TheMotionRuns160MsAndMovesOnlyTheLinesThatAppear)
     paint();
     EXPECT_FALSE(internals().lastPaintedLayers().contains(8));
     advance(200);
-    EXPECT_FALSE(renderer->foldMotionActive());
+    EXPECT_FALSE(internals().foldMotionActive());
 
     // Wrapping switches at once.
     renderer->setLineWrap(true);
-    renderer->toggleFold(0);
-    EXPECT_FALSE(renderer->foldMotionActive());
+    renderer->toggleFold(LineIndex(0));
+    EXPECT_FALSE(internals().foldMotionActive());
     EXPECT_TRUE(outer->isFolded);
 }
 
@@ -149,8 +149,8 @@ TEST_F(FoldFixture, TheChipNamesTheEndLineAndTheBandMarksTheHeader)
     renderer->setReducedMotion(true);
     at(0);
     at(3);
-    renderer->toggleFold(0);
-    renderer->toggleFold(3);
+    renderer->toggleFold(LineIndex(0));
+    renderer->toggleFold(LineIndex(3));
     layout();
     paint();
     ASSERT_EQ(internals().lastFoldChips().size(), 2);
@@ -174,7 +174,7 @@ TEST_F(FoldFixture, FoldingNearTheEndNeverLeavesTheViewPastIt)
     renderer->setReducedMotion(true);
     verticalPosition.jumpTo(verticalPosition.maxScrollExtent());
     at(0);
-    renderer->toggleFold(0);
+    renderer->toggleFold(LineIndex(0));
     layout();
     frames.pumpFrames(1);
     EXPECT_LE(verticalPosition.pixels(), verticalPosition.maxScrollExtent());
@@ -186,7 +186,7 @@ TEST_F(FoldFixture, TypingInALineUnfoldsOnlyItsOwnFoldedRange)
     open(QStringLiteral("a {\n  b\n}\nc {\n  d\n}\ne"));
     renderer->setReducedMotion(true);
     ASSERT_TRUE(at(0) && at(3));
-    renderer->toggleFold(0);
+    renderer->toggleFold(LineIndex(0));
     ASSERT_TRUE(internals().isLineFolded(1));
     const auto typeAtEndOf = [this](qint64 line) {
         const ScalarOffset end(controller->document().getLineStartOffset(line).value()

@@ -153,11 +153,11 @@ TEST_F(GuideFixture, BracketBoxesMarkThePairBesideTheCaretUnlessTyping)
     controller->replaceRange(ScalarOffset(ScalarOffset(controller->document().length())), ScalarOffset(controller->document().length()), QStringLiteral(";"));
     controller->setSelection(TextSelection::collapsed(ScalarOffset(last + 1)));
     advance(400);
-    EXPECT_TRUE(renderer->bracketHighlightPaused());
+    EXPECT_TRUE(internals().bracketHighlightPaused());
     paint();
     EXPECT_TRUE(internals().lastBracketBoxes().isEmpty());
     advance(100);
-    EXPECT_FALSE(renderer->bracketHighlightPaused());
+    EXPECT_FALSE(internals().bracketHighlightPaused());
     paint();
     EXPECT_EQ(internals().lastBracketBoxes().size(), 1);
 }

@@ -62,7 +62,7 @@ TEST_F(RenderFixture, AnEditInsideOneLinePatchesOneLineOfTheMapAndRepaints)
     EXPECT_GT(internals().paintRequests(), paints);
 
     // The patched map still answers for the whole document.
-    const VisibleLineRange range = renderer->visibleLineRange(0, viewportHeight);
+    const VisibleLineRange range = internals().visibleLineRange(0, viewportHeight);
     EXPECT_EQ(range.firstLine, 0);
     EXPECT_EQ(range.lastLine, 9);
 }
@@ -118,7 +118,7 @@ TEST_F(RenderFixture, LargeLineCountChangesRebuildTheMapSmallerOnesPatchIt)
         EXPECT_EQ(after.rebuilds, before.rebuilds + (c.rebuilt ? 1 : 0));
         EXPECT_EQ(after.lineRemovals, before.lineRemovals + (c.rebuilt ? 0 : c.deletedLines));
         // Either way the map has one entry per remaining line.
-        const VisibleLineRange range = renderer->visibleLineRange(1e9, viewportHeight);
+        const VisibleLineRange range = internals().visibleLineRange(1e9, viewportHeight);
         EXPECT_EQ(range.lastLine, 1000 - c.deletedLines - 1);
     }
 }
@@ -170,7 +170,7 @@ TEST_F(RenderFixture, WrappedLongLinesTakeWholeRows)
     const double second = internals().getWrappedLineHeight(1);
     EXPECT_GT(second, boxRowHeight);
     EXPECT_NEAR(std::remainder(second, boxRowHeight), 0, 1e-9);
-    EXPECT_DOUBLE_EQ(renderer->getLineYOffset(2, false), boxRowHeight + second);
+    EXPECT_DOUBLE_EQ(renderer->getLineYOffset(LineIndex(2), false), boxRowHeight + second);
 }
 
 TEST_F(RenderFixture, FoldedLinesTakeNoHeight)
@@ -186,7 +186,7 @@ TEST_F(RenderFixture, FoldedLinesTakeNoHeight)
     for (int line = 11; line <= 20; ++line)
         EXPECT_TRUE(internals().isLineFolded(line)) << line;
     EXPECT_FALSE(internals().isLineFolded(21));
-    EXPECT_DOUBLE_EQ(renderer->getLineYOffset(21, true), 11 * boxRowHeight);
+    EXPECT_DOUBLE_EQ(renderer->getLineYOffset(LineIndex(21), true), 11 * boxRowHeight);
     EXPECT_EQ(internals().findVisibleLineByYPosition(11 * boxRowHeight + 1), 21);
     EXPECT_EQ(internals().findVisibleLineByYPosition(-5), 0);
     EXPECT_EQ(internals().findVisibleLineByYPosition(1e9), 39);
@@ -199,7 +199,7 @@ TEST_F(RenderFixture, TheVisibleRangeCoversTheViewport)
     open(numberedLines(1000));
     for (double s : {0.0, 10.3 * boxRowHeight, 500 * boxRowHeight + 7, 1000 * boxRowHeight - viewportHeight}) {
         SCOPED_TRACE(s);
-        const VisibleLineRange range = renderer->visibleLineRange(s, viewportHeight);
+        const VisibleLineRange range = internals().visibleLineRange(s, viewportHeight);
         EXPECT_LE(range.firstY, s + 1e-3);
         EXPECT_GT(range.firstY + boxRowHeight, s);
         EXPECT_NEAR(range.firstY, range.firstLine * boxRowHeight, 1e-3);
@@ -210,7 +210,7 @@ TEST_F(RenderFixture, TheVisibleRangeCoversTheViewport)
 TEST_F(RenderFixture, WrappedScrollPastTheContentPaintsFromTheLastRowNotLineZero)
 {
     open(numberedLines(30), true);
-    const VisibleLineRange range = renderer->visibleLineRange(5000, viewportHeight);
+    const VisibleLineRange range = internals().visibleLineRange(5000, viewportHeight);
     EXPECT_EQ(range.firstLine, 29);
     EXPECT_DOUBLE_EQ(range.firstY, 29 * boxRowHeight);
     EXPECT_EQ(range.lastLine, 29);
@@ -280,7 +280,7 @@ TEST_F(RenderFixture, TextReachesTheBottomEdgeOfTheViewport)
     };
     // The line that the bottom edge cuts is drawn, as is the one cut at the top.
     EXPECT_TRUE(inkInRows(int(viewportHeight) - 10, int(viewportHeight)));
-    EXPECT_EQ(renderer->visibleLineRange(200 * boxRowHeight + 2, viewportHeight).lastLine, 246);
+    EXPECT_EQ(internals().visibleLineRange(200 * boxRowHeight + 2, viewportHeight).lastLine, 246);
     EXPECT_TRUE(inkInRows(0, 8));
 }
 
@@ -288,12 +288,12 @@ TEST_F(RenderFixture, SemanticTokensForAnOlderVersionAreDropped)
 {
     open(numberedLines(20));
     const SemanticToken token{1, 0, 4, QStringLiteral("keyword")};
-    renderer->updateSemanticTokens({token}, 5);
+    internals().updateSemanticTokens({token}, 5);
     const int applied = renderer->highlighter().version();
-    renderer->updateSemanticTokens({}, 4);
+    internals().updateSemanticTokens({}, 4);
     EXPECT_EQ(renderer->highlighter().version(), applied);
     EXPECT_EQ(renderer->highlighter().semanticTokens(), QList<SemanticToken>{token});
-    renderer->updateSemanticTokens({}, 5);
+    internals().updateSemanticTokens({}, 5);
     EXPECT_EQ(renderer->highlighter().version(), applied + 1);
 }
 
@@ -305,10 +305,10 @@ TEST_F(RenderFixture, AVisibleRangeAnswerForAnOlderDocumentVersionIsDropped)
     controller->document().setOpenedFilePath(QStringLiteral("lib/main.dart"));
     CodeFieldRenderer::SemanticTokensAnswer pending;
     int requests = 0;
-    renderer->semanticTokensRequester = [&](qint64, qint64, qint64, CodeFieldRenderer::SemanticTokensAnswer answer) {
+    renderer->setSemanticTokensRequester([&](qint64, qint64, qint64, CodeFieldRenderer::SemanticTokensAnswer answer) {
         ++requests;
         pending = std::move(answer);
-    };
+    });
     QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
     auto paintOnce = [&] {
         QPainter painter(&image);
