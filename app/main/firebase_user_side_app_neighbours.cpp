@@ -4,7 +4,7 @@
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/integration_controller/controller_integration.h"
 #include "infra/navigation_service/navigation_service.h"
-#include "widgets/common/snack_bar/orvane_composer_notice_helper.h"
+#include "widgets/project_editor_view/ai_assistant/composer/orvane_composer_notice_helper.h"
 #include "widgets/popup/firebase_setup_dialog_widget.h"
 
 #include <QWidget>

@@ -1,7 +1,7 @@
 #include "widgets/project_editor_view/scriv_ask_ai_assistant.h"
 
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
-#include "widgets/common/snack_bar/orvane_composer_notice_helper.h"
+#include "widgets/project_editor_view/ai_assistant/composer/orvane_composer_notice_helper.h"
 #include "widgets/project_editor_view/editor_controllers/editor_controllers.h"
 
 #include <QCoro/QCoroTask>

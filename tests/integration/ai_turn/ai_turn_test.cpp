@@ -30,7 +30,7 @@
 #include "services/ai/turn/ai_stream_handler.h"
 #include "services/project/integration_binding_helper.h"
 #include "services/project/orvane_stack_meta_helper.h"
-#include "services/billing/user_token_billing_helper.h"
+#include "services/ai/billing/user_token_billing_helper.h"
 #include "infra/json/json_variant.h"
 #include "services/message/ai_chat_local_transcript_store.h"
 #include "services/message/message_firestore_overflow_helper.h"

@@ -17,7 +17,7 @@
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
 #include "support/test_id_token_source.h"
-#include "services/billing/user_token_billing_helper.h"
+#include "services/ai/billing/user_token_billing_helper.h"
 
 #include <QCryptographicHash>
 #include <QJsonDocument>

@@ -17,7 +17,7 @@
 #include "services/ai/billing/ai_turn_billing_settlement_helper.h"
 #include "services/ai/turn/ai_turn_progressive_billing_helper.h"
 #include "services/ai/context/conversation_context_helper.h"
-#include "services/billing/ai_access_helper.h"
+#include "services/ai/billing/ai_access_helper.h"
 #include "orvane/platform/ai_usage_billing.h"
 
 #include <QDebug>

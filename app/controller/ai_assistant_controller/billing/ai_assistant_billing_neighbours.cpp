@@ -13,7 +13,7 @@
 #include "controller/network_controller/controller_network.h"
 #include "infra/clock/app_clock.h"
 #include "services/ai/models/ai_model_pricing.h"
-#include "services/billing/ai_access_helper.h"
+#include "services/ai/billing/ai_access_helper.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 // fakes of tests/support/ai_billing_fakes.h.
 
 #include "services/ai/agent/cursor_meta_generate_service.h"
-#include "services/billing/user_token_billing_helper.h"
+#include "services/ai/billing/user_token_billing_helper.h"
 
 #include <QCoro/QCoroTask>
 

@@ -14,7 +14,7 @@
 #include "services/message/ai_chat_first_paint_store.h"
 #include "services/message/ai_chat_local_transcript_store.h"
 #include "services/message/ai_chat_message_snapshot_cache.h"
-#include "services/message/ai_chat_transcript_restore_helper.h"
+#include "services/ai/conversations/ai_chat_transcript_restore_helper.h"
 #include "services/message/message_firestore_persistence_helper.h"
 #include "services/scrivel/frame_scheduler.h"
 

@@ -1,7 +1,7 @@
 // Merges the usage an agent reports into the turn and bills it exactly once per run (or per stream leg).
 #include "services/ai/billing/ai_cursor_usage_billing_helper.h"
 
-#include "services/billing/user_token_billing_helper.h"
+#include "services/ai/billing/user_token_billing_helper.h"
 
 namespace AiCursorUsageBillingHelper {
 

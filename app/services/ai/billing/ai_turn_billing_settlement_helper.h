@@ -2,7 +2,7 @@
 // The small rules of settling a turn's bill: a debit retried on passing
 // failures, and what a settlement of a billing intent still has to charge.
 
-#include "services/billing/user_token_billing_helper.h"
+#include "services/ai/billing/user_token_billing_helper.h"
 
 #include <QCoro/QCoroTask>
 

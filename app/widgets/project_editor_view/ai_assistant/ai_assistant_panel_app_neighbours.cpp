@@ -11,7 +11,7 @@
 #include "infra/crash/guarded_scope.h"
 #include "services/ai/turn/ai_delivery_error_helper.h"
 #include "services/ai/display/ai_message_display_cache.h"
-#include "widgets/common/snack_bar/orvane_composer_notice_helper.h"
+#include "widgets/project_editor_view/ai_assistant/composer/orvane_composer_notice_helper.h"
 #include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_widget.h"
 #include "widgets/project_editor_view/ai_assistant/ai_prompt_optimization_confirm_dialog.h"

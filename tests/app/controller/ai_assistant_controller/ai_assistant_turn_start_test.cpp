@@ -15,7 +15,7 @@
 #include "services/ai/turn/ai_cursor_delivery_helper.h"
 #include "services/ai/context/ai_custom_skill_helper.h"
 #include "services/ai/context/orvane_stack_meta_overlays.h"
-#include "services/billing/ai_access_helper.h"
+#include "services/ai/billing/ai_access_helper.h"
 #include "support/ai/turn_start_fakes.h"
 #include "support/ai_billing_fakes.h"
 #include "support/console_capture.h"

@@ -4,7 +4,7 @@
 #include "support/fake_clock.h"
 #include "services/message/ai_chat_first_paint_store.h"
 #include "services/message/ai_chat_message_snapshot_cache.h"
-#include "services/message/ai_chat_transcript_restore_helper.h"
+#include "services/ai/conversations/ai_chat_transcript_restore_helper.h"
 
 using namespace transcript_test;
 

@@ -1,5 +1,5 @@
 // Whether a user may use the AI assistant now.
-#include "services/billing/ai_access_helper.h"
+#include "services/ai/billing/ai_access_helper.h"
 
 #include "model/account/user_model.h"
 

@@ -1,4 +1,4 @@
-#include "widgets/common/snack_bar/orvane_composer_notice_helper.h"
+#include "widgets/project_editor_view/ai_assistant/composer/orvane_composer_notice_helper.h"
 #include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
 
 #include "support/fake_clock.h"

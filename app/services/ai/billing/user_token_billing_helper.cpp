@@ -1,5 +1,5 @@
 // The billing client of AI turns.
-#include "services/billing/user_token_billing_helper.h"
+#include "services/ai/billing/user_token_billing_helper.h"
 
 #include "remote/services/callable_failure.h"
 #include "remote/services/services.h"
@@ -27,7 +27,7 @@ QString describe(const std::exception& error)
     return ErrorText::of(error);
 }
 
-std::optional<qint64> integerOf(const QVariant& value)
+std::optional<qint64> optionalIntegerOf(const QVariant& value)
 {
     switch (value.typeId()) {
     case QMetaType::LongLong:
@@ -52,7 +52,7 @@ UserTokenBillingResult walletReply(const Services::Map& reply, const QString& fa
 {
     if (!reply)
         return UserTokenBillingResult::failure(failed);
-    return UserTokenBillingResult::success(integerOf(reply->value(QStringLiteral("balanceAfter"))));
+    return UserTokenBillingResult::success(optionalIntegerOf(reply->value(QStringLiteral("balanceAfter"))));
 }
 
 // A refused wallet call: the backend's "failed-precondition" message (or the
@@ -122,12 +122,12 @@ QCoro::Task<UserTokenBillingResult> UserTokenBillingHelper::beginAiTurnSession(Q
         if (turnId.isEmpty() || runToken.isEmpty() || agentKey.isEmpty())
             co_return UserTokenBillingResult::failure(beginFailedText);
         UserTokenBillingResult result =
-            UserTokenBillingResult::success(integerOf(reply->value(QStringLiteral("balanceAfter"))));
+            UserTokenBillingResult::success(optionalIntegerOf(reply->value(QStringLiteral("balanceAfter"))));
         result.turnId = turnId;
         result.runToken = runToken;
         result.cursorApiKey = agentKey;
         result.reservedBillable =
-            integerOf(reply->value(QStringLiteral("reservedBillable"))).value_or(estimateBillableFloor);
+            optionalIntegerOf(reply->value(QStringLiteral("reservedBillable"))).value_or(estimateBillableFloor);
         co_return result;
     } catch (const std::exception& error) {
         warnTokenBilling(QStringLiteral("UserTokenBillingHelper.beginAiTurnSession: ") + describe(error));

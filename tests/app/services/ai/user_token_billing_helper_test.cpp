@@ -12,8 +12,8 @@
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
 #include "infra/async/shared_future.h"
-#include "services/billing/ai_access_helper.h"
-#include "services/billing/user_token_billing_helper.h"
+#include "services/ai/billing/ai_access_helper.h"
+#include "services/ai/billing/user_token_billing_helper.h"
 #include "infra/settings/app_settings.h"
 
 #include <QHostAddress>

@@ -1,5 +1,5 @@
 // A short composer notice as a floating snack bar.
-#include "widgets/common/snack_bar/orvane_composer_notice_helper.h"
+#include "widgets/project_editor_view/ai_assistant/composer/orvane_composer_notice_helper.h"
 
 #include "kernels/js/js_regex.h"
 #include "kernels/js/js_text.h"
