@@ -12,6 +12,7 @@
 #include "widgets/scrivel/code_area_layout.h"
 
 #include "widgets/scrivel/code_area_painter.h"
+#include "widgets/scrivel/code_area_pointer.h"
 
 #include "infra/theme_helper/orvane_palette.h"
 #include "infra/theme_helper/theme_roles.h"

@@ -9,6 +9,7 @@
 #include "widgets/scrivel/code_area_caches.h"
 #include "widgets/scrivel/code_area_layout.h"
 #include "widgets/scrivel/code_area_decorations.h"
+#include "widgets/scrivel/code_area_folding.h"
 
 #include "services/scrivel/controller.h"
 #include "services/scrivel/fold_ranges.h"

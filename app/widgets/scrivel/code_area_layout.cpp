@@ -378,8 +378,9 @@ QSizeF CodeFieldLayout::layOut(const LayoutConstraints& constraints)
         contentHeight = std::max(0.0, double(visible) * m_box.m_lineHeight + m_box.m_folding->foldMotionRemainder());
         if (m_maxLineWidth == 0 && count > 0) {
             const bool positioned = m_box.m_vscroll && m_box.m_vscroll->firstPosition();
-            const double offset = positioned ? scrivPixels(*m_box.m_vscroll) : 0;
-            const double viewport = positioned ? scrivViewportDimension(*m_box.m_vscroll) : m_box.m_windowSize.height();
+            const double offset = positioned ? ScrivelScrollControllerX::scrivPixels(*m_box.m_vscroll) : 0;
+            const double viewport = positioned ? ScrivelScrollControllerX::scrivViewportDimension(*m_box.m_vscroll)
+                                               : m_box.m_windowSize.height();
             const qint64 first = std::clamp<qint64>(qint64(std::floor(offset / m_box.m_lineHeight)), 0, count - 1);
             const qint64 last
                 = std::clamp<qint64>(qint64(std::ceil((offset + viewport) / m_box.m_lineHeight)), 0, count - 1);
