@@ -21,6 +21,7 @@
 #include "services/scrivel/controller_color_presentation_source.h"
 #include "services/scrivel/controller_decoration_source.h"
 #include "services/scrivel/decoration_source.h"
+#include "services/scrivel/definition_link_rules.h"
 #include "services/scrivel/pointer_select_helper.h"
 #include "services/scrivel/scalar_offsets.h"
 #include "infra/crash/guarded_scope.h"
