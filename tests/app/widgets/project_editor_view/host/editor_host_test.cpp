@@ -291,7 +291,8 @@ TEST(OrvaneScrivEditorWidget, CommandsActOnlyOnTheActiveEditorAndNotWhileReadOnl
         f.show("a.dart", "int a = 1;\n", true);
         drainEvents();
         f.host.control()->setFocus();
-        QApplication::sendEvent(f.host.control(), new QFocusEvent(QEvent::FocusIn));
+        QFocusEvent focusIn(QEvent::FocusIn);
+        QApplication::sendEvent(f.host.control(), &focusIn);
         ASSERT_EQ(OrvaneScrivEditorWidget::activeEditorHost(), &f.host);
         EXPECT_TRUE(OrvaneScrivEditorWidget::runOnActiveEditor(OrvaneScrivEditorWidget::Command::toggleLineComment));
         EXPECT_EQ(f.host.text(), "int a = 1;\n"); // read-only: unchanged
