@@ -17,6 +17,48 @@
 
 AiAssistantChats::AiAssistantChats(AiAssistantHost& host) : m_host(host) {}
 
+// --- Chat list and selection -----------------------------------------------
+
+bool AiAssistantChats::replaceChat(const ChatSessionModel& chat)
+{
+    for (qsizetype i = 0; i < m_chats.size(); ++i) {
+        if (m_chats.at(i).uid != chat.uid)
+            continue;
+        QList<ChatSessionModel> list = m_chats;
+        list[i] = chat;
+        m_chats = list;
+        return true;
+    }
+    return false;
+}
+
+void AiAssistantChats::endSessionReset()
+{
+    m_messagesLoading = false;
+    m_chatSelection.invalidate();
+}
+
+// --- Visible transcript ----------------------------------------------------
+
+void AiAssistantChats::showMessages(QList<MessageModel> messages)
+{
+    m_messagesLoading = false;
+    m_localHydrateInProgress = false;
+    m_messages = std::move(messages);
+}
+
+void AiAssistantChats::beginLocalHydrate(const QString& chatId)
+{
+    m_localHydrateInProgress = true;
+    m_hydratingChatId = chatId;
+}
+
+void AiAssistantChats::finishLocalHydrate(const QString& chatId)
+{
+    if (m_hydratingChatId == chatId)
+        m_hydratingChatId.reset();
+}
+
 void AiAssistantChats::suppressTranscriptAutoScroll()
 {
     const QDateTime until = AppClock::instance().nowUtc().addSecs(autoScrollSuppression.count());

@@ -5,8 +5,10 @@
 // is kept in (message cache, first-paint record, transcript file) and each
 // chat's last-message time.
 //
-// The chat list and the selection are written only by the chat list piece
-// (ai_assistant_chat_list.h), which loads, merges and selects them.
+// The chat list and the selection are written by the chat list piece
+// (ai_assistant_chat_list.h), which loads, merges and selects them, and by
+// the session (ai_assistant_session_reset.h), which resets them and writes
+// single chats back; the transcript loader fills the visible transcript.
 
 #include "controller/ai_assistant_controller/chats/ai_assistant_host.h"
 #include "infra/async/generation.h"
@@ -45,8 +47,11 @@ public:
                 return &chat;
         return nullptr;
     }
-    // Written by the chat list piece only; the caller notifies.
+    // The caller notifies.
     void setChatList(QList<ChatSessionModel> chats) { m_chats = std::move(chats); }
+    // Puts `chat` in place of the first chat of the list with its id; false
+    // (and nothing changes) when the list holds no such chat. The caller notifies.
+    bool replaceChat(const ChatSessionModel& chat);
     // A change of the selection raises chatSelectionGeneration().
     void setSelectedChatId(std::optional<QString> chatId)
     {
@@ -55,16 +60,31 @@ public:
         m_selectedChatId = std::move(chatId);
     }
     void setSessionProjectId(std::optional<QString> projectId) { m_sessionProjectId = std::move(projectId); }
+    // A session reset in two steps: the selection goes first, without raising
+    // the generation, and endSessionReset() raises it once the rest of the
+    // session is cleared (and stops the loading state). Nothing between the
+    // two steps may read the generation.
+    void clearSelectionForSessionReset() { m_selectedChatId.reset(); }
+    void endSessionReset();
 
     // --- Visible transcript ---------------------------------------------------
     const QList<MessageModel>& messages() const { return m_messages; }
     // Replaces the visible transcript; the caller notifies.
     void setMessages(QList<MessageModel> messages) { m_messages = std::move(messages); }
+    // The transcript of the selected chat is in: it shows, nothing is loading
+    // and no read of the chat's file is running any more. The caller notifies.
+    void showMessages(QList<MessageModel> messages);
     // While the chat's file is being read, the visible list is not its transcript yet.
     bool isLocalHydrateInProgress() const { return m_localHydrateInProgress; }
     bool isMessagesLoading() const { return m_messagesLoading; }
     void setMessagesLoading(bool loading) { m_messagesLoading = loading; }
     void setLocalHydrateInProgress(bool inProgress) { m_localHydrateInProgress = inProgress; }
+    // The chat whose file is being read; none while no read runs.
+    const std::optional<QString>& hydratingChatId() const { return m_hydratingChatId; }
+    // A read of the chat's file starts: the visible list is not its transcript yet.
+    void beginLocalHydrate(const QString& chatId);
+    // The read of that chat's file is over (a newer read of another chat stays).
+    void finishLocalHydrate(const QString& chatId);
     void suppressTranscriptAutoScroll();
     bool isTranscriptAutoScrollSuppressed() const;
 
@@ -127,6 +147,7 @@ public:
     // Changes whenever the selected chat changes (and on every reset): work on
     // a transcript started under an older value is dropped.
     quint64 chatSelectionGeneration() const { return m_chatSelection.current(); }
+    bool isChatSelectionCurrent(quint64 generation) const { return m_chatSelection.isCurrent(generation); }
     // Drafts, tabs, the loading flag and the first-entry rule are the chat
     // list's (ai_assistant_chat_list.h).
 
@@ -134,10 +155,6 @@ public:
     class Testing;
 
 private:
-    // The transcript loader and the session reset work on this state.
-    friend class AiAssistantTranscriptLoader;
-    friend class AiAssistantSession;
-
     AiAssistantHost& m_host;
     std::optional<QString> m_sessionProjectId;
     std::optional<QString> m_selectedChatId;
@@ -150,7 +167,6 @@ private:
     QList<ChatSessionModel> m_chats;
     bool m_messagesLoading = false;
     Generation m_chatSelection;
-    QSet<QString> m_artifactBackfillChatIds;
 };
 
 class AiAssistantChats::Testing {

@@ -25,8 +25,8 @@ AiAssistantSession::AiAssistantSession(Pieces pieces, AiChatListNeighbour& chatL
 void AiAssistantSession::resetSessionState()
 {
     AiAssistantChats& chats = m_pieces.chats;
-    consumeOpenDefaultChatOnFirstEntry(chats.m_sessionProjectId.value_or(QString()));
-    chats.m_sessionProjectId.reset();
+    consumeOpenDefaultChatOnFirstEntry(chats.sessionProjectId().value_or(QString()));
+    chats.setSessionProjectId(std::nullopt);
 
     m_chatList->cancelEmptyChatsCacheFallback();
     m_toolsSend->cancelPendingToolsTimer();
@@ -37,22 +37,19 @@ void AiAssistantSession::resetSessionState()
 
     m_pieces.transcript.resetMessagePagination();
 
-    chats.m_chats = {};
+    chats.setChatList({});
     m_chatList->clearForSessionReset();
-    chats.m_artifactBackfillChatIds.clear();
-    chats.m_selectedChatId.reset();
+    chats.clearSelectionForSessionReset();
 
     m_toolsSend->cancelPendingAskWaiters(QStringLiteral("session_reset"));
 
-    chats.m_questionAnswers.clear();
-    chats.m_questionAnswersById.clear();
+    chats.clearQuestionAnswers();
     m_pieces.turns.clearPromptQueues();
     m_pieces.delivery.clearDeliveryErrors();
     m_pieces.liveDraft.composerDrafts().clearAll();
     m_pieces.liveDraft.clearLiveComposerDraft();
 
-    chats.m_messagesLoading = false;
-    chats.m_chatSelection.invalidate();
+    chats.endSessionReset();
 
     AiMessageDisplayCache::instance().clear();
     AiChatMessageSnapshotCache::instance().clear();
@@ -67,34 +64,31 @@ void AiAssistantSession::ensureSessionForOpenProject()
     const QString projectId = chats.selectedProjectId();
     if (projectId.isEmpty() || chats.chatsPath().isEmpty())
         return;
-    if (chats.m_sessionProjectId != projectId) {
+    if (chats.sessionProjectId() != projectId) {
         if (!m_pieces.turns.hasPendingChatTurnWork() && !m_pieces.turns.anyTurnBusy()) {
             m_chatList->loadForProject();
             return;
         }
         qInfo().noquote() << QStringLiteral("ControllerAiAssistant.ensureSessionForOpenProject: skip loadForProject "
                                             "\u2014 turn in flight (bound=") +
-                                 chats.m_sessionProjectId.value_or(QString()) + QStringLiteral(" selected=") +
+                                 chats.sessionProjectId().value_or(QString()) + QStringLiteral(" selected=") +
                                  projectId + QLatin1Char(')');
         return;
     }
 
-    if (!m_chatList->hasChatsSubscription() && chats.m_chats.isEmpty()) {
+    if (!m_chatList->hasChatsSubscription() && chats.chatList().isEmpty()) {
         m_chatList->restorePersistedTabsForReload();
-        const QString current = chats.m_selectedChatId.value_or(QString()).trimmed();
+        const QString current = chats.selectedChatId().value_or(QString()).trimmed();
         const std::optional<QString> candidate =
             current.isEmpty() ? m_chatList->readPersistedSelectedChatId() : std::optional(current);
         const std::optional<QString> selected =
             AiChatOpenTabsRestoreHelper::selectedIdForOpenTabs(m_chatList->openChatTabIds(), candidate);
-        if (selected != chats.m_selectedChatId) {
-            chats.m_selectedChatId = selected;
-            chats.m_chatSelection.invalidate();
-        }
+        chats.setSelectedChatId(selected);
         m_chatList->maybeOpenDefaultChatOnFirstEntry();
         m_chatList->loadChats();
         m_pieces.host.notifyUi();
     }
-    const QString selected = chats.m_selectedChatId.value_or(QString()).trimmed();
+    const QString selected = chats.selectedChatId().value_or(QString()).trimmed();
     if (!selected.isEmpty() && m_chatList->openChatTabIds().contains(selected)) {
         m_pieces.transcript.loadMessagesForSelectedChat();
         m_pieces.host.notifyUi();
@@ -109,34 +103,21 @@ QCoro::Task<void> AiAssistantSession::updateChatSession(ChatSessionModel chat)
         co_return;
     ChatSessionModel result = chat;
     std::optional<ChatSessionModel> previous;
-    for (qsizetype i = 0; i < chats.m_chats.size(); ++i) {
-        if (chats.m_chats.at(i).uid != chat.uid)
-            continue;
-        const ChatSessionModel& held = chats.m_chats.at(i);
-        previous = held;
-        const bool heldIsOlder = held.updatedAt < chat.updatedAt;
-        if (held.contextTokenBudget != chat.contextTokenBudget && !heldIsOlder)
-            result = chat.copyWith({.contextTokenBudget = held.contextTokenBudget});
-        QList<ChatSessionModel> list = chats.m_chats;
-        list[i] = result;
-        chats.m_chats = list;
+    if (const ChatSessionModel* held = chats.chatSessionById(chat.uid)) {
+        previous = *held;
+        const bool heldIsOlder = held->updatedAt < chat.updatedAt;
+        if (held->contextTokenBudget != chat.contextTokenBudget && !heldIsOlder)
+            result = chat.copyWith({.contextTokenBudget = held->contextTokenBudget});
+        chats.replaceChat(result);
         m_pieces.host.notifyUi();
-        break;
     }
     auto writing = CRUDFirestore::instance().setDocument(path, result.toMap(), result.uid, true);
     const std::optional<QString> written = co_await writing;
     if (written || !previous)
         co_return;
     // The document store printed the failure; memory goes back to what it held.
-    for (qsizetype i = 0; i < chats.m_chats.size(); ++i) {
-        if (chats.m_chats.at(i).uid != chat.uid)
-            continue;
-        QList<ChatSessionModel> list = chats.m_chats;
-        list[i] = *previous;
-        chats.m_chats = list;
+    if (chats.replaceChat(*previous))
         m_pieces.host.notifyUi();
-        break;
-    }
 }
 
 QCoro::Task<void> AiAssistantSession::discardAllWorktreesForProject()

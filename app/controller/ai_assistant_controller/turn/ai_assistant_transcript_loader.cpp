@@ -72,7 +72,7 @@ AiAssistantTranscriptLoader::~AiAssistantTranscriptLoader()
 
 bool AiAssistantTranscriptLoader::isLoadCurrent(quint64 generation, const QString& chatId) const
 {
-    return m_chats.m_chatSelection.isCurrent(generation) && m_chats.m_selectedChatId == chatId;
+    return m_chats.isChatSelectionCurrent(generation) && m_chats.selectedChatId() == chatId;
 }
 
 // --- Loading the selected chat ---------------------------------------------
@@ -80,37 +80,37 @@ bool AiAssistantTranscriptLoader::isLoadCurrent(quint64 generation, const QStrin
 void AiAssistantTranscriptLoader::loadMessagesForSelectedChat()
 {
     const std::optional<QString> path = m_chats.activeMessagesPath();
-    const std::optional<QString> selected = m_chats.m_selectedChatId;
+    const std::optional<QString> selected = m_chats.selectedChatId();
     if (!path || path->isEmpty() || !selected || selected->isEmpty()) {
-        m_chats.m_messagesLoading = false;
+        m_chats.setMessagesLoading(false);
         endTranscriptHydrate();
         return;
     }
     const QString chatId = *selected;
     const bool matches = visibleTranscriptMatchesSelectedChat();
-    if (!matches || m_chats.m_messages.isEmpty()) {
+    if (!matches || m_chats.messages().isEmpty()) {
         if (!matches)
             m_stagedCloudMessages.clear();
         restoreMessageSnapshotForChat(chatId);
     }
 
     if (m_chatList.isDraft(chatId)) {
-        m_chats.m_messagesLoading = false;
+        m_chats.setMessagesLoading(false);
         endTranscriptHydrate();
-    } else if (!m_chats.m_messages.isEmpty() && visibleTranscriptMatchesSelectedChat()) {
-        m_chats.m_messagesLoading = false;
-        if (!m_chats.m_localHydrateInProgress)
+    } else if (!m_chats.messages().isEmpty() && visibleTranscriptMatchesSelectedChat()) {
+        m_chats.setMessagesLoading(false);
+        if (!m_chats.isLocalHydrateInProgress())
             endTranscriptHydrate();
     } else if (m_cloudEmptyChatIds.contains(chatId)) {
-        m_chats.m_messagesLoading = false;
+        m_chats.setMessagesLoading(false);
         endTranscriptHydrate();
     } else {
-        if (!m_chats.m_messagesLoading) {
-            m_chats.m_messagesLoading = true;
+        if (!m_chats.isMessagesLoading()) {
+            m_chats.setMessagesLoading(true);
             m_host.notifyUi();
         }
-        if (m_chats.m_hydratingChatId != chatId) {
-            const QString projectId = m_chats.m_sessionProjectId.value_or(QString());
+        if (m_chats.hydratingChatId() != chatId) {
+            const QString projectId = m_chats.sessionProjectId().value_or(QString());
             if (AiChatLocalTranscriptStore::instance().exists(chatId, projectId))
                 restoreMessageSnapshotForChat(chatId);
             else
@@ -121,32 +121,31 @@ void AiAssistantTranscriptLoader::loadMessagesForSelectedChat()
 
 bool AiAssistantTranscriptLoader::isTranscriptLoadRunning(const QString& chatId) const
 {
-    return !chatId.isEmpty() && (m_cloudImportChatIds.contains(chatId) || m_chats.m_hydratingChatId == chatId);
+    return !chatId.isEmpty() && (m_cloudImportChatIds.contains(chatId) || m_chats.hydratingChatId() == chatId);
 }
 
 void AiAssistantTranscriptLoader::restoreMessageSnapshotForChat(const QString& chatId)
 {
     const std::optional<QList<MessageModel>> cached = AiChatMessageSnapshotCache::instance().peek(chatId);
     if (cached && !cached->isEmpty()) {
-        m_chats.m_localHydrateInProgress = false;
+        m_chats.setLocalHydrateInProgress(false);
         applyRestoredTranscript(chatId, *cached);
         return;
     }
-    if (m_chats.m_hydratingChatId == chatId)
+    if (m_chats.hydratingChatId() == chatId)
         return; // its read is under way
-    m_chats.m_localHydrateInProgress = false;
-    const QString projectId = m_chats.m_sessionProjectId.value_or(QString());
+    m_chats.setLocalHydrateInProgress(false);
+    const QString projectId = m_chats.sessionProjectId().value_or(QString());
     if (AiChatLocalTranscriptStore::instance().exists(chatId, projectId)) {
         if (const std::optional<MessageModel> record = AiChatFirstPaintStore::loadLastUser(chatId)) {
-            m_chats.m_messages = {*record};
+            m_chats.setMessages({*record});
             m_stagedCloudMessages = {*record};
-            m_chats.m_messagesLoading = false;
+            m_chats.setMessagesLoading(false);
         } else if (!m_chatList.isDraft(chatId)) {
-            m_chats.m_messagesLoading = true;
+            m_chats.setMessagesLoading(true);
         }
-        m_chats.m_localHydrateInProgress = true;
-        m_chats.m_hydratingChatId = chatId;
-        GuardedScope::start(hydrateLocalTranscriptAsync(chatId, m_chats.m_chatSelection.current()));
+        m_chats.beginLocalHydrate(chatId);
+        GuardedScope::start(hydrateLocalTranscriptAsync(chatId, m_chats.chatSelectionGeneration()));
         return;
     }
     applyRestoredTranscript(chatId, std::nullopt);
@@ -156,10 +155,10 @@ QCoro::Task<void> AiAssistantTranscriptLoader::hydrateLocalTranscriptAsync(QStri
 {
     const LifetimeGuard::Token alive = m_lifetime.token();
     OnExit clearHydrating{[this, alive, chatId] {
-        if (alive && m_chats.m_hydratingChatId == chatId)
-            m_chats.m_hydratingChatId.reset();
+        if (alive)
+            m_chats.finishLocalHydrate(chatId);
     }};
-    const QString projectId = m_chats.m_sessionProjectId.value_or(QString());
+    const QString projectId = m_chats.sessionProjectId().value_or(QString());
     auto reading = AiChatLocalTranscriptStore::instance().loadAsync(chatId, projectId);
     const std::optional<AiChatLocalTranscriptSnapshot> snapshot = co_await reading;
     if (!alive || !isLoadCurrent(generation, chatId))
@@ -176,19 +175,19 @@ QCoro::Task<void> AiAssistantTranscriptLoader::hydrateLocalTranscriptAsync(QStri
             startCloudImport(chatId, *path);
         co_return;
     }
-    m_chats.m_localHydrateInProgress = false;
+    m_chats.setLocalHydrateInProgress(false);
     if (m_chatList.isDraft(chatId)) {
-        m_chats.m_messagesLoading = false;
+        m_chats.setMessagesLoading(false);
         endTranscriptHydrate();
         m_host.notifyUi();
         co_return;
     }
-    m_chats.m_messagesLoading = true;
+    m_chats.setMessagesLoading(true);
     if (path) {
         startCloudImport(chatId, *path);
     } else {
         m_cloudEmptyChatIds.insert(chatId);
-        m_chats.m_messagesLoading = false;
+        m_chats.setMessagesLoading(false);
         endTranscriptHydrate();
     }
     m_host.notifyUi();
@@ -211,12 +210,12 @@ QCoro::Task<void> AiAssistantTranscriptLoader::importMessagesFromFirestoreOnce(Q
         if (alive)
             m_cloudImportChatIds.remove(chatId);
     }};
-    const quint64 generation = m_chats.m_chatSelection.current();
+    const quint64 generation = m_chats.chatSelectionGeneration();
     // The newest page shows while the rest of a long chat is read; the whole
     // list replaces it when it is in (merged by id, so nothing shown meanwhile
     // is lost).
     const auto newestPage = [this, alive, generation, chatId](const QList<QVariantMap>& primaries) {
-        if (!alive || !isLoadCurrent(generation, chatId) || m_chats.m_messages.size() >= primaries.size())
+        if (!alive || !isLoadCurrent(generation, chatId) || m_chats.messages().size() >= primaries.size())
             return;
         publishLiveList(chatId, generation, MessageFirestorePersistenceHelper::mapPrimaryMessages(primaries), {},
                         false, false);
@@ -232,24 +231,24 @@ QCoro::Task<void> AiAssistantTranscriptLoader::importMessagesFromFirestoreOnce(Q
             if (!alive)
                 co_return;
         }
-        if (m_chats.m_selectedChatId != chatId)
+        if (m_chats.selectedChatId() != chatId)
             co_return;
         if (documents.isEmpty()) {
             m_cloudEmptyChatIds.insert(chatId);
-            m_chats.m_messagesLoading = false;
+            m_chats.setMessagesLoading(false);
             m_host.notifyUi();
             co_return;
         }
         auto rebuilding = rebuildMessageModelsFromFirestore(documents);
         co_await rebuilding;
-        if (alive && m_chats.m_selectedChatId == chatId) {
+        if (alive && m_chats.selectedChatId() == chatId) {
             m_cloudEmptyChatIds.remove(chatId);
             m_chats.storeMessageSnapshotForChat(chatId, true);
         }
     } catch (const std::exception& error) {
         printFailure("_importMessagesFromFirestoreOnce", error);
-        if (alive && m_chats.m_selectedChatId == chatId) {
-            m_chats.m_messagesLoading = false;
+        if (alive && m_chats.selectedChatId() == chatId) {
+            m_chats.setMessagesLoading(false);
             m_host.notifyUi();
         }
     }
@@ -258,15 +257,15 @@ QCoro::Task<void> AiAssistantTranscriptLoader::importMessagesFromFirestoreOnce(Q
 QCoro::Task<void> AiAssistantTranscriptLoader::rebuildMessageModelsFromFirestore(QList<QVariantMap> maps)
 {
     const LifetimeGuard::Token alive = m_lifetime.token();
-    const quint64 generation = m_chats.m_chatSelection.current();
-    const QString chatId = m_chats.m_selectedChatId.value_or(QString());
+    const quint64 generation = m_chats.chatSelectionGeneration();
+    const QString chatId = m_chats.selectedChatId().value_or(QString());
     const QList<QVariantMap> primaries = MessageFirestorePersistenceHelper::primaryMessageDocs(maps);
     const std::optional<QString> path = m_chats.activeMessagesPath();
     try {
         QList<MessageModel> finalList;
         if (path) {
             auto progress = [this, alive, generation, chatId, primaries](const QList<MessageModel>& received) {
-                if (!alive || !isLoadCurrent(generation, chatId) || !m_chats.m_messages.isEmpty())
+                if (!alive || !isLoadCurrent(generation, chatId) || !m_chats.messages().isEmpty())
                     return;
                 QList<MessageModel> oldestFirst(received.crbegin(), received.crend());
                 QList<MessageModel> first = AiChatTranscriptRestoreHelper::ultraLightFirstPaint(oldestFirst);
@@ -289,8 +288,8 @@ QCoro::Task<void> AiAssistantTranscriptLoader::rebuildMessageModelsFromFirestore
         m_context.maybeBackfillArtifactsFromHistory();
     } catch (const std::exception& error) {
         printFailure("_rebuildMessageModelsFromFirestore", error);
-        if (alive && m_chats.m_messagesLoading) {
-            m_chats.m_messagesLoading = false;
+        if (alive && m_chats.isMessagesLoading()) {
+            m_chats.setMessagesLoading(false);
             m_host.notifyUi();
         }
     }
@@ -354,9 +353,9 @@ void AiAssistantTranscriptLoader::publishMergedChatMessages(const std::optional<
                                                             const QList<QVariantMap>& primaryMaps,
                                                             bool runHeavySideEffects, bool complete)
 {
-    if (!m_chats.m_chatSelection.isCurrent(generation))
+    if (!m_chats.isChatSelectionCurrent(generation))
         return;
-    if (chatId && m_chats.m_selectedChatId != *chatId)
+    if (chatId && m_chats.selectedChatId() != *chatId)
         return;
 
     // A tombstone lives only while the cloud still lists its message (which
@@ -372,7 +371,7 @@ void AiAssistantTranscriptLoader::publishMergedChatMessages(const std::optional<
     RicherMessages richer;
     for (const MessageModel& message : std::as_const(m_stagedCloudMessages))
         putRicherMessage(richer, message);
-    for (const MessageModel& message : std::as_const(m_chats.m_messages))
+    for (const MessageModel& message : std::as_const(m_chats.messages()))
         if (!m_deletedMessageIds.contains(message.uid))
             putRicherMessage(richer, message);
     QList<MessageModel> result;
@@ -382,11 +381,11 @@ void AiAssistantTranscriptLoader::publishMergedChatMessages(const std::optional<
     std::stable_sort(result.begin(), result.end(),
                      [](const MessageModel& a, const MessageModel& b) { return a.createdAt < b.createdAt; });
 
-    const bool changed = !sameMessageList(result, m_chats.m_messages);
+    const bool changed = !sameMessageList(result, m_chats.messages());
     if (changed)
-        m_chats.m_messages = result;
-    const bool wasLoading = m_chats.m_messagesLoading;
-    m_chats.m_messagesLoading = false;
+        m_chats.setMessages(result);
+    const bool wasLoading = m_chats.isMessagesLoading();
+    m_chats.setMessagesLoading(false);
     if (changed || wasLoading) {
         // The newest answers' parses start with the first page of a long chat
         // too, before its rows are built.
@@ -397,10 +396,10 @@ void AiAssistantTranscriptLoader::publishMergedChatMessages(const std::optional<
     if (result.isEmpty() && wasLoading)
         endTranscriptHydrate();
     if (runHeavySideEffects && !result.isEmpty()) {
-        const QString target = chatId ? *chatId : m_chats.m_selectedChatId.value_or(QString());
+        const QString target = chatId ? *chatId : m_chats.selectedChatId().value_or(QString());
         if (!target.isEmpty()) {
             m_chats.storeMessageSnapshotForChat(target);
-            m_chats.syncLastMessageAtFromMessages(target, m_chats.m_messages);
+            m_chats.syncLastMessageAtFromMessages(target, m_chats.messages());
         }
     }
     if (runHeavySideEffects)
@@ -410,8 +409,8 @@ void AiAssistantTranscriptLoader::publishMergedChatMessages(const std::optional<
 QCoro::Task<void> AiAssistantTranscriptLoader::runHydrateHeavySideEffects()
 {
     const LifetimeGuard::Token alive = m_lifetime.token();
-    const quint64 generation = m_chats.m_chatSelection.current();
-    const QString chatId = m_chats.m_selectedChatId.value_or(QString());
+    const quint64 generation = m_chats.chatSelectionGeneration();
+    const QString chatId = m_chats.selectedChatId().value_or(QString());
     const auto current = [this, alive, generation, chatId] { return alive && isLoadCurrent(generation, chatId); };
     OnExit ending{[this, current] {
         if (current())
@@ -441,15 +440,15 @@ void AiAssistantTranscriptLoader::resetMessagePagination(bool clearMessageModels
 {
     m_stagedCloudMessages.clear();
     if (clearMessageModels)
-        m_chats.m_messages.clear();
+        m_chats.setMessages({});
 }
 
 // --- Restoring and ending a hydrate ----------------------------------------
 
 bool AiAssistantTranscriptLoader::visibleTranscriptMatchesSelectedChat() const
 {
-    const QList<MessageModel>& messages = m_chats.m_messages;
-    const QString selected = m_chats.m_selectedChatId.value_or(QString()).trimmed();
+    const QList<MessageModel>& messages = m_chats.messages();
+    const QString selected = m_chats.selectedChatId().value_or(QString()).trimmed();
     if (selected.isEmpty())
         return messages.isEmpty();
     for (const MessageModel& message : messages)
@@ -465,35 +464,33 @@ void AiAssistantTranscriptLoader::applyRestoredTranscript(const QString& chatId,
     if (restored && !restored->isEmpty()) {
         messages = *restored;
     } else {
-        const bool allOfChat = std::all_of(m_chats.m_messages.cbegin(), m_chats.m_messages.cend(),
+        const bool allOfChat = std::all_of(m_chats.messages().cbegin(), m_chats.messages().cend(),
                                            [&](const MessageModel& message) { return message.chatId == chatId; });
         if (allOfChat)
-            messages = m_chats.m_messages;
+            messages = m_chats.messages();
     }
     if (messages.isEmpty())
         if (const std::optional<MessageModel> record = AiChatFirstPaintStore::loadLastUser(chatId))
             messages = {*record};
     if (messages.isEmpty()) {
-        m_chats.m_localHydrateInProgress = false;
-        m_chats.m_messages.clear();
+        m_chats.setLocalHydrateInProgress(false);
+        m_chats.setMessages({});
         m_stagedCloudMessages.clear();
-        m_chats.m_messagesLoading = !m_chatList.isDraft(chatId);
+        m_chats.setMessagesLoading(!m_chatList.isDraft(chatId));
         return;
     }
     m_cloudEmptyChatIds.remove(chatId);
-    m_chats.m_messagesLoading = false;
-    m_chats.m_localHydrateInProgress = false;
-    m_chats.m_messages = messages;
+    m_chats.showMessages(messages);
     m_stagedCloudMessages = messages;
     m_host.notifyUi();
     const LifetimeGuard::Token alive = m_lifetime.token();
-    const quint64 generation = m_chats.m_chatSelection.current();
+    const quint64 generation = m_chats.chatSelectionGeneration();
     FrameScheduler::instance().addPostFrameCallback([this, alive, generation, chatId] {
         if (!alive || !isLoadCurrent(generation, chatId))
             return;
         m_chats.rehydrateQuestionAnswersFromMessages();
         m_delivery.prefetchRecentAssistantDisplayParses();
-        m_chats.syncLastMessageAtFromMessages(chatId, m_chats.m_messages);
+        m_chats.syncLastMessageAtFromMessages(chatId, m_chats.messages());
         endTranscriptHydrate();
     });
 }

@@ -171,6 +171,36 @@ TEST_F(ChatSession, AChatDocumentWriteKeepsTheNewerBudgetAndRollsBackOnFailure)
     EXPECT_TRUE(read(chatsPath + "/other").isEmpty());
 }
 
+TEST_F(ChatSession, ReplacingAChatTakesTheFirstWithItsIdAndAReadEndsOnlyForItsChat)
+{
+    // Two copies of one id (a merge may briefly hold both): only the first is replaced.
+    ChatSessionModel first = sessionChatOf("c");
+    first.title = "First";
+    ChatSessionModel second = sessionChatOf("c");
+    second.title = "Second";
+    AiAssistantChats::Testing(chats).chatList() = {first, sessionChatOf("d"), second};
+    ChatSessionModel renamed = sessionChatOf("c");
+    renamed.title = "Renamed";
+    EXPECT_TRUE(chats.replaceChat(renamed));
+    ASSERT_EQ(chats.chatList().size(), 3);
+    EXPECT_EQ(chats.chatList().at(0).title, "Renamed");
+    EXPECT_EQ(chats.chatList().at(2).title, "Second");
+
+    // A chat the list does not hold is not added.
+    EXPECT_FALSE(chats.replaceChat(sessionChatOf("missing")));
+    EXPECT_EQ(chats.chatList().size(), 3);
+    EXPECT_EQ(chats.chatSessionById("missing"), nullptr);
+
+    // The end of an older read of another chat leaves the running read alone.
+    chats.beginLocalHydrate("a");
+    chats.beginLocalHydrate("b");
+    chats.finishLocalHydrate("a");
+    EXPECT_EQ(chats.hydratingChatId(), "b");
+    EXPECT_TRUE(chats.isLocalHydrateInProgress());
+    chats.finishLocalHydrate("b");
+    EXPECT_FALSE(chats.hydratingChatId());
+}
+
 TEST_F(ChatSession, EnsuringTheOpenProjectWaitsForABusyTurnAndRestoresTabs)
 {
     // Another project is loaded and one of its turns streams: nothing changes.
