@@ -42,7 +42,7 @@ AiAssistantPanelAppNeighbours::AiAssistantPanelAppNeighbours(std::shared_ptr<Edi
     , m_rows(m_messageServices)
     , m_headerSource(m_assistant, m_controllers->ideSettings(), m_controllers->ideSession())
     , m_worktreeFlow(m_assistant.chatWorktrees())
-    , m_composerSide(m_assistant, &m_workspace)
+    , m_composerSide(m_assistant, &m_workspace, m_controllers)
     , m_queueSide(m_assistant)
     , m_toolbarSource(m_assistant, &m_controllers->ideSession())
     , m_usageSource(m_assistant)
