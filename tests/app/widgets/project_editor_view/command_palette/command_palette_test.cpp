@@ -114,6 +114,19 @@ TEST(IdeWorkbenchCommands, RegisterTheTwentyTwoBuiltInsOnceAndAheadOfExtensionCo
     IdeCommandRegistry::instance().unregisterExtensionCommands("ext.tidy");
 }
 
+// The built-ins act on the controllers they are registered with: a call
+// without any registers nothing (and a later one with them still does).
+TEST(IdeWorkbenchCommands, WithoutControllersNothingIsRegisteredUntilTheyAreHanded)
+{
+    IdeCommandRegistry::Testing::clear();
+    IdeWorkbenchCommandBootstrap::Testing::forgetRegistration();
+    IdeWorkbenchCommandBootstrap::ensureRegistered(nullptr);
+    EXPECT_TRUE(IdeCommandRegistry::instance().commands().isEmpty());
+
+    IdeWorkbenchCommandBootstrap::ensureRegistered(editorAppControllers());
+    EXPECT_EQ(IdeCommandRegistry::instance().commands().size(), 22);
+}
+
 TEST(IdeWorkbenchCommands, ScreenCommandsRunOnlyThroughTheLayersCallbacks)
 {
     struct Row {
