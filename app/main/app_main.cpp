@@ -61,6 +61,7 @@
 #include "view/create_project_view/create_project_screenshots.h"
 #include "widgets/project_editor_view/ide_task_progress_panel.h"
 #include "view/dashboard_view/dashboard_screenshots.h"
+#include "view/project_editor_view/editor_controllers_app.h"
 #include "view/dashboard_view/dashboard_view.h"
 #include "view/first_view/first_view.h"
 #include "view/sign_in_view/sign_in_view.h"
@@ -241,8 +242,10 @@ void registerOwnScreenshotViews()
                                      appUpdateScreenshotViews(), appReleaseScreenshotViews(),
                                      editorScreenshotViews(), explorerScreenshotViews(), editorScreenScreenshotViews(),
                                      roadScreenshotViews(), aiWorkLogScreenshotViews(), aiFileDiffScreenshotViews(), cloudSyncScreenshotViews(), previewUrlWithCopyScreenshotViews(), deviceManagerScreenshotViews(), previewViewsScreenshotViews(), docsPreviewScreenshotViews(), popupDialogScreenshotViews(), fileDialogChooserScreenshotViews(),
-                                     aiAssistantProseScreenshotViews(), aiChatMessagesScreenshotViews(), aiDiagramAndImageScreenshotViews(),
-                                     aiAssistantPanelScreenshotViews(), aiComposerBarScreenshotViews(), aiComposerToolbarScreenshotViews(), aiContextUsageScreenshotViews(), aiPromptOptimizationScreenshotViews(),
+                                     aiAssistantProseScreenshotViews(), aiChatMessagesScreenshotViews(), aiDiagramAndImageScreenshotViews([controllers = editorAppControllers()]() -> ControllerIdeSession& {
+                                         return controllers->ideSession();
+                                     }),
+                                     aiAssistantPanelScreenshotViews(editorAppControllers()), aiComposerBarScreenshotViews(), aiComposerToolbarScreenshotViews(), aiContextUsageScreenshotViews(), aiPromptOptimizationScreenshotViews(),
                                      aiChatHeaderScreenshotViews(), terminalScreenshotViews(),
                                      editorDecorationScreenshotViews(), editorDiffReviewScreenshotViews(),
                                      scrivelPopupScreenshotViews()};

@@ -29,6 +29,7 @@
 
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/app_controllers/app_controllers.h"
+#include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/project_controller/controller_project.h"
 #include "model/chat/chat_session_model.h"
 #include "model/message/message_model.h"
@@ -39,6 +40,7 @@
 #include "view/project_editor_view/project_editor_view.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_chat_message_list_widget.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_message_row_factory_app.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_message_view_services_of_assistant.h"
 #include "widgets/project_editor_view/shell/project_editor_shell_widget.h"
 
 #include "common/bench_figures.h"
@@ -335,7 +337,9 @@ ScreenFigures screensOfNewRows(AiChatMessageListWidget* list, int samples)
 {
     const QList<MessageModel> messages = appContainer().read(aiAssistantController).messages();
     const QSize size = list->viewport()->size();
-    AiMessageRowFactoryOfApplication factory;
+    const AiMessageViewServicesOfAssistant services(appContainer().read(aiAssistantController),
+                                                    appContainer().read(ideSessionController));
+    AiMessageRowFactoryOfApplication factory(services);
     std::vector<double> screens;
     for (int sample = 0; sample < samples && !messages.isEmpty(); ++sample) {
         const int first = int(qint64(messages.size() - 1) * sample / std::max(1, samples - 1));
@@ -420,7 +424,9 @@ int main(int argc, char** argv)
             // newest messages made and painted.
             QList<MessageModel> newest(messages.cbegin(), messages.cbegin() + std::min<qsizetype>(60, messages.size()));
             std::reverse(newest.begin(), newest.end());
-            AiMessageRowFactoryOfApplication factory;
+            const AiMessageViewServicesOfAssistant services(appContainer().read(aiAssistantController),
+                                                            appContainer().read(ideSessionController));
+            AiMessageRowFactoryOfApplication factory(services);
             openFloors.push_back(storeReads.back()
                                  + screenOfNewRows(factory, newest, list->viewport()->size(), 0, true));
         };

@@ -15,13 +15,9 @@
 #include <functional>
 #include <optional>
 
-class ProviderContainer;
-
-// What a command's action is handed: the palette layer's way into the
-// application's controllers.
-struct IdeCommandInvocation {
-    ProviderContainer* ref = nullptr;
-};
+// What a command's action is handed by the palette. The built-in commands
+// act on the controllers the screen registered them with.
+struct IdeCommandInvocation {};
 
 struct IdeCommandDefinition {
     QString id;

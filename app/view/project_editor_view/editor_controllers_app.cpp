@@ -4,6 +4,7 @@
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/analyzer_controller/controller_analyzer.h"
 #include "controller/app_controllers/app_controllers.h"
+#include "controller/cursor_workspace_controller/controller_cursor_workspace.h"
 #include "controller/dashboard_controller/controller_dashboard.h"
 #include "controller/debug_controller/controller_debug.h"
 #include "controller/editor_language_controller/controller_editor_language.h"
@@ -30,6 +31,7 @@ public:
         return appContainer().isCreated(aiAssistantController) ? &appContainer().read(aiAssistantController) : nullptr;
     }
     ControllerAnalyzer& analyzer() override { return appContainer().read(analyzerController); }
+    ControllerCursorWorkspace& cursorWorkspace() override { return appContainer().read(cursorWorkspaceController); }
     ControllerDashboard& dashboard() override { return appContainer().read(dashboardController); }
     ControllerDebug& debug() override { return appContainer().read(debugController); }
     ControllerEditorLanguage& editorLanguage() override { return appContainer().read(editorLanguageController); }

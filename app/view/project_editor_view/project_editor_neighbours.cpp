@@ -343,7 +343,7 @@ public:
 
 class ApplicationEditorWorkbench final : public EditorWorkbench {
 public:
-    void ensureCommandsRegistered() override { IdeWorkbenchCommandBootstrap::ensureRegistered(); }
+    void ensureCommandsRegistered() override { IdeWorkbenchCommandBootstrap::ensureRegistered(editorAppControllers()); }
     // Not awaited: the editor opens while the extensions load.
     void reloadExtensionHost(const std::optional<QString>& root) override
     {

@@ -4,7 +4,6 @@
 #include "controller/ai_assistant_controller/project/ai_save_coordinator.h"
 #include "controller/ai_assistant_controller/skills/ai_prompt_optimization.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
-#include "controller/app_controllers/app_controllers.h"
 #include "controller/cursor_workspace_controller/controller_cursor_workspace.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/ide_settings_controller/controller_ide_settings.h"
@@ -19,10 +18,13 @@
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_toolbar_widget.h"
 #include "widgets/project_editor_view/ai_assistant/header/ai_chat_header_widget.h"
 #include "widgets/project_editor_view/ai_assistant/header/ai_context_usage_widgets.h"
+#include "widgets/project_editor_view/editor_controllers/editor_controllers.h"
+
+#include <utility>
 
 // The panel of the application.
-AiAssistantPanelWidget::AiAssistantPanelWidget(QWidget* parent)
-    : AiAssistantPanelWidget(std::make_shared<AiAssistantPanelAppNeighbours>(), parent)
+AiAssistantPanelWidget::AiAssistantPanelWidget(std::shared_ptr<EditorControllers> controllers, QWidget* parent)
+    : AiAssistantPanelWidget(std::make_shared<AiAssistantPanelAppNeighbours>(std::move(controllers)), parent)
 {
 }
 
@@ -32,14 +34,17 @@ AiAssistantPanelWidget::AiAssistantPanelWidget(std::shared_ptr<AiAssistantPanelA
     app->attach(this);
 }
 
-AiAssistantPanelAppNeighbours::AiAssistantPanelAppNeighbours()
-    : m_assistant(appContainer().read(aiAssistantController))
-    , m_workspace(appContainer().read(cursorWorkspaceController))
-    , m_headerSource(m_assistant, appContainer().read(ideSettingsController), appContainer().read(ideSessionController))
+AiAssistantPanelAppNeighbours::AiAssistantPanelAppNeighbours(std::shared_ptr<EditorControllers> controllers)
+    : m_controllers(std::move(controllers))
+    , m_assistant(m_controllers->assistant())
+    , m_workspace(m_controllers->cursorWorkspace())
+    , m_messageServices(m_assistant, m_controllers->ideSession())
+    , m_rows(m_messageServices)
+    , m_headerSource(m_assistant, m_controllers->ideSettings(), m_controllers->ideSession())
     , m_worktreeFlow(m_assistant.chatWorktrees())
-    , m_composerSide(m_assistant, &m_workspace)
+    , m_composerSide(m_assistant, &m_workspace, m_controllers)
     , m_queueSide(m_assistant)
-    , m_toolbarSource(m_assistant, &appContainer().read(ideSessionController))
+    , m_toolbarSource(m_assistant, &m_controllers->ideSession())
     , m_usageSource(m_assistant)
     , m_indexSource(m_workspace, m_assistant)
 {

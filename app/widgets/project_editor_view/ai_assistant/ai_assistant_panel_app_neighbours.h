@@ -1,6 +1,7 @@
 #pragma once
 // The assistant panel's neighbours in the application: the assistant and
-// workspace controllers, the window's snack bars and the message rows.
+// workspace controllers the screen hands down, the window's snack bars and
+// the message rows over them.
 
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_neighbours.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_assistant_adapter.h"
@@ -11,19 +12,23 @@
 #include "widgets/project_editor_view/ai_assistant/header/ai_chat_worktree_flow.h"
 #include "widgets/project_editor_view/ai_assistant/header/ai_worktree_dialogs.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_message_row_factory_app.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_message_view_services_of_assistant.h"
 
 #include <QPointer>
+
+#include <memory>
 
 class AiAssistantPanelWidget;
 class ControllerAiAssistant;
 class ControllerCursorWorkspace;
+class EditorControllers;
 
 class AiAssistantPanelAppNeighbours final : public AiAssistantPanelAssistant,
                                             public AiAssistantPanelWorkspace,
                                             public AiAssistantPanelNotices,
                                             public AiAssistantPanelParts {
 public:
-    AiAssistantPanelAppNeighbours();
+    explicit AiAssistantPanelAppNeighbours(std::shared_ptr<EditorControllers> controllers);
     ~AiAssistantPanelAppNeighbours() override;
 
     AiMessageRowFactory& rows() { return m_rows; }
@@ -80,8 +85,10 @@ public:
     QCoro::Task<bool> confirmPromptOptimization(QString warning) override;
 
 private:
+    std::shared_ptr<EditorControllers> m_controllers;
     ControllerAiAssistant& m_assistant;
     ControllerCursorWorkspace& m_workspace;
+    AiMessageViewServicesOfAssistant m_messageServices;
     AiMessageRowFactoryOfApplication m_rows;
     AiChatHeaderControllerSource m_headerSource;
     AiChatWorktreeFlowOfAssistant m_worktreeFlow;

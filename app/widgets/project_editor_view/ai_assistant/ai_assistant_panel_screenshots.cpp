@@ -7,7 +7,9 @@
 #include "widgets/project_editor_view/ai_assistant/header/ai_chat_header_source.h"
 #include "widgets/project_editor_view/ai_assistant/header/ai_chat_header_widget.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_message_row_factory_app.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_message_view_services_of_assistant.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_streaming_turn_source.h"
+#include "widgets/project_editor_view/editor_controllers/editor_controllers.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -199,11 +201,13 @@ private:
 // over a fixed running turn); the panel goes before the fakes.
 class PanelPage final : public QWidget {
 public:
-    PanelPage(std::shared_ptr<ScreenshotAssistant> assistant, const QString& streamText,
+    PanelPage(EditorControllers& controllers, std::shared_ptr<ScreenshotAssistant> assistant, const QString& streamText,
               std::optional<QString> statusLabel = std::nullopt)
         : m_assistant(std::move(assistant)), m_parts(std::make_unique<ScreenshotParts>(*m_assistant)),
           m_turn(std::make_unique<ScreenshotTurn>(streamText, std::move(statusLabel))),
-          m_rows(std::make_unique<AiMessageRowFactoryOfApplication>(*m_turn))
+          m_services(std::make_unique<AiMessageViewServicesOfAssistant>(controllers.assistant(),
+                                                                        controllers.ideSession())),
+          m_rows(std::make_unique<AiMessageRowFactoryOfApplication>(m_services->services(), *m_turn))
     {
         build();
     }
@@ -234,6 +238,7 @@ private:
     std::shared_ptr<ScreenshotAssistant> m_assistant;
     std::unique_ptr<ScreenshotParts> m_parts;
     std::unique_ptr<ScreenshotTurn> m_turn;
+    std::unique_ptr<AiMessageViewServicesOfAssistant> m_services;
     std::unique_ptr<AiMessageRowFactory> m_rows;
     AiAssistantPanelWidget* m_panel = nullptr;
 };
@@ -276,21 +281,21 @@ std::shared_ptr<ScreenshotAssistant> turnAssistant(const QList<MessageModel>& re
     return assistant;
 }
 
-QWidget* panelPage(std::shared_ptr<ScreenshotAssistant> assistant)
+QWidget* panelPage(EditorControllers& controllers, std::shared_ptr<ScreenshotAssistant> assistant)
 {
     const QString streamText = assistant->streamText;
-    return new PanelPage(std::move(assistant), streamText);
+    return new PanelPage(controllers, std::move(assistant), streamText);
 }
 
 } // namespace
 
-ScreenshotViews aiAssistantPanelScreenshotViews()
+ScreenshotViews aiAssistantPanelScreenshotViews(std::shared_ptr<EditorControllers> controllers)
 {
     return {
         {QStringLiteral("ai-panel-empty"),
-         [](QMainWindow*) -> QWidget* { return panelPage(std::make_shared<ScreenshotAssistant>()); }},
+         [controllers](QMainWindow*) -> QWidget* { return panelPage(*controllers, std::make_shared<ScreenshotAssistant>()); }},
         {QStringLiteral("ai-panel-messages"),
-         [](QMainWindow*) -> QWidget* {
+         [controllers](QMainWindow*) -> QWidget* {
              auto assistant = std::make_shared<ScreenshotAssistant>();
              assistant->messages = {
                  message(QStringLiteral("m1"), MessageRole::user,
@@ -303,34 +308,34 @@ ScreenshotViews aiAssistantPanelScreenshotViews()
              };
              assistant->streaming = true;
              assistant->streamText = QStringLiteral("Storing the last e-mail in the local settings…");
-             return panelPage(assistant);
+             return panelPage(*controllers, assistant);
          }},
         // One turn of the assistant as the application's rows show it.
         {QStringLiteral("ai-panel-turn-streaming"),
-         [](QMainWindow*) -> QWidget* {
-             return new PanelPage(turnAssistant({}, true), turnWork(QStringLiteral("running"), QString()),
+         [controllers](QMainWindow*) -> QWidget* {
+             return new PanelPage(*controllers, turnAssistant({}, true), turnWork(QStringLiteral("running"), QString()),
                                   QStringLiteral("Running a command\u2026"));
          }},
         {QStringLiteral("ai-panel-turn-question"),
-         [](QMainWindow*) -> QWidget* {
-             return new PanelPage(turnAssistant({}, true),
+         [controllers](QMainWindow*) -> QWidget* {
+             return new PanelPage(*controllers, turnAssistant({}, true),
                                   turnWork(QStringLiteral("success"), QStringLiteral("checked-42\nexit code: 0\n")) +
                                       turnQuestion);
          }},
         // A reply written as plain prose, its words still arriving.
         {QStringLiteral("ai-panel-turn-plain-streaming"),
-         [](QMainWindow*) -> QWidget* {
-             return new PanelPage(turnAssistant({}, true),
+         [controllers](QMainWindow*) -> QWidget* {
+             return new PanelPage(*controllers, turnAssistant({}, true),
                                   turnWork(QStringLiteral("success"), QStringLiteral("checked-42\nexit code: 0\n")) +
                                       QStringLiteral("\nThe road is now **2**: the page reads it from its first line, "
                                                      "and the check printed `checked-42`.\n\nReload the preview to"),
                                   QStringLiteral("Writing the answer\u2026"));
          }},
         {QStringLiteral("ai-panel-turn-answer"),
-         [](QMainWindow*) -> QWidget* {
+         [controllers](QMainWindow*) -> QWidget* {
              const QString reply =
                  turnWork(QStringLiteral("success"), QStringLiteral("checked-42\nexit code: 0\n")) + turnAnswer;
-             return new PanelPage(turnAssistant({message(QStringLiteral("a1"), MessageRole::assistant, reply)}, false),
+             return new PanelPage(*controllers, turnAssistant({message(QStringLiteral("a1"), MessageRole::assistant, reply)}, false),
                                   QString());
          }},
     };

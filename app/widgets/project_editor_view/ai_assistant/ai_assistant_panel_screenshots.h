@@ -2,6 +2,11 @@
 
 #include "widgets/common/ui_utils/screenshot_views.h"
 
+#include <memory>
+
+class EditorControllers;
+
 // "ai-panel-empty": the panel with a new chat open and nothing sent yet.
 // "ai-panel-messages": the panel with a short conversation and an answer streaming.
-ScreenshotViews aiAssistantPanelScreenshotViews();
+// The message rows are the application's, over `controllers`.
+ScreenshotViews aiAssistantPanelScreenshotViews(std::shared_ptr<EditorControllers> controllers);

@@ -22,6 +22,7 @@
 
 class AiAssistantComposerBarWidget;
 class AiAssistantPanelAppNeighbours;
+class EditorControllers;
 class AiChatEmptyState;
 class AiChatHydratingPlaceholder;
 class AiChatListEdgeFade;
@@ -37,8 +38,9 @@ public:
     static inline const QString couldNotQueueText = QStringLiteral("Could not queue an empty message.");
     static inline const QString emptyDraftToOptimizeText = QStringLiteral("Enter a draft message to optimize.");
 
-    // The panel of the application: its neighbours read the app's controllers.
-    explicit AiAssistantPanelWidget(QWidget* parent = nullptr);
+    // The panel of the application: its neighbours read the controllers the
+    // screen hands down.
+    explicit AiAssistantPanelWidget(std::shared_ptr<EditorControllers> controllers, QWidget* parent = nullptr);
     // Over other neighbours (tests, the screenshot views); `parts` makes the
     // header and the composer.
     AiAssistantPanelWidget(AiAssistantPanelAssistant& assistant, AiAssistantPanelWorkspace& workspace,

@@ -1,16 +1,22 @@
 #include "widgets/project_editor_view/command_palette/dependency_assist_app_neighbours.h"
 
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
-#include "controller/app_controllers/app_controllers.h"
 #include "controller/editor_language_controller/controller_editor_language.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/ide_terminal_controller/controller_ide_terminal.h"
 #include "infra/navigation_service/navigation_service.h"
+#include "widgets/project_editor_view/editor_controllers/editor_controllers.h"
 
 #include <QFileInfo>
 #include <QWidget>
 
 #include <memory>
+#include <utility>
+
+AppDependencyAssistNeighbours::AppDependencyAssistNeighbours(std::shared_ptr<EditorControllers> controllers)
+    : m_controllers(std::move(controllers))
+{
+}
 
 void AppDependencyAssistNeighbours::log(const QString& line)
 {
@@ -19,7 +25,7 @@ void AppDependencyAssistNeighbours::log(const QString& line)
 
 QCoro::Task<void> AppDependencyAssistNeighbours::restartServers(QStringList serverIds)
 {
-    auto restarting = appContainer().read(editorLanguageController).restartServers(serverIds);
+    auto restarting = m_controllers->editorLanguage().restartServers(serverIds);
     co_await restarting;
 }
 
@@ -71,17 +77,17 @@ void DependencyAssistWiring::wireSession(ControllerIdeSession& session)
     });
 }
 
-void DependencyAssistWiring::ensureWired()
+void DependencyAssistWiring::ensureWired(const std::shared_ptr<EditorControllers>& controllers)
 {
     static bool wired = false;
-    if (wired)
+    if (wired || !controllers)
         return;
     wired = true;
-    DependencyAssistHelper::setNeighbours(std::make_shared<AppDependencyAssistNeighbours>());
-    ControllerIdeSession& session = appContainer().read(ideSessionController);
+    DependencyAssistHelper::setNeighbours(std::make_shared<AppDependencyAssistNeighbours>(controllers));
+    ControllerIdeSession& session = controllers->ideSession();
     wireSession(session);
     // The agent's own file writes: its manifests install only with consent.
-    appContainer().read(aiAssistantController).setAgentFileWriteHandler([&session](const QString& path) {
+    controllers->assistant().setAgentFileWriteHandler([&session](const QString& path) {
         const std::optional<QString>& root = session.lastExportPath();
         if (root && !root->isEmpty())
             DependencyAssistHelper::onProjectFileWritten(*root, path, DependencyAssistWriter::agent);

@@ -8,7 +8,10 @@
 #include "services/ide/dependency_assist_helper.h"
 #include "widgets/common/dialog/orvane_dialogs.h"
 
+#include <memory>
+
 class ControllerIdeSession;
+class EditorControllers;
 
 class AppDependencyAssistNeighbours final : public DependencyAssistNeighbours {
 public:
@@ -18,15 +21,21 @@ public:
     // The question for the project at `root`.
     static ConfirmDialogOptions question(const QString& root);
 
+    // Restarts go to the language services of `controllers`.
+    explicit AppDependencyAssistNeighbours(std::shared_ptr<EditorControllers> controllers);
+
     void log(const QString& line) override;
     QCoro::Task<void> restartServers(QStringList serverIds) override;
     QCoro::Task<std::optional<bool>> confirmNpmInstall(QString root) override;
+
+private:
+    std::shared_ptr<EditorControllers> m_controllers;
 };
 
 namespace DependencyAssistWiring {
-// The first call installs the neighbours and the session's hooks; later calls
-// do nothing.
-void ensureWired();
-// The hooks on one session (ensureWired uses the application's).
+// The first call installs the neighbours and the hooks on the session and the
+// assistant of `controllers`; later calls do nothing.
+void ensureWired(const std::shared_ptr<EditorControllers>& controllers);
+// The hooks on one session (ensureWired uses the handed one's).
 void wireSession(ControllerIdeSession& session);
 } // namespace DependencyAssistWiring

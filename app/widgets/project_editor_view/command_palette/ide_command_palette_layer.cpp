@@ -1,6 +1,5 @@
 #include "widgets/project_editor_view/command_palette/ide_command_palette_layer.h"
 
-#include "controller/app_controllers/app_controllers.h"
 #include "controller/project_controller/controller_project.h"
 #include "infra/error/error_text.h"
 #include "kernels/js/js_text.h"
@@ -44,7 +43,7 @@ IdeCommandPaletteWidget* IdeCommandPaletteLayer::palette() const
 
 void IdeCommandPaletteLayer::open()
 {
-    IdeWorkbenchCommandBootstrap::ensureRegistered();
+    IdeWorkbenchCommandBootstrap::ensureRegistered(m_controllers);
     m_isOpen = true;
     if (!m_palette) {
         m_palette = new IdeCommandPaletteWidget(this);
@@ -75,7 +74,7 @@ QCoro::Task<void> IdeCommandPaletteLayer::executeCommand(IdeCommandDefinition co
 {
     close();
     QPointer<IdeCommandPaletteLayer> self = this;
-    const IdeCommandInvocation invocation{&appContainer()};
+    const IdeCommandInvocation invocation{};
     try {
         if (IdeWorkbenchCommandBootstrap::isContextualCommand(command.id)) {
             auto running = IdeWorkbenchCommandBootstrap::runContextualCommand(

@@ -5,7 +5,6 @@
 #include "widgets/common/text_input/orvane_text_field.h"
 #include "widgets/common/themed_label.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
-#include "widgets/project_editor_view/command_palette/ide_workbench_command_bootstrap.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -215,7 +214,6 @@ IdeCommandPaletteWidget::IdeCommandPaletteWidget(QWidget* parent)
     // The field's own keys come after the palette's.
     m_query->editor()->installEventFilter(this);
 
-    IdeWorkbenchCommandBootstrap::ensureRegistered();
     m_results = IdeCommandRegistry::instance().filter(QString());
     refresh();
 }

@@ -1,7 +1,6 @@
 #include "widgets/project_editor_view/command_palette/ide_workbench_command_bootstrap.h"
 
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
-#include "controller/app_controllers/app_controllers.h"
 #include "controller/debug_controller/controller_debug.h"
 #include "controller/find_in_file_controller/controller_find_in_file.h"
 #include "controller/find_in_files_controller/controller_find_in_files.h"
@@ -13,6 +12,7 @@
 #include "widgets/project_editor_view/command_palette/dependency_assist_app_neighbours.h"
 #include "widgets/project_editor_view/command_palette/orvane_extension_app_neighbours.h"
 #include "widgets/project_editor_view/command_palette/package_name_dialog.h"
+#include "widgets/project_editor_view/editor_controllers/editor_controllers.h"
 #include "widgets/project_editor_view/orvane_scriv_editor_widget.h"
 
 #include <QPointer>
@@ -23,11 +23,8 @@ namespace {
 using namespace Qt::StringLiterals;
 
 bool registered = false;
-
-ProviderContainer& containerOf(const IdeCommandInvocation& invocation)
-{
-    return invocation.ref ? *invocation.ref : appContainer();
-}
+// The controllers the built-in commands act on, handed over at registration.
+std::shared_ptr<EditorControllers> handed;
 
 IdeCommandDefinition command(QString id, QString title, QString category, QStringList keywords,
                              std::function<QCoro::Task<void>(IdeCommandInvocation)> run)
@@ -64,42 +61,43 @@ QCoro::Task<void> formatDocument(IdeCommandInvocation)
     co_await formatting;
 }
 
-QCoro::Task<void> toggleAiPanel(IdeCommandInvocation invocation)
+QCoro::Task<void> toggleAiPanel(IdeCommandInvocation)
 {
-    containerOf(invocation).read(ideSessionController).toggleAiPanelCollapsed();
+    handed->ideSession().toggleAiPanelCollapsed();
     co_return;
 }
 
-QCoro::Task<void> findInFile(IdeCommandInvocation invocation)
+QCoro::Task<void> findInFile(IdeCommandInvocation)
 {
-    containerOf(invocation).read(findInFileController).reveal();
+    handed->findInFile().reveal();
     co_return;
 }
 
-QCoro::Task<void> findInFiles(IdeCommandInvocation invocation)
+QCoro::Task<void> findInFiles(IdeCommandInvocation)
 {
-    containerOf(invocation).read(findInFilesController).reveal();
+    handed->findInFiles().reveal();
     co_return;
 }
 
-QCoro::Task<void> toggleFormatOnSave(IdeCommandInvocation invocation)
+QCoro::Task<void> toggleFormatOnSave(IdeCommandInvocation)
 {
-    ControllerIdeSettings& settings = containerOf(invocation).read(ideSettingsController);
+    ControllerIdeSettings& settings = handed->ideSettings();
     settings.setFormatOnSaveEnabled(!settings.formatOnSaveEnabled());
     co_return;
 }
 
-QCoro::Task<void> startDebugger(IdeCommandInvocation invocation)
+QCoro::Task<void> startDebugger(IdeCommandInvocation)
 {
-    ProviderContainer& ref = containerOf(invocation);
-    if (ref.read(aiAssistantController).hasPendingChatTurnWork())
+    // The controllers stay for the whole run, whatever registers next.
+    const std::shared_ptr<EditorControllers> controllers = handed;
+    if (controllers->assistant().hasPendingChatTurnWork())
         co_return;
-    const std::optional<QString> root = IdeWorkbenchCommandBootstrap::projectRoot(invocation);
+    const std::optional<QString> root = IdeWorkbenchCommandBootstrap::projectRoot();
     if (!root)
         co_return;
-    const std::optional<ProjectModel>& project = ref.read(projectController).selectedProject();
+    const std::optional<ProjectModel>& project = controllers->project().selectedProject();
     const std::optional<QString> typeId = project ? std::optional<QString>(project->typeId) : std::nullopt;
-    auto starting = ref.read(debugController).startDebug(*root, typeId);
+    auto starting = controllers->debug().startDebug(*root, typeId);
     co_await starting;
 }
 
@@ -113,11 +111,11 @@ struct PackageQuestion {
 template <class Run>
 std::function<QCoro::Task<void>(IdeCommandInvocation)> withPackage(PackageQuestion question, Run run)
 {
-    return [question, run](IdeCommandInvocation invocation) -> QCoro::Task<void> {
+    return [question, run](IdeCommandInvocation) -> QCoro::Task<void> {
         // Copies: the coroutine may outlive the function object.
         const PackageQuestion asked = question;
         const Run operation = run;
-        const std::optional<QString> root = IdeWorkbenchCommandBootstrap::projectRoot(invocation);
+        const std::optional<QString> root = IdeWorkbenchCommandBootstrap::projectRoot();
         if (!root)
             co_return;
         auto asking = IdeWorkbenchCommandBootstrap::askPackageName(asked.actionLabel, asked.hint, asked.title);
@@ -132,9 +130,9 @@ std::function<QCoro::Task<void>(IdeCommandInvocation)> withPackage(PackageQuesti
 template <class Run>
 std::function<QCoro::Task<void>(IdeCommandInvocation)> inProject(Run run)
 {
-    return [run](IdeCommandInvocation invocation) -> QCoro::Task<void> {
+    return [run](IdeCommandInvocation) -> QCoro::Task<void> {
         const Run operation = run;
-        const std::optional<QString> root = IdeWorkbenchCommandBootstrap::projectRoot(invocation);
+        const std::optional<QString> root = IdeWorkbenchCommandBootstrap::projectRoot();
         if (!root)
             co_return;
         auto running = operation(*root);
@@ -209,13 +207,14 @@ QList<IdeCommandDefinition> IdeWorkbenchCommandBootstrap::builtInCommands()
     };
 }
 
-void IdeWorkbenchCommandBootstrap::ensureRegistered()
+void IdeWorkbenchCommandBootstrap::ensureRegistered(std::shared_ptr<EditorControllers> controllers)
 {
-    if (registered)
+    if (registered || !controllers)
         return;
     registered = true;
+    handed = std::move(controllers);
     IdeCommandRegistry::instance().registerAll(builtInCommands());
-    DependencyAssistWiring::ensureWired();
+    DependencyAssistWiring::ensureWired(handed);
     OrvaneExtensionWiring::ensureWired();
 }
 
@@ -241,9 +240,11 @@ QCoro::Task<void> IdeWorkbenchCommandBootstrap::runContextualCommand(QString id,
     co_await running;
 }
 
-std::optional<QString> IdeWorkbenchCommandBootstrap::projectRoot(const IdeCommandInvocation& invocation)
+std::optional<QString> IdeWorkbenchCommandBootstrap::projectRoot()
 {
-    const std::optional<QString>& root = containerOf(invocation).read(ideSessionController).lastExportPath();
+    if (!handed)
+        return std::nullopt;
+    const std::optional<QString>& root = handed->ideSession().lastExportPath();
     if (!root || root->isEmpty())
         return std::nullopt;
     return root;

@@ -15,22 +15,27 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
+
+class EditorControllers;
 
 class IdeWorkbenchCommandBootstrap {
 public:
     using ScreenAction = std::function<QCoro::Task<void>()>;
 
-    // Registers the built-in commands and wires the dependency assist, the
-    // first time only.
-    static void ensureRegistered();
+    // Registers the built-in commands over `controllers` and wires the
+    // dependency assist to them, the first time only; without controllers
+    // nothing is registered.
+    static void ensureRegistered(std::shared_ptr<EditorControllers> controllers);
     static bool isContextualCommand(const QString& id);
     static QCoro::Task<void> runContextualCommand(QString id, ScreenAction leaveProject, ScreenAction openCloudSync,
                                                   ScreenAction openSettings);
     // The built-in commands in registration order.
     static QList<IdeCommandDefinition> builtInCommands();
-    // The session's project folder; none when missing or empty.
-    static std::optional<QString> projectRoot(const IdeCommandInvocation& invocation);
+    // The session's project folder; none when missing or empty, or before
+    // the commands are registered.
+    static std::optional<QString> projectRoot();
     // The package-name dialog over the application's navigator; none at once
     // without a navigator or a screen under it.
     static QCoro::Task<std::optional<QString>> askPackageName(QString actionLabel, QString hint, QString title);

@@ -9,6 +9,7 @@
 class ControllerAccount;
 class ControllerAiAssistant;
 class ControllerAnalyzer;
+class ControllerCursorWorkspace;
 class ControllerDashboard;
 class ControllerDebug;
 class ControllerEditorLanguage;
@@ -32,6 +33,7 @@ public:
     // The assistant if it exists already, else null.
     virtual ControllerAiAssistant* existingAssistant() = 0;
     virtual ControllerAnalyzer& analyzer() = 0;
+    virtual ControllerCursorWorkspace& cursorWorkspace() = 0;
     virtual ControllerDashboard& dashboard() = 0;
     virtual ControllerDebug& debug() = 0;
     virtual ControllerEditorLanguage& editorLanguage() = 0;

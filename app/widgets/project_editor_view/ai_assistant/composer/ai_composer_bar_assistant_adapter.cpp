@@ -6,9 +6,12 @@
 #include "services/ai/agent/ai_cursor_send_images_helper.h"
 #include "services/ai/composer/ai_composer_slash_catalog.h"
 
+#include <utility>
+
 AiComposerBarAssistantAdapter::AiComposerBarAssistantAdapter(ControllerAiAssistant& assistant,
-                                                             ControllerCursorWorkspace* workspace)
-    : m_assistant(assistant), m_workspace(workspace)
+                                                             ControllerCursorWorkspace* workspace,
+                                                             std::shared_ptr<EditorControllers> controllers)
+    : m_assistant(assistant), m_workspace(workspace), m_menuSource(std::move(controllers))
 {
 }
 

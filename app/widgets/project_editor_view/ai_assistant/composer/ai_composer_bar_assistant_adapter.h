@@ -9,11 +9,14 @@
 
 class ControllerAiAssistant;
 class ControllerCursorWorkspace;
+class EditorControllers;
 
 class AiComposerBarAssistantAdapter final : public AiComposerBarAssistant {
 public:
-    // Without a workspace no send is blocked.
-    AiComposerBarAssistantAdapter(ControllerAiAssistant& assistant, ControllerCursorWorkspace* workspace);
+    // Without a workspace no send is blocked; the "/" and "@" menu reads the
+    // project, session, account and sync of `controllers`.
+    AiComposerBarAssistantAdapter(ControllerAiAssistant& assistant, ControllerCursorWorkspace* workspace,
+                                  std::shared_ptr<EditorControllers> controllers);
 
     AiComposerBarInputs inputs() const override;
     QString promptText() const override;

@@ -2,7 +2,6 @@
 
 #include "controller/account_controller/controller_account.h"
 #include "controller/ai_assistant_controller/ai_composer_context_history_app.h"
-#include "controller/app_controllers/app_controllers.h"
 #include "controller/dashboard_controller/controller_dashboard.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/project_controller/controller_project.h"
@@ -11,18 +10,26 @@
 #include "services/project/member_projects_firestore_helper.h"
 #include "services/project/project_disk_read_cache.h"
 #include "services/project/project_disk_sync_helper.h"
+#include "widgets/project_editor_view/editor_controllers/editor_controllers.h"
 
 #include <QObject>
+
+#include <utility>
+
+AiComposerSlashMenuSourceApp::AiComposerSlashMenuSourceApp(std::shared_ptr<EditorControllers> controllers)
+    : m_controllers(std::move(controllers))
+{
+}
 
 AiComposerSlashCatalogInputs AiComposerSlashMenuSourceApp::projectInputs() const
 {
     AiComposerSlashCatalogInputs in;
-    if (const std::optional<ProjectModel>& open = appContainer().read(projectController).selectedProject()) {
+    if (const std::optional<ProjectModel>& open = m_controllers->project().selectedProject()) {
         in.currentProjectId = open->uid;
         in.currentProjectName = open->name;
         in.projectTypeId = open->typeId;
     }
-    const ControllerIdeSession& session = appContainer().read(ideSessionController);
+    const ControllerIdeSession& session = m_controllers->ideSession();
     in.openTabPaths = session.openFilePaths();
     in.activeFilePath = session.selectedFilePath();
     const QString root = session.lastExportPath().value_or(QString()).trimmed();
@@ -38,7 +45,7 @@ AiComposerSlashCatalogInputs AiComposerSlashMenuSourceApp::projectInputs() const
 
 QList<ProjectModel> AiComposerSlashMenuSourceApp::dashboardProjects() const
 {
-    return appContainer().read(dashboardController).projectModels();
+    return m_controllers->dashboard().projectModels();
 }
 
 QStringList AiComposerSlashMenuSourceApp::pinnedProjectIds() const
@@ -53,7 +60,7 @@ void AiComposerSlashMenuSourceApp::togglePinnedProject(const QString& projectId)
 
 std::optional<QString> AiComposerSlashMenuSourceApp::signedInUserId() const
 {
-    const std::optional<UserModel>& user = appContainer().read(controllerAccount).userModel();
+    const std::optional<UserModel>& user = m_controllers->account().userModel();
     if (!user || user->uid().isEmpty())
         return std::nullopt;
     return user->uid();
@@ -91,11 +98,11 @@ bool AiComposerSlashMenuSourceApp::isSupportedProjectRoot(const QString& root) c
 
 QCoro::Task<void> AiComposerSlashMenuSourceApp::prefetchProject(ProjectModel project)
 {
-    return appContainer().read(projectSyncController).prefetchProjectForComposerContext(std::move(project));
+    return m_controllers->sync().prefetchProjectForComposerContext(std::move(project));
 }
 
 void AiComposerSlashMenuSourceApp::watch(QObject* receiver, std::function<void()> onChange)
 {
-    QObject::connect(&appContainer().read(projectController), &ControllerProject::changed, receiver, onChange);
-    QObject::connect(&appContainer().read(ideSessionController), &ControllerIdeSession::changed, receiver, onChange);
+    QObject::connect(&m_controllers->project(), &ControllerProject::changed, receiver, onChange);
+    QObject::connect(&m_controllers->ideSession(), &ControllerIdeSession::changed, receiver, onChange);
 }

@@ -2,7 +2,7 @@
 // What the message rows need of the assistant and of the open project, in
 // two small interfaces: the display inputs of the chat shown, and the
 // delivery state and actions of its messages. `changed` tells the rows to
-// read the watched values again. The application's forms live in
+// read the watched values again. The assistant's forms live in
 // ai_chat_message_host_application.cpp; tests use their own.
 
 #include "model/message/message_model.h"
@@ -21,8 +21,6 @@ class AiChatMessageDisplaySource : public QObject {
 public:
     using QObject::QObject;
 
-    static AiChatMessageDisplaySource& application();
-
     // The message list of the chat shown.
     virtual QList<MessageModel> selectedChatMessages() const = 0;
     // The type id of the selected project; none without a project.
@@ -38,8 +36,6 @@ class AiChatMessageActionsHost : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
-
-    static AiChatMessageActionsHost& application();
 
     // What is said of the delivery of a user message's answer: `visible` when
     // it failed, the failure text, and which recoveries are allowed.

@@ -1,23 +1,24 @@
-// The application's neighbours of the message rows: the chat shown and the
-// selected project come from the assistant controller of the container.
+// The message rows' neighbours over the assistant controller: the chat shown
+// and the selected project are the assistant's.
 
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
-#include "controller/app_controllers/app_controllers.h"
 #include "infra/crash/guarded_scope.h"
 #include "services/ai/display/ai_message_display_cache.h"
 #include "widgets/project_editor_view/ai_assistant/cards/ai_question_answers_from_controller.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_chat_message_host.h"
-#include "widgets/project_editor_view/ai_assistant/messages/ai_message_view_services.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_message_view_services_of_assistant.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_response_feedback_host.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_streaming_turn_source.h"
 #include "widgets/project_editor_view/ai_assistant/cards/ai_plan_canvas_host.h"
 #include "widgets/project_editor_view/ai_assistant/work_log/ai_work_log_workspace.h"
 
+#include <utility>
+
 namespace {
 
 class AssistantDisplaySource final : public AiChatMessageDisplaySource {
 public:
-    AssistantDisplaySource()
+    explicit AssistantDisplaySource(ControllerAiAssistant& assistant) : m_assistant(assistant)
     {
         connect(&controller(), &ControllerAiAssistant::changed, this, &AiChatMessageDisplaySource::changed);
     }
@@ -35,23 +36,14 @@ public:
     bool isSelectedChatTurnBusy() const override { return controller().isSelectedChatTurnBusy(); }
 
 private:
-    static ControllerAiAssistant& controller() { return appContainer().read(aiAssistantController); }
+    ControllerAiAssistant& controller() const { return m_assistant; }
+    ControllerAiAssistant& m_assistant;
 };
-
-} // namespace
-
-AiChatMessageDisplaySource& AiChatMessageDisplaySource::application()
-{
-    static AssistantDisplaySource* source = new AssistantDisplaySource;
-    return *source;
-}
-
-namespace {
 
 // The delivery state and the message actions are the assistant's.
 class AssistantMessageActions final : public AiChatMessageActionsHost {
 public:
-    AssistantMessageActions()
+    explicit AssistantMessageActions(ControllerAiAssistant& assistant) : m_assistant(assistant)
     {
         connect(&controller(), &ControllerAiAssistant::changed, this, &AiChatMessageActionsHost::changed);
     }
@@ -99,23 +91,14 @@ public:
     }
 
 private:
-    static ControllerAiAssistant& controller() { return appContainer().read(aiAssistantController); }
+    ControllerAiAssistant& controller() const { return m_assistant; }
+    ControllerAiAssistant& m_assistant;
 };
-
-} // namespace
-
-AiChatMessageActionsHost& AiChatMessageActionsHost::application()
-{
-    static AssistantMessageActions* host = new AssistantMessageActions;
-    return *host;
-}
-
-namespace {
 
 // The selected chat's plan keeping and building are the assistant's.
 class AssistantPlanCanvasHost final : public AiPlanCanvasHost {
 public:
-    AssistantPlanCanvasHost()
+    explicit AssistantPlanCanvasHost(ControllerAiAssistant& assistant) : m_assistant(assistant)
     {
         connect(&controller(), &ControllerAiAssistant::changed, this, &AiPlanCanvasHost::changed);
     }
@@ -142,19 +125,14 @@ public:
     }
 
 private:
-    static ControllerAiAssistant& controller() { return appContainer().read(aiAssistantController); }
+    ControllerAiAssistant& controller() const { return m_assistant; }
+    ControllerAiAssistant& m_assistant;
 };
-
-AiPlanCanvasHost& applicationPlanCanvas()
-{
-    static AssistantPlanCanvasHost* host = new AssistantPlanCanvasHost;
-    return *host;
-}
 
 // The feedback gate and the feedback store are the assistant's.
 class AssistantResponseFeedback final : public AiResponseFeedbackHost {
 public:
-    AssistantResponseFeedback()
+    explicit AssistantResponseFeedback(ControllerAiAssistant& assistant) : m_assistant(assistant)
     {
         connect(&controller(), &ControllerAiAssistant::changed, this, &AiResponseFeedbackHost::changed);
     }
@@ -173,27 +151,28 @@ public:
     }
 
 private:
-    static ControllerAiAssistant& controller() { return appContainer().read(aiAssistantController); }
+    ControllerAiAssistant& controller() const { return m_assistant; }
+    ControllerAiAssistant& m_assistant;
 };
-
-AiResponseFeedbackHost& applicationResponseFeedback()
-{
-    static AssistantResponseFeedback* host = new AssistantResponseFeedback;
-    return *host;
-}
-
-AiQuestionAnswers& applicationQuestionAnswers()
-{
-    static AiQuestionAnswersFromController* answers =
-        new AiQuestionAnswersFromController(appContainer().read(aiAssistantController));
-    return *answers;
-}
 
 } // namespace
 
-AiMessageViewServices AiMessageViewServices::application()
+AiMessageViewServicesOfAssistant::AiMessageViewServicesOfAssistant(ControllerAiAssistant& assistant,
+                                                                   ControllerIdeSession& session)
+    : m_display(std::make_unique<AssistantDisplaySource>(assistant))
+    , m_actions(std::make_unique<AssistantMessageActions>(assistant))
+    , m_workspace(ideSessionWorkLogWorkspace(session))
+    , m_planHost(std::make_unique<AssistantPlanCanvasHost>(assistant))
+    , m_answers(std::make_unique<AiQuestionAnswersFromController>(assistant))
+    , m_feedback(std::make_unique<AssistantResponseFeedback>(assistant))
+    , m_turn(assistantStreamingTurn(assistant))
 {
-    return {AiChatMessageDisplaySource::application(), AiChatMessageActionsHost::application(),
-            AiMessageDisplayCache::instance(), AiWorkLogWorkspace::application(), applicationPlanCanvas(),
-            applicationQuestionAnswers(), &applicationResponseFeedback()};
+}
+
+AiMessageViewServicesOfAssistant::~AiMessageViewServicesOfAssistant() = default;
+
+AiMessageViewServices AiMessageViewServicesOfAssistant::services() const
+{
+    return {*m_display, *m_actions, AiMessageDisplayCache::instance(), *m_workspace, *m_planHost, *m_answers,
+            m_feedback.get()};
 }

@@ -1,6 +1,5 @@
 #include "widgets/project_editor_view/ai_assistant/messages/ai_diagram_and_image_screenshots.h"
 
-#include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "infra/crash/guarded_scope.h"
 #include "infra/theme_helper/theme_helper.h"
@@ -36,9 +35,8 @@ QWidget* diagramsView(QMainWindow*)
     return widget;
 }
 
-QWidget* previewView(QMainWindow*)
+QWidget* previewView(ControllerIdeSession& session)
 {
-    ControllerIdeSession& session = appContainer().read(ideSessionController);
     session.openChatMermaidPreview(flow);
     const QString path = session.selectedFilePath().value_or(QString());
     auto* view = new ChatMermaidPreviewWidget(path, ThemeHelper::surface.toQColor(), session);
@@ -68,9 +66,9 @@ QWidget* imageViewerView(QMainWindow* window)
 
 } // namespace
 
-ScreenshotViews aiDiagramAndImageScreenshotViews()
+ScreenshotViews aiDiagramAndImageScreenshotViews(std::function<ControllerIdeSession&()> session)
 {
     return {{QStringLiteral("ai-mermaid-diagram"), diagramsView},
-            {QStringLiteral("chat-diagram-preview"), previewView},
+            {QStringLiteral("chat-diagram-preview"), [session](QMainWindow*) { return previewView(session()); }},
             {QStringLiteral("attachment-image-viewer"), imageViewerView}};
 }

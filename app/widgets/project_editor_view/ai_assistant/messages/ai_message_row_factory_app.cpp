@@ -3,15 +3,11 @@
 #include "widgets/project_editor_view/ai_assistant/messages/ai_chat_message_row_widget.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_chat_user_layout_change.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_message_content_views.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_message_view_services_of_assistant.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_streaming_turn_source.h"
 
-AiMessageRowFactoryOfApplication::AiMessageRowFactoryOfApplication()
-    : AiMessageRowFactoryOfApplication(AiStreamingTurnSource::application())
-{
-}
-
-AiMessageRowFactoryOfApplication::AiMessageRowFactoryOfApplication(AiStreamingTurnSource& turn)
-    : AiMessageRowFactoryOfApplication(AiMessageViewServices::application(), turn)
+AiMessageRowFactoryOfApplication::AiMessageRowFactoryOfApplication(const AiMessageViewServicesOfAssistant& assistant)
+    : AiMessageRowFactoryOfApplication(assistant.services(), assistant.turn())
 {
 }
 

@@ -7,14 +7,16 @@
 #include "widgets/project_editor_view/ai_assistant/messages/ai_message_row_factory.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_message_view_services.h"
 
+class AiMessageViewServicesOfAssistant;
 class AiStreamingTurnSource;
 
 class AiMessageRowFactoryOfApplication final : public AiMessageRowFactory {
 public:
-    AiMessageRowFactoryOfApplication();
-    // Over another face of the running turn (the screenshot views' own).
-    explicit AiMessageRowFactoryOfApplication(AiStreamingTurnSource& turn);
-    // Over other message services too (the tests of the views that hold the rows).
+    // Over the assistant's message services and running turn; `assistant`
+    // outlives the factory.
+    explicit AiMessageRowFactoryOfApplication(const AiMessageViewServicesOfAssistant& assistant);
+    // Over other message services or another face of the running turn (the
+    // screenshot views' own turn, the tests of the views that hold the rows).
     AiMessageRowFactoryOfApplication(AiMessageViewServices services, AiStreamingTurnSource& turn);
 
     QWidget* createMessageRow(const MessageModel& message) override;

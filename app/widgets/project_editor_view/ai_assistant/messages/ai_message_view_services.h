@@ -22,7 +22,4 @@ struct AiMessageViewServices {
     AiQuestionAnswers& answers;
     // The feedback row under the newest answer; without it no feedback is asked.
     AiResponseFeedbackHost* feedback = nullptr;
-
-    // The application's neighbours.
-    static AiMessageViewServices application();
 };

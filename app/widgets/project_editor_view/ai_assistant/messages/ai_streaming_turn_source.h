@@ -3,8 +3,8 @@
 // is busy or finishing, its live display model, phase label, start time,
 // plan and critic result. `changed` says the chat's visible state moved on
 // (busy, finishing, plan, critic); `surfaceChanged` is the stream surface's
-// refresh. The application's form lives in
-// ai_chat_message_host_application.cpp; tests use their own.
+// refresh. The assistant's form lives in
+// ai_streaming_turn_source_app.cpp; tests use their own.
 
 #include "model/ai/ai_live_command_session.h"
 #include "model/ai/parsed_ai_chat_display.h"
@@ -20,8 +20,6 @@ class AiStreamingTurnSource : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
-
-    static AiStreamingTurnSource& application();
 
     virtual bool isSelectedChatTurnBusy() const = 0;
     virtual bool isSelectedChatTurnFinishing() const = 0;

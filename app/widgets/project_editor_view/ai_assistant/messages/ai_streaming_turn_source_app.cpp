@@ -5,14 +5,14 @@
 // this build, so there is no critic result.
 
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
-#include "controller/app_controllers/app_controllers.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_message_view_services_of_assistant.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_streaming_turn_source.h"
 
 namespace {
 
 class AssistantTurnSource final : public AiStreamingTurnSource {
 public:
-    AssistantTurnSource()
+    explicit AssistantTurnSource(ControllerAiAssistant& assistant) : m_assistant(assistant)
     {
         connect(&controller(), &ControllerAiAssistant::changed, this, &AiStreamingTurnSource::changed);
         connect(&controller().streamSurface(), &AiSurfaceNotifier::changed, this,
@@ -38,13 +38,13 @@ public:
     std::optional<AiTurnCriticResult> activeTurnCriticResult() const override { return std::nullopt; }
 
 private:
-    static ControllerAiAssistant& controller() { return appContainer().read(aiAssistantController); }
+    ControllerAiAssistant& controller() const { return m_assistant; }
+    ControllerAiAssistant& m_assistant;
 };
 
 } // namespace
 
-AiStreamingTurnSource& AiStreamingTurnSource::application()
+std::unique_ptr<AiStreamingTurnSource> assistantStreamingTurn(ControllerAiAssistant& assistant)
 {
-    static AssistantTurnSource* source = new AssistantTurnSource;
-    return *source;
+    return std::make_unique<AssistantTurnSource>(assistant);
 }

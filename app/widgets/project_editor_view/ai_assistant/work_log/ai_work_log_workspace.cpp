@@ -1,19 +1,17 @@
 #include "widgets/project_editor_view/ai_assistant/work_log/ai_work_log_workspace.h"
 
-#include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 
 namespace {
 
-// The IDE workbench controller of the application's container.
+// The IDE workbench of the session controller.
 class IdeSessionWorkspace final : public AiWorkLogWorkspace {
 public:
-    IdeSessionWorkspace()
+    explicit IdeSessionWorkspace(ControllerIdeSession& session) : m_session(session)
     {
-        ControllerIdeSession& session = appContainer().read(ideSessionController);
         m_folder = session.lastExportPath();
         connect(&session, &ControllerIdeSession::changed, this, [this] {
-            const std::optional<QString> folder = appContainer().read(ideSessionController).lastExportPath();
+            const std::optional<QString> folder = m_session.lastExportPath();
             if (folder == m_folder)
                 return;
             m_folder = folder;
@@ -25,19 +23,18 @@ public:
 
     void revealAndOpen(const QString& relativePath) override
     {
-        ControllerIdeSession& session = appContainer().read(ideSessionController);
-        session.revealPathInExplorer(relativePath);
-        session.openFileInEditor(relativePath);
+        m_session.revealPathInExplorer(relativePath);
+        m_session.openFileInEditor(relativePath);
     }
 
 private:
+    ControllerIdeSession& m_session;
     std::optional<QString> m_folder;
 };
 
 } // namespace
 
-AiWorkLogWorkspace& AiWorkLogWorkspace::application()
+std::unique_ptr<AiWorkLogWorkspace> ideSessionWorkLogWorkspace(ControllerIdeSession& session)
 {
-    static IdeSessionWorkspace* workspace = new IdeSessionWorkspace;
-    return *workspace;
+    return std::make_unique<IdeSessionWorkspace>(session);
 }

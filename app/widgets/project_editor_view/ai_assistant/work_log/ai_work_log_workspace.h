@@ -6,15 +6,15 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
 #include <optional>
+
+class ControllerIdeSession;
 
 class AiWorkLogWorkspace : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
-
-    // The workbench of the application.
-    static AiWorkLogWorkspace& application();
 
     virtual std::optional<QString> projectFolder() const = 0;
     // `relativePath` is inside the project folder (checked by the caller).
@@ -23,3 +23,7 @@ public:
 Q_SIGNALS:
     void projectFolderChanged();
 };
+
+// The workbench of the session controller: its project folder, its explorer
+// and its tabs.
+std::unique_ptr<AiWorkLogWorkspace> ideSessionWorkLogWorkspace(ControllerIdeSession& session);

@@ -94,13 +94,13 @@ TEST(IdeWorkbenchCommands, RegisterTheTwentyTwoBuiltInsOnceAndAheadOfExtensionCo
 {
     IdeCommandRegistry::Testing::clear();
     IdeWorkbenchCommandBootstrap::Testing::forgetRegistration();
-    IdeWorkbenchCommandBootstrap::ensureRegistered();
+    IdeWorkbenchCommandBootstrap::ensureRegistered(editorAppControllers());
     IdeCommandDefinition extension;
     extension.id = "ext.tidy.run";
     extension.title = "Tidy";
     extension.extensionId = "ext.tidy";
     IdeCommandRegistry::instance().registerCommand(extension);
-    IdeWorkbenchCommandBootstrap::ensureRegistered();
+    IdeWorkbenchCommandBootstrap::ensureRegistered(editorAppControllers());
 
     const QList<IdeCommandDefinition> all = IdeCommandRegistry::instance().commands();
     ASSERT_EQ(all.size(), 23);
@@ -112,6 +112,19 @@ TEST(IdeWorkbenchCommands, RegisterTheTwentyTwoBuiltInsOnceAndAheadOfExtensionCo
                            "Npm: Install Package" + ellipsis, "Npm: Uninstall Package" + ellipsis}));
     EXPECT_EQ(IdeCommandRegistry::score(all.at(14), IdeCommandRegistry::tokensOf("pub get")), 440);
     IdeCommandRegistry::instance().unregisterExtensionCommands("ext.tidy");
+}
+
+// The built-ins act on the controllers they are registered with: a call
+// without any registers nothing (and a later one with them still does).
+TEST(IdeWorkbenchCommands, WithoutControllersNothingIsRegisteredUntilTheyAreHanded)
+{
+    IdeCommandRegistry::Testing::clear();
+    IdeWorkbenchCommandBootstrap::Testing::forgetRegistration();
+    IdeWorkbenchCommandBootstrap::ensureRegistered(nullptr);
+    EXPECT_TRUE(IdeCommandRegistry::instance().commands().isEmpty());
+
+    IdeWorkbenchCommandBootstrap::ensureRegistered(editorAppControllers());
+    EXPECT_EQ(IdeCommandRegistry::instance().commands().size(), 22);
 }
 
 TEST(IdeWorkbenchCommands, ScreenCommandsRunOnlyThroughTheLayersCallbacks)
@@ -179,7 +192,7 @@ TEST(PackageNameDialog, AnswersTheTrimmedNameAndNothingForBlanksOrCancel)
 
 TEST(IdeWorkbenchCommands, PubAddRunsWithTheTrimmedNameAndBlanksRunNothing)
 {
-    IdeWorkbenchCommandBootstrap::ensureRegistered();
+    IdeWorkbenchCommandBootstrap::ensureRegistered(editorAppControllers());
     auto neighbours = std::make_shared<RecordingAssistNeighbours>();
     DependencyAssistHelper::setNeighbours(neighbours);
     NavigatorWindow shown;
@@ -193,7 +206,7 @@ TEST(IdeWorkbenchCommands, PubAddRunsWithTheTrimmedNameAndBlanksRunNothing)
     for (const QString& typed : {QStringLiteral("   "), QStringLiteral("  provider ")}) {
         bool done = false;
         auto running = [&]() -> QCoro::Task<void> {
-            auto command = found.first().run(IdeCommandInvocation{&appContainer()});
+            auto command = found.first().run(IdeCommandInvocation{});
             co_await command;
             done = true;
         };
@@ -212,7 +225,7 @@ TEST(IdeWorkbenchCommands, PubAddRunsWithTheTrimmedNameAndBlanksRunNothing)
 
 TEST(IdeCommandPalette, ArrowsWrapTypingResetsAndEnterRunsTheSelectionOrIsConsumed)
 {
-    IdeWorkbenchCommandBootstrap::ensureRegistered();
+    IdeWorkbenchCommandBootstrap::ensureRegistered(editorAppControllers());
     QWidget window;
     window.resize(1000, 700);
     QStringList executed;
@@ -265,7 +278,7 @@ TEST(IdeCommandPalette, ArrowsWrapTypingResetsAndEnterRunsTheSelectionOrIsConsum
 
 TEST(IdeCommandPalette, ClosesBeforeACommandRunsAndReportsAFailureInASnackBar)
 {
-    IdeWorkbenchCommandBootstrap::ensureRegistered();
+    IdeWorkbenchCommandBootstrap::ensureRegistered(editorAppControllers());
     NavigatorWindow shown;
     auto* screen = new QWidget(&shown.window);
     screen->resize(shown.window.size());
@@ -299,7 +312,7 @@ TEST(IdeCommandPalette, ClosesBeforeACommandRunsAndReportsAFailureInASnackBar)
 TEST(IdeCommandPalette, AProjectsExtensionAsksForTrustOnceThenItsScriptsLineReachesTheSnackBar)
 {
     runTask(GetStorageHelper::instance().init());
-    IdeWorkbenchCommandBootstrap::ensureRegistered();
+    IdeWorkbenchCommandBootstrap::ensureRegistered(editorAppControllers());
     NavigatorWindow shown;
     auto* screen = new QWidget(&shown.window);
     screen->resize(shown.window.size());
@@ -343,7 +356,7 @@ TEST(IdeCommandPalette, AProjectsExtensionAsksForTrustOnceThenItsScriptsLineReac
 
 TEST(DependencyAssistWiring, TheSessionsSavesScheduleAndAProjectThatClosesDropsThem)
 {
-    IdeWorkbenchCommandBootstrap::ensureRegistered();
+    IdeWorkbenchCommandBootstrap::ensureRegistered(editorAppControllers());
     DependencyAssistHelper::setNeighbours(std::make_shared<RecordingAssistNeighbours>());
     FakeClock clock;
     FakeClockScope scope(clock);

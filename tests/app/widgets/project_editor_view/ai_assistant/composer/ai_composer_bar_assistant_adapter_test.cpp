@@ -14,6 +14,7 @@
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_slash_menu_source_app.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_slash_menu_widget.h"
 #include "support/assistant_pieces.h"
+#include "view/project_editor_view/editor_controllers_app.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +54,7 @@ protected:
 
     ManualFrameScheduler frames;
     ControllerAiAssistant controller;
-    AiComposerBarAssistantAdapter adapter{controller, nullptr};
+    AiComposerBarAssistantAdapter adapter{controller, nullptr, editorAppControllers()};
     AiPromptQueueAssistantAdapter queue{controller};
     std::unique_ptr<AiAssistantComposerBarWidget> bar;
 };
@@ -143,7 +144,7 @@ TEST_F(ComposerBarOverTheAssistant, APickIsRecordedForTheSignedInUserAndOfferedF
     EXPECT_EQ(bar->slashMenu()->sectionTitles().first(), QStringLiteral("Recent"));
 
     // Pins made in the menu are the user's.
-    AiComposerSlashMenuSourceApp().togglePinnedProject(QStringLiteral("other"));
+    AiComposerSlashMenuSourceApp(editorAppControllers()).togglePinnedProject(QStringLiteral("other"));
     EXPECT_EQ(signedInComposerContextHistory().pinnedProjectIds(), QStringList{"other"});
     ControllerAccount::Testing::holdUserModel(appContainer().read(controllerAccount), std::nullopt);
     EXPECT_TRUE(signedInComposerContextHistory().pinnedProjectIds().isEmpty());
