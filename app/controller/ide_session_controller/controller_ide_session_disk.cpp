@@ -137,12 +137,18 @@ QCoro::Task<void> ControllerIdeSession::restoreCleanOnDisk(QString path, TextSna
     // save follows.
     const bool typedOn = m_edits.hasText(path);
     if (failure) {
+        const QString reason = ErrorText::of(failure);
         qWarning().noquote() << QStringLiteral("ControllerIdeSession: restoring ") + path + QStringLiteral(" failed: ")
-                                    + ErrorText::of(failure);
-        // Not on disk: the text stays as an unsaved edit instead of being
-        // reported as saved.
-        if (!typedOn)
+                                    + reason;
+        // Not on disk: the text stays as an unsaved edit, as a failed save's
+        // does, with its reason shown and its save waiting for the next flush.
+        if (!typedOn) {
             updateEditedFile(text, path);
+            if (!m_edits.hasSave(path))
+                m_edits.storeSave(path, IdeSaveMode::existingFile);
+        }
+        noteSaveFailure(path, reason);
+        notifyListeners();
         co_return;
     }
     if (!result.written) {

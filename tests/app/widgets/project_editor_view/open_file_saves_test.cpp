@@ -25,6 +25,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <stdexcept>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -104,9 +106,14 @@ public:
         const IdeFileWriteResult result = co_await writing;
         co_return result;
     }
+    // When set, each return to the clean text fails with it.
+    std::optional<QString> failRestores;
+
     QCoro::Task<IdeFileWriteResult> restore(QString root, QString path, TextSnapshot content) override
     {
         saves.append(path + "=" + content.toString());
+        if (failRestores)
+            throw std::runtime_error(failRestores->toStdString());
         auto writing = m_disk.restore(root, path, content);
         const IdeFileWriteResult result = co_await writing;
         co_return result;
@@ -361,4 +368,26 @@ TEST_F(OpenFileSaves, UndoingASavedEditWritesTheCleanTextBackOnAWorker)
     letTheWatchReport();
     clock.advance(1s);
     EXPECT_TRUE(events.filter("ai.diskEdit").isEmpty()) << "the program's own write is no outside change";
+}
+
+// A return to the clean text that cannot be written: like a failed save, the
+// text stays an unsaved edit with the reason, and the next flush writes it.
+TEST_F(OpenFileSaves, AReturnToTheCleanTextThatFailsStaysUnsavedWithItsReason)
+{
+    type("disk a, saved");
+    clock.advance(ControllerIdeSession::diskSaveDebounce);
+    ASSERT_TRUE(waitUntil([&] { return !session->isPathDirty("lib/a.dart"); }));
+    letTheWatchReport();
+    writer->failRestores = QStringLiteral("Permission denied");
+    type("disk a");
+    ASSERT_TRUE(waitUntil([&] { return session->diskSaveErrorForPath("lib/a.dart").has_value(); }));
+    EXPECT_EQ(savedBytesOf(root + "/lib/a.dart"), "disk a, saved");
+    EXPECT_TRUE(session->isPathDirty("lib/a.dart"));
+    EXPECT_EQ(session->diskSaveErrorForPath("lib/a.dart"), "Permission denied");
+    EXPECT_EQ(resolve(), "disk a") << "the editor still shows the undone text";
+
+    writer->failRestores.reset();
+    runTask(session->flushPendingDiskSaves());
+    EXPECT_EQ(savedBytesOf(root + "/lib/a.dart"), "disk a");
+    EXPECT_FALSE(session->isPathDirty("lib/a.dart"));
 }
