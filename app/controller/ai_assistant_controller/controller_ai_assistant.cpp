@@ -474,7 +474,7 @@ void ControllerAiAssistant::notifyUiImmediate()
 
 AiAgentMode ControllerAiAssistant::effectiveAgentModeForTurn()
 {
-    return m_turns.turn().effectiveAgentModeForTurn().value_or(m_composer.effectiveAgentMode());
+    return m_composer.modeForTurn(m_turns.turn());
 }
 
 bool ControllerAiAssistant::appliesProjectArtifacts()

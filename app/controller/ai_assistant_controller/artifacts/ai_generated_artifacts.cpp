@@ -60,9 +60,7 @@ void AiGeneratedArtifacts::useSide(AiArtifactBackfillSide* side)
 
 bool AiGeneratedArtifacts::appliesProjectArtifacts() const
 {
-    const AiAgentMode mode =
-        m_pieces.turns.turn().effectiveAgentModeForTurn().value_or(m_pieces.composer.effectiveAgentMode());
-    return AiAgentModeX::appliesProjectArtifacts(mode);
+    return AiAgentModeX::appliesProjectArtifacts(m_pieces.composer.modeForTurn(m_pieces.turns.turn()));
 }
 
 QCoro::Task<void> AiGeneratedArtifacts::maybeBackfillArtifactsFromHistory()

@@ -105,7 +105,7 @@ QCoro::Task<AiBilledMetaAnswer> AiAssistantBilling::cursorMetaGenerateBilled(QSt
         co_return AiBilledMetaAnswer{projectFolderNotReadyText, std::nullopt};
     const AiModelOption model = billingExecutionModel();
     AiActiveTurnSession& bound = m_turns.turn();
-    const AiAgentMode mode = bound.effectiveAgentModeForTurn().value_or(m_composer.effectiveAgentMode());
+    const AiAgentMode mode = m_composer.modeForTurn(bound);
     // The resolver takes no part of the analyzer's state; none is asked.
     const AiCursorTurnModelParams params = AiCursorTurnModelParamsResolver::resolve(
         false, AiAgentModeX::id(mode), m_composer.fastMode(), m_composer.maxMode(), model.firebaseModelId,

@@ -5,6 +5,8 @@
 
 #include "controller/ai_assistant_controller/composer/ai_assistant_composer.h"
 
+#include "services/ai/turn/ai_active_turn_session.h"
+
 #include "infra/async/event_loop_yield.h"
 #include "infra/clock/app_clock.h"
 #include "infra/locale/get_storage_helper.h"
@@ -495,4 +497,9 @@ void AiAssistantComposer::cancelModeNoticeTimer()
 {
     if (m_modeNoticeTimer)
         m_modeNoticeTimer->stop();
+}
+
+AiAgentMode AiAssistantComposer::modeForTurn(const AiActiveTurnSession& turn) const
+{
+    return turn.effectiveAgentModeForTurn().value_or(m_effectiveAgentMode);
 }

@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 
+class AiActiveTurnSession;
 class AppTimer;
 
 class AiAssistantComposer {
@@ -46,6 +47,8 @@ public:
     AiAgentMode agentMode() const { return m_agentMode; }
     AiAgentMode defaultAgentMode() const { return m_defaultAgentMode; }
     AiAgentMode effectiveAgentMode() const { return m_effectiveAgentMode; }
+    // The mode a turn runs in: the one its routing chose, else the composer's.
+    AiAgentMode modeForTurn(const AiActiveTurnSession& turn) const;
     const QString& selectedModelId() const { return m_selectedModelId; }
     bool autoModel() const { return m_autoModel; }
     bool maxMode() const { return m_maxMode; }

@@ -86,8 +86,7 @@ QCoro::Task<AiContextPlan> AiAssistantOutgoingContext::prepareContextForOutgoing
     if (aborted(context))
         co_return AiContextPlan{};
 
-    const AiAgentMode mode =
-        turns.turnFor(context).effectiveAgentModeForTurn().value_or(m_pieces.composer.effectiveAgentMode());
+    const AiAgentMode mode = m_pieces.composer.modeForTurn(turns.turnFor(context));
     const std::optional<ProjectModel> project = m_pieces.host.selectedProject();
     const QString projectId = project ? project->uid : QString();
     const QString projectFolder = m_workspace.ideProjectFolder().value_or(QString()).trimmed();

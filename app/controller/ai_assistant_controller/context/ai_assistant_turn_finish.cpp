@@ -236,8 +236,7 @@ QCoro::Task<void> AiAssistantTurnFinish::clearHarnessCheckpoint(AiTurnContext co
 
 bool AiAssistantTurnFinish::appliesProjectArtifacts(const AiActiveTurnSession& session) const
 {
-    return AiAgentModeX::appliesProjectArtifacts(
-        session.effectiveAgentModeForTurn().value_or(m_pieces.composer.effectiveAgentMode()));
+    return AiAgentModeX::appliesProjectArtifacts(m_pieces.composer.modeForTurn(session));
 }
 
 QCoro::Task<void> AiAssistantTurnFinish::finishAgentStream(AiTurnContext context, QString projectId,

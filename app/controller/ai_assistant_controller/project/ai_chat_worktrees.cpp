@@ -55,7 +55,7 @@ QCoro::Task<std::optional<QString>> AiChatWorktrees::ensureAgentWorktreeForTurn(
         const AiActiveTurnSession* session = m_turns.findTurn(other);
         if (!session || !session->isBusy())
             continue;
-        if (!editsProject(session->effectiveAgentModeForTurn().value_or(m_composer.effectiveAgentMode())))
+        if (!editsProject(m_composer.modeForTurn(*session)))
             continue;
         anotherEditing = true;
         if (isBlank(session->agentWorktreePath()))
