@@ -226,3 +226,36 @@ function(orvane_unity_build target)
   # warns of it where it matters: in a real header.
   target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
 endfunction()
+
+# orvane_moc_without_compiler_headers(): every target of the project whose
+# headers go through the automatic moc runs it through a small script that
+# leaves out the compiler's own header folders
+# (cmake/moc_without_compiler_headers.sh.in). Call once, after every target is
+# defined.
+function(orvane_moc_without_compiler_headers)
+  get_target_property(moc Qt6::moc IMPORTED_LOCATION)
+  if(NOT moc)
+    get_target_property(moc Qt6::moc IMPORTED_LOCATION_RELEASE)
+  endif()
+  if(NOT moc OR NOT CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES)
+    return()
+  endif()
+  set(ORVANE_MOC ${moc})
+  list(JOIN CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES "|" ORVANE_MOC_SKIPPED_FOLDERS)
+  set(script ${PROJECT_BINARY_DIR}/moc_without_compiler_headers.sh)
+  configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/moc_without_compiler_headers.sh.in ${script}
+    @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  set(folders ${PROJECT_SOURCE_DIR})
+  while(folders)
+    list(POP_FRONT folders folder)
+    get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(automoc ${target} AUTOMOC)
+      if(automoc)
+        set_target_properties(${target} PROPERTIES AUTOMOC_EXECUTABLE ${script})
+      endif()
+    endforeach()
+    get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+    list(APPEND folders ${subfolders})
+  endwhile()
+endfunction()
