@@ -93,12 +93,14 @@ function(orvane_on_demand_library_files out)
 endfunction()
 
 # orvane_unity_build(<target> [BATCH_FILES <n>] [BATCH_BYTES <n>]
-#                    [FOLDER_FILES <n>] [ACROSS_FOLDERS]): the target's C++ files
+#                    [FOLDER_BYTES <n>] [ACROSS_FOLDERS]): the target's C++ files
 # compile in batches, each batch one translation unit, so that a header is
 # parsed and its templates instantiated and compiled once a batch instead of
 # once a file. A batch holds the files of one folder, in name order, up to
-# BATCH_FILES files or BATCH_BYTES of source; a folder of fewer than
-# FOLDER_FILES files joins its parent folder's batches. With ACROSS_FOLDERS
+# BATCH_FILES files or BATCH_BYTES of source. A folder whose files, with
+# those its sub-folders hand up to it, come to less than FOLDER_BYTES hands
+# them up to its parent folder's batches, so that small neighbouring folders
+# fill batches together instead of each leaving one half empty. With ACROSS_FOLDERS
 # the target's files are one group in path order, whatever their folders (a
 # test program of a few small folders). A new file therefore moves the
 # batches of its own group and no other, and a name local to a file (an
@@ -120,15 +122,15 @@ endfunction()
 # sanitizers' build does, which also shows a file that leans on its
 # batch-mates' includes).
 option(ORVANE_UNITY_BUILD "Compile the project's files in batches" ON)
-set(ORVANE_UNITY_BATCH_FILES 24)
+set(ORVANE_UNITY_BATCH_FILES 48)
 set(ORVANE_UNITY_BATCH_BYTES 160000)
-set(ORVANE_UNITY_FOLDER_FILES 10)
+set(ORVANE_UNITY_FOLDER_BYTES 160000)
 function(orvane_unity_build target)
   if(NOT ORVANE_UNITY_BUILD)
     return()
   endif()
-  cmake_parse_arguments(arg "ACROSS_FOLDERS" "BATCH_FILES;BATCH_BYTES;FOLDER_FILES" "" ${ARGN})
-  foreach(limit BATCH_FILES BATCH_BYTES FOLDER_FILES)
+  cmake_parse_arguments(arg "ACROSS_FOLDERS" "BATCH_FILES;BATCH_BYTES;FOLDER_BYTES" "" ${ARGN})
+  foreach(limit BATCH_FILES BATCH_BYTES FOLDER_BYTES)
     if(NOT DEFINED arg_${limit})
       set(arg_${limit} ${ORVANE_UNITY_${limit}})
     endif()
@@ -136,6 +138,7 @@ function(orvane_unity_build target)
   get_target_property(sources ${target} SOURCES)
   get_target_property(source_dir ${target} SOURCE_DIR)
   set(files "")
+  set(folders "")
   foreach(source IN LISTS sources)
     if(source MATCHES "\\$<" OR NOT source MATCHES "\\.(cpp|cc)$")
       continue()
@@ -157,23 +160,65 @@ function(orvane_unity_build target)
     endif()
     get_filename_component(folder ${file} DIRECTORY)
     string(MAKE_C_IDENTIFIER "${folder}" folder_key)
-    if(NOT DEFINED count_${folder_key})
-      set(count_${folder_key} 0)
+    if(NOT DEFINED bytes_${folder_key})
+      set(bytes_${folder_key} 0)
     endif()
-    math(EXPR count_${folder_key} "${count_${folder_key}} + 1")
+    file(SIZE ${file} file_bytes)
+    math(EXPR bytes_${folder_key} "${bytes_${folder_key}} + ${file_bytes}")
+    # The folder and those above it, up to the target's folder, deepest
+    # first once sorted (by the count of their separators, padded).
+    while(TRUE)
+      string(FIND "${folder}/" "${source_dir}/" below)
+      if(NOT below EQUAL 0)
+        break()
+      endif()
+      string(REGEX REPLACE "[^/]" "" separators "${folder}")
+      string(LENGTH "${separators}" depth)
+      math(EXPR rank "1000 - ${depth}")
+      list(APPEND folders "${rank}|${folder}")
+      if(folder STREQUAL source_dir)
+        break()
+      endif()
+      get_filename_component(folder ${folder} DIRECTORY)
+    endwhile()
     list(APPEND files ${file})
   endforeach()
-  # Each file's group: its folder, or its parent folder when its own holds
-  # few files.
+  # A folder whose bytes, with those handed up to it, fall short of
+  # FOLDER_BYTES hands them up to its parent (the target's folder keeps its own).
+  list(REMOVE_DUPLICATES folders)
+  list(SORT folders)
+  foreach(entry IN LISTS folders)
+    string(REGEX REPLACE "^[0-9]+[|]" "" folder "${entry}")
+    string(MAKE_C_IDENTIFIER "${folder}" folder_key)
+    set(total 0)
+    if(DEFINED bytes_${folder_key})
+      set(total ${bytes_${folder_key}})
+    endif()
+    if(DEFINED handed_${folder_key})
+      math(EXPR total "${total} + ${handed_${folder_key}}")
+    endif()
+    if(NOT folder STREQUAL source_dir AND total LESS arg_FOLDER_BYTES)
+      set(joins_${folder_key} TRUE)
+      get_filename_component(parent ${folder} DIRECTORY)
+      string(MAKE_C_IDENTIFIER "${parent}" parent_key)
+      if(NOT DEFINED handed_${parent_key})
+        set(handed_${parent_key} 0)
+      endif()
+      math(EXPR handed_${parent_key} "${handed_${parent_key}} + ${total}")
+    endif()
+  endforeach()
+  # Each file's group: the nearest folder at or above its own that keeps its files.
   set(groups "")
   foreach(file IN LISTS files)
     get_filename_component(folder ${file} DIRECTORY)
-    string(MAKE_C_IDENTIFIER "${folder}" folder_key)
     if(arg_ACROSS_FOLDERS)
       set(folder ${source_dir})
-    elseif(count_${folder_key} LESS arg_FOLDER_FILES)
-      get_filename_component(folder ${folder} DIRECTORY)
     endif()
+    string(MAKE_C_IDENTIFIER "${folder}" folder_key)
+    while(joins_${folder_key})
+      get_filename_component(folder ${folder} DIRECTORY)
+      string(MAKE_C_IDENTIFIER "${folder}" folder_key)
+    endwhile()
     file(RELATIVE_PATH key ${PROJECT_SOURCE_DIR} ${folder})
     string(MAKE_C_IDENTIFIER "${key}" key)
     list(APPEND groups ${key})

@@ -16,7 +16,7 @@ namespace {
 
 const QString platformKey = QStringLiteral("platform");
 
-void printFailure(const QString& place, const std::exception_ptr& error)
+void printAnalyticsFailure(const QString& place, const std::exception_ptr& error)
 {
     qWarning().noquote() << place + ErrorText::of(error);
 }
@@ -68,7 +68,7 @@ QCoro::Task<void> AnalyticsHelper::initGoogleAnalytics()
         auto logEventTask = logEvent(appStart);
         co_await logEventTask;
     } catch (...) {
-        printFailure(QStringLiteral("AnalyticsHelper.initGoogleAnalytics: "), std::current_exception());
+        printAnalyticsFailure(QStringLiteral("AnalyticsHelper.initGoogleAnalytics: "), std::current_exception());
     }
 }
 
@@ -87,7 +87,7 @@ QCoro::Task<void> AnalyticsHelper::logEvent(QString name, QVariantMap parameters
         auto logEventTask2 = analytics->logEvent(eventName, sent);
         co_await logEventTask2;
     } catch (...) {
-        printFailure(QStringLiteral("AnalyticsHelper.logEvent(") + quoted(name) + QStringLiteral("): "),
+        printAnalyticsFailure(QStringLiteral("AnalyticsHelper.logEvent(") + quoted(name) + QStringLiteral("): "),
                      std::current_exception());
     }
 }
@@ -107,7 +107,7 @@ QCoro::Task<void> AnalyticsHelper::sendAnalyticsScreen(QString screenName)
         auto logScreenViewTask = analytics->logScreenView(name);
         co_await logScreenViewTask;
     } catch (...) {
-        printFailure(QStringLiteral("AnalyticsHelper.sendAnalyticsScreen(") + quoted(name) + QStringLiteral("): "),
+        printAnalyticsFailure(QStringLiteral("AnalyticsHelper.sendAnalyticsScreen(") + quoted(name) + QStringLiteral("): "),
                      std::current_exception());
     }
 }
@@ -119,6 +119,6 @@ QCoro::Task<void> AnalyticsHelper::setUserId(std::optional<QString> userId)
         auto setUserIdTask = analytics->setUserId(userId);
         co_await setUserIdTask;
     } catch (...) {
-        printFailure(QStringLiteral("AnalyticsHelper.setUserId: "), std::current_exception());
+        printAnalyticsFailure(QStringLiteral("AnalyticsHelper.setUserId: "), std::current_exception());
     }
 }

@@ -9,7 +9,7 @@
 #include <QDebug>
 
 namespace {
-void print(const QString& line)
+void printTransportLine(const QString& line)
 {
     qCDebug(lcAgent).noquote() << AiCursorTransportMetricsHelper::withoutSecrets(line);
 }
@@ -66,7 +66,7 @@ QString summaryLine(const AiCursorTransportMetrics& metrics, bool terminal)
 
 void log(const AiCursorTransportMetrics& metrics, bool terminal)
 {
-    print(summaryLine(metrics, terminal));
+    printTransportLine(summaryLine(metrics, terminal));
     unawaitedAnalytics(QStringLiteral("ai_durable_transport"), {
         {QStringLiteral("stream"), metrics.stream},
         {QStringLiteral("catch_up"), metrics.catchUp},
@@ -79,19 +79,19 @@ void log(const AiCursorTransportMetrics& metrics, bool terminal)
 
 void logCheckpointClear(const QString& chatId, const QString& reason)
 {
-    print(QStringLiteral("AiCursorCheckpoint: clear chat=") + shortId(chatId) + QStringLiteral(" reason=") + reason);
+    printTransportLine(QStringLiteral("AiCursorCheckpoint: clear chat=") + shortId(chatId) + QStringLiteral(" reason=") + reason);
     unawaitedAnalytics(QStringLiteral("ai_durable_checkpoint_clear"), {{QStringLiteral("reason"), reason}});
 }
 
 void logSidecarRecycle(const QString& cause)
 {
-    print(QStringLiteral("AiCursorSidecar: recycle cause=") + cause);
+    printTransportLine(QStringLiteral("AiCursorSidecar: recycle cause=") + cause);
     unawaitedAnalytics(QStringLiteral("ai_sidecar_recycle"), {{QStringLiteral("cause"), cause}});
 }
 
 void logResume(const QString& outcome, const std::optional<QString>& detail)
 {
-    print(QStringLiteral("AiCursorResume: outcome=") + outcome + QStringLiteral(" detail=")
+    printTransportLine(QStringLiteral("AiCursorResume: outcome=") + outcome + QStringLiteral(" detail=")
           + (detail ? *detail : QStringLiteral("none")));
     unawaitedAnalytics(QStringLiteral("ai_durable_resume"), {
         {QStringLiteral("outcome"), outcome},

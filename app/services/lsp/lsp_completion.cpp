@@ -15,7 +15,7 @@ bool isText(const QVariant& value) { return value.metaType().id() == QMetaType::
 
 QString nonEmptyText(const QVariant& value) { return isText(value) ? value.toString() : QString(); }
 
-QString textForm(const QVariant& value)
+QString completionTextForm(const QVariant& value)
 {
     if (value.metaType().id() == QMetaType::Double) {
         const double number = value.toDouble();
@@ -58,7 +58,7 @@ QList<LspCompletion> lspCompletionsFromResult(const QVariant& result, int* skipp
         if (isObject(data) && data.toMap().contains(u"importUris"_s)) {
             QStringList uris;
             for (const QVariant& uri : data.toMap().value(u"importUris"_s).toList())
-                uris.append(textForm(uri));
+                uris.append(completionTextForm(uri));
             completion.importUris = uris;
         }
         completion.item = item;
@@ -138,7 +138,7 @@ QStringList lspCompletionImportUris(const QVariantMap& item)
     if (!isArray(list))
         return uris;
     for (const QVariant& uri : list.toList()) {
-        const QString text = textForm(uri).trimmed();
+        const QString text = completionTextForm(uri).trimmed();
         if (!text.isEmpty())
             uris.append(text);
     }

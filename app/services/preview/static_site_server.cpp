@@ -18,7 +18,7 @@ using orvane::platform::HttpReply;
 using orvane::platform::HttpRequest;
 using orvane::platform::LoopbackHttpListener;
 
-constexpr auto tickInterval = 1000ms;
+constexpr auto listenerTickInterval = 1000ms;
 // Requests of a preview carry no bodies worth reading.
 constexpr qint64 maxRequestBodyBytes = 64 * 1024;
 
@@ -160,7 +160,7 @@ private:
         if (m_timer)
             return;
         m_timer = AppClock::instance().createTimer();
-        m_timer->start(tickInterval, true, [this] { m_listener->tick(AppClock::instance().monotonicMs()); });
+        m_timer->start(listenerTickInterval, true, [this] { m_listener->tick(AppClock::instance().monotonicMs()); });
         m_listener->tick(AppClock::instance().monotonicMs());
     }
 

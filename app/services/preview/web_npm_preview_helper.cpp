@@ -145,7 +145,7 @@ QString stringValue(const Json& value)
 }
 
 // A JSON value as text, the way a script engine's toString gives it.
-QString asText(const Json& value)
+QString npmText(const Json& value)
 {
     return value.is_string() ? stringValue(value) : QString::fromStdString(value.dump());
 }
@@ -379,7 +379,7 @@ PackageDependencies readPackageJsonDependencies(const QString& projectRoot)
             const Json& members = (*manifest)[section];
             for (auto it = members.begin(); it != members.end(); ++it) {
                 const QString name = QString::fromStdString(it.key());
-                const QString range = asText(it.value());
+                const QString range = npmText(it.value());
                 bool replaced = false;
                 for (auto& entry : dependencies)
                     if (entry.first == name) {

@@ -15,7 +15,7 @@ namespace {
 
 const QString pickerName = QStringLiteral("profile-step-phone-picker");
 
-UserModel sampleUser(int completeSteps)
+UserModel sampleProfileUser(int completeSteps)
 {
     UserModel user;
     user.provider = QStringLiteral("google");
@@ -42,7 +42,7 @@ UserModel sampleUser(int completeSteps)
 // A sample user that nobody saves: the views only read it.
 class SampleProfile final : public ProfileUserHolder, public ProfileAuthentication {
 public:
-    explicit SampleProfile(int completeSteps) : m_user(sampleUser(completeSteps)) {}
+    explicit SampleProfile(int completeSteps) : m_user(sampleProfileUser(completeSteps)) {}
 
     UserModel* mutableUserModel() override { return &m_user; }
     void notifyListeners() override {}

@@ -61,7 +61,7 @@ public:
     QVariant fieldRemoval() override { return {}; }
 };
 
-class SampleUser final : public SalesSignedInUser {
+class SampleAdminUser final : public SalesSignedInUser {
 public:
     std::optional<UserModel> user() const override { return UserAdminSampleSession::owner(); }
 };
@@ -70,7 +70,7 @@ QWidget* directory(QMainWindow* window, int dialog)
 {
     auto* controller =
         new ControllerUserAdmin({std::make_shared<UserAdminSampleSession>(), std::make_shared<SampleBackend>()});
-    auto* user = new SampleUser();
+    auto* user = new SampleAdminUser();
     auto* view = new UserAdminView(*controller, *user, NavigatorBackDestinationSource::application(),
                                    std::make_shared<UserAdminView::Neighbours>());
     controller->setParent(view);

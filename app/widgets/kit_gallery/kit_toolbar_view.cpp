@@ -85,7 +85,7 @@ protected:
     }
 };
 
-OrvaneOptionChip* chip(const QString& label, bool selected, const QString& icon = {}, bool enabled = true,
+OrvaneOptionChip* galleryChip(const QString& label, bool selected, const QString& icon = {}, bool enabled = true,
                        QMarginsF padding = QMarginsF(14, 8, 14, 8))
 {
     auto* c = new OrvaneOptionChip(label);
@@ -104,9 +104,9 @@ QWidget* subviewToolbars(QObject* owner)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto* tabs = new OrvaneOptionChipRow({chip(QStringLiteral("Overview"), true, {}, true, QMarginsF(10, 6, 10, 6)),
-                                          chip(QStringLiteral("Invoices"), false, {}, true, QMarginsF(10, 6, 10, 6)),
-                                          chip(QStringLiteral("Usage"), false, {}, true, QMarginsF(10, 6, 10, 6))},
+    auto* tabs = new OrvaneOptionChipRow({galleryChip(QStringLiteral("Overview"), true, {}, true, QMarginsF(10, 6, 10, 6)),
+                                          galleryChip(QStringLiteral("Invoices"), false, {}, true, QMarginsF(10, 6, 10, 6)),
+                                          galleryChip(QStringLiteral("Usage"), false, {}, true, QMarginsF(10, 6, 10, 6))},
                                          6);
     auto* cluster = new OrvaneToolbarActionCluster(
         {new OrvaneToolbarSegmentButton(iconAndLabel(QStringLiteral("support_agent"), QStringLiteral("Support")),
@@ -182,24 +182,24 @@ QWidget* chipsColumn()
 
     layout->addWidget(kitLabel(QStringLiteral("Billing period, shrink-wrapped"), 12, 600, T::textSecondary));
     auto* period = new QHBoxLayout;
-    period->addWidget(new OrvaneOptionChipRow({chip(QStringLiteral("Monthly"), false), chip(QStringLiteral("Yearly"), true)},
+    period->addWidget(new OrvaneOptionChipRow({galleryChip(QStringLiteral("Monthly"), false), galleryChip(QStringLiteral("Yearly"), true)},
                                               8));
     period->addStretch(1);
     layout->addLayout(period);
 
     layout->addWidget(kitLabel(QStringLiteral("Amount presets, stretched in a tray"), 12, 600, T::textSecondary));
-    layout->addWidget(new OrvaneOptionChipRow({chip(QStringLiteral("$10"), false), chip(QStringLiteral("$25"), true),
-                                               chip(QStringLiteral("$50"), false), chip(QStringLiteral("$100"), false)},
+    layout->addWidget(new OrvaneOptionChipRow({galleryChip(QStringLiteral("$10"), false), galleryChip(QStringLiteral("$25"), true),
+                                               galleryChip(QStringLiteral("$50"), false), galleryChip(QStringLiteral("$100"), false)},
                                               8, /*inTray=*/true, /*expand=*/true));
 
     layout->addWidget(kitLabel(QStringLiteral("Icons, icon-only 39 px, disabled"), 12, 600, T::textSecondary));
     auto* icons = new QHBoxLayout;
     const QMarginsF square(8, 8, 8, 8);
     icons->addWidget(new OrvaneOptionChipRow(
-        {chip(QString(), true, QStringLiteral("bolt"), true, square), chip(QString(), false, QStringLiteral("speed"), true, square),
-         chip(QString(), false, QStringLiteral("psychology"), true, square),
-         chip(QStringLiteral("Buy a new domain"), false, QStringLiteral("shopping_cart"), true, QMarginsF(10, 8, 10, 8)),
-         chip(QStringLiteral("Disabled"), false, {}, false), chip(QStringLiteral("Disabled, selected"), true, {}, false)},
+        {galleryChip(QString(), true, QStringLiteral("bolt"), true, square), galleryChip(QString(), false, QStringLiteral("speed"), true, square),
+         galleryChip(QString(), false, QStringLiteral("psychology"), true, square),
+         galleryChip(QStringLiteral("Buy a new domain"), false, QStringLiteral("shopping_cart"), true, QMarginsF(10, 8, 10, 8)),
+         galleryChip(QStringLiteral("Disabled"), false, {}, false), galleryChip(QStringLiteral("Disabled, selected"), true, {}, false)},
         8));
     icons->addStretch(1);
     layout->addLayout(icons);

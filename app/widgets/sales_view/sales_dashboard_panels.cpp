@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int gap = 8;
+constexpr int panelGap = 8;
 
 QString usd(double amount)
 {
@@ -156,8 +156,8 @@ void SalesKpiStripWidget::arrange(int width)
         grid->removeWidget(tile);
     for (int c = 0; c < 4; ++c)
         grid->setColumnStretch(c, 0);
-    grid->setHorizontalSpacing(gap);
-    grid->setVerticalSpacing(gap);
+    grid->setHorizontalSpacing(panelGap);
+    grid->setVerticalSpacing(panelGap);
     for (int i = 0; i < m_tiles.size(); ++i)
         grid->addWidget(m_tiles.at(i), i / columns, i % columns);
     for (int c = 0; c < columns; ++c)

@@ -36,7 +36,7 @@ const JsRegex& filePathAttr()
 
 // A value read as text: a JSON string as it is, another scalar in its JSON
 // form; none for null, objects and arrays.
-std::optional<QString> textOf(const Json& value)
+std::optional<QString> slimTextOf(const Json& value)
 {
     if (value.is_string())
         return QString::fromStdString(value.get<std::string>());
@@ -56,7 +56,7 @@ std::optional<int> jsonInt(const Json* value)
         return std::nullopt;
     }
     bool ok = false;
-    const int parsed = textOf(*value).value_or(QString()).toInt(&ok);
+    const int parsed = slimTextOf(*value).value_or(QString()).toInt(&ok);
     return ok ? std::optional<int>(parsed) : std::nullopt;
 }
 
@@ -69,7 +69,7 @@ const Json* member(const Json& object, const char* key)
 bool omittedLineText(const Json& entry)
 {
     const Json* text = member(entry, "text");
-    return AiChatHistorySlimHelper::isOmittedPlaceholder(text ? textOf(*text).value_or(QString()) : QString());
+    return AiChatHistorySlimHelper::isOmittedPlaceholder(text ? slimTextOf(*text).value_or(QString()) : QString());
 }
 
 // Fence lines ("```" at a line start) in `text`, counted up to `end`.
@@ -127,19 +127,19 @@ std::shared_ptr<const AiFileDiffActivity> fileDiffFromMetaFence(const QString& b
                 continue;
             AiDiffLine line;
             const Json* type = member(entry, "t");
-            const QString kind = type ? textOf(*type).value_or(QString()) : QString();
+            const QString kind = type ? slimTextOf(*type).value_or(QString()) : QString();
             line.type = kind == u"add" ? AiDiffLineType::add
                         : kind == u"remove" ? AiDiffLineType::remove
                                             : AiDiffLineType::context;
             const Json* text = member(entry, "text");
-            line.text = text ? textOf(*text).value_or(QString()) : QString();
+            line.text = text ? slimTextOf(*text).value_or(QString()) : QString();
             line.oldLineNumber = jsonInt(member(entry, "o"));
             line.newLineNumber = jsonInt(member(entry, "n"));
             diff->previewLines << line;
         }
     }
     if (const Json* diffString = member(payload, "diffString")) {
-        const QString text = textOf(*diffString).value_or(QString());
+        const QString text = slimTextOf(*diffString).value_or(QString());
         if (!text.isEmpty() && !AiChatHistorySlimHelper::isOmittedPlaceholder(text))
             diff->diffString = text.left(AiFileDiffActivity::maxDiffStringLength);
     }
@@ -192,7 +192,7 @@ QString AiChatHistorySlimHelper::compactFileFencePayload(const QString& payload,
     compact.erase("oldContent");
     compact.erase("newContent");
     if (const Json* diffString = member(compact, "diffString")) {
-        const QString text = textOf(*diffString).value_or(QString());
+        const QString text = slimTextOf(*diffString).value_or(QString());
         if (text.isEmpty() || isOmittedPlaceholder(text))
             compact.erase("diffString");
         else

@@ -19,7 +19,7 @@ namespace {
 
 constexpr int maxDisplayNameChars = 100;
 
-QString normalizedEmail(const QString& email)
+QString normalizedMailto(const QString& email)
 {
     return email.trimmed().toLower();
 }
@@ -50,7 +50,7 @@ QString displayLine(const QString& text)
 QCoro::Task<QVariant> sendVerificationEmail(EndpointContext context, CallableCall call)
 {
     const QString uid = requireCaller(call, QStringLiteral("Sign in to verify your email address."));
-    const QString mailto = normalizedEmail(textArgument(call.data, "mailto"));
+    const QString mailto = normalizedMailto(textArgument(call.data, "mailto"));
     if (!MailOutbox::isMailAddress(mailto))
         throw CallableError(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Enter a valid email address."));
     // The code is the backend's own: a code sent by the client is ignored, else
@@ -108,7 +108,7 @@ QCoro::Task<QVariant> sendVerificationEmail(EndpointContext context, CallableCal
 QCoro::Task<QVariant> verifyEmailCode(EndpointContext context, CallableCall call)
 {
     const QString uid = requireCaller(call, QStringLiteral("Sign in to verify your email address."));
-    const QString mailto = normalizedEmail(textArgument(call.data, "mailto"));
+    const QString mailto = normalizedMailto(textArgument(call.data, "mailto"));
     if (!MailOutbox::isMailAddress(mailto))
         throw CallableError(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Enter a valid email address."));
     const QString code = textArgument(call.data, "code").trimmed();
@@ -174,7 +174,7 @@ QCoro::Task<QVariant> verifyEmailCode(EndpointContext context, CallableCall call
 QCoro::Task<QVariant> sendWelcomeEmail(EndpointContext context, CallableCall call)
 {
     const QString uid = requireCaller(call, QStringLiteral("Sign in first."));
-    const QString mailto = normalizedEmail(textArgument(call.data, "mailto"));
+    const QString mailto = normalizedMailto(textArgument(call.data, "mailto"));
     if (!MailOutbox::isMailAddress(mailto))
         throw CallableError(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Enter a valid email address."));
     const QString displayName = displayLine(textArgument(call.data, "displayName"));
@@ -235,7 +235,7 @@ QString codeHash(const QString& salt, const QString& uid, const QString& email, 
 
 bool matches(const QVariantMap& record, const QString& uid, const QString& email, const QString& code)
 {
-    const QString address = normalizedEmail(email);
+    const QString address = normalizedMailto(email);
     if (record.value(QStringLiteral("email")).toString() != address)
         return false;
     const QString expected = record.value(QStringLiteral("codeHash")).toString();

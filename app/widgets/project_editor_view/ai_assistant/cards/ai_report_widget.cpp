@@ -27,7 +27,7 @@ double size10() { return kitSize(&CustomTextSize::size10, 10); }
 double size11() { return kitSize(&CustomTextSize::size11, 11); }
 double size12() { return kitSize(&CustomTextSize::size12, 12); }
 
-inline constexpr PaletteColor warning = OrvanePalette::secondary;
+inline constexpr PaletteColor reportWarning = OrvanePalette::secondary;
 
 void makeEmpty(QWidget* widget)
 {
@@ -271,12 +271,12 @@ AiCriticFindingsCard::AiCriticFindingsCard(const AiTurnCriticResult& result, QWi
         return;
     }
     auto* outer = column(this, 0);
-    auto* card = new AiCardFrame(8, warning.at(0.35), warning.at(0.08));
+    auto* card = new AiCardFrame(8, reportWarning.at(0.35), reportWarning.at(0.08));
     outer->addWidget(card);
     auto* layout = column(card, 6, {12, 12, 12, 12});
     auto* header = new QHBoxLayout;
     header->setSpacing(6);
-    header->addWidget(MaterialIcons::label(QStringLiteral("fact_check"), 16, warning));
+    header->addWidget(MaterialIcons::label(QStringLiteral("fact_check"), 16, reportWarning));
     header->addWidget(aiCardLabel(QStringLiteral("Review findings"), &CustomTextSize::size12, 700, ThemeHelper::text), 1);
     layout->addLayout(header);
     const QString summary = result.summary.trimmed();
@@ -289,7 +289,7 @@ AiCriticFindingsCard::AiCriticFindingsCard(const AiTurnCriticResult& result, QWi
         row->setSpacing(6);
         const bool error = issue.severity == u"error";
         row->addWidget(MaterialIcons::label(error ? QStringLiteral("error_outline") : QStringLiteral("warning"), 14,
-                                            error ? ThemeHelper::primary : warning),
+                                            error ? ThemeHelper::primary : reportWarning),
                        0, Qt::AlignTop);
         row->addWidget(aiCardLabel(text, &CustomTextSize::size11, 400, ThemeHelper::text), 1);
         layout->addLayout(row);

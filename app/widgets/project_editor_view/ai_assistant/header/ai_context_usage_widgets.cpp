@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr PaletteColor warningColor = OrvanePalette::secondary;
+constexpr PaletteColor usageWarningColor = OrvanePalette::secondary;
 constexpr PaletteColor trackColor = OrvanePalette::outline;
 
 constexpr LabelLook contextUsageLabelLook{.font = LabelLook::Font::themeFamily};
@@ -247,7 +247,7 @@ AiContextUsagePanel::AiContextUsagePanel(const AiContextUsageReport& report, int
     const bool near = report.isNearLimit();
     auto* figures = new QHBoxLayout;
     figures->addWidget(kitLabel(QString::number(report.percentFull()) + QStringLiteral("% full"), 13, 600,
-                                near ? warningColor : OrvanePalette::text, this, contextUsageLabelLook));
+                                near ? usageWarningColor : OrvanePalette::text, this, contextUsageLabelLook));
     figures->addStretch(1);
     figures->addWidget(kitLabel(QStringLiteral("~") + formatCompactNumber(AiContextUsageTexts::usedTokens(report))
                               + QStringLiteral(" / ") + formatCompactNumber(report.budget)
@@ -311,7 +311,7 @@ AiContextUsagePanel::AiContextUsagePanel(const AiContextUsageReport& report, int
                                                       "next send.")
                                : QStringLiteral("Context is full. Older chat is auto-summarized so usage stays "
                                                 "within ")
-                                     + limit + QStringLiteral(" tokens."), 11, 500, warningColor, body,
+                                     + limit + QStringLiteral(" tokens."), 11, 500, usageWarningColor, body,
                                  contextUsageLabelLook);
         warning->setWordWrap(true);
         rows->addWidget(warning);
@@ -442,7 +442,7 @@ void AiContextUsageBarChip::paintEvent(QPaintEvent*)
         painter.setBrush(OrvanePalette::hoverOverlay.toQColor());
         painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
     }
-    const PaletteColor colour = m_warns ? warningColor : OrvanePalette::textMuted;
+    const PaletteColor colour = m_warns ? usageWarningColor : OrvanePalette::textMuted;
     QFont small(ThemeHelper::fontFamily);
     small.setPixelSize(11);
     painter.setFont(small);

@@ -155,7 +155,7 @@ Samples& samples()
     return *shared;
 }
 
-MessageModel message(const QString& uid, MessageRole role, const QString& content)
+MessageModel sampleMessage(const QString& uid, MessageRole role, const QString& content)
 {
     MessageModel m;
     m.uid = uid;
@@ -180,10 +180,10 @@ QWidget* messagesView(QMainWindow*)
     const AiScreenshotPage page = aiScreenshotPage();
     page.column->addWidget(new AiChatMessageRowWidget(
         samples().services,
-        message(QStringLiteral("u-answer"), MessageRole::user,
+        sampleMessage(QStringLiteral("u-answer"), MessageRole::user,
                 QStringLiteral("[Answer] Which sign-in methods should the app offer?\n\u2192 E-mail and Google\n"
                                "[Answer] Should the reset link open a new page?\n\u2192 Yes, a page of its own"))));
-    page.column->addWidget(storedAnswer(message(
+    page.column->addWidget(storedAnswer(sampleMessage(
         QStringLiteral("a-markdown"), MessageRole::assistant,
         QStringLiteral("I added **password reset** to the login screen:\n\n"
                        "1. A *Forgot password?* link under the password field.\n"
@@ -193,7 +193,7 @@ QWidget* messagesView(QMainWindow*)
                        "Run the app and tap the link to try it."))));
     page.column->addWidget(new AiChatMessageRowWidget(
         samples().services,
-        message(QStringLiteral("u-failed"), MessageRole::user, QStringLiteral("Add dark mode to every screen"))));
+        sampleMessage(QStringLiteral("u-failed"), MessageRole::user, QStringLiteral("Add dark mode to every screen"))));
     page.column->addStretch();
     return page.page;
 }
@@ -203,12 +203,12 @@ QWidget* streamingView(QMainWindow*)
     const AiScreenshotPage page = aiScreenshotPage();
     page.column->addWidget(new AiChatMessageRowWidget(
         samples().services,
-        message(QStringLiteral("u-interrupted"), MessageRole::user, QStringLiteral("Make the header sticky"))));
-    page.column->addWidget(storedAnswer(message(QStringLiteral("a-interrupted"), MessageRole::assistant,
+        sampleMessage(QStringLiteral("u-interrupted"), MessageRole::user, QStringLiteral("Make the header sticky"))));
+    page.column->addWidget(storedAnswer(sampleMessage(QStringLiteral("a-interrupted"), MessageRole::assistant,
                                                 QStringLiteral("I started on the sticky header in "
                                                                "`lib/home_page.dart` when the run stopped."))));
     page.column->addWidget(new AiChatMessageRowWidget(
-        samples().services, message(QStringLiteral("u-next"), MessageRole::user,
+        samples().services, sampleMessage(QStringLiteral("u-next"), MessageRole::user,
                                     QStringLiteral("Add a password reset link to @lib/view/login_view.dart"))));
     auto* streaming = new AiStreamingMessageContentWidget(samples().services, samples().turn);
     page.column->addWidget(streaming);
@@ -222,8 +222,8 @@ QWidget* feedbackView(QMainWindow*)
     const AiScreenshotPage page = aiScreenshotPage();
     page.column->addWidget(new AiChatMessageRowWidget(
         samples().services,
-        message(QStringLiteral("u-feedback"), MessageRole::user, QStringLiteral("Why does the build fail?"))));
-    QWidget* answer = storedAnswer(message(
+        sampleMessage(QStringLiteral("u-feedback"), MessageRole::user, QStringLiteral("Why does the build fail?"))));
+    QWidget* answer = storedAnswer(sampleMessage(
         QStringLiteral("a-feedback"), MessageRole::assistant,
         QStringLiteral("The build failed because `pubspec.yaml` named a package version that does not exist. "
                        "I pinned it to the last published one and the build passes now.")));
