@@ -109,7 +109,7 @@ endfunction()
 #
 # The limits trade the clean build against the rebuild of one batch: the
 # optimised code's batches stay within 160 KB (the costliest takes about 45 s
-# to compile again on one core) but take up to 24 of the small files, and
+# to compile again on one core) but take up to 48 of the small files, and
 # the unoptimised test code's batches are larger (tests/CMakeLists.txt).
 #
 # A batch is a file below the build folder, batches/<target>/<folder>_<n>.cpp,
