@@ -164,7 +164,7 @@ public:
     {
         WindowManager::setInstance(m_manager);
     }
-    void holdFirstFrame() override { LaunchScreenHolder::instance().hold(); }
+    void holdFirstFrame() override { appContainer().read(launchScreenHolder).hold(); }
     QCoro::Task<void> init() override { return DesktopWindowHelper::init(*m_manager, *m_screens); }
     void showRootView() override
     {
@@ -189,7 +189,7 @@ public:
     void installCrashHooks() override { AppCrashReportHelper::install(); }
     QCoro::Task<void> initGoogleSignIn() override { return GoogleSignInHelper::instance().ensureInitialized(); }
     QCoro::Task<void> initStorage() override { return GetStorageHelper::instance().init(); }
-    QCoro::Task<void> initAnalytics() override { return AnalyticsHelper::instance().initGoogleAnalytics(); }
+    QCoro::Task<void> initAnalytics() override { return AnalyticsHelper::initGoogleAnalytics(); }
     QCoro::Task<void> preloadFonts() override { return ThemeHelper::instance().preloadFonts(); }
 };
 
@@ -446,6 +446,7 @@ void run(QMainWindow* window)
     registerScreenshotView(QStringLiteral("editor-highlighting"),
                            [](QMainWindow*) { return new EditorHighlightGalleryView; });
     RuntimeBootstrapCoordinator::setInstallBinding(&appContainer().read(runtimeInstallController));
+    RuntimeBootstrapCoordinator::setLifecycle(&appContainer().read(appLifecycleHelper));
     installRuntimeBootstrapPanelPresenter(window, appContainer().read(runtimeInstallController));
     installRuntimeLicenceConsent(window);
     installIdeTaskProgressPanelPresenter(window, appContainer().read(ideTaskController));

@@ -7,6 +7,7 @@
 #include "controller/app_update_controller/controller_app_update.h"
 #include "controller/network_controller/controller_network.h"
 #include "infra/analytics/analytics_route_observer.h"
+#include "infra/app_lifecycle/app_lifecycle_helper.h"
 #include "infra/navigation/navigation_modal_observer.h"
 #include "infra/theme_helper/theme_helper.h"
 #include "infra/window/launch_screen_holder.h"
@@ -28,8 +29,8 @@ AppInteractionBlocker::Sources applicationBlockerSources()
     AppInteractionBlocker::Sources sources;
     sources.network = &appContainer().read(networkController);
     sources.update = &appContainer().read(appUpdateController);
-    sources.modals = &NavigationModalObserver::instance();
-    sources.lifecycle = &AppLifecycleHelper::instance();
+    sources.modals = &appContainer().read(navigationModalObserver);
+    sources.lifecycle = &appContainer().read(appLifecycleHelper);
     return sources;
 }
 
@@ -43,6 +44,9 @@ OrvaneBuilderApp::Options OrvaneBuilderApp::applicationOptions(WindowManager* ma
     options.closeGate = applicationCloseGateNeighbours(manager);
     options.blockerSources = applicationBlockerSources();
     options.updateGate = appUpdateGateAppNeighbours();
+    options.navigatorObservers = {&appContainer().read(analyticsRouteObserver),
+                                  &appContainer().read(navigationModalObserver)};
+    options.launchScreen = &appContainer().read(launchScreenHolder);
     return options;
 }
 
@@ -61,7 +65,7 @@ OrvaneBuilderApp::OrvaneBuilderApp(Options options, QWidget* parent) : QWidget(p
     navigatorOptions.routes = AppRouteTable::routes();
     navigatorOptions.initialRoute = options.initialRoute;
     navigatorOptions.onGenerateRoute = &AppRouteTable::onGenerateRoute;
-    navigatorOptions.observers = {&AnalyticsRouteObserver::instance(), &NavigationModalObserver::instance()};
+    navigatorOptions.observers = options.navigatorObservers;
     navigatorOptions.key = &NavigationService::navigatorKey();
     m_navigator = new OrvaneNavigator(std::move(navigatorOptions));
 
@@ -78,13 +82,15 @@ OrvaneBuilderApp::OrvaneBuilderApp(Options options, QWidget* parent) : QWidget(p
     m_launchCover->setObjectName(QStringLiteral("launchScreen"));
     m_launchCover->setAutoFillBackground(true);
     m_launchCover->setPalette(palette);
-    m_launchCover->setVisible(LaunchScreenHolder::instance().isHeld());
+    m_launchCover->setVisible(options.launchScreen && options.launchScreen->isHeld());
     m_launchCover->raise();
-    connect(&LaunchScreenHolder::instance(), &LaunchScreenHolder::heldChanged, this, [this](bool held) {
-        m_launchCover->setVisible(held);
-        if (held)
-            m_launchCover->raise();
-    });
+    if (options.launchScreen) {
+        connect(options.launchScreen, &LaunchScreenHolder::heldChanged, this, [this](bool held) {
+            m_launchCover->setVisible(held);
+            if (held)
+                m_launchCover->raise();
+        });
+    }
 }
 
 bool OrvaneBuilderApp::isLaunchScreenShown() const

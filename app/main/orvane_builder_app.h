@@ -11,8 +11,11 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 class AppUpdateGateNeighbours;
+class LaunchScreenHolder;
+class NavigatorObserver;
 class OrvaneNavigator;
 class WindowManager;
 
@@ -26,6 +29,10 @@ public:
         AppInteractionBlocker::Sources blockerSources;
         // None: the update gate only shows the application.
         std::shared_ptr<AppUpdateGateNeighbours> updateGate;
+        // The navigator's observers, told in this order.
+        std::vector<NavigatorObserver*> navigatorObservers;
+        // None: no launch screen is shown.
+        LaunchScreenHolder* launchScreen = nullptr;
     };
     // The running application's layers, starting at `initialRoute`.
     static Options applicationOptions(WindowManager* manager, const QString& initialRoute);

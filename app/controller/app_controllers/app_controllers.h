@@ -45,3 +45,11 @@ inline constexpr ChangeNotifierProvider<class ControllerProjectGit> projectGitCo
 inline constexpr ChangeNotifierProvider<class ControllerIdeTask> ideTaskController{"ideTaskController"};
 inline constexpr ChangeNotifierProvider<class ControllerFindInFiles> findInFilesController{"findInFilesController"};
 inline constexpr ChangeNotifierProvider<class ControllerFindInFile> findInFileController{"findInFileController"};
+
+// Objects there is one of in a run of the program that are not controllers:
+// the container makes and keeps them for main, the controllers' wiring and
+// the screens, which hand them down to the parts below.
+inline constexpr ValueProvider<class LaunchScreenHolder> launchScreenHolder{"launchScreenHolder"};
+inline constexpr ValueProvider<class NavigationModalObserver> navigationModalObserver{"navigationModalObserver"};
+inline constexpr ValueProvider<class AnalyticsRouteObserver> analyticsRouteObserver{"analyticsRouteObserver"};
+inline constexpr ValueProvider<class AppLifecycleHelper> appLifecycleHelper{"appLifecycleHelper"};

@@ -95,7 +95,7 @@ public:
     }
     void setAnalyticsUserId(const std::optional<QString>& uid) override
     {
-        GuardedScope::start(AnalyticsHelper::instance().setUserId(uid));
+        GuardedScope::start(AnalyticsHelper::setUserId(uid));
     }
     void logLogin(bool isNewUser) override { ProductAnalyticsHelper::login(isNewUser); }
     void cancelDashboardSearch() override { appContainer().read(dashboardController).cancelStream(); }

@@ -23,7 +23,7 @@ public:
     }
     void addResumeListener(std::function<void()> listener) override
     {
-        AppLifecycleHelper::instance().addOnResumeListener(std::move(listener));
+        appContainer().read(appLifecycleHelper).addOnResumeListener(std::move(listener));
     }
     // A queued call runs after the events already waiting, the paint of the
     // current frame among them.

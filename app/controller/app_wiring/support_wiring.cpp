@@ -31,11 +31,11 @@ public:
     }
     void addPauseHook(std::function<void()> onPause) override
     {
-        AppLifecycleHelper::instance().addOnPauseListener(std::move(onPause));
+        appContainer().read(appLifecycleHelper).addOnPauseListener(std::move(onPause));
     }
     void addResumeHook(std::function<void()> onResume) override
     {
-        AppLifecycleHelper::instance().addOnResumeListener(std::move(onResume));
+        appContainer().read(appLifecycleHelper).addOnResumeListener(std::move(onResume));
     }
 };
 

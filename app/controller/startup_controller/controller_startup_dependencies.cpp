@@ -62,7 +62,7 @@ public:
 
 class ApplicationFeatures final : public StartUpFeatures {
 public:
-    void checkAppLifeCycle() override { AppLifecycleHelper::instance().checkAppLifeCycle(); }
+    void checkAppLifeCycle() override { appContainer().read(appLifecycleHelper).checkAppLifeCycle(); }
     QCoro::Task<void> warmupEditor() override { return ScrivelEditorWarmupHelper::warmup(); }
     void prepareSignedInHome() override { TextStyleWarmup::beginSignedInHome(); }
     void prepareSignIn() override { TextStyleWarmup::beginSignIn(); }

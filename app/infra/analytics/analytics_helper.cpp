@@ -28,12 +28,6 @@ QString quoted(const QString& name)
 
 } // namespace
 
-AnalyticsHelper& AnalyticsHelper::instance()
-{
-    static AnalyticsHelper helper;
-    return helper;
-}
-
 QString AnalyticsHelper::platformName()
 {
 #if defined(Q_OS_MACOS)

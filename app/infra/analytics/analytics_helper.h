@@ -20,24 +20,23 @@ class Analytics;
 
 class AnalyticsHelper {
 public:
-    static AnalyticsHelper& instance();
-
     // The value of the "platform" parameter.
     static QString platformName();
 
     // Enables collection, registers {"platform": platformName()} as default
     // parameters and logs "app_start".
-    QCoro::Task<void> initGoogleAnalytics();
+    static QCoro::Task<void> initGoogleAnalytics();
     // A name that sanitises to nothing logs nothing.
-    QCoro::Task<void> logEvent(QString name, QVariantMap parameters = {});
+    static QCoro::Task<void> logEvent(QString name, QVariantMap parameters = {});
     // logEvent, not waited for.
-    void logProductEvent(const QString& name, const QVariantMap& parameters);
+    static void logProductEvent(const QString& name, const QVariantMap& parameters);
     // The trimmed name; a blank one logs nothing.
-    QCoro::Task<void> sendAnalyticsScreen(QString screenName);
-    QCoro::Task<void> setUserId(std::optional<QString> userId);
+    static QCoro::Task<void> sendAnalyticsScreen(QString screenName);
+    static QCoro::Task<void> setUserId(std::optional<QString> userId);
+
+    AnalyticsHelper() = delete;
 
 private:
-    AnalyticsHelper() = default;
     // The service registered for the default app; throws when there is none.
     static std::shared_ptr<orvane::platform::firebase::Analytics> client();
 };

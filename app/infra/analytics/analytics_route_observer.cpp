@@ -54,16 +54,10 @@ QCoro::Task<void> sendAfterFrames(std::shared_ptr<WaitingScreens> waiting,
 
 } // namespace
 
-AnalyticsRouteObserver& AnalyticsRouteObserver::instance()
-{
-    static AnalyticsRouteObserver* observer = new AnalyticsRouteObserver();
-    return *observer;
-}
-
 AnalyticsRouteObserver::AnalyticsRouteObserver(ScreenSink sink) : m_sink(std::move(sink))
 {
     if (!m_sink)
-        m_sink = afterNextFrame([](QString name) { return AnalyticsHelper::instance().sendAnalyticsScreen(std::move(name)); },
+        m_sink = afterNextFrame([](QString name) { return AnalyticsHelper::sendAnalyticsScreen(std::move(name)); },
                                 [] { return NavigationService::navigatorKey().currentContext(); });
 }
 

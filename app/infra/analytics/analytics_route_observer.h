@@ -34,8 +34,6 @@ class AnalyticsRouteObserver : public NavigatorObserver {
 public:
     using ScreenSink = std::function<void(const QString& screenName)>;
 
-    static AnalyticsRouteObserver& instance();
-
     // Reports through `sink` (the analytics helper's screen view once the
     // navigator's window has drawn its next frame, when empty).
     explicit AnalyticsRouteObserver(ScreenSink sink = {});

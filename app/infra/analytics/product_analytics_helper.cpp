@@ -10,7 +10,7 @@ namespace {
 
 void send(const QString& name, const QVariantMap& parameters = {})
 {
-    AnalyticsHelper::instance().logProductEvent(name, parameters);
+    AnalyticsHelper::logProductEvent(name, parameters);
 }
 
 qint64 notNegative(qint64 value)

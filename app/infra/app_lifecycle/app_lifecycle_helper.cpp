@@ -5,12 +5,6 @@
 
 #include <algorithm>
 
-AppLifecycleHelper& AppLifecycleHelper::instance()
-{
-    static AppLifecycleHelper* helper = new AppLifecycleHelper();
-    return *helper;
-}
-
 AppLifecycleHelper::AppLifecycleHelper()
 {
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {

@@ -18,8 +18,6 @@ public:
     using Callback = std::function<void()>;
     using ListenerId = quint64;
 
-    static AppLifecycleHelper& instance();
-
     AppLifecycleHelper();
 
     // Subscribes the dispatch to the state stream; later calls do nothing.

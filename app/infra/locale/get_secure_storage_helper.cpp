@@ -21,12 +21,6 @@ std::shared_ptr<SecureStorage> storage()
 
 } // namespace
 
-GetSecureStorageHelper& GetSecureStorageHelper::instance()
-{
-    static GetSecureStorageHelper helper;
-    return helper;
-}
-
 QCoro::Task<std::optional<QString>> GetSecureStorageHelper::read(QString key)
 {
     // Held for the whole wait: the registry may drop the store meanwhile.
@@ -42,7 +36,7 @@ QCoro::Task<void> GetSecureStorageHelper::write(QString key, QString value)
     co_await writeTask;
 }
 
-std::optional<QString> GetSecureStorageHelper::keptInFile() const
+std::optional<QString> GetSecureStorageHelper::keptInFile()
 {
     const std::shared_ptr<SecureStorage> store = orvane::platform::PluginRegistry::instance().service<SecureStorage>();
     return store ? store->keptInFile() : std::nullopt;

@@ -42,7 +42,7 @@ namespace ModelApiKeyStore {
 QCoro::Task<void> load()
 {
     try {
-        auto reading = GetSecureStorageHelper::instance().read(secureStorageKey);
+        auto reading = GetSecureStorageHelper::read(secureStorageKey);
         const std::optional<QString> stored = co_await reading;
         if (stored && !stored->trimmed().isEmpty())
             useStoredKey(stored->trimmed());
@@ -60,14 +60,14 @@ QCoro::Task<void> save(QString key)
         co_await removing;
         co_return;
     }
-    auto writing = GetSecureStorageHelper::instance().write(secureStorageKey, trimmed);
+    auto writing = GetSecureStorageHelper::write(secureStorageKey, trimmed);
     co_await writing;
     useStoredKey(trimmed);
 }
 
 QCoro::Task<void> remove()
 {
-    auto removing = GetSecureStorageHelper::instance().remove(secureStorageKey);
+    auto removing = GetSecureStorageHelper::remove(secureStorageKey);
     co_await removing;
     if (state().fileValue)
         AppSettings::instance().set(settingKey, *state().fileValue);
@@ -81,7 +81,7 @@ bool isStored()
 
 QString placeText()
 {
-    const std::optional<QString> file = GetSecureStorageHelper::instance().keptInFile();
+    const std::optional<QString> file = GetSecureStorageHelper::keptInFile();
     if (!file)
         return QStringLiteral("the system's secure store");
     return QStringLiteral("an owner-only file, %1 (no secret service runs on this computer)")

@@ -2,12 +2,6 @@
 
 #include "infra/navigation_service/app_routes.h"
 
-NavigationModalObserver& NavigationModalObserver::instance()
-{
-    static NavigationModalObserver* observer = new NavigationModalObserver();
-    return *observer;
-}
-
 bool NavigationModalObserver::isWorkspaceExitModal(const RouteInfo& route)
 {
     return route.isPopup && route.name == AppRoutes::workspaceExitModal;

@@ -11,8 +11,6 @@
 class NavigationModalObserver : public QObject, public NavigatorObserver {
     Q_OBJECT
 public:
-    static NavigationModalObserver& instance();
-
     NavigationModalObserver() = default;
 
     int workspaceExitCount() const { return m_workspaceExitCount; }

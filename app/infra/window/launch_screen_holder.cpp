@@ -1,11 +1,5 @@
 #include "infra/window/launch_screen_holder.h"
 
-LaunchScreenHolder& LaunchScreenHolder::instance()
-{
-    static LaunchScreenHolder* holder = new LaunchScreenHolder();
-    return *holder;
-}
-
 void LaunchScreenHolder::hold()
 {
     if (m_held)

@@ -7,8 +7,6 @@
 class LaunchScreenHolder : public QObject {
     Q_OBJECT
 public:
-    static LaunchScreenHolder& instance();
-
     LaunchScreenHolder() = default;
 
     bool isHeld() const { return m_held; }

@@ -102,7 +102,7 @@ void logResume(const QString& outcome, const std::optional<QString>& detail)
 void unawaitedAnalytics(const QString& name, const QVariantMap& parameters)
 {
     try {
-        AnalyticsHelper::instance().logProductEvent(name, parameters);
+        AnalyticsHelper::logProductEvent(name, parameters);
     } catch (const std::exception& error) {
         qCWarning(lcAgent).noquote() << QStringLiteral("AiCursorTransportMetricsHelper analytics: ") + ErrorText::of(error);
     }

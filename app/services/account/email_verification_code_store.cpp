@@ -9,11 +9,10 @@ QString EmailVerificationCodeStore::userKey(const QString& key, const QString& u
 
 QCoro::Task<StoredEmailVerification> EmailVerificationCodeStore::load(QString uid)
 {
-    GetSecureStorageHelper& secure = GetSecureStorageHelper::instance();
     StoredEmailVerification stored;
-    auto readEmailTask = secure.read(userKey(emailKey, uid));
+    auto readEmailTask = GetSecureStorageHelper::read(userKey(emailKey, uid));
     stored.email = co_await readEmailTask;
-    auto readTask = secure.read(userKey(countKey, uid));
+    auto readTask = GetSecureStorageHelper::read(userKey(countKey, uid));
     const std::optional<QString> count = co_await readTask;
     if (count) {
         bool ok = false;
@@ -21,7 +20,7 @@ QCoro::Task<StoredEmailVerification> EmailVerificationCodeStore::load(QString ui
         if (ok)
             stored.sendsLeft = value;
     }
-    auto readTask2 = secure.read(userKey(sentAtKey, uid));
+    auto readTask2 = GetSecureStorageHelper::read(userKey(sentAtKey, uid));
     const std::optional<QString> sentAt = co_await readTask2;
     if (sentAt) {
         const QDateTime parsed = QDateTime::fromString(*sentAt, Qt::ISODateWithMs);
@@ -33,22 +32,20 @@ QCoro::Task<StoredEmailVerification> EmailVerificationCodeStore::load(QString ui
 
 QCoro::Task<void> EmailVerificationCodeStore::storeSend(QString uid, QString email, int sendsLeft, QDateTime sentAt)
 {
-    GetSecureStorageHelper& secure = GetSecureStorageHelper::instance();
-    auto removeTask = secure.remove(userKey(legacyCodeKey, uid));
+    auto removeTask = GetSecureStorageHelper::remove(userKey(legacyCodeKey, uid));
     co_await removeTask;
-    auto writeTask = secure.write(userKey(emailKey, uid), email);
+    auto writeTask = GetSecureStorageHelper::write(userKey(emailKey, uid), email);
     co_await writeTask;
-    auto writeTask2 = secure.write(userKey(countKey, uid), QString::number(sendsLeft));
+    auto writeTask2 = GetSecureStorageHelper::write(userKey(countKey, uid), QString::number(sendsLeft));
     co_await writeTask2;
-    auto writeTask3 = secure.write(userKey(sentAtKey, uid), sentAt.toUTC().toString(Qt::ISODateWithMs));
+    auto writeTask3 = GetSecureStorageHelper::write(userKey(sentAtKey, uid), sentAt.toUTC().toString(Qt::ISODateWithMs));
     co_await writeTask3;
 }
 
 QCoro::Task<void> EmailVerificationCodeStore::removeAddress(QString uid)
 {
-    GetSecureStorageHelper& secure = GetSecureStorageHelper::instance();
-    auto removeTask2 = secure.remove(userKey(legacyCodeKey, uid));
+    auto removeTask2 = GetSecureStorageHelper::remove(userKey(legacyCodeKey, uid));
     co_await removeTask2;
-    auto removeTask3 = secure.remove(userKey(emailKey, uid));
+    auto removeTask3 = GetSecureStorageHelper::remove(userKey(emailKey, uid));
     co_await removeTask3;
 }

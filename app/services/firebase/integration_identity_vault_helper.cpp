@@ -215,7 +215,7 @@ QCoro::Task<QList<IntegrationIdentityModel>> IntegrationIdentityVaultHelper::lis
         co_return identities;
     std::optional<QString> raw;
     try {
-        auto reading = GetSecureStorageHelper::instance().read(indexKey(userId));
+        auto reading = GetSecureStorageHelper::read(indexKey(userId));
         raw = co_await reading;
     } catch (const std::exception&) {
         co_return identities;
@@ -236,7 +236,7 @@ QCoro::Task<QList<IntegrationIdentityModel>> IntegrationIdentityVaultHelper::lis
 QCoro::Task<QString> IntegrationIdentityVaultHelper::readActiveRaw(QString userId)
 {
     try {
-        auto reading = GetSecureStorageHelper::instance().read(activeKey(userId));
+        auto reading = GetSecureStorageHelper::read(activeKey(userId));
         const std::optional<QString> raw = co_await reading;
         co_return raw.value_or(QString()).trimmed();
     } catch (const std::exception&) {
@@ -277,7 +277,7 @@ QCoro::Task<void> IntegrationIdentityVaultHelper::setActiveIdentity(QString iden
     userId = userId.trimmed();
     if (identityId.isEmpty() || userId.isEmpty())
         co_return;
-    auto writing = GetSecureStorageHelper::instance().write(activeKey(userId), identityId);
+    auto writing = GetSecureStorageHelper::write(activeKey(userId), identityId);
     co_await writing;
 }
 
@@ -292,7 +292,7 @@ QCoro::Task<std::optional<json>> IntegrationIdentityVaultHelper::readCredentialB
         co_return std::nullopt;
     std::optional<QString> raw;
     try {
-        auto reading = GetSecureStorageHelper::instance().read(credentialKey(*id, userId));
+        auto reading = GetSecureStorageHelper::read(credentialKey(*id, userId));
         raw = co_await reading;
     } catch (const std::exception&) {
         co_return std::nullopt;
@@ -315,7 +315,7 @@ QCoro::Task<void> IntegrationIdentityVaultHelper::writeIndex(QString userId, QLi
     json array = json::array();
     for (const IntegrationIdentityModel& identity : identities)
         array.push_back(identity.toJson());
-    auto writing = GetSecureStorageHelper::instance().write(indexKey(userId), QString::fromStdString(array.dump()));
+    auto writing = GetSecureStorageHelper::write(indexKey(userId), QString::fromStdString(array.dump()));
     co_await writing;
 }
 
@@ -335,7 +335,7 @@ QCoro::Task<IntegrationIdentityModel> IntegrationIdentityVaultHelper::saveCreden
     identity.scopes = scopes;
     identity.updatedAt = QDateTime::currentDateTimeUtc();
     auto writingBlob =
-        GetSecureStorageHelper::instance().write(credentialKey(identity.identityId, userId), QString::fromStdString(blob.dump()));
+        GetSecureStorageHelper::write(credentialKey(identity.identityId, userId), QString::fromStdString(blob.dump()));
     co_await writingBlob;
     QList<IntegrationIdentityModel> index;
     for (const IntegrationIdentityModel& other : identities) {
@@ -362,7 +362,7 @@ QCoro::Task<QList<IntegrationIdentityModel>> IntegrationIdentityVaultHelper::com
     auto [kept, dropped] = compactIdentitiesByAccountLabel(active, identities);
     if (!dropped.isEmpty()) {
         for (const QString& id : dropped) {
-            auto removing = GetSecureStorageHelper::instance().remove(credentialKey(id, userId));
+            auto removing = GetSecureStorageHelper::remove(credentialKey(id, userId));
             co_await removing;
         }
         auto writing = writeIndex(userId, kept);
@@ -377,7 +377,7 @@ QCoro::Task<void> IntegrationIdentityVaultHelper::deleteIdentity(QString identit
     userId = userId.trimmed();
     if (identityId.isEmpty() || userId.isEmpty())
         co_return;
-    auto removing = GetSecureStorageHelper::instance().remove(credentialKey(identityId, userId));
+    auto removing = GetSecureStorageHelper::remove(credentialKey(identityId, userId));
     co_await removing;
     auto listing = listIdentities(userId);
     const QList<IntegrationIdentityModel> identities = co_await listing;
@@ -393,7 +393,7 @@ QCoro::Task<void> IntegrationIdentityVaultHelper::deleteIdentity(QString identit
     if (active != identityId)
         co_return;
     if (remaining.isEmpty()) {
-        auto clearing = GetSecureStorageHelper::instance().remove(activeKey(userId));
+        auto clearing = GetSecureStorageHelper::remove(activeKey(userId));
         co_await clearing;
     } else {
         auto activating = setActiveIdentity(remaining.first().identityId, userId);

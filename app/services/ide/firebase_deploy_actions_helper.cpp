@@ -247,7 +247,7 @@ QCoro::Task<Result> body(Action action, FirebaseDeployRequest request)
 
 void logEvent(const char* name)
 {
-    AnalyticsHelper::instance().logProductEvent(QString::fromLatin1(name), {{u"kind"_s, u"firebase"_s}});
+    AnalyticsHelper::logProductEvent(QString::fromLatin1(name), {{u"kind"_s, u"firebase"_s}});
 }
 
 // The body between its analytics events; a result that is not ok becomes the exception.

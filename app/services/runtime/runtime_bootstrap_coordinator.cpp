@@ -29,6 +29,7 @@ struct CoordinatorState {
     std::shared_ptr<RuntimeInstallCancelToken> activeToken;
     RuntimeBootstrapCoordinator::PanelPresenter presenter;
     RuntimeInstallBinding* binding = nullptr;
+    AppLifecycleHelper* lifecycle = nullptr;
 };
 
 CoordinatorState& s()
@@ -116,10 +117,10 @@ void onAppResumed()
 
 void ensureResumeListener()
 {
-    if (s().resumeListenerAttached)
+    if (s().resumeListenerAttached || !s().lifecycle)
         return;
     s().resumeListenerAttached = true;
-    AppLifecycleHelper::instance().addOnResumeListener(onAppResumed);
+    s().lifecycle->addOnResumeListener(onAppResumed);
 }
 
 void printFailure(const char* operation, std::exception_ptr error)
@@ -188,6 +189,12 @@ void RuntimeBootstrapCoordinator::setInstallBinding(RuntimeInstallBinding* bindi
     s().binding = binding;
 }
 
+void RuntimeBootstrapCoordinator::setLifecycle(AppLifecycleHelper* lifecycle)
+{
+    s().lifecycle = lifecycle;
+    s().resumeListenerAttached = false;
+}
+
 bool RuntimeBootstrapCoordinator::completedForProfile(const QString& projectTypeId)
 {
     return missingComponents(projectTypeId).isEmpty();
@@ -223,9 +230,11 @@ void RuntimeBootstrapCoordinator::resetForTesting()
 {
     const PanelPresenter presenter = s().presenter;
     RuntimeInstallBinding* const binding = s().binding;
+    AppLifecycleHelper* const lifecycle = s().lifecycle;
     s() = CoordinatorState{};
     s().presenter = presenter;
     s().binding = binding;
+    s().lifecycle = lifecycle;
 }
 
 QCoro::Task<void> RuntimeBootstrapCoordinator::runExclusive(std::function<QCoro::Task<void>()> work)

@@ -18,6 +18,8 @@
 
 #include <functional>
 
+class AppLifecycleHelper;
+
 class RuntimeBootstrapCoordinator {
 public:
     // How the modal setup panel is shown: installed by the view layer.
@@ -32,6 +34,9 @@ public:
     // Where runs are shown and steered (it outlives its installation); without
     // one, runs go unseen.
     static void setInstallBinding(RuntimeInstallBinding* binding);
+    // Whose resumes bring a hidden panel back while a run is in progress (it
+    // outlives its installation); without one, a resume shows nothing.
+    static void setLifecycle(AppLifecycleHelper* lifecycle);
 
     static constexpr std::chrono::milliseconds doneHold{700};
     static constexpr std::chrono::milliseconds upToDateHold{400};

@@ -23,8 +23,8 @@ constexpr int panelWidth = 360;
 constexpr int introSlide = 24;
 } // namespace
 
-FirstView::FirstView(ControllerFirstView& controller, StartUp startUp, QWidget* parent)
-    : QWidget(parent), m_controller(controller), m_startUp(std::move(startUp))
+FirstView::FirstView(ControllerFirstView& controller, StartUp startUp, LaunchScreenHolder* launchScreen, QWidget* parent)
+    : QWidget(parent), m_controller(controller), m_startUp(std::move(startUp)), m_launchScreen(launchScreen)
 {
     setObjectName(QStringLiteral("FirstView"));
     OrvaneNavigator::setPopScope(this, false);
@@ -67,7 +67,7 @@ void FirstView::ensureContent()
 FirstView* FirstView::create()
 {
     return new FirstView(appContainer().read(firstViewController),
-                         [] { return ApplicationStartUp::helper().initApp(true); });
+                         [] { return ApplicationStartUp::helper().initApp(true); }, &appContainer().read(launchScreenHolder));
 }
 
 void FirstView::paintEvent(QPaintEvent*)
@@ -104,7 +104,8 @@ QCoro::Task<void> FirstView::start()
     StartTrace::mark("first-view-start");
     m_controller.initFirstView();
     m_controller.onVideoFinished();
-    LaunchScreenHolder::instance().release();
+    if (m_launchScreen)
+        m_launchScreen->release();
     auto startUpTask = startUp();
     co_await startUpTask;
 }

@@ -11,6 +11,7 @@
 
 class ControllerFirstView;
 class FirstViewProgressPanel;
+class LaunchScreenHolder;
 
 class FirstView : public QWidget {
     Q_OBJECT
@@ -22,10 +23,12 @@ public:
 
     using StartUp = std::function<QCoro::Task<void>()>;
 
-    // `startUp` none: the view only shows the controller's state.
-    FirstView(ControllerFirstView& controller, StartUp startUp, QWidget* parent = nullptr);
-    // The application's start view: the provider's controller and a start-view
-    // run of the start-up work.
+    // `startUp` none: the view only shows the controller's state. `launchScreen`
+    // (none: nothing to release) is released when the start-up begins.
+    FirstView(ControllerFirstView& controller, StartUp startUp, LaunchScreenHolder* launchScreen = nullptr,
+              QWidget* parent = nullptr);
+    // The application's start view: the provider's controller, the
+    // application's launch screen and a start-view run of the start-up work.
     static FirstView* create();
 
     // Builds the view's content when it is not built yet.
@@ -43,6 +46,7 @@ private:
 
     ControllerFirstView& m_controller;
     StartUp m_startUp;
+    LaunchScreenHolder* m_launchScreen;
     QWidget* m_content = nullptr;
     FirstViewProgressPanel* m_panel = nullptr;
     bool m_started = false;

@@ -133,7 +133,7 @@ ProjectEditorView::ProjectEditorView(QWidget* parent, Bootstrap bootstrap)
         const ControllerIdeSession& session = appContainer().read(ideSessionController);
         m_diskRecord = IdeSessionDiskRecord{session.lastExportPath(), session.diskRevision(),
                                             session.diskSourceOfTruth()};
-        connect(&AppLifecycleHelper::instance(), &AppLifecycleHelper::lifecycleStateChanged, this,
+        connect(&appContainer().read(appLifecycleHelper), &AppLifecycleHelper::lifecycleStateChanged, this,
                 [this](AppLifecycleState state) { m_bootstrap->didChangeAppLifecycleState(state); });
         connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
             if (window)

@@ -188,7 +188,7 @@ TEST(OrvaneBuilderApp, StartsAtTheStartViewAndRoutesToSignIn)
 {
     FakeClock clock;
     FakeClockScope scope(clock);
-    LaunchScreenHolder::instance().hold();
+    appContainer().read(launchScreenHolder).hold();
     FakeWindowManager manager;
     QMainWindow window;
     auto* root = new OrvaneBuilderApp(OrvaneBuilderApp::applicationOptions(&manager, AppRoutes::firstView), &window);
@@ -211,17 +211,17 @@ TEST(OrvaneBuilderApp, StartsAtTheStartViewAndRoutesToSignIn)
     manager.preventClose = true;
     manager.requestClose();
     drainEvents();
-    EXPECT_EQ(NavigationModalObserver::instance().workspaceExitCount(), 1);
+    EXPECT_EQ(appContainer().read(navigationModalObserver).workspaceExitCount(), 1);
     OrvaneModalRoute* dialog = OrvaneModalRoute::topOf(&window);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->routeName(), OrvaneModalRoute::workspaceExitRouteName);
     // A second close request while the question is open asks nothing more.
     manager.requestClose();
     drainEvents();
-    EXPECT_EQ(NavigationModalObserver::instance().workspaceExitCount(), 1);
+    EXPECT_EQ(appContainer().read(navigationModalObserver).workspaceExitCount(), 1);
     dialog->pop();
     drainEvents();
-    EXPECT_EQ(NavigationModalObserver::instance().workspaceExitCount(), 0);
+    EXPECT_EQ(appContainer().read(navigationModalObserver).workspaceExitCount(), 0);
     EXPECT_TRUE(manager.preventClose);
 }
 

@@ -163,7 +163,7 @@ TEST_F(AccountViews, TheBannedScreenCannotBePoppedAndSignsOut)
 TEST_F(AccountViews, TryAgainRunsTheStartUpWhichEndsOnSignIn)
 {
     MessageCapture messages;
-    LaunchScreenHolder::instance().hold();
+    appContainer().read(launchScreenHolder).hold();
     FakeWindowManager manager;
     QMainWindow window;
     auto* root = new OrvaneBuilderApp(OrvaneBuilderApp::applicationOptions(&manager, AppRoutes::multiAccountView),

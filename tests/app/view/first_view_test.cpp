@@ -40,7 +40,8 @@ TEST(FirstView, FirstFrameStartsTheWorkOnceAndReleasesTheLaunchScreen)
 {
     FakeClock clock;
     FakeClockScope scope(clock);
-    LaunchScreenHolder::instance().hold();
+    LaunchScreenHolder launchScreen;
+    launchScreen.hold();
     ControllerFirstView controller;
     controller.setLoadingValue(0.7); // left from an earlier visit
     int runs = 0;
@@ -50,7 +51,7 @@ TEST(FirstView, FirstFrameStartsTheWorkOnceAndReleasesTheLaunchScreen)
         videoFinishedWhenRun = controller.isVideoFinished();
         controller.setLoadingValue(0.55);
         co_return;
-    });
+    }, &launchScreen);
     view.resize(1024, 680);
     EXPECT_EQ(runs, 0);
     view.show();
@@ -58,7 +59,7 @@ TEST(FirstView, FirstFrameStartsTheWorkOnceAndReleasesTheLaunchScreen)
     drainEvents();
     EXPECT_EQ(runs, 1);
     EXPECT_TRUE(videoFinishedWhenRun);
-    EXPECT_FALSE(LaunchScreenHolder::instance().isHeld());
+    EXPECT_FALSE(launchScreen.isHeld());
     EXPECT_TRUE(controller.isSlowTimerActive());
     EXPECT_EQ(view.progressPanel()->shownStatus(), QString::fromUtf8("Loading configuration…"));
     EXPECT_EQ(view.progressPanel()->shownPercent(), "55%");

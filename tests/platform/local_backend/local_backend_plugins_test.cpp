@@ -51,8 +51,8 @@ TEST_F(LocalBackendPluginsTest, EditingTheConfigurationFileSwitchesMaintenanceIn
 
 TEST_F(LocalBackendPluginsTest, AnalyticsEventsReachTheLogSanitised)
 {
-    runTask(AnalyticsHelper::instance().initGoogleAnalytics());
-    runTask(AnalyticsHelper::instance().logEvent("Project Opened", {{"Type Id", "flutter"}}));
+    runTask(AnalyticsHelper::initGoogleAnalytics());
+    runTask(AnalyticsHelper::logEvent("Project Opened", {{"Type Id", "flutter"}}));
     QFile log(backend->analytics()->filePath());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = log.readAll().split('\n');

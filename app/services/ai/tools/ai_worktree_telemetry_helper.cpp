@@ -44,5 +44,5 @@ void AiWorktreeTelemetryHelper::log(const QString& event, const std::optional<QS
             line += QLatin1Char(' ') + key + QLatin1Char('=') + values.value(key).toString();
     }
     qInfo().noquote() << line;
-    AnalyticsHelper::instance().logProductEvent(analyticsName(event), values);
+    AnalyticsHelper::logProductEvent(analyticsName(event), values);
 }

@@ -66,8 +66,6 @@ protected:
     void SetUp() override { orvane::platform::PluginRegistry::instance().registerService<Analytics>(analytics); }
     void TearDown() override { orvane::platform::PluginRegistry::instance().unregisterService<Analytics>(); }
 
-    AnalyticsHelper& helper() { return AnalyticsHelper::instance(); }
-
     std::shared_ptr<FakeAnalytics> analytics = std::make_shared<FakeAnalytics>();
 };
 
@@ -116,7 +114,7 @@ TEST(Ga4AnalyticsHelper, SanitizeEventParams)
 
 TEST_F(AnalyticsTest, EventsCarryThePlatformActuallyRunning)
 {
-    runTask(helper().logEvent("Project Created!", {{"Type Id", "flutter"}, {"platform", "macos"}}));
+    runTask(AnalyticsHelper::logEvent("Project Created!", {{"Type Id", "flutter"}, {"platform", "macos"}}));
     ASSERT_EQ(analytics->events.size(), 1u);
     EXPECT_EQ(analytics->events[0].name, "project_created");
     const QVariantMap expected{{"type_id", "flutter"}, {"platform", AnalyticsHelper::platformName()}};
@@ -125,13 +123,13 @@ TEST_F(AnalyticsTest, EventsCarryThePlatformActuallyRunning)
     EXPECT_EQ(AnalyticsHelper::platformName(), "linux");
 #endif
 
-    runTask(helper().logEvent("___", {{"a", 1}})); // no name left: nothing logged
+    runTask(AnalyticsHelper::logEvent("___", {{"a", 1}})); // no name left: nothing logged
     EXPECT_EQ(analytics->events.size(), 1u);
 }
 
 TEST_F(AnalyticsTest, InitEnablesRegistersThePlatformAndLogsAppStart)
 {
-    runTask(helper().initGoogleAnalytics());
+    runTask(AnalyticsHelper::initGoogleAnalytics());
     EXPECT_EQ(analytics->enabled, std::optional<bool>(true));
     EXPECT_EQ(analytics->defaults, (QVariantMap{{"platform", AnalyticsHelper::platformName()}}));
     ASSERT_EQ(analytics->events.size(), 1u);
@@ -140,12 +138,12 @@ TEST_F(AnalyticsTest, InitEnablesRegistersThePlatformAndLogsAppStart)
 
 TEST_F(AnalyticsTest, ScreenViewsAndUserIds)
 {
-    runTask(helper().sendAnalyticsScreen("  /DashboardView "));
-    runTask(helper().sendAnalyticsScreen("   "));
+    runTask(AnalyticsHelper::sendAnalyticsScreen("  /DashboardView "));
+    runTask(AnalyticsHelper::sendAnalyticsScreen("   "));
     EXPECT_EQ(analytics->screens, QStringList{"/DashboardView"});
 
-    runTask(helper().setUserId(QStringLiteral("u1")));
-    runTask(helper().setUserId(std::nullopt));
+    runTask(AnalyticsHelper::setUserId(QStringLiteral("u1")));
+    runTask(AnalyticsHelper::setUserId(std::nullopt));
     EXPECT_EQ(analytics->userIds, (std::vector<std::optional<QString>>{QStringLiteral("u1"), std::nullopt}));
 }
 
@@ -153,15 +151,15 @@ TEST_F(AnalyticsTest, FailuresArePrintedAndSwallowed)
 {
     MessageCapture console;
     analytics->fail = true;
-    runTask(helper().logEvent("Sign Up"));
-    runTask(helper().sendAnalyticsScreen("/BillingView"));
-    runTask(helper().setUserId(QStringLiteral("u1")));
+    runTask(AnalyticsHelper::logEvent("Sign Up"));
+    runTask(AnalyticsHelper::sendAnalyticsScreen("/BillingView"));
+    runTask(AnalyticsHelper::setUserId(QStringLiteral("u1")));
     EXPECT_EQ(console.startingWith("AnalyticsHelper.logEvent(\"Sign Up\"): quota exceeded").size(), 1);
     EXPECT_EQ(console.startingWith("AnalyticsHelper.sendAnalyticsScreen(\"/BillingView\"): quota exceeded").size(), 1);
     EXPECT_EQ(console.startingWith("AnalyticsHelper.setUserId: quota exceeded").size(), 1);
 
     orvane::platform::PluginRegistry::instance().unregisterService<Analytics>();
-    runTask(helper().initGoogleAnalytics());
+    runTask(AnalyticsHelper::initGoogleAnalytics());
     EXPECT_EQ(console.startingWith("AnalyticsHelper.initGoogleAnalytics: no analytics service").size(), 1);
 }
 

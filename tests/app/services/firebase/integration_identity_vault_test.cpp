@@ -36,7 +36,7 @@ protected:
         orvane::platform::PluginRegistry::instance().registerService<orvane::platform::SecureStorage>(
             std::make_shared<orvane::secure_storage::FileSecureStorage>(m_folder.filePath(QStringLiteral("secure.json"))));
     }
-    std::optional<QString> stored(const QString& key) { return runTask(GetSecureStorageHelper::instance().read(key)); }
+    std::optional<QString> stored(const QString& key) { return runTask(GetSecureStorageHelper::read(key)); }
     QStringList labels()
     {
         QStringList out;
@@ -53,10 +53,10 @@ protected:
         json array = json::array();
         for (const IntegrationIdentityModel& i : identities) {
             array.push_back(i.toJson());
-            runTask(GetSecureStorageHelper::instance().write(Vault::credentialKey(i.identityId, m_uid),
+            runTask(GetSecureStorageHelper::write(Vault::credentialKey(i.identityId, m_uid),
                                                              QString::fromStdString(blobFor("x").dump())));
         }
-        runTask(GetSecureStorageHelper::instance().write(Vault::indexKey(m_uid), QString::fromStdString(array.dump())));
+        runTask(GetSecureStorageHelper::write(Vault::indexKey(m_uid), QString::fromStdString(array.dump())));
     }
 
     QTemporaryDir m_folder;
@@ -157,7 +157,7 @@ TEST_F(IdentityVault, OnlyACredentialFileWithARefreshTokenIsMigratedAndAFilledVa
     EXPECT_EQ(labels(), QStringList{QStringLiteral("ada@x.com")});
 
     // An index that is not JSON reads as empty.
-    runTask(GetSecureStorageHelper::instance().write(Vault::indexKey(m_uid), QStringLiteral("{not json")));
+    runTask(GetSecureStorageHelper::write(Vault::indexKey(m_uid), QStringLiteral("{not json")));
     EXPECT_TRUE(runTask(Vault::listIdentities(m_uid)).isEmpty());
     EXPECT_FALSE(runTask(Vault::hasStoredCredential(m_uid)));
 }

@@ -98,6 +98,7 @@ protected:
         }
         RuntimeBootstrapCoordinator::resetForTesting();
         RuntimeBootstrapCoordinator::setInstallBinding(&appContainer().read(runtimeInstallController));
+        RuntimeBootstrapCoordinator::setLifecycle(&m_lifecycle);
         RuntimeBootstrapCoordinator::setPanelPresenter({
             [this]() -> QCoro::Task<bool> {
                 ++m_panelsShown;
@@ -118,11 +119,13 @@ protected:
         RuntimeComponentDrivers::resetForTesting();
         RuntimeBootstrapCoordinator::setPanelPresenter({});
         RuntimeBootstrapCoordinator::setInstallBinding(nullptr);
+        RuntimeBootstrapCoordinator::setLifecycle(nullptr);
         RuntimeBootstrapCoordinator::resetForTesting();
     }
     void needs(C component) { m_drivers[component].needsWork = true; }
 
     std::map<C, ScriptedDriver> m_drivers;
+    AppLifecycleHelper m_lifecycle;
     int m_panelsShown = 0;
     std::optional<SharedFuture<bool>> m_panelOpen;
 };
@@ -368,8 +371,8 @@ TEST_F(RuntimeBootstrap, CancelClosesThePanelAndPausingAnInlineRunCancelsIt)
     m_panelOpen->settle(true); // the user closed it some other way
     drainEvents();
     const int shown = m_panelsShown;
-    AppLifecycleHelper::instance().checkAppLifeCycle();
-    AppLifecycleHelper::instance().didChangeAppLifecycleState(AppLifecycleState::resumed);
+    m_lifecycle.checkAppLifeCycle();
+    m_lifecycle.didChangeAppLifecycleState(AppLifecycleState::resumed);
     drainEvents();
     EXPECT_EQ(m_panelsShown, shown + 1);
     runTask(RuntimeBootstrapCoordinator::cancelActiveInstall());

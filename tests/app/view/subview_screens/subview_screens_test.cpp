@@ -47,7 +47,7 @@ TEST(PublishScreen, OpensThroughTheNavigatorOnTheSiteTabAndSaysPublishingIsUnava
 {
     FakeClock clock;
     FakeClockScope clockScope{clock};
-    LaunchScreenHolder::instance().hold();
+    appContainer().read(launchScreenHolder).hold();
     FakeWindowManager manager;
     QMainWindow window;
     auto* root = new OrvaneBuilderApp(OrvaneBuilderApp::applicationOptions(&manager, AppRoutes::multiAccountView),
@@ -140,7 +140,7 @@ TEST(SubviewScreens, TheBackButtonLeadsToTheScreenBelow)
 {
     FakeClock clock;
     FakeClockScope clockScope{clock};
-    LaunchScreenHolder::instance().hold();
+    appContainer().read(launchScreenHolder).hold();
     FakeWindowManager manager;
     QMainWindow window;
     auto* root = new OrvaneBuilderApp(OrvaneBuilderApp::applicationOptions(&manager, AppRoutes::multiAccountView),
