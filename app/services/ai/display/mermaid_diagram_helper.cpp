@@ -749,7 +749,8 @@ void forEachKeptLine(QStringView text, const Fences& fences, std::list<QString>&
     const auto piece = [&](qsizetype from, qsizetype to, bool last) {
         const QStringView kept = text.first(to);
         qsizetype start = from;
-        for (qsizetype feed = kept.indexOf(u'\n', start); going && feed >= 0; feed = kept.indexOf(u'\n', start)) {
+        for (qsizetype feed = aiIndexOfChar(kept, u'\n', start); going && feed >= 0;
+             feed = aiIndexOfChar(kept, u'\n', start)) {
             add(kept.sliced(start, feed - start));
             endLine();
             start = feed + 1;
