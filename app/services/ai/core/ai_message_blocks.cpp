@@ -64,6 +64,12 @@ struct TagTable {
     std::array<std::array<quint32, 3>, AiMessageBlocks::kindCount> formTags{};
     // The tags by their first character (ASCII), as bits.
     std::array<quint32, 128> byFirst{};
+    // The tags longer than `eighth` by their character at that place (ASCII),
+    // and the tags no longer than that: most tags share their first
+    // characters ("orvane-"), and part at that place.
+    static constexpr qsizetype eighth = 7;
+    std::array<quint32, 128> byEighth{};
+    quint32 shortTags = 0;
 };
 
 const TagTable& tagTable()
@@ -86,6 +92,12 @@ const TagTable& tagTable()
         for (size_t i = 0; i < built.tags.size(); ++i) {
             Q_ASSERT(built.tags[i].front().unicode() < 128);
             built.byFirst[built.tags[i].front().unicode()] |= 1u << i;
+            if (built.tags[i].size() > TagTable::eighth) {
+                Q_ASSERT(built.tags[i][TagTable::eighth].unicode() < 128);
+                built.byEighth[built.tags[i][TagTable::eighth].unicode()] |= 1u << i;
+            } else {
+                built.shortTags |= 1u << i;
+            }
         }
         return built;
     }();
@@ -114,9 +126,14 @@ quint32 tagsOf(QStringView info)
     if (info.isEmpty() || !isAsciiLetter(info.front().unicode()))
         return found;
     const TagTable& table = tagTable();
-    // Only the tags of the same first character are compared, each from its
-    // last character back.
-    for (quint32 candidates = table.byFirst[info.front().unicode()]; candidates != 0; candidates &= candidates - 1) {
+    // Only the tags of the same first character (and of the same eighth, for
+    // the longer ones) are compared, each from its last character back. A
+    // tag longer than the info string cannot start it.
+    quint32 sameAt = table.shortTags;
+    if (info.size() > TagTable::eighth && info[TagTable::eighth].unicode() < 128)
+        sameAt |= table.byEighth[info[TagTable::eighth].unicode()];
+    for (quint32 candidates = table.byFirst[info.front().unicode()] & sameAt; candidates != 0;
+         candidates &= candidates - 1) {
         const int i = __builtin_ctz(candidates);
         const QStringView tag = table.tags[size_t(i)];
         if (tag.size() > info.size())
