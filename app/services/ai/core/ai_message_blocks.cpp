@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -165,6 +166,25 @@ Run whiteRun(QStringView text, qsizetype at)
     return run;
 }
 
+// Whether `text` holds `part` from `at` on, compared in place.
+bool holdsAt(QStringView text, qsizetype at, QStringView part)
+{
+    return at >= 0 && text.size() - at >= part.size()
+           && std::memcmp(text.utf16() + at, part.utf16(), size_t(part.size()) * sizeof(char16_t)) == 0;
+}
+
+// The first `c` at or after `from`; -1 when there is none. The openers'
+// paths and lines are short: read inline.
+qsizetype indexOfUnit(QStringView text, char16_t c, qsizetype from)
+{
+    const char16_t* data = text.utf16();
+    for (qsizetype i = from; i < text.size(); ++i) {
+        if (data[i] == c)
+            return i;
+    }
+    return -1;
+}
+
 // The info string of the blocks whose opener may be a longer fence.
 constexpr QStringView longFenceName = u"orvane-command";
 
@@ -313,13 +333,13 @@ std::optional<AiMessageBlocks::Span> AiMessageBlocks::openerAt(Kind kind, qsizet
         if (form.withPath) {
             const Run gap = whiteRun(text, pos);
             constexpr QStringView pathAttribute = u"path=\"";
-            if (gap.end == pos || !text.sliced(gap.end).startsWith(pathAttribute))
+            if (gap.end == pos || !holdsAt(text, gap.end, pathAttribute))
                 return std::nullopt;
             span.pathStart = gap.end + pathAttribute.size();
-            span.pathEnd = text.indexOf(u'"', span.pathStart);
+            span.pathEnd = indexOfUnit(text, u'"', span.pathStart);
             if (span.pathEnd <= span.pathStart)
                 return std::nullopt;
-            const qsizetype lineEnd = text.indexOf(u'\n', span.pathEnd + 1);
+            const qsizetype lineEnd = indexOfUnit(text, u'\n', span.pathEnd + 1);
             if (lineEnd < 0)
                 return std::nullopt;
             pos = lineEnd + 1;
@@ -338,7 +358,7 @@ std::optional<AiMessageBlocks::Span> AiMessageBlocks::openerAt(Kind kind, qsizet
             }
             pos = run.end;
         }
-        if (!text.sliced(pos).startsWith(form.marker))
+        if (!holdsAt(text, pos, form.marker))
             return std::nullopt;
         const Run afterMarker = whiteRun(text, pos + form.marker.size());
         if (afterMarker.lastBreak < 0)

@@ -573,11 +573,21 @@ private:
         }
     }
 
+    static bool isSpace(char16_t c) { return c == u' ' || c == u'\n' || c == u'\r' || c == u'\t'; }
+
+    // Most payloads are written without white space between their tokens:
+    // the test of the first character stays inline.
     void skipSpace()
+    {
+        if (m_p != m_end && isSpace(*m_p))
+            skipSpaceRun();
+    }
+
+    void skipSpaceRun()
     {
         // A local cursor: the loops below need not store the member on each step.
         const char16_t* p = m_p;
-        while (p != m_end && (*p == u' ' || *p == u'\n' || *p == u'\r' || *p == u'\t'))
+        while (p != m_end && isSpace(*p))
             ++p;
         m_p = p;
     }
