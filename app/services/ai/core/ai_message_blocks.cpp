@@ -7,6 +7,7 @@
 #endif
 
 #include <algorithm>
+#include <array>
 #include <bitset>
 #include <cstring>
 #include <vector>
@@ -542,6 +543,24 @@ QList<AiMessageBlocks::Extent> AiMessageBlocks::blockExtents(const QStringList& 
         const char16_t first = info.front().unicode();
         return first < 128 ? asciiFirsts.test(first) : otherFirsts;
     };
+    // The names by their character at `eighth` (ASCII), the shorter ones
+    // apart, as bits of their places in the list: most names share their
+    // first characters ("orvane-") and part there, so that an info string is
+    // compared with the few names that may start it, in the list's order.
+    constexpr qsizetype eighth = 7;
+    const bool byPlace = kinds.size() <= 64;
+    std::array<quint64, 128> byEighth{};
+    quint64 shortNames = 0;
+    quint64 otherEighths = 0; // a non-ASCII character there
+    for (qsizetype i = 0; byPlace && i < kinds.size(); ++i) {
+        const quint64 bit = quint64(1) << i;
+        if (kinds[i].size() <= eighth)
+            shortNames |= bit;
+        else if (const char16_t c = kinds[i][eighth].unicode(); c < 128)
+            byEighth[c] |= bit;
+        else
+            otherEighths |= bit;
+    }
     QList<Extent> removed;
     // Room for a block at every other fence, as most take two.
     removed.reserve(m_fences.size() / 2);
@@ -555,11 +574,28 @@ QList<AiMessageBlocks::Extent> AiMessageBlocks::blockExtents(const QStringList& 
             continue;
         // The names' first and last characters part most of them before a
         // whole compare.
-        const auto kind = std::find_if(kinds.cbegin(), kinds.cend(), [&](const QString& name) {
+        const auto startsInfo = [&](const QString& name) {
             return name.isEmpty()
                    || (name.size() <= info.size() && name.front() == info.front()
                        && name.back() == info[name.size() - 1] && info.first(name.size()) == name);
-        });
+        };
+        auto kind = kinds.cend();
+        if (byPlace) {
+            quint64 candidates = shortNames;
+            if (info.size() > eighth) {
+                const char16_t c = info[eighth].unicode();
+                candidates |= c < 128 ? byEighth[c] : otherEighths;
+            }
+            for (; candidates != 0; candidates &= candidates - 1) {
+                const qsizetype at = __builtin_ctzll(candidates);
+                if (startsInfo(kinds[at])) {
+                    kind = kinds.cbegin() + at;
+                    break;
+                }
+            }
+        } else {
+            kind = std::find_if(kinds.cbegin(), kinds.cend(), startsInfo);
+        }
         if (kind == kinds.cend())
             continue;
         // The closer is the first fence from the end of the name on, a few

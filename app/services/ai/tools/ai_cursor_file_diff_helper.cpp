@@ -423,7 +423,12 @@ AiDiffLineType lineTypeOf(QStringView type)
 {
     constexpr QStringView add = u"add";
     constexpr QStringView remove = u"remove";
-    return type == add ? AiDiffLineType::add : type == remove ? AiDiffLineType::remove : AiDiffLineType::context;
+    // Compared in place: the types are a few characters long.
+    const auto is = [&](QStringView known) {
+        return type.size() == known.size()
+               && std::memcmp(type.utf16(), known.utf16(), size_t(known.size()) * sizeof(char16_t)) == 0;
+    };
+    return is(add) ? AiDiffLineType::add : is(remove) ? AiDiffLineType::remove : AiDiffLineType::context;
 }
 
 FilePayload payloadFromJson(const Json& payload)
@@ -576,8 +581,9 @@ private:
     static bool isSpace(char16_t c) { return c == u' ' || c == u'\n' || c == u'\r' || c == u'\t'; }
 
     // Most payloads are written without white space between their tokens:
-    // the test of the first character stays inline.
-    void skipSpace()
+    // the test of the first character stays inline (the reader's loops are
+    // too long for the compiler to inline it of its own accord).
+    Q_ALWAYS_INLINE void skipSpace()
     {
         if (m_p != m_end && isSpace(*m_p))
             skipSpaceRun();
@@ -592,7 +598,7 @@ private:
         m_p = p;
     }
 
-    bool take(char16_t c)
+    Q_ALWAYS_INLINE bool take(char16_t c)
     {
         if (m_p == m_end || *m_p != c)
             return false;
