@@ -15,14 +15,20 @@
 //      timed over the first 64 KB, as each chunk re-reads the text so far),
 //      without and with the block cache that keeps what earlier parses read
 //      from unchanged blocks.
-// The full parse is timed cold (no block cache, an empty file-card cache; the
-// display freed within the timing, as cmark-gfm's tree is) on one thread first,
-// beside cmark-gfm's one thread and a floor pass (finding the blocks and
-// copying their bodies), taking turns round by round (medians): the shared
-// thread pool is held busy, so the parse's caller runs every stage itself. A long reply's parse otherwise reads
-// independent stages on worker threads: that wall time is printed after, with
-// the processor time of all threads beside it; a re-parse of the same text
-// with a filled block cache after those.
+// What each side's one-thread figure times: ours, AiChatDisplayHelper::parse
+// of the text cold (no block cache, a file-card cache of its own, empty) and
+// the freeing of the display and of that cache (which holds the file cards
+// the display shares); the peer's, a cmark-gfm parser made with the table
+// extension, fed the same text as UTF-8 (converted once, outside the timing),
+// cmark_parser_finish, a walk over the top-level nodes, cmark_node_free of
+// the document and cmark_parser_free. Neither side renders. The two take
+// turns round by round with a floor pass (finding the blocks and copying
+// their bodies), and the medians are compared. Ours runs on one thread there:
+// the shared thread pool is held busy, so the parse's caller runs every stage
+// itself. A long reply's parse otherwise reads independent stages on worker
+// threads: that wall time is printed after, with the processor time of all
+// threads beside it; a re-parse of the same text with a filled block cache
+// after those.
 // The full parse is also timed stage by stage on one thread (each stage over a
 // fresh set of found blocks, so a stage's time includes its walks over them);
 // their sum is the parse's work on one thread.
@@ -290,6 +296,17 @@ size_t cmarkPass(const QByteArray& utf8)
     return length;
 }
 
+// One parse of a finished message, cold, as the one-thread rounds time it:
+// a file-card cache of its own, empty, and the display and the cache freed
+// again before it returns.
+qsizetype coldParse(const QString& text, AiChatDisplayHelper::ParseOptions options)
+{
+    AiFileDiffCache cache;
+    options.fileDiffCache = &cache;
+    const ParsedAiChatDisplay parsed = AiChatDisplayHelper::parse(text, options);
+    return parsed.timeline.size();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -306,12 +323,8 @@ int main(int argc, char** argv)
     full.fileDiffCache = &fileCache;
     if (std::getenv("PROFILE_ONLY")) {
         const OneThread held;
-        for (int i = 0; i < std::atoi(std::getenv("PROFILE_ONLY")); ++i) {
-            AiFileDiffCache c;
-            full.fileDiffCache = &c;
-            ParsedAiChatDisplay previous = std::move(display);
-            display = AiChatDisplayHelper::parse(text, full);
-        }
+        for (int i = 0; i < std::atoi(std::getenv("PROFILE_ONLY")); ++i)
+            coldParse(text, full);
         return 0;
     }
     // Ours and the peer take turns, round by round, so that both meet the
@@ -327,11 +340,10 @@ int main(int argc, char** argv)
     for (int round = 0; round < 7; ++round) {
         {
             const OneThread held;
-            AiFileDiffCache roundCache;
-            full.fileDiffCache = &roundCache;
-            // Built and freed within the timing, as cmark-gfm's tree is.
-            oursRounds.push_back(millis([&] { const ParsedAiChatDisplay parsed = AiChatDisplayHelper::parse(text, full); }, 1));
-            full.fileDiffCache = &fileCache;
+            // Built and freed within the timing, as cmark-gfm's tree is: the
+            // display and the file-card cache the parse fills, which holds
+            // the file cards the display shares.
+            oursRounds.push_back(millis([&] { coldParse(text, full); }, 1));
         }
         peerRounds.push_back(millis([&] { peerBlocks = cmarkParse(utf8); }, 1));
         htmlRounds.push_back(millis([&] { htmlLength = cmarkPass(utf8); }, 1));

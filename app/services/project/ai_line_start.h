@@ -8,6 +8,10 @@
 #include <initializer_list>
 #include <optional>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // A view of a string literal, its length fixed when compiled: a view made
 // from an array looks for the array's first null character each time it is
 // made.
@@ -18,11 +22,25 @@ constexpr QStringView aiLiteral(const char16_t (&text)[N])
 }
 
 // text.indexOf(c, from) read inline, quicker than the library call on the
-// short lines of a block; -1 when `c` is not there.
+// short lines of a block; -1 when `c` is not there. Eight places a step where
+// SSE2 is there (every x86-64 processor), the rest one at a time.
 inline qsizetype aiIndexOfChar(QStringView text, char16_t c, qsizetype from = 0)
 {
-    for (qsizetype i = from; i < text.size(); ++i) {
-        if (text[i].unicode() == c)
+    const char16_t* data = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype i = from;
+#if defined(__SSE2__)
+    if (i >= 0) {
+        const __m128i wanted = _mm_set1_epi16(static_cast<short>(c));
+        for (; i + 8 <= n; i += 8) {
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+            if (const unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(units, wanted))); mask != 0)
+                return i + __builtin_ctz(mask) / 2;
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        if (data[i] == c)
             return i;
     }
     return -1;
@@ -82,9 +100,21 @@ inline bool aiLineMayStartWith(QStringView line, QStringView initials)
 // readers below read it as the patterns would; other lines go to the pattern.
 inline bool aiIsAsciiLine(QStringView line)
 {
+    const char16_t* data = line.utf16();
+    const qsizetype n = line.size();
+    qsizetype i = 0;
     char16_t any = 0;
-    for (const QChar c : line)
-        any |= c.unicode();
+#if defined(__SSE2__)
+    __m128i anyUnits = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8)
+        anyUnits = _mm_or_si128(anyUnits, _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i)));
+    // Any bit from 0x80 up in any of the eight.
+    const __m128i high = _mm_and_si128(anyUnits, _mm_set1_epi16(static_cast<short>(0xFF80)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF)
+        return false;
+#endif
+    for (; i < n; ++i)
+        any |= data[i];
     return any < 0x80;
 }
 

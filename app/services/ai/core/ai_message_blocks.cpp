@@ -7,7 +7,9 @@
 #endif
 
 #include <algorithm>
+#include <array>
 #include <bitset>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -64,6 +66,12 @@ struct TagTable {
     std::array<std::array<quint32, 3>, AiMessageBlocks::kindCount> formTags{};
     // The tags by their first character (ASCII), as bits.
     std::array<quint32, 128> byFirst{};
+    // The tags longer than `eighth` by their character at that place (ASCII),
+    // and the tags no longer than that: most tags share their first
+    // characters ("orvane-"), and part at that place.
+    static constexpr qsizetype eighth = 7;
+    std::array<quint32, 128> byEighth{};
+    quint32 shortTags = 0;
 };
 
 const TagTable& tagTable()
@@ -86,6 +94,12 @@ const TagTable& tagTable()
         for (size_t i = 0; i < built.tags.size(); ++i) {
             Q_ASSERT(built.tags[i].front().unicode() < 128);
             built.byFirst[built.tags[i].front().unicode()] |= 1u << i;
+            if (built.tags[i].size() > TagTable::eighth) {
+                Q_ASSERT(built.tags[i][TagTable::eighth].unicode() < 128);
+                built.byEighth[built.tags[i][TagTable::eighth].unicode()] |= 1u << i;
+            } else {
+                built.shortTags |= 1u << i;
+            }
         }
         return built;
     }();
@@ -114,9 +128,14 @@ quint32 tagsOf(QStringView info)
     if (info.isEmpty() || !isAsciiLetter(info.front().unicode()))
         return found;
     const TagTable& table = tagTable();
-    // Only the tags of the same first character are compared, each from its
-    // last character back.
-    for (quint32 candidates = table.byFirst[info.front().unicode()]; candidates != 0; candidates &= candidates - 1) {
+    // Only the tags of the same first character (and of the same eighth, for
+    // the longer ones) are compared, each from its last character back. A
+    // tag longer than the info string cannot start it.
+    quint32 sameAt = table.shortTags;
+    if (info.size() > TagTable::eighth && info[TagTable::eighth].unicode() < 128)
+        sameAt |= table.byEighth[info[TagTable::eighth].unicode()];
+    for (quint32 candidates = table.byFirst[info.front().unicode()] & sameAt; candidates != 0;
+         candidates &= candidates - 1) {
         const int i = __builtin_ctz(candidates);
         const QStringView tag = table.tags[size_t(i)];
         if (tag.size() > info.size())
@@ -146,6 +165,25 @@ Run whiteRun(QStringView text, qsizetype at)
         ++run.end;
     }
     return run;
+}
+
+// Whether `text` holds `part` from `at` on, compared in place.
+bool holdsAt(QStringView text, qsizetype at, QStringView part)
+{
+    return at >= 0 && text.size() - at >= part.size()
+           && std::memcmp(text.utf16() + at, part.utf16(), size_t(part.size()) * sizeof(char16_t)) == 0;
+}
+
+// The first `c` at or after `from`; -1 when there is none. The openers'
+// paths and lines are short: read inline.
+qsizetype indexOfUnit(QStringView text, char16_t c, qsizetype from)
+{
+    const char16_t* data = text.utf16();
+    for (qsizetype i = from; i < text.size(); ++i) {
+        if (data[i] == c)
+            return i;
+    }
+    return -1;
 }
 
 // The info string of the blocks whose opener may be a longer fence.
@@ -296,13 +334,13 @@ std::optional<AiMessageBlocks::Span> AiMessageBlocks::openerAt(Kind kind, qsizet
         if (form.withPath) {
             const Run gap = whiteRun(text, pos);
             constexpr QStringView pathAttribute = u"path=\"";
-            if (gap.end == pos || !text.sliced(gap.end).startsWith(pathAttribute))
+            if (gap.end == pos || !holdsAt(text, gap.end, pathAttribute))
                 return std::nullopt;
             span.pathStart = gap.end + pathAttribute.size();
-            span.pathEnd = text.indexOf(u'"', span.pathStart);
+            span.pathEnd = indexOfUnit(text, u'"', span.pathStart);
             if (span.pathEnd <= span.pathStart)
                 return std::nullopt;
-            const qsizetype lineEnd = text.indexOf(u'\n', span.pathEnd + 1);
+            const qsizetype lineEnd = indexOfUnit(text, u'\n', span.pathEnd + 1);
             if (lineEnd < 0)
                 return std::nullopt;
             pos = lineEnd + 1;
@@ -321,7 +359,7 @@ std::optional<AiMessageBlocks::Span> AiMessageBlocks::openerAt(Kind kind, qsizet
             }
             pos = run.end;
         }
-        if (!text.sliced(pos).startsWith(form.marker))
+        if (!holdsAt(text, pos, form.marker))
             return std::nullopt;
         const Run afterMarker = whiteRun(text, pos + form.marker.size());
         if (afterMarker.lastBreak < 0)
@@ -505,6 +543,24 @@ QList<AiMessageBlocks::Extent> AiMessageBlocks::blockExtents(const QStringList& 
         const char16_t first = info.front().unicode();
         return first < 128 ? asciiFirsts.test(first) : otherFirsts;
     };
+    // The names by their character at `eighth` (ASCII), the shorter ones
+    // apart, as bits of their places in the list: most names share their
+    // first characters ("orvane-") and part there, so that an info string is
+    // compared with the few names that may start it, in the list's order.
+    constexpr qsizetype eighth = 7;
+    const bool byPlace = kinds.size() <= 64;
+    std::array<quint64, 128> byEighth{};
+    quint64 shortNames = 0;
+    quint64 otherEighths = 0; // a non-ASCII character there
+    for (qsizetype i = 0; byPlace && i < kinds.size(); ++i) {
+        const quint64 bit = quint64(1) << i;
+        if (kinds[i].size() <= eighth)
+            shortNames |= bit;
+        else if (const char16_t c = kinds[i][eighth].unicode(); c < 128)
+            byEighth[c] |= bit;
+        else
+            otherEighths |= bit;
+    }
     QList<Extent> removed;
     // Room for a block at every other fence, as most take two.
     removed.reserve(m_fences.size() / 2);
@@ -518,11 +574,28 @@ QList<AiMessageBlocks::Extent> AiMessageBlocks::blockExtents(const QStringList& 
             continue;
         // The names' first and last characters part most of them before a
         // whole compare.
-        const auto kind = std::find_if(kinds.cbegin(), kinds.cend(), [&](const QString& name) {
+        const auto startsInfo = [&](const QString& name) {
             return name.isEmpty()
                    || (name.size() <= info.size() && name.front() == info.front()
                        && name.back() == info[name.size() - 1] && info.first(name.size()) == name);
-        });
+        };
+        auto kind = kinds.cend();
+        if (byPlace) {
+            quint64 candidates = shortNames;
+            if (info.size() > eighth) {
+                const char16_t c = info[eighth].unicode();
+                candidates |= c < 128 ? byEighth[c] : otherEighths;
+            }
+            for (; candidates != 0; candidates &= candidates - 1) {
+                const qsizetype at = __builtin_ctzll(candidates);
+                if (startsInfo(kinds[at])) {
+                    kind = kinds.cbegin() + at;
+                    break;
+                }
+            }
+        } else {
+            kind = std::find_if(kinds.cbegin(), kinds.cend(), startsInfo);
+        }
         if (kind == kinds.cend())
             continue;
         // The closer is the first fence from the end of the name on, a few

@@ -1,6 +1,6 @@
 #pragma once
 // Where a short needle next occurs in a long reply: the same answer as
-// QStringView::indexOf (case-sensitive), found eight places at a time by the
+// QStringView::indexOf (case-sensitive), found sixteen places at a time by the
 // needle's first two code units where SSE2 is there (every x86-64 processor).
 // The library's own search walks a needle of up to five code units one place
 // at a time, which made searches for keys such as "\"id\"" or "```" the
@@ -31,8 +31,24 @@ inline qsizetype aiIndexOf(QStringView text, QStringView needle, qsizetype from 
 #if defined(__SSE2__)
     const __m128i first = _mm_set1_epi16(static_cast<short>(want[0]));
     const __m128i second = _mm_set1_epi16(static_cast<short>(want[1]));
-    // Places i..i+7 are read with the unit after each: i + 8 <= last + 1 keeps
-    // every read inside the text (last + 1 <= n - 1).
+    // Places i..i+15 are read with the unit after each: i + 16 <= last + 1
+    // keeps every read inside the text (last + 1 <= n - 1). The two halves'
+    // masks are packed into one, a bit a place, so that a round without a
+    // candidate costs one test.
+    for (; i + 16 <= last + 1; i += 16) {
+        const auto candidates = [&](qsizetype at) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + 1));
+            return _mm_and_si128(_mm_cmpeq_epi16(a, first), _mm_cmpeq_epi16(b, second));
+        };
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_packs_epi16(candidates(i), candidates(i + 8))));
+        while (mask != 0) {
+            const qsizetype at = i + __builtin_ctz(mask);
+            if (restMatches(at))
+                return at;
+            mask &= mask - 1;
+        }
+    }
     for (; i + 8 <= last + 1; i += 8) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 1));

@@ -343,7 +343,7 @@ void appendStatusLines(QStringView body, const std::optional<QString>& projectTy
                        LabelMemo& memo)
 {
     for (qsizetype from = 0; from <= body.size();) {
-        qsizetype lineEnd = body.indexOf(u'\n', from);
+        qsizetype lineEnd = aiIndexOfChar(body, u'\n', from);
         if (lineEnd < 0)
             lineEnd = body.size();
         const QStringView line = body.sliced(from, lineEnd - from);

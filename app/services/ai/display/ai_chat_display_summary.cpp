@@ -337,7 +337,7 @@ qsizetype summaryHeadingCandidate(QStringView text)
     };
     if (headingMayStartAt(0))
         return 0;
-    for (qsizetype feed = text.indexOf(u'\n'); feed >= 0; feed = text.indexOf(u'\n', feed + 1)) {
+    for (qsizetype feed = aiIndexOfChar(text, u'\n'); feed >= 0; feed = aiIndexOfChar(text, u'\n', feed + 1)) {
         if (headingMayStartAt(feed + 1))
             return feed;
     }

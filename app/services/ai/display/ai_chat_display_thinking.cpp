@@ -253,7 +253,7 @@ void forEachLine(QStringView text, Read&& read)
 {
     qsizetype start = 0;
     for (;;) {
-        const qsizetype feed = text.indexOf(u'\n', start);
+        const qsizetype feed = aiIndexOfChar(text, u'\n', start);
         if (feed < 0) {
             read(text.sliced(start));
             return;

@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <optional>
 #include <list>
@@ -445,6 +446,16 @@ constexpr quint32 diagramFirstLetters()
     return bits;
 }
 
+// The keywords of each first letter ("a" first), as bits of their places
+// in the list.
+constexpr std::array<quint32, 26> diagramKeywordsByFirst()
+{
+    std::array<quint32, 26> byFirst{};
+    for (size_t i = 0; i < std::size(diagramKeywords); ++i)
+        byFirst[size_t(diagramKeywords[i][0].unicode() - u'a')] |= 1u << i;
+    return byFirst;
+}
+
 } // namespace
 
 bool MermaidDiagramHelper::isDiagramFirstLine(QStringView line)
@@ -480,8 +491,19 @@ bool MermaidDiagramHelper::isDiagramFirstLine(QStringView line)
         }
         return true;
     };
-    if (!std::any_of(std::begin(keywords), std::end(keywords), mayStartWith))
+    // An ASCII first letter leaves the keywords of that letter to compare.
+    static_assert(std::size(diagramKeywords) <= 32);
+    if (const char16_t first = rest[0].unicode(); first < 0x80) {
+        static constexpr std::array<quint32, 26> byFirst = diagramKeywordsByFirst();
+        bool may = false;
+        for (quint32 candidates = byFirst[size_t(aiLowerAscii(first) - u'a')]; candidates != 0 && !may;
+             candidates &= candidates - 1)
+            may = mayStartWith(keywords[__builtin_ctz(candidates)]);
+        if (!may)
+            return false;
+    } else if (!std::any_of(std::begin(keywords), std::end(keywords), mayStartWith)) {
         return false;
+    }
     return diagramFirstLine().hasMatch(asString(line));
 }
 
@@ -749,7 +771,8 @@ void forEachKeptLine(QStringView text, const Fences& fences, std::list<QString>&
     const auto piece = [&](qsizetype from, qsizetype to, bool last) {
         const QStringView kept = text.first(to);
         qsizetype start = from;
-        for (qsizetype feed = kept.indexOf(u'\n', start); going && feed >= 0; feed = kept.indexOf(u'\n', start)) {
+        for (qsizetype feed = aiIndexOfChar(kept, u'\n', start); going && feed >= 0;
+             feed = aiIndexOfChar(kept, u'\n', start)) {
             add(kept.sliced(start, feed - start));
             endLine();
             start = feed + 1;

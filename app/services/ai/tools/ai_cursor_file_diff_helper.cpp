@@ -15,6 +15,10 @@
 #include <cstring>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -419,7 +423,12 @@ AiDiffLineType lineTypeOf(QStringView type)
 {
     constexpr QStringView add = u"add";
     constexpr QStringView remove = u"remove";
-    return type == add ? AiDiffLineType::add : type == remove ? AiDiffLineType::remove : AiDiffLineType::context;
+    // Compared in place: the types are a few characters long.
+    const auto is = [&](QStringView known) {
+        return type.size() == known.size()
+               && std::memcmp(type.utf16(), known.utf16(), size_t(known.size()) * sizeof(char16_t)) == 0;
+    };
+    return is(add) ? AiDiffLineType::add : is(remove) ? AiDiffLineType::remove : AiDiffLineType::context;
 }
 
 FilePayload payloadFromJson(const Json& payload)
@@ -569,16 +578,27 @@ private:
         }
     }
 
-    void skipSpace()
+    static bool isSpace(char16_t c) { return c == u' ' || c == u'\n' || c == u'\r' || c == u'\t'; }
+
+    // Most payloads are written without white space between their tokens:
+    // the test of the first character stays inline (the reader's loops are
+    // too long for the compiler to inline it of its own accord).
+    Q_ALWAYS_INLINE void skipSpace()
+    {
+        if (m_p != m_end && isSpace(*m_p))
+            skipSpaceRun();
+    }
+
+    void skipSpaceRun()
     {
         // A local cursor: the loops below need not store the member on each step.
         const char16_t* p = m_p;
-        while (p != m_end && (*p == u' ' || *p == u'\n' || *p == u'\r' || *p == u'\t'))
+        while (p != m_end && isSpace(*p))
             ++p;
         m_p = p;
     }
 
-    bool take(char16_t c)
+    Q_ALWAYS_INLINE bool take(char16_t c)
     {
         if (m_p == m_end || *m_p != c)
             return false;
@@ -696,9 +716,7 @@ private:
     {
         if (m_p != m_end && *m_p == u'"') {
             const char16_t* run = m_p + 1;
-            const char16_t* p = run;
-            while (p != m_end && isPlain(*p))
-                ++p;
+            const char16_t* p = plainRunEnd(run, m_end);
             if (p != m_end && *p == u'"') {
                 into = QStringView(run, p);
                 m_p = p + 1;
@@ -829,14 +847,37 @@ private:
 
     static bool isPlain(char16_t c) { return c >= 0x20 && c != u'"' && c != u'\\' && (c < 0xD800 || c > 0xDFFF); }
 
+    // The first place from `p` on that is not isPlain; `end` when there is
+    // none. Eight places a step where SSE2 is there.
+    static const char16_t* plainRunEnd(const char16_t* p, const char16_t* end)
+    {
+#if defined(__SSE2__)
+        const __m128i quote = _mm_set1_epi16(short(u'"'));
+        const __m128i backslash = _mm_set1_epi16(short(u'\\'));
+        const __m128i lastControl = _mm_set1_epi16(short(0x1F));
+        const __m128i surrogateBits = _mm_set1_epi16(short(0xF800));
+        const __m128i surrogate = _mm_set1_epi16(short(0xD800));
+        for (; end - p >= 8; p += 8) {
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            // A control character saturates to zero when 0x1F is taken off.
+            const __m128i control = _mm_cmpeq_epi16(_mm_subs_epu16(units, lastControl), _mm_setzero_si128());
+            const __m128i stops = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi16(units, quote), _mm_cmpeq_epi16(units, backslash)),
+                _mm_or_si128(control, _mm_cmpeq_epi16(_mm_and_si128(units, surrogateBits), surrogate)));
+            if (const unsigned mask = unsigned(_mm_movemask_epi8(stops)); mask != 0)
+                return p + __builtin_ctz(mask) / 2;
+        }
+#endif
+        while (p != end && isPlain(*p))
+            ++p;
+        return p;
+    }
+
     bool string(Scalar* into)
     {
         ++m_p;
         const char16_t* run = m_p;
-        const char16_t* p = m_p;
-        while (p != m_end && isPlain(*p))
-            ++p;
-        m_p = p;
+        m_p = plainRunEnd(m_p, m_end);
         if (m_p != m_end && *m_p == u'"') {
             if (into) {
                 into->kind = Scalar::isString;

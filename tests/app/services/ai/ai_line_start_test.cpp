@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 TEST(AiLineStartTest, NeverRejectsALineTheCaselessPatternMatches)
@@ -139,6 +140,8 @@ TEST(AiLineStartTest, InlineSearchesMatchTheLibrary)
             const qsizetype from = qsizetype(rng() % (line.size() + 2));
             ASSERT_EQ(aiIndexOfChar(line, c, from), QStringView(line).indexOf(QChar(c), from));
         }
+        const bool ascii = std::all_of(line.cbegin(), line.cend(), [](QChar c) { return c.unicode() < 0x80; });
+        ASSERT_EQ(aiIsAsciiLine(line), ascii);
     }
     EXPECT_EQ(aiLiteral(u"status:"), QStringView(u"status:"));
     EXPECT_EQ(aiLiteral(u"status:").size(), 7);

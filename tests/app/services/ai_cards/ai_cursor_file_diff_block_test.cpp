@@ -236,7 +236,10 @@ QString randomPayload(std::mt19937& rng)
         "9999999999999999999", "1.5", "1e3", "-", "true", "false", "null", "tru", "\"3\"", "\" 4 \"", "\"x\"", "\"\"",
         "\"a\\\"b\\\\c\\/\\b\\f\\n\\r\\t\"", "\"\\u00e9\\u0000\\u0001\"", "\"\\ud83d\\ude00\"", "\"\\ud800\"",
         "\"\\x\"", "\"\U0001F600\"", "\"\u00e9\"", "\"a\tb\"", "\"[omitted 12 chars]\"", "[]", "{}", "[1,\"a\"]",
-        "{\"a\":1}", "\"@@ -1,2 +1,3 @@\\n-a\\n+b\\n+c\\n d\"", "\"@@ -9 +9 @@\\n+x\""};
+        "{\"a\":1}", "\"@@ -1,2 +1,3 @@\\n-a\\n+b\\n+c\\n d\"", "\"@@ -9 +9 @@\\n+x\"",
+        // Longer runs, the character that ends the plain part past the first eight.
+        "\"  color: dark, elevation: 0,\"", "\"0123456789\tafter a tab\"", "\"0123456789\U0001F600 after\"",
+        "\"0123456789\\u0041 after\"", "\"0123456789\x01\""};
     const QStringList lineKeys = {"t", "text", "o", "n", "x", "t"};
     const QStringList types = {"\"add\"", "\"remove\"", "\"context\"", "\"ADD\"", "1", "null"};
     const QStringList space = {"", "", " ", "\n", "\r\n\t", "\u00a0"};
