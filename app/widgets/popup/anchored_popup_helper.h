@@ -10,7 +10,7 @@
 // An anchor that is not laid out (none, hidden, or without a size) opens no
 // popup: show() completes at once with no result, as for a dismissal.
 
-#include "infra/anchored_popup_helper/anchored_popup_placement.h"
+#include "infra/anchored_popup/anchored_popup_placement.h"
 #include "widgets/common/dialog/orvane_modal_route.h"
 
 #include <QCoro/QCoroTask>

@@ -1,4 +1,4 @@
-#include "infra/anchored_popup_helper/anchored_popup_placement.h"
+#include "infra/anchored_popup/anchored_popup_placement.h"
 
 #include <algorithm>
 
