@@ -32,9 +32,13 @@
 #include "infra/crash/app_crash_report_helper.h"
 #include "infra/crash/guarded_scope.h"
 #include "remote/cursor/cursor_grpc_client.h"
+#include "remote/firebase/crud_firebase_storage/crud_firebase_storage.h"
+#include "remote/firebase/crud_firestore/firestore_error_log.h"
 #include "remote/firebase/crud_firestore/firestore_crash_report_sink.h"
 #include "services/ai/tools/cursor_sidecar_process.h"
 #include "services/ai/context/orvane_flutter_template_skill_source.h"
+#include "services/ai/context/orvane_skill_content_loader.h"
+#include "services/project/project_cloud_files.h"
 #include "infra/disk_space/disk_space_notice_helper.h"
 #include "infra/error/error_text.h"
 #include "services/firebase/firebase_core_helper.h"
@@ -404,7 +408,15 @@ void quitOrderly(QMainWindow* window)
 void installProviders()
 {
     AppWiring::install(appContainer());
-    AppCrashReportHelper::setSink(&FirestoreCrashReportSink::instance());
+    // Crash reports may arrive until the process ends: the sink is never destroyed.
+    static FirestoreCrashReportSink* const crashReportSink =
+        new FirestoreCrashReportSink(appContainer().read(remoteErrorLog));
+    AppCrashReportHelper::setSink(crashReportSink);
+    // The cloud file store the container holds serves the helpers that reach it from deep inside.
+    CRUDFirebaseStorage& cloudFiles = appContainer().read(cloudFileStorage);
+    ProjectCloudFiles::setStorage(&cloudFiles);
+    OrvaneSkillContentLoader::instance().setCloudFetch(
+        [&cloudFiles](QString storagePath) { return cloudFiles.downloadBytes(std::move(storagePath)); });
     CursorGrpcClient::instance().setSidecar(&CursorSidecarProcess::gate());
     AiCursorDurableCheckpointHelper::setClearReporter(&AiCursorTransportMetricsHelper::logCheckpointClear);
     GitWorkflowHelper::instance().setLauncher(std::make_shared<GitProcessLauncherOfToolchain>());

@@ -120,7 +120,7 @@ QString writeChat(const QString& projectId, int round, int count)
             const MessageModel message = messageAt(projectId, chatId, i, start);
             sets.append({message.uid, message.toMap(MessageModel::Form::store)});
         }
-        if (!wait(CRUDFirestore::instance().commitDocumentSets(messages, sets)))
+        if (!wait(CRUDFirestore::commitDocumentSets(messages, sets)))
             fail(QStringLiteral("cannot write the chat's messages"));
     }
     ChatSessionModel chat;
@@ -130,8 +130,8 @@ QString writeChat(const QString& projectId, int round, int count)
     chat.createdAt = start;
     chat.updatedAt = start.addSecs(count * 30);
     chat.lastMessageAt = start.addSecs((count - 1) * 30);
-    if (!wait(CRUDFirestore::instance().setDocument(QStringLiteral("Projects/%1/Chats").arg(projectId), chat.toMap(),
-                                                    chatId)))
+    if (!wait(CRUDFirestore::setDocument(QStringLiteral("Projects/%1/Chats").arg(projectId), chat.toMap(),
+                                         chatId)))
         fail(QStringLiteral("cannot write the chat"));
     return chatId;
 }

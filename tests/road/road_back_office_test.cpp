@@ -192,10 +192,9 @@ TEST_F(BackOfficeRoad, StaffWorkTheirScreensAndAPlainUserReachesNone)
                       return services.getSalesAdminOverview(QStringLiteral("month"), today.year(), today.month());
                   }), QString());
         EXPECT_EQ(refused("a promotion to sales", [&] { return services.promoteUserToSales(memberUid); }), QString());
-        CRUDFirestore& store = CRUDFirestore::instance();
-        EXPECT_TRUE(runTask(store.readDocument(QStringLiteral("Users"), adminUid)).failed())
+        EXPECT_TRUE(runTask(CRUDFirestore::readDocument(QStringLiteral("Users"), adminUid)).failed())
             << "a plain user reads the administrator's account";
-        EXPECT_FALSE(runTask(store.getDocuments(AppConstant::transactionHistoryCollection)).has_value())
+        EXPECT_FALSE(runTask(CRUDFirestore::getDocuments(AppConstant::transactionHistoryCollection)).has_value())
             << "a plain user reads the whole token ledger";
         ASSERT_EQ(road::signOut(walk), QString());
     }

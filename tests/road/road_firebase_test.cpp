@@ -398,8 +398,8 @@ TEST_F(FirebaseRoad, TheCommandLineSignsInThroughTheLoopbackPageAndTheAgentProvi
         ASSERT_TRUE(project.has_value());
         appProjectId = project->uid;
 
-        const auto link = runTask(CRUDFirestore::instance().getDocument(FirebaseConfigModel::collectionFor(appProjectId),
-                                                                        FirebaseConfigModel::documentId));
+        const auto link = runTask(CRUDFirestore::getDocument(FirebaseConfigModel::collectionFor(appProjectId),
+                                                             FirebaseConfigModel::documentId));
         ASSERT_TRUE(link.has_value()) << "no link document";
         EXPECT_EQ(link->value(QStringLiteral("firebaseProjectId")).toString(), firebaseProject);
         EXPECT_TRUE(link->value(QStringLiteral("isConnected")).toBool());
@@ -541,8 +541,8 @@ TEST_F(FirebaseRoad, ConnectPhase)
         EXPECT_TRUE(calls.contains(QStringLiteral("deploy --only remoteconfig --project road-made-app"))) << cliLog();
         const auto& project = appContainer().read(projectController).selectedProject();
         ASSERT_TRUE(project.has_value());
-        const auto link = runTask(CRUDFirestore::instance().getDocument(FirebaseConfigModel::collectionFor(project->uid),
-                                                                        FirebaseConfigModel::documentId));
+        const auto link = runTask(CRUDFirestore::getDocument(FirebaseConfigModel::collectionFor(project->uid),
+                                                             FirebaseConfigModel::documentId));
         ASSERT_TRUE(link.has_value()) << "no link document";
         EXPECT_EQ(link->value(QStringLiteral("firebaseProjectId")).toString(), QStringLiteral("road-made-app"));
         EXPECT_EQ(link->value(QStringLiteral("firebaseProjectName")).toString(), QStringLiteral("Road Made"));

@@ -562,7 +562,7 @@ TEST_F(TeamRoad, ALikeWithACommentOnAnAnswerIsStoredOnce)
         click(road::buttonWithText(row, QStringLiteral("Send")));
         ASSERT_TRUE(waitFor([&] { return row->noteText() == AiResponseFeedbackWidget::thanks; }))
             << "the feedback was not thanked for: " << row->noteText().toStdString();
-        const auto stored = startTask(CRUDFirestore::instance().getSubcollectionDocument(messageId));
+        const auto stored = startTask(CRUDFirestore::getSubcollectionDocument(messageId));
         ASSERT_TRUE(waitFor([&] { return stored->has_value(); }, false));
         ASSERT_TRUE(stored->value().has_value()) << "no feedback stored for the answer";
         const QVariantMap feedback = (*stored)->value().value(QStringLiteral("feedback")).toMap();
@@ -576,7 +576,7 @@ TEST_F(TeamRoad, ALikeWithACommentOnAnAnswerIsStoredOnce)
             AiResponseFeedbackWidget* row = feedbackRow();
             return !row || !rowButton(row, QStringLiteral("Helpful"));
         })) << "the answer offers a second like";
-        const auto stored = startTask(CRUDFirestore::instance().getSubcollectionDocument(messageId));
+        const auto stored = startTask(CRUDFirestore::getSubcollectionDocument(messageId));
         ASSERT_TRUE(waitFor([&] { return stored->has_value(); }, false));
         ASSERT_TRUE(stored->value().has_value());
         EXPECT_EQ((*stored)->value().value(QStringLiteral("feedback")).toMap().value(QStringLiteral("comment")).toString(),

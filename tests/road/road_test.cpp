@@ -100,7 +100,7 @@ using road::transcript;
 // turn's row holds minus what it paid); none when it cannot be read.
 std::optional<qint64> aiTurnsPaid(const QString& uid)
 {
-    const std::optional<QList<QVariantMap>> rows = runTask(CRUDFirestore::instance().getDocumentsWhere(
+    const std::optional<QList<QVariantMap>> rows = runTask(CRUDFirestore::getDocumentsWhere(
         AppConstant::transactionHistoryCollection, QStringLiteral("userUid"), uid));
     if (!rows)
         return std::nullopt;

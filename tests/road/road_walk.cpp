@@ -615,8 +615,8 @@ QString RoadWalk::createFlutterProject(const QString& name)
     link.firebaseProjectName = QStringLiteral("Road App");
     link.isConnected = true;
     link.updatedAt = QDateTime::currentDateTimeUtc();
-    if (!runTask(CRUDFirestore::instance().setDocument(FirebaseConfigModel::collectionFor(project->uid), link.toMap(),
-                                                       FirebaseConfigModel::documentId)))
+    if (!runTask(CRUDFirestore::setDocument(FirebaseConfigModel::collectionFor(project->uid), link.toMap(),
+                                            FirebaseConfigModel::documentId)))
         return QStringLiteral("could not write the project's link document");
     dialog->setMode(FirebaseSetupDialogWidget::LinkMode::useExisting);
     click(dialog->findChild<QPushButton*>(QStringLiteral("firebaseRefresh")));

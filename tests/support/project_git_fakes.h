@@ -1,8 +1,11 @@
 #pragma once
-// The project git controller's neighbours for tests: no pending editor saves,
-// a fixed signed-in user, and records of imports, pushes and disk notices.
+// The project git controller's neighbours for tests: a cloud file store of
+// their own over the registered file store, no pending editor saves, a fixed
+// signed-in user, and records of imports, pushes and disk notices.
 
 #include "controller/project_git_controller/controller_project_git_neighbours.h"
+#include "remote/firebase/crud_firebase_storage/crud_firebase_storage.h"
+#include "remote/firebase/crud_firestore/firestore_error_log.h"
 
 #include <QList>
 
@@ -14,7 +17,10 @@ public:
     QStringList imports; // "<projectId> <folder>"
     QList<bool> pushes;
     int diskNotices = 0;
+    FirestoreErrorLog errorLog;
+    CRUDFirebaseStorage storage{errorLog};
 
+    CRUDFirebaseStorage& cloudFiles() override { return storage; }
     bool hasPendingDiskSaves() const override { return pendingDiskSaves; }
     QStringList openFilePaths() const override { return openFiles; }
     std::optional<QString> signedInUserId() const override { return userId; }

@@ -1,10 +1,13 @@
 #pragma once
 // Fakes of what the branch and discard operations need: a git controller over
 // a real repository (its branch, branches and status read from git on each
-// call; the reconcile is the least one) that records busy labels, git writes
-// and refreshes, and an editor session that records what it is told.
+// call; the reconcile is the least one; a cloud file store of its own over the
+// registered file store) that records busy labels, git writes and refreshes,
+// and an editor session that records what it is told.
 
 #include "controller/project_git_controller/project_git_versions_neighbours.h"
+#include "remote/firebase/crud_firebase_storage/crud_firebase_storage.h"
+#include "remote/firebase/crud_firestore/firestore_error_log.h"
 #include "services/git/git_ai_reconcile_helper.h"
 #include "services/git/git_workflow_helper.h"
 #include "services/git/scm_status_models.h"
@@ -23,7 +26,10 @@ public:
     int gitWrites = 0;
     int refreshes = 0;
     int localEditsCleared = 0;
+    FirestoreErrorLog errorLog;
+    CRUDFirebaseStorage storage{errorLog};
 
+    CRUDFirebaseStorage& cloudFiles() override { return storage; }
     std::optional<QString> projectRoot() const override { return root; }
     std::optional<QString> projectId() const override { return id; }
     QString currentBranch() const override

@@ -8,13 +8,13 @@
 
 QCoro::Task<FirestoreDocumentRead> CrudAccountUserDocuments::readUser(QString uid)
 {
-    return CRUDFirestore::instance().readDocument(AppConstant::usersCollection, uid);
+    return CRUDFirestore::readDocument(AppConstant::usersCollection, uid);
 }
 
 QCoro::Task<bool> CrudAccountUserDocuments::writeUser(QString uid, QVariantMap data, bool merge)
 {
     QCoro::Task<std::optional<QString>> writing =
-        CRUDFirestore::instance().setDocument(AppConstant::usersCollection, data, uid, merge);
+        CRUDFirestore::setDocument(AppConstant::usersCollection, data, uid, merge);
     const std::optional<QString> written = co_await writing;
     co_return written.has_value();
 }
@@ -22,7 +22,7 @@ QCoro::Task<bool> CrudAccountUserDocuments::writeUser(QString uid, QVariantMap d
 AccountUserDocuments::Subscription CrudAccountUserDocuments::streamUser(
     const QString& uid, std::function<void(const QVariantMap&)> onData, StreamError onError, QObject* context)
 {
-    return CRUDFirestore::instance().streamDocument(
+    return CRUDFirestore::streamDocument(
         AppConstant::usersCollection, uid, std::move(onData),
         [onError](const CRUDFirestore::StoreError& error) { onError(error.toString()); }, context);
 }

@@ -14,6 +14,12 @@ inline constexpr ChangeNotifierProvider<class ControllerNavigator> navigatorCont
 inline constexpr ChangeNotifierProvider<class ControllerFirstView> firstViewController{"firstViewController"};
 inline constexpr ChangeNotifierProvider<class ControllerConfig> configController{"configController"};
 inline constexpr ChangeNotifierProvider<class ControllerNetwork> networkController{"networkController"};
+// The remote error log (remote/firebase): one for the application, so its
+// dedup covers every report.
+inline constexpr ValueProvider<class FirestoreErrorLog> remoteErrorLog{"remoteErrorLog"};
+// The cloud file store client (remote/firebase): one for the application, so
+// fetches of one path are shared.
+inline constexpr ValueProvider<class CRUDFirebaseStorage> cloudFileStorage{"cloudFileStorage"};
 inline constexpr ChangeNotifierProvider<class ControllerAccount> controllerAccount{"controllerAccount"};
 inline constexpr ChangeNotifierProvider<class ControllerProject> projectController{"projectController"};
 inline constexpr ChangeNotifierProvider<class ControllerDashboard> dashboardController{"dashboardController"};

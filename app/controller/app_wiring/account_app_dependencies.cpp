@@ -15,6 +15,8 @@
 #include "controller/support_controller/controller_support.h"
 #include "orvane/platform/firebase/firebase_auth.h"
 #include "orvane/platform/plugin_registry.h"
+#include "remote/apis_model/apis_model.h"
+#include "remote/firebase/crud_firestore/firestore_error_log.h"
 #include "remote/services/services.h"
 #include "services/ai/tools/cursor_sidecar_process.h"
 #include "services/account/account_profile_setup_helper.h"
@@ -75,10 +77,18 @@ public:
     QCoro::Task<bool> checkInternetConnection() override { return Services::instance().checkInternetConnection(); }
     QCoro::Task<std::optional<QString>> downloadPhoto(QString address) override
     {
-        return DownloadHelper::downloadFile(address);
+        return DownloadHelper::downloadFile(m_downloads, address);
     }
     QString newSessionId() override { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
     QString sanitizeMessage(const QString& text) override { return OrvaneUserCopy::sanitize(text); }
+
+private:
+    // Failures go to the remote error log, nobody waiting for its writes.
+    APISModel m_downloads{Services::instance(), [](const QString& code, const QString& description,
+                                                   const QString& errorText) {
+                              GuardedScope::start(
+                                  appContainer().read(remoteErrorLog).exception(code, description, errorText));
+                          }};
 };
 
 // --- Neighbours ----------------------------------------------------------------

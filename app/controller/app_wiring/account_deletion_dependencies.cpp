@@ -24,12 +24,12 @@ public:
     }
     QCoro::Task<bool> deleteLedgerRows(QString uid) override
     {
-        return CRUDFirestore::instance().deleteDocumentsWhere(AppConstant::transactionHistoryCollection,
-                                                              QStringLiteral("userUid"), uid);
+        return CRUDFirestore::deleteDocumentsWhere(AppConstant::transactionHistoryCollection,
+                                                   QStringLiteral("userUid"), uid);
     }
     QCoro::Task<bool> deleteUserDocument(QString uid) override
     {
-        return CRUDFirestore::instance().deleteDocument(AppConstant::usersCollection, uid);
+        return CRUDFirestore::deleteDocument(AppConstant::usersCollection, uid);
     }
 };
 

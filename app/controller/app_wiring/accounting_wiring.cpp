@@ -15,23 +15,23 @@ public:
                                            FirestoreConditionStreamOptions options, Documents onData,
                                            Failure onError) override
     {
-        return CRUDFirestore::instance().streamDocumentsConditions(collectionPath, conditions, std::move(options),
-                                                                   std::move(onData), failure(std::move(onError)));
+        return CRUDFirestore::streamDocumentsConditions(collectionPath, conditions, std::move(options),
+                                                        std::move(onData), failure(std::move(onError)));
     }
     Subscription streamDocuments(const QString& collectionPath, Documents onData, Failure onError) override
     {
-        return CRUDFirestore::instance().streamDocuments(collectionPath, {}, std::move(onData),
-                                                         failure(std::move(onError)));
+        return CRUDFirestore::streamDocuments(collectionPath, {}, std::move(onData),
+                                              failure(std::move(onError)));
     }
     Subscription streamDocumentsWhere(const QString& userId, Documents onData, Failure onError) override
     {
-        return CRUDFirestore::instance().streamDocumentsWhere(userId, std::move(onData), failure(std::move(onError)));
+        return CRUDFirestore::streamDocumentsWhere(userId, std::move(onData), failure(std::move(onError)));
     }
     QCoro::Task<std::optional<QList<QVariantMap>>> getDocumentsWhere(QString collectionPath, QString field,
                                                                      QVariant value) override
     {
-        return CRUDFirestore::instance().getDocumentsWhere(std::move(collectionPath), std::move(field),
-                                                           std::move(value));
+        return CRUDFirestore::getDocumentsWhere(std::move(collectionPath), std::move(field),
+                                                std::move(value));
     }
 
 private:

@@ -35,17 +35,17 @@ public:
     }
     QCoro::Task<std::optional<QString>> uploadFile(QString localPath, QString contentType, QString storagePath) override
     {
-        return CRUDFirebaseStorage::instance().uploadFile(std::move(localPath), std::move(contentType),
-                                                          std::move(storagePath), transferTimeout);
+        return appContainer().read(cloudFileStorage).uploadFile(std::move(localPath), std::move(contentType),
+                                                                std::move(storagePath), transferTimeout);
     }
     QCoro::Task<void> deleteFile(QString storagePath) override
     {
-        return CRUDFirebaseStorage::instance().deleteFile(std::move(storagePath));
+        return appContainer().read(cloudFileStorage).deleteFile(std::move(storagePath));
     }
     QCoro::Task<bool> writeLibraryDocument(QString id, QVariantMap data) override
     {
-        auto writing = CRUDFirestore::instance().setDocument(AppReleaseLibraryHelper::collectionPath, std::move(data),
-                                                             std::move(id));
+        auto writing = CRUDFirestore::setDocument(AppReleaseLibraryHelper::collectionPath, std::move(data),
+                                                  std::move(id));
         const std::optional<QString> written = co_await writing;
         co_return written.has_value();
     }
@@ -55,15 +55,15 @@ public:
         options.orderByField = QStringLiteral("builtAt");
         options.isDescending = true;
         options.limit = 80;
-        return CRUDFirestore::instance().getDocumentsWhere(AppReleaseLibraryHelper::collectionPath,
-                                                           QStringLiteral("platform"), platform, options);
+        return CRUDFirestore::getDocumentsWhere(AppReleaseLibraryHelper::collectionPath,
+                                                QStringLiteral("platform"), platform, options);
     }
     QCoro::Task<std::optional<QByteArray>> downloadBytes(QString storagePath) override
     {
         CloudDownloadOptions options;
         options.timeout = transferTimeout;
         options.maxBytes = 2LL * 1024 * 1024 * 1024;
-        return CRUDFirebaseStorage::instance().downloadBytes(std::move(storagePath), options);
+        return appContainer().read(cloudFileStorage).downloadBytes(std::move(storagePath), options);
     }
     QCoro::Task<std::optional<QVariantMap>> publish(QString version, QString title, QString body,
                                                    std::optional<QString> macStoragePath,

@@ -40,6 +40,8 @@
 #include "controller/sales_controller/controller_sales.h"
 #include "controller/support_controller/controller_support.h"
 #include "controller/user_admin_controller/controller_user_admin.h"
+#include "remote/firebase/crud_firebase_storage/crud_firebase_storage.h"
+#include "remote/firebase/crud_firestore/firestore_error_log.h"
 
 #include <memory>
 
@@ -73,6 +75,8 @@ void AppWiring::install(ProviderContainer& container)
                          });
         return sales;
     });
+    container.define(cloudFileStorage,
+                     [&container] { return std::make_unique<CRUDFirebaseStorage>(container.read(remoteErrorLog)); });
     container.define(navigatorController, [] { return std::make_unique<ControllerNavigator>(navigatorNeighbours()); });
     container.define(configController, [] { return std::make_unique<ControllerConfig>(configNeighbours()); });
     container.define(networkController, [] { return std::make_unique<ControllerNetwork>(networkNeighbours()); });

@@ -5,6 +5,7 @@
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "infra/analytics/product_analytics_helper.h"
 #include "infra/disk_space/disk_space_notice_helper.h"
+#include "remote/firebase/crud_firebase_storage/crud_firebase_storage.h"
 #include "services/project/project_cloud_sync_helper.h"
 
 namespace {
@@ -20,9 +21,11 @@ public:
             return std::nullopt;
         return user->uid().trimmed();
     }
+    CRUDFirebaseStorage& cloudFiles() override { return appContainer().read(cloudFileStorage); }
     QCoro::Task<void> importLegacyOntoDisk(QString projectId, QString folder) override
     {
-        auto importing = ProjectCloudSyncHelper::instance().importLegacyOntoDisk(std::move(projectId), std::move(folder));
+        auto importing =
+            ProjectCloudSyncHelper::instance().importLegacyOntoDisk(cloudFiles(), std::move(projectId), std::move(folder));
         co_await importing;
     }
     void recordPush(bool success) override { ProductAnalyticsHelper::gitPush(success); }

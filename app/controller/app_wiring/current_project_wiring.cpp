@@ -14,11 +14,11 @@ class StoreProjectDocuments final : public CurrentProjectDocuments {
 public:
     QCoro::Task<bool> updateProject(QString projectId, QVariantMap fields) override
     {
-        return CRUDFirestore::instance().updateDocument(QStringLiteral("Projects"), fields, projectId);
+        return CRUDFirestore::updateDocument(QStringLiteral("Projects"), fields, projectId);
     }
     QCoro::Task<std::optional<QVariantMap>> readProject(QString projectId) override
     {
-        return CRUDFirestore::instance().getDocument(QStringLiteral("Projects"), projectId);
+        return CRUDFirestore::getDocument(QStringLiteral("Projects"), projectId);
     }
 };
 

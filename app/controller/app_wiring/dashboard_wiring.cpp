@@ -49,11 +49,11 @@ public:
     }
     QCoro::Task<bool> updateProject(QString projectId, QVariantMap fields) override
     {
-        return CRUDFirestore::instance().updateDocument(QStringLiteral("Projects"), fields, projectId);
+        return CRUDFirestore::updateDocument(QStringLiteral("Projects"), fields, projectId);
     }
     QCoro::Task<bool> setProject(QString projectId, QVariantMap document) override
     {
-        auto write = CRUDFirestore::instance().setDocument(QStringLiteral("Projects"), document, projectId);
+        auto write = CRUDFirestore::setDocument(QStringLiteral("Projects"), document, projectId);
         const std::optional<QString> written = co_await write;
         co_return written.has_value();
     }

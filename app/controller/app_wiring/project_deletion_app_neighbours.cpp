@@ -29,7 +29,7 @@ class ApplicationDeletionCloud final : public ProjectDeletionCloud {
 public:
     QCoro::Task<FirestoreDocumentRead> readProject(QString projectId) override
     {
-        return CRUDFirestore::instance().readDocument(AppConstant::projectsCollection, projectId);
+        return CRUDFirestore::readDocument(AppConstant::projectsCollection, projectId);
     }
     QCoro::Task<QVariantMap> deleteProjectRemote(QString projectId) override
     {
@@ -39,15 +39,15 @@ public:
     }
     QCoro::Task<bool> deleteDocumentsWhere(QString collection, QString field, QString value) override
     {
-        return CRUDFirestore::instance().deleteDocumentsWhere(collection, field, value);
+        return CRUDFirestore::deleteDocumentsWhere(collection, field, value);
     }
     QCoro::Task<void> deleteStoragePrefix(QString prefix) override
     {
-        return CRUDFirebaseStorage::instance().deletePrefix(prefix);
+        return appContainer().read(cloudFileStorage).deletePrefix(prefix);
     }
     QCoro::Task<bool> deleteProjectDocument(QString projectId) override
     {
-        return CRUDFirestore::instance().deleteDocument(AppConstant::projectsCollection, projectId);
+        return CRUDFirestore::deleteDocument(AppConstant::projectsCollection, projectId);
     }
 };
 
@@ -97,8 +97,8 @@ class ApplicationOwnedProjects final : public OwnedProjects {
 public:
     QCoro::Task<std::optional<QList<ProjectModel>>> fetchOwnedProjects(QString uid) override
     {
-        auto reading = CRUDFirestore::instance().getDocumentsWhere(AppConstant::projectsCollection,
-                                                                   QStringLiteral("ownerUid"), uid);
+        auto reading = CRUDFirestore::getDocumentsWhere(AppConstant::projectsCollection,
+                                                        QStringLiteral("ownerUid"), uid);
         const std::optional<QList<QVariantMap>> documents = co_await reading;
         if (!documents)
             co_return std::nullopt;

@@ -13,7 +13,7 @@ public:
     Subscription stream(const QString& collectionPath, const QList<QueryCondition>& conditions,
                         std::optional<int> limit, Documents onData, Failure onError) override
     {
-        return CRUDFirestore::instance().streamDocumentsConditions(
+        return CRUDFirestore::streamDocumentsConditions(
             collectionPath, conditions, FirestoreConditionStreamOptions{QString(), true, limit},
             std::move(onData), [onError = std::move(onError)](const CRUDFirestore::StoreError& error) {
                 if (onError)

@@ -28,11 +28,11 @@ class AppUserAdminBackend final : public UserAdminBackend {
 public:
     QCoro::Task<std::optional<QList<QVariantMap>>> readUsers() override
     {
-        return CRUDFirestore::instance().getDocuments(usersCollection);
+        return CRUDFirestore::getDocuments(usersCollection);
     }
     QCoro::Task<bool> mergeUser(QString uid, QVariantMap fields) override
     {
-        auto writing = CRUDFirestore::instance().setDocument(usersCollection, std::move(fields), std::move(uid), true);
+        auto writing = CRUDFirestore::setDocument(usersCollection, std::move(fields), std::move(uid), true);
         const std::optional<QString> written = co_await writing;
         co_return written.has_value();
     }

@@ -353,7 +353,7 @@ void ControllerDashboard::watchMembership()
     m_memberProjectIds.reset();
     if (uid.isEmpty())
         return;
-    m_membershipWatch = CRUDFirestore::instance().streamMemberProjects(
+    m_membershipWatch = CRUDFirestore::streamMemberProjects(
         uid,
         [this](const QList<QVariantMap>& documents) {
             QSet<QString> ids;

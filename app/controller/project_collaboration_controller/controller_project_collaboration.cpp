@@ -49,7 +49,7 @@ QVariantMap rolesMap(const QMap<QString, QString>& roles)
 
 QCoro::Task<bool> updateProjectDocument(QString projectId, QVariantMap fields)
 {
-    auto writing = CRUDFirestore::instance().updateDocument(projectsCollection, fields, projectId);
+    auto writing = CRUDFirestore::updateDocument(projectsCollection, fields, projectId);
     co_return co_await writing;
 }
 
@@ -82,7 +82,7 @@ ControllerProjectCollaboration::invitationsPage(QList<QueryCondition> conditions
     CRUDFirestore::PageOptions options;
     options.orderByField = QStringLiteral("createdAt");
     options.startAfter = startAfter;
-    auto reading = CRUDFirestore::instance().getDocumentsConditionsPage(ProjectInvitationModel::collection, conditions,
+    auto reading = CRUDFirestore::getDocumentsConditionsPage(ProjectInvitationModel::collection, conditions,
                                                                        invitationPageSize, options);
     co_return co_await reading;
 }
@@ -258,8 +258,8 @@ QCoro::Task<std::optional<QString>> ControllerProjectCollaboration::inviteMember
     invitation.status = ProjectInvitationStatus::pending;
     invitation.createdAt = AppClock::instance().nowUtc().toLocalTime();
     invitation.updatedAt = invitation.createdAt;
-    auto writing = CRUDFirestore::instance().setDocument(ProjectInvitationModel::collection, invitation.toMap(),
-                                                         invitation.uid);
+    auto writing = CRUDFirestore::setDocument(ProjectInvitationModel::collection, invitation.toMap(),
+                                              invitation.uid);
     const std::optional<QString> written = co_await writing;
     if (!written)
         co_return QStringLiteral("Could not send invitation");
@@ -289,7 +289,7 @@ ControllerProjectCollaboration::applyInvitationJoin(ProjectInvitationModel invit
 {
     // The project as it stands now: an owner invitation hands the project over
     // from its current owner, who need not be the one who invited.
-    auto reading = CRUDFirestore::instance().getDocument(projectsCollection, invitation.projectId);
+    auto reading = CRUDFirestore::getDocument(projectsCollection, invitation.projectId);
     const std::optional<QVariantMap> document = co_await reading;
     if (!document)
         co_return std::nullopt;
@@ -304,7 +304,7 @@ ControllerProjectCollaboration::applyInvitationJoin(ProjectInvitationModel invit
                  {{QStringLiteral("status"), QStringLiteral("accepted")},
                   {QStringLiteral("inviteeUid"), uid},
                   {QStringLiteral("updatedAt"), time}});
-    auto committing = CRUDFirestore::instance().commitBatch(batch);
+    auto committing = CRUDFirestore::commitBatch(batch);
     if (!co_await committing)
         co_return std::nullopt;
     co_return project;
@@ -355,7 +355,7 @@ QCoro::Task<bool> ControllerProjectCollaboration::acceptInvitation(ProjectInvita
     if (joinChangesProject(invitation, who.uid, *before))
         GuardedScope::start(updateProjectDocument(invitation.projectId,
                                                   {{QStringLiteral("joinInvitationId"), fv::deleteField()}}));
-    auto reading = CRUDFirestore::instance().getDocument(projectsCollection, invitation.projectId);
+    auto reading = CRUDFirestore::getDocument(projectsCollection, invitation.projectId);
     const std::optional<QVariantMap> document = co_await reading;
     if (!alive)
         co_return true;
@@ -397,7 +397,7 @@ QCoro::Task<bool> ControllerProjectCollaboration::rejectInvitation(ProjectInvita
     QVariantMap fields{{QStringLiteral("status"), QStringLiteral("rejected")},
                        {QStringLiteral("inviteeUid"), who.uid},
                        {QStringLiteral("updatedAt"), AppClock::instance().nowUtc()}};
-    auto writing = CRUDFirestore::instance().updateDocument(ProjectInvitationModel::collection, fields, invitation.uid);
+    auto writing = CRUDFirestore::updateDocument(ProjectInvitationModel::collection, fields, invitation.uid);
     const bool ok = co_await writing;
     if (!ok && alive)
         restorePendingInvitationLocally(invitation);
@@ -422,7 +422,7 @@ QCoro::Task<std::optional<QString>> ControllerProjectCollaboration::cancelInvita
     invitation.updatedAt = now.toLocalTime();
     QVariantMap fields{{QStringLiteral("status"), QStringLiteral("cancelled")}, {QStringLiteral("updatedAt"), now}};
     const QString id = invitation.uid;
-    auto writing = CRUDFirestore::instance().updateDocument(ProjectInvitationModel::collection, fields, id);
+    auto writing = CRUDFirestore::updateDocument(ProjectInvitationModel::collection, fields, id);
     if (co_await writing)
         co_return std::nullopt;
     invitation.status = previous;
@@ -453,7 +453,7 @@ QCoro::Task<std::optional<ProjectModel>> ControllerProjectCollaboration::loadCur
 {
     if (projectId.isEmpty())
         co_return std::nullopt;
-    auto reading = CRUDFirestore::instance().getDocument(projectsCollection, projectId);
+    auto reading = CRUDFirestore::getDocument(projectsCollection, projectId);
     const std::optional<QVariantMap> document = co_await reading;
     if (!document || document->isEmpty())
         co_return std::nullopt;
@@ -661,7 +661,7 @@ void ControllerProjectCollaboration::watchPendingInvitationBadge()
     options.isDescending = true;
     options.limit = 1;
     const QString uid = who.uid;
-    m_badgeSubscription = CRUDFirestore::instance().streamDocumentsConditions(
+    m_badgeSubscription = CRUDFirestore::streamDocumentsConditions(
         ProjectInvitationModel::collection, incomingConditions(email), options,
         [this, uid](const QList<QVariantMap>& documents) {
             const bool pending = !mapIncomingInvitations(documents, uid).isEmpty();

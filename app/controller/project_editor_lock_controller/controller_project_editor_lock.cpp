@@ -40,7 +40,7 @@ QCoro::Task<void> ControllerProjectEditorLock::startSession(std::optional<QStrin
 
 void ControllerProjectEditorLock::followProject(const QString& projectId, const QString& uid)
 {
-    m_projectWatch = CRUDFirestore::instance().streamDocument(
+    m_projectWatch = CRUDFirestore::streamDocument(
         QStringLiteral("Projects"), projectId,
         [this, projectId, uid](const QVariantMap& document) { applyDocument(projectId, uid, document); },
         [this, projectId](const CRUDFirestore::StoreError& error) {

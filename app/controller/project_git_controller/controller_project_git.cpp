@@ -5,6 +5,7 @@
 #include "infra/crash/guarded_scope.h"
 #include "infra/disk_space/disk_space_exception_helper.h"
 #include "infra/error/error_text.h"
+#include "remote/firebase/crud_firebase_storage/crud_firebase_storage.h"
 #include "services/git/git_remote_store.h"
 #include "services/git/git_stale_lock_helper.h"
 #include "services/git/git_workflow_helper.h"
@@ -151,6 +152,11 @@ QString ControllerProjectGit::autoVersionNote() const
     if (views.size() == 1)
         return QStringLiteral("Updated ") + views.first().path;
     return QStringLiteral("Updated %1 files").arg(views.size());
+}
+
+CRUDFirebaseStorage& ControllerProjectGit::cloudFiles()
+{
+    return m_neighbours->cloudFiles();
 }
 
 QString ControllerProjectGit::currentBranch() const
@@ -510,8 +516,8 @@ QCoro::Task<std::optional<QString>> ControllerProjectGit::pushCurrentBranch(QStr
             co_return GitRemoteStore::staleMessage;
         }
     }
-    auto pushing =
-        GitRemoteStore::pushBranch(branch, expected, m_neighbours->signedInUserId(), *m_projectId, *m_projectRoot);
+    auto pushing = GitRemoteStore::pushBranch(cloudFiles(), branch, expected, m_neighbours->signedInUserId(),
+                                              *m_projectId, *m_projectRoot);
     const std::optional<QString> answer = co_await pushing;
     m_neighbours->recordPush(!answer.has_value());
     co_return answer;
@@ -641,7 +647,7 @@ QCoro::Task<std::optional<QString>> ControllerProjectGit::fetchLatest()
     ProjectGitBusyScope busy(*this, fetchingLabel);
     ProjectGitWriteScope write(*this);
     const QString branch = currentBranch();
-    auto fetching = GitRemoteStore::fetchBranch(branch, *m_projectId, root);
+    auto fetching = GitRemoteStore::fetchBranch(cloudFiles(), branch, *m_projectId, root);
     const std::optional<QString> fetched = co_await fetching;
     if (fetched)
         co_return fetched;
@@ -712,7 +718,7 @@ QCoro::Task<std::optional<QString>> ControllerProjectGit::fetchRemotes()
     if (!m_projectRoot || !m_projectId)
         co_return std::nullopt;
     const QString root = *m_projectRoot;
-    auto fetching = GitRemoteStore::fetchBranch(currentBranch(), *m_projectId, root);
+    auto fetching = GitRemoteStore::fetchBranch(cloudFiles(), currentBranch(), *m_projectId, root);
     const std::optional<QString> answer = co_await fetching;
     if (answer && DiskSpaceExceptionHelper::isDiskFullText(*answer))
         m_neighbours->noticeDiskFull();

@@ -128,6 +128,7 @@ public:
     QCoro::Task<std::optional<QString>> settleConflict(QList<GitConflictChoice> choices);
 
     // --- ProjectGitVersionsHost -----------------------------------------------------
+    CRUDFirebaseStorage& cloudFiles() override;
     QString currentBranch() const override;
     QStringList statusPaths() const override;
     bool hasNoChangeViews() const override { return changeViews().isEmpty(); }

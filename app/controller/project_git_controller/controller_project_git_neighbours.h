@@ -1,6 +1,7 @@
 #pragma once
-// What the project git controller needs beyond git, the cloud remote and the
-// editor session's file operations (ProjectGitVersionsEditor): the session's
+// What the project git controller needs beyond git and the editor session's
+// file operations (ProjectGitVersionsEditor): the cloud file store the
+// branches' bundles move through, the session's
 // pending saves and open files, the signed-in user, the
 // older cloud format's import, the push analytics and the disk
 // notice. The application's implementation reads the provider container
@@ -14,9 +15,14 @@
 #include <memory>
 #include <optional>
 
+class CRUDFirebaseStorage;
+
 class ProjectGitNeighbours {
 public:
     virtual ~ProjectGitNeighbours() = default;
+
+    // Lives as long as the controller.
+    virtual CRUDFirebaseStorage& cloudFiles() = 0;
 
     virtual bool hasPendingDiskSaves() const = 0;
     virtual QStringList openFilePaths() const = 0;

@@ -3,6 +3,7 @@
 #include "infra/crash/guarded_scope.h"
 #include "infra/file_system/safe_join.h"
 #include "kernels/diff/text_diff_helper.h"
+#include "remote/firebase/crud_firebase_storage/crud_firebase_storage.h"
 #include "services/git/git_remote_store.h"
 #include "services/git/git_workflow_helper.h"
 #include "services/project/project_disk_sync_helper.h"
@@ -119,7 +120,7 @@ QCoro::Task<std::optional<QString>> ProjectGitVersions::sourceOf(QString branch,
     if (m_host.localBranches().contains(branch))
         co_return branch;
     if (const std::optional<QString> projectId = m_host.projectId(); projectId && !projectId->isEmpty()) {
-        auto fetching = GitRemoteStore::fetchBranch(branch, *projectId, root);
+        auto fetching = GitRemoteStore::fetchBranch(m_host.cloudFiles(), branch, *projectId, root);
         co_await fetching;
     }
     const QString ref = GitWorkflowHelper::remoteTrackingRoot + branch;
@@ -276,7 +277,7 @@ QCoro::Task<std::optional<QString>> ProjectGitVersions::deleteVersion(QString br
     co_await dropping;
     std::optional<QString> answer;
     if (const std::optional<QString> projectId = m_host.projectId(); projectId && !projectId->isEmpty()) {
-        auto cloudDelete = GitRemoteStore::deleteBranch(branch, *projectId);
+        auto cloudDelete = GitRemoteStore::deleteBranch(m_host.cloudFiles(), branch, *projectId);
         answer = co_await cloudDelete;
     }
     auto refreshing = m_host.refresh(true, true);

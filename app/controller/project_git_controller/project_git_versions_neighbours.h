@@ -17,10 +17,15 @@
 #include <memory>
 #include <optional>
 
+class CRUDFirebaseStorage;
+
 class ProjectGitVersionsHost {
 public:
     using Operation = std::function<QCoro::Task<GitCommandResult>()>;
     virtual ~ProjectGitVersionsHost() = default;
+
+    // The cloud file store the branches' bundles move through.
+    virtual CRUDFirebaseStorage& cloudFiles() = 0;
 
     virtual std::optional<QString> projectRoot() const = 0;
     virtual std::optional<QString> projectId() const = 0;

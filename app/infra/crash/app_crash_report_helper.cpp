@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -153,10 +154,10 @@ bool AppCrashReportHelper::isInstalled()
     return hooks().installed;
 }
 
-void AppCrashReportHelper::setSink(CrashReportSink* sink)
+CrashReportSink* AppCrashReportHelper::setSink(CrashReportSink* sink)
 {
     QMutexLocker lock(&hooks().mutex);
-    hooks().sink = sink;
+    return std::exchange(hooks().sink, sink);
 }
 
 QCoro::Task<void> AppCrashReportHelper::report(QString code, QString place, QString errorText,

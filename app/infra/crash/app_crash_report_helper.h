@@ -54,8 +54,8 @@ public:
     static bool isInstalled();
 
     // The remote error log every report is written to; it must outlive the
-    // reports. Null leaves the reports printed only.
-    static void setSink(CrashReportSink* sink);
+    // reports. Null leaves the reports printed only. Gives the sink it replaces.
+    static CrashReportSink* setSink(CrashReportSink* sink);
 
     // Reports one error unless its text is ignorable; the returned task
     // completes when the error log is done with it. Any thread.

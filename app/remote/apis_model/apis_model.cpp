@@ -1,8 +1,6 @@
 #include "remote/apis_model/apis_model.h"
 
-#include "infra/crash/guarded_scope.h"
 #include "infra/error/error_text.h"
-#include "remote/firebase/crud_firestore/crud_firestore.h"
 #include "remote/services/services.h"
 
 #include "orvane/platform/json_value.h"
@@ -49,29 +47,10 @@ void printMember(const nlohmann::ordered_json& object, const char* key)
     traceApisModel(text.left(printedMemberChars));
 }
 
-// Hands the record to the remote error log without waiting for its writes.
-void remoteErrorLog(const QString& code, const QString& description, const QString& errorText)
-{
-    GuardedScope::start(CRUDFirestore::instance().exception(code, description, errorText));
-}
-
 } // namespace
 
-APISModel::APISModel()
+APISModel::APISModel(Services& services, ErrorLog errorLog) : m_services(services), m_errorLog(std::move(errorLog))
 {
-    setErrorLog({});
-}
-
-void APISModel::setErrorLog(ErrorLog log)
-{
-    m_errorLog = log ? std::move(log) : ErrorLog(remoteErrorLog);
-}
-
-APISModel& APISModel::instance()
-{
-    static APISModel* singleton = new APISModel();
-    singleton->m_services = &Services::instance();
-    return *singleton;
 }
 
 std::optional<QByteArray> APISModel::manipulateResponse(const HttpResponse& response)
@@ -119,7 +98,7 @@ QCoro::Task<std::optional<QByteArray>> APISModel::downloadFile(QString address)
     // The address may carry an access token in its query: only its printable form is recorded.
     const QString description = QStringLiteral("downloadFile: ") + printableUrl(url);
     try {
-        auto downloadFileTask = m_services->downloadFile(trimmed);
+        auto downloadFileTask = m_services.downloadFile(trimmed);
         const std::optional<HttpResponse> response = co_await downloadFileTask;
         if (!response)
             co_return std::nullopt;
@@ -143,6 +122,8 @@ QString APISModel::errorCodeFor(const QString& errorText)
 
 void APISModel::exception(const QString& description, const QString& errorText)
 {
+    if (!m_errorLog)
+        return;
     const QString code = errorCodeFor(errorText);
     try {
         m_errorLog(code, description, errorText);

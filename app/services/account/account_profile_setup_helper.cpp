@@ -181,7 +181,7 @@ QCoro::Task<bool> changeAndPersist(Change change, BeforeSave beforeSave = {})
     // what the backend alone changes is never written.
     const QVariantMap fields = changedFields(before->toClientWriteMap(), saved.toClientWriteMap());
     QCoro::Task<std::optional<QString>> writing =
-        CRUDFirestore::instance().setDocument(AppConstant::usersCollection, fields, uid, /*isMerge=*/true);
+        CRUDFirestore::setDocument(AppConstant::usersCollection, fields, uid, /*isMerge=*/true);
     const std::optional<QString> written = co_await writing;
     if (!written) {
         // Nothing was saved: the held profile goes back to what is stored, and

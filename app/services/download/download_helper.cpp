@@ -23,7 +23,7 @@ QString DownloadHelper::profilePhotoPath()
     return AppPaths::documentsDir() + profilesFolder + profileFileName;
 }
 
-QCoro::Task<std::optional<QString>> DownloadHelper::downloadFile(QString address)
+QCoro::Task<std::optional<QString>> DownloadHelper::downloadFile(APISModel& client, QString address)
 {
     try {
         QCoro::Task<bool> probe = Services::instance().checkInternetConnection();
@@ -41,7 +41,7 @@ QCoro::Task<std::optional<QString>> DownloadHelper::downloadFile(QString address
             qWarning().noquote() << QStringLiteral("DownloadHelper.downloadFile: could not create ") + folder;
             co_return std::nullopt;
         }
-        QCoro::Task<std::optional<QByteArray>> download = APISModel::instance().downloadFile(trimmed);
+        QCoro::Task<std::optional<QByteArray>> download = client.downloadFile(trimmed);
         const std::optional<QByteArray> bytes = co_await download;
         if (!bytes)
             co_return std::nullopt;

@@ -183,7 +183,7 @@ QCoro::Task<QList<GitRefModel>> GitRemoteStore::listRefs(QString projectId)
     QList<GitRefModel> refs;
     if (!SafeJoin::isSafeSegment(projectId))
         co_return refs;
-    auto reading = CRUDFirestore::instance().getDocuments(refsCollection(projectId));
+    auto reading = CRUDFirestore::getDocuments(refsCollection(projectId));
     const std::optional<QList<QVariantMap>> documents = co_await reading;
     if (!documents)
         co_return refs;
@@ -212,14 +212,15 @@ QCoro::Task<std::optional<GitRefModel>> GitRemoteStore::getRef(QString branch, Q
 {
     if (!SafeJoin::isSafeSegment(projectId) || branch.isEmpty())
         co_return std::nullopt;
-    auto reading = CRUDFirestore::instance().getDocument(refsCollection(projectId), GitRefModel::docIdForBranch(branch));
+    auto reading = CRUDFirestore::getDocument(refsCollection(projectId), GitRefModel::docIdForBranch(branch));
     const std::optional<QVariantMap> document = co_await reading;
     if (!document)
         co_return std::nullopt;
     co_return GitRefModel::fromMap(branch, *document);
 }
 
-QCoro::Task<std::optional<QString>> GitRemoteStore::pushBranch(QString branch, std::optional<QString> expectedRemoteSha,
+QCoro::Task<std::optional<QString>> GitRemoteStore::pushBranch(CRUDFirebaseStorage& storage, QString branch,
+                                                               std::optional<QString> expectedRemoteSha,
                                                                std::optional<QString> pushedBy, QString projectId,
                                                                QString root)
 {
@@ -264,7 +265,7 @@ QCoro::Task<std::optional<QString>> GitRemoteStore::pushBranch(QString branch, s
 
     const QString bundlePath = AppConstant::projectGitBundleStoragePath(branch, projectId, localSha);
     // The store reads the staged file in chunks: a large history is never held whole.
-    auto uploading = CRUDFirebaseStorage::instance().uploadFile(file, bundleContentType, bundlePath);
+    auto uploading = storage.uploadFile(file, bundleContentType, bundlePath);
     const std::optional<QString> uploaded = co_await uploading;
     QFile::remove(file);
     if (!uploaded)
@@ -279,7 +280,7 @@ QCoro::Task<std::optional<QString>> GitRemoteStore::pushBranch(QString branch, s
     // Compared as the decision compared it.
     const std::optional<QString> expected =
         expectedRemoteSha ? std::optional(expectedRemoteSha->trimmed()) : std::nullopt;
-    auto recording = CRUDFirestore::instance().setDocumentIfShaMatches(
+    auto recording = CRUDFirestore::setDocumentIfShaMatches(
         refsCollection(projectId), ref.toMap(), GitRefModel::docIdForBranch(branch), expected);
     const FirestoreCasOutcome outcome = co_await recording;
     switch (outcome) {
@@ -294,7 +295,7 @@ QCoro::Task<std::optional<QString>> GitRemoteStore::pushBranch(QString branch, s
         auto winnerRead = getRef(branch, projectId);
         const std::optional<GitRefModel> winner = co_await winnerRead;
         if (!winner || winner->bundlePath != bundlePath) {
-            auto removing = CRUDFirebaseStorage::instance().deleteFile(bundlePath);
+            auto removing = storage.deleteFile(bundlePath);
             co_await removing;
         }
         co_return staleMessage;
@@ -305,7 +306,8 @@ QCoro::Task<std::optional<QString>> GitRemoteStore::pushBranch(QString branch, s
     co_return recordFailedMessage;
 }
 
-QCoro::Task<std::optional<QString>> GitRemoteStore::fetchBranch(QString branch, QString projectId, QString root)
+QCoro::Task<std::optional<QString>> GitRemoteStore::fetchBranch(CRUDFirebaseStorage& storage, QString branch,
+                                                                QString projectId, QString root)
 {
     auto checking = targetProblem(branch, projectId);
     if (const std::optional<QString> problem = co_await checking)
@@ -337,7 +339,7 @@ QCoro::Task<std::optional<QString>> GitRemoteStore::fetchBranch(QString branch, 
     CloudDownloadOptions options;
     options.maxBytes = CRUDFirebaseStorage::gitBundleMaxDownloadBytes;
     options.timeout = AppConstant::projectCloudUploadTimeoutForBytes(options.maxBytes);
-    auto downloading = CRUDFirebaseStorage::instance().downloadToFile(ref->bundlePath, file, options);
+    auto downloading = storage.downloadToFile(ref->bundlePath, file, options);
     const std::optional<qint64> received = co_await downloading;
     if (!received) {
         QFile::remove(file);
@@ -366,7 +368,8 @@ QCoro::Task<std::optional<QString>> GitRemoteStore::fetchBranch(QString branch, 
     co_return co_await tracking;
 }
 
-QCoro::Task<std::optional<QString>> GitRemoteStore::deleteBranch(QString branch, QString projectId)
+QCoro::Task<std::optional<QString>> GitRemoteStore::deleteBranch(CRUDFirebaseStorage& storage, QString branch,
+                                                                 QString projectId)
 {
     branch = branch.trimmed();
     if (branch.isEmpty())
@@ -378,7 +381,6 @@ QCoro::Task<std::optional<QString>> GitRemoteStore::deleteBranch(QString branch,
     const std::optional<GitRefModel> ref = co_await refRead;
     if (!ref)
         co_return std::nullopt;
-    CRUDFirebaseStorage& storage = CRUDFirebaseStorage::instance();
     // A bundle path outside the project's bundle folder is never deleted.
     if (!ref->bundlePath.trimmed().isEmpty() && isBundlePathOf(ref->bundlePath, projectId)) {
         auto removing = storage.deleteFile(ref->bundlePath);
@@ -386,7 +388,7 @@ QCoro::Task<std::optional<QString>> GitRemoteStore::deleteBranch(QString branch,
     }
     auto clearing = storage.deletePrefix(AppConstant::projectGitBundleBranchPrefix(branch, projectId));
     co_await clearing;
-    auto deleting = CRUDFirestore::instance().deleteDocument(refsCollection(projectId), GitRefModel::docIdForBranch(branch));
+    auto deleting = CRUDFirestore::deleteDocument(refsCollection(projectId), GitRefModel::docIdForBranch(branch));
     if (!co_await deleting)
         co_return deleteFailedMessage;
     co_return std::nullopt;

@@ -23,6 +23,8 @@
 
 #include <optional>
 
+class CRUDFirebaseStorage;
+
 enum class GitPushDecision { canPush, alreadyShared, stale };
 
 class GitRemoteStore {
@@ -54,18 +56,23 @@ public:
     static GitPushDecision decidePush(const std::optional<QString>& expectedRemoteSha, const QString& localSha,
                                       const std::optional<QString>& remoteSha);
 
+    // The bundles move through `storage`, which must outlive the tasks.
+
     // Shares the repository's HEAD as the cloud version of `branch`.
     // `expectedRemoteSha` is the commit the caller last saw in the cloud.
-    static QCoro::Task<std::optional<QString>> pushBranch(QString branch, std::optional<QString> expectedRemoteSha,
+    static QCoro::Task<std::optional<QString>> pushBranch(CRUDFirebaseStorage& storage, QString branch,
+                                                          std::optional<QString> expectedRemoteSha,
                                                           std::optional<QString> pushedBy, QString projectId,
                                                           QString root);
     // Brings the cloud version of `branch` into "refs/remotes/orvane/<branch>";
     // the local branch and work tree are never touched. None also when the
     // branch has no cloud document. A ref moved while the fetch ran (a push
     // that completed meanwhile) is replaced only by a descendant of it.
-    static QCoro::Task<std::optional<QString>> fetchBranch(QString branch, QString projectId, QString root);
+    static QCoro::Task<std::optional<QString>> fetchBranch(CRUDFirebaseStorage& storage, QString branch,
+                                                           QString projectId, QString root);
     // Removes the branch's bundles and document from the cloud.
-    static QCoro::Task<std::optional<QString>> deleteBranch(QString branch, QString projectId);
+    static QCoro::Task<std::optional<QString>> deleteBranch(CRUDFirebaseStorage& storage, QString branch,
+                                                            QString projectId);
 
     // The text of a failed bundle run: the full-disk text when it says so,
     // else the trimmed text, else "Could not load the newer version".

@@ -47,7 +47,7 @@ QCoro::Task<std::optional<IdeUserConfigModel>> loadForCurrentUser()
     const std::optional<QString> uid = userUid();
     if (!uid)
         co_return std::nullopt;
-    auto read = CRUDFirestore::instance().getDocument(AppConstant::usersCollection, *uid);
+    auto read = CRUDFirestore::getDocument(AppConstant::usersCollection, *uid);
     const std::optional<QVariantMap> document = co_await read;
     if (!document)
         co_return std::nullopt;
@@ -59,8 +59,8 @@ QCoro::Task<void> saveForCurrentUser(IdeUserConfigModel model)
     const std::optional<QString> uid = userUid();
     if (!uid)
         co_return;
-    auto write = CRUDFirestore::instance().setDocument(AppConstant::usersCollection, documentPatchOf(model), *uid,
-                                                       /*isMerge=*/true);
+    auto write = CRUDFirestore::setDocument(AppConstant::usersCollection, documentPatchOf(model), *uid,
+                                            /*isMerge=*/true);
     const std::optional<QString> written = co_await write;
     if (!written)
         qWarning().noquote() << "IdeUserConfigFirestoreHelper.saveForCurrentUser: the write failed";

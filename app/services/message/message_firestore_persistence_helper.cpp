@@ -153,7 +153,7 @@ QCoro::Task<MessageFirestoreSaveResult> MessageFirestorePersistenceHelper::saveM
         written.insert(doc.id);
     }
     sets.append({message.uid, plan.primary});
-    auto commit = CRUDFirestore::instance().commitDocumentSets(collectionPath, sets);
+    auto commit = CRUDFirestore::commitDocumentSets(collectionPath, sets);
     const bool committed = co_await commit;
     if (!committed)
         co_return MessageFirestoreSaveResult{};
@@ -172,7 +172,7 @@ QCoro::Task<bool> MessageFirestorePersistenceHelper::deleteMessageCascade(QStrin
         auto chain = deleteOverflowChain(collectionPath, messageId, firstOverflowId.trimmed());
         co_await chain;
     }
-    auto primary = CRUDFirestore::instance().deleteDocument(collectionPath, messageId);
+    auto primary = CRUDFirestore::deleteDocument(collectionPath, messageId);
     co_return co_await primary;
 }
 
@@ -183,10 +183,10 @@ QCoro::Task<void> MessageFirestorePersistenceHelper::deleteOverflowChain(QString
     QString current = firstOverflowId.trimmed();
     while (!keep.contains(current) && mayFollow("deleteOverflowChain", messageId, current, visited)) {
         visited.insert(current);
-        auto read = CRUDFirestore::instance().getDocument(collectionPath, current);
+        auto read = CRUDFirestore::getDocument(collectionPath, current);
         const std::optional<QVariantMap> document = co_await read;
         const QString next = Overflow::overflowNextPartIdFromMap(document.value_or(QVariantMap())).value_or(QString());
-        auto deletion = CRUDFirestore::instance().deleteDocument(collectionPath, current);
+        auto deletion = CRUDFirestore::deleteDocument(collectionPath, current);
         co_await deletion;
         current = next;
     }
@@ -200,7 +200,7 @@ QCoro::Task<QList<QVariantMap>> MessageFirestorePersistenceHelper::fetchOverflow
     QString current = firstOverflowId.value_or(QString()).trimmed();
     while (mayFollow("fetchOverflowMaps", messageId, current, visited)) {
         visited.insert(current);
-        auto read = CRUDFirestore::instance().getDocument(collectionPath, current);
+        auto read = CRUDFirestore::getDocument(collectionPath, current);
         const std::optional<QVariantMap> document = co_await read;
         if (!document)
             break;
@@ -314,8 +314,8 @@ QCoro::Task<QList<QVariantMap>> MessageFirestorePersistenceHelper::fetchAllPrima
     TimedMaps timed;
     for (bool first = true;; first = false) {
         const int pageSize = first ? primaryPageSize : laterPrimaryPageSize;
-        auto request = CRUDFirestore::instance().getDocumentsConditionsPage(collectionPath, conditions, pageSize,
-                                                                            options);
+        auto request = CRUDFirestore::getDocumentsConditionsPage(collectionPath, conditions, pageSize,
+                                                                 options);
         std::optional<FirestorePageResult> page = co_await request;
         if (!page)
             break;

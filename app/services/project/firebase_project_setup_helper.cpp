@@ -106,8 +106,8 @@ QCoro::Task<void> saveFirebaseConfig(QString firebaseProjectId, QString firebase
     config.isConnected = true;
     config.remoteConfigSeeded = remoteConfigSeeded;
     config.updatedAt = AppClock::instance().nowUtc();
-    auto writing = CRUDFirestore::instance().setDocument(FirebaseConfigModel::collectionFor(projectId), config.toMap(),
-                                                         FirebaseConfigModel::documentId);
+    auto writing = CRUDFirestore::setDocument(FirebaseConfigModel::collectionFor(projectId), config.toMap(),
+                                              FirebaseConfigModel::documentId);
     co_await writing;
     if (const std::shared_ptr<FirebaseProjectSetupHooks> hooks = hooksSlot()) {
         GuardedScope::start([](std::shared_ptr<FirebaseProjectSetupHooks> owner, FirebaseConfigModel written,
@@ -368,8 +368,8 @@ QCoro::Task<void> FirebaseProjectSetupHelper::disconnectFromApp(QString projectI
     }
     config.isConnected = false;
     config.updatedAt = AppClock::instance().nowUtc();
-    auto writing = CRUDFirestore::instance().setDocument(FirebaseConfigModel::collectionFor(projectId), config.toMap(),
-                                                         FirebaseConfigModel::documentId);
+    auto writing = CRUDFirestore::setDocument(FirebaseConfigModel::collectionFor(projectId), config.toMap(),
+                                              FirebaseConfigModel::documentId);
     co_await writing;
     if (projectRoot && !projectRoot->trimmed().isEmpty())
         if (const std::shared_ptr<FirebaseProjectSetupHooks> hooks = hooksSlot())
@@ -455,8 +455,8 @@ QCoro::Task<std::optional<FirebaseConfigModel>> FirebaseProjectSetupHelper::load
 {
     if (projectId.trimmed().isEmpty())
         co_return std::nullopt;
-    auto reading = CRUDFirestore::instance().getDocument(FirebaseConfigModel::collectionFor(projectId),
-                                                         FirebaseConfigModel::documentId);
+    auto reading = CRUDFirestore::getDocument(FirebaseConfigModel::collectionFor(projectId),
+                                              FirebaseConfigModel::documentId);
     const std::optional<QVariantMap> map = co_await reading;
     if (!map)
         co_return std::nullopt;

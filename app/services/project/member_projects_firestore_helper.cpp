@@ -29,7 +29,7 @@ namespace MemberProjectsFirestoreHelper {
 
 QCoro::Task<MemberProjectsPageResult> fetchRecentPage(QString uid, Cursor cursor)
 {
-    auto read = CRUDFirestore::instance().getMemberProjectsRecentPage(uid, cursor);
+    auto read = CRUDFirestore::getMemberProjectsRecentPage(uid, cursor);
     const std::optional<FirestorePageResult> page = co_await read;
     co_return pageOf(page, uid);
 }
@@ -39,7 +39,7 @@ QCoro::Task<MemberProjectsPageResult> searchByNamePrefix(QString uid, QString qu
     const QString normal = normalizeProjectEmail(query);
     if (normal.isEmpty())
         co_return MemberProjectsPageResult{};
-    auto read = CRUDFirestore::instance().searchMemberProjectsByNamePage(uid, normal, startAfter);
+    auto read = CRUDFirestore::searchMemberProjectsByNamePage(uid, normal, startAfter);
     const std::optional<FirestorePageResult> page = co_await read;
     MemberProjectsPageResult result = pageOf(page, uid);
     QList<ProjectModel> matching;
@@ -54,7 +54,7 @@ QCoro::Task<QList<ProjectModel>> fetchProjectsByIds(QString uid, QStringList ids
 {
     if (ids.isEmpty())
         co_return QList<ProjectModel>{};
-    auto read = CRUDFirestore::instance().getProjectDocumentsByIds(ids);
+    auto read = CRUDFirestore::getProjectDocumentsByIds(ids);
     const QList<QVariantMap> documents = co_await read;
     co_return membersOnly(documents, uid);
 }
@@ -63,7 +63,7 @@ QCoro::Task<std::optional<QSet<QString>>> fetchReachableProjectIds(QString uid, 
 {
     if (ids.isEmpty())
         co_return QSet<QString>{};
-    auto read = CRUDFirestore::instance().getReadableProjectDocumentsByIds(ids);
+    auto read = CRUDFirestore::getReadableProjectDocumentsByIds(ids);
     const std::optional<QList<QVariantMap>> documents = co_await read;
     if (!documents)
         co_return std::nullopt;

@@ -25,9 +25,22 @@ bool isManifest(const QString& relativePath)
 
 namespace ProjectCloudFiles {
 
+namespace {
+
+CRUDFirebaseStorage* givenStorage = nullptr;
+
+} // namespace
+
+void setStorage(CRUDFirebaseStorage* storage)
+{
+    givenStorage = storage;
+}
+
 QCoro::Task<QList<FileModel>> sourceFiles(QString projectId)
 {
-    CRUDFirebaseStorage& storage = CRUDFirebaseStorage::instance();
+    if (!givenStorage)
+        co_return QList<FileModel>();
+    CRUDFirebaseStorage& storage = *givenStorage;
     auto listing = storage.listProjectFiles(AppConstant::projectCloudStoragePrefix(projectId));
     const QMap<QString, CloudStorageFileEntry> listed = co_await listing;
     QList<FileModel> files;

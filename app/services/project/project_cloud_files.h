@@ -6,6 +6,11 @@
 // compares. The snapshot archive, the version history ("git/") and whatever
 // cloud saving leaves out (the blob area among it) are no files of the
 // project. A listing that fails gives no files, as an empty project does.
+//
+// The folders of the program's helpers reach this from deep inside (the
+// export helper, the collaborator workspace), so the program's start hands
+// it the application's cloud file store once (setStorage); without one,
+// every listing gives no files.
 
 #include "model/project/file_model.h"
 
@@ -14,7 +19,12 @@
 
 #include <QCoro/QCoroTask>
 
+class CRUDFirebaseStorage;
+
 namespace ProjectCloudFiles {
+
+// The store the listings read; it must outlive them. Null forgets it.
+void setStorage(CRUDFirebaseStorage* storage);
 
 QCoro::Task<QList<FileModel>> sourceFiles(QString projectId);
 

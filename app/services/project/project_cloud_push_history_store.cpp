@@ -56,7 +56,7 @@ QCoro::Task<std::optional<CloudSyncHead>> ProjectCloudPushHistoryStore::getHead(
             co_return cached->head;
         cache.remove(projectId);
     }
-    auto reading = CRUDFirestore::instance().readDocument(
+    auto reading = CRUDFirestore::readDocument(
         AppConstant::projectSubcollectionPath(projectId, AppConstant::pushHistoryCollection), headDocumentId);
     const FirestoreDocumentRead read = co_await reading;
     if (read.failed()) {

@@ -72,10 +72,11 @@ QString ProjectCloudSyncHelper::contentTypeForPath(const QString& path)
     return u"application/octet-stream"_s;
 }
 
-QCoro::Task<int> ProjectCloudSyncHelper::importLegacyOntoDisk(QString projectId, QString folder)
+QCoro::Task<int> ProjectCloudSyncHelper::importLegacyOntoDisk(CRUDFirebaseStorage& storage, QString projectId,
+                                                              QString folder)
 {
     try {
-        auto importing = bootstrapFromLegacyStorage(projectId, folder, [](double, const QString&) {});
+        auto importing = bootstrapFromLegacyStorage(storage, projectId, folder, [](double, const QString&) {});
         const ProjectLegacyBootstrapResult result = co_await importing;
         co_return result.downloaded;
     } catch (...) {
@@ -84,16 +85,16 @@ QCoro::Task<int> ProjectCloudSyncHelper::importLegacyOntoDisk(QString projectId,
     co_return 0;
 }
 
-QCoro::Task<ProjectLegacyBootstrapResult> ProjectCloudSyncHelper::bootstrapFromLegacyStorage(QString projectId,
+QCoro::Task<ProjectLegacyBootstrapResult> ProjectCloudSyncHelper::bootstrapFromLegacyStorage(CRUDFirebaseStorage& storage,
+                                                                                             QString projectId,
                                                                                              QString folder,
                                                                                              Progress progress)
 {
-    CRUDFirebaseStorage& storage = CRUDFirebaseStorage::instance();
     auto probing = storage.getFileMetadata(AppConstant::projectCloudSnapshotStoragePath(projectId));
     const std::optional<CloudStorageFileEntry> snapshot = co_await probing;
     if (snapshot) {
         progress(0.1, u"Downloading project snapshot\u2026"_s);
-        auto unpacking = downloadSnapshot(projectId, folder, progress);
+        auto unpacking = downloadSnapshot(storage, projectId, folder, progress);
         const int written = co_await unpacking;
         co_return ProjectLegacyBootstrapResult{written, true};
     }
@@ -124,10 +125,10 @@ QCoro::Task<ProjectLegacyBootstrapResult> ProjectCloudSyncHelper::bootstrapFromL
         int written = 0;
     };
     auto pool = std::make_shared<Pool>(Pool{keys, 0, 0});
-    auto worker = [this, pool, projectId, folder]() -> QCoro::Task<void> {
+    auto worker = [this, &storage, pool, projectId, folder]() -> QCoro::Task<void> {
         while (pool->next < pool->keys.size()) {
             const QString path = pool->keys.at(pool->next++);
-            auto downloading = downloadPath(projectId, folder, path);
+            auto downloading = downloadPath(storage, projectId, folder, path);
             if (co_await downloading)
                 ++pool->written;
         }
@@ -142,7 +143,8 @@ QCoro::Task<ProjectLegacyBootstrapResult> ProjectCloudSyncHelper::bootstrapFromL
     co_return ProjectLegacyBootstrapResult{pool->written, false};
 }
 
-QCoro::Task<bool> ProjectCloudSyncHelper::downloadPath(QString projectId, QString folder, QString path)
+QCoro::Task<bool> ProjectCloudSyncHelper::downloadPath(CRUDFirebaseStorage& storage, QString projectId, QString folder,
+                                                       QString path)
 {
     // A path that would leave the project folder is never written.
     if (path.isEmpty() || isAbsolute(path) || hasParentSegment(path))
@@ -154,7 +156,6 @@ QCoro::Task<bool> ProjectCloudSyncHelper::downloadPath(QString projectId, QStrin
     CloudDownloadOptions options;
     const QString first = candidates.takeFirst();
     options.fallbackStoragePaths = candidates;
-    CRUDFirebaseStorage& storage = CRUDFirebaseStorage::instance();
     auto downloading = storage.downloadBytes(first, options);
     const std::optional<QByteArray> bytes = co_await downloading;
     if (!bytes)
@@ -185,7 +186,8 @@ QCoro::Task<bool> ProjectCloudSyncHelper::downloadPath(QString projectId, QStrin
     co_return true;
 }
 
-QCoro::Task<int> ProjectCloudSyncHelper::downloadSnapshot(QString projectId, QString folder, Progress progress)
+QCoro::Task<int> ProjectCloudSyncHelper::downloadSnapshot(CRUDFirebaseStorage& storage, QString projectId,
+                                                          QString folder, Progress progress)
 {
     const QString temporaryRoot = m_temporaryRoot.isEmpty() ? QDir::tempPath() : m_temporaryRoot;
     QTemporaryDir temporary(temporaryRoot + u"/orvane_cloud_sync_XXXXXX"_s);
@@ -195,7 +197,7 @@ QCoro::Task<int> ProjectCloudSyncHelper::downloadSnapshot(QString projectId, QSt
     CloudDownloadOptions options;
     options.timeout = snapshotTimeout;
     options.maxBytes = snapshotMaxBytes;
-    auto downloading = CRUDFirebaseStorage::instance().downloadToFile(
+    auto downloading = storage.downloadToFile(
         AppConstant::projectCloudSnapshotStoragePath(projectId), archive, options);
     const std::optional<qint64> size = co_await downloading;
     if (!size)

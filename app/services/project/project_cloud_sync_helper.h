@@ -19,6 +19,8 @@
 
 #include <functional>
 
+class CRUDFirebaseStorage;
+
 struct ProjectLegacyBootstrapResult {
     int downloaded = 0;      // files written to disk
     bool usedSnapshot = false;
@@ -37,8 +39,10 @@ public:
     static ProjectCloudSyncHelper& instance();
 
     // The number of files written into `folder`, 0 after a failure (printed).
-    QCoro::Task<int> importLegacyOntoDisk(QString projectId, QString folder);
-    QCoro::Task<ProjectLegacyBootstrapResult> bootstrapFromLegacyStorage(QString projectId, QString folder,
+    // The files come through `storage`, which must outlive the tasks.
+    QCoro::Task<int> importLegacyOntoDisk(CRUDFirebaseStorage& storage, QString projectId, QString folder);
+    QCoro::Task<ProjectLegacyBootstrapResult> bootstrapFromLegacyStorage(CRUDFirebaseStorage& storage,
+                                                                         QString projectId, QString folder,
                                                                          Progress progress);
 
     // The content type a blob of `path` is uploaded with.
@@ -53,8 +57,9 @@ public:
 private:
     ProjectCloudSyncHelper() = default;
 
-    QCoro::Task<bool> downloadPath(QString projectId, QString folder, QString path);
-    QCoro::Task<int> downloadSnapshot(QString projectId, QString folder, Progress progress);
+    QCoro::Task<bool> downloadPath(CRUDFirebaseStorage& storage, QString projectId, QString folder, QString path);
+    QCoro::Task<int> downloadSnapshot(CRUDFirebaseStorage& storage, QString projectId, QString folder,
+                                      Progress progress);
 
     ProjectSnapshotZipLimits m_snapshotLimits;
     QString m_temporaryRoot;

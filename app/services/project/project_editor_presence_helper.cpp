@@ -27,7 +27,7 @@ QCoro::Task<bool> ProjectEditorPresenceHelper::upsertPresence(QString displayNam
     data.insert(AppConstant::fieldIsSupport, isSupport);
     data.insert(AppConstant::fieldMode, projectEditorPresenceModeName(mode));
     data.insert(AppConstant::fieldHeartbeatAt, orvane::platform::firebase::FieldValue::serverTimestamp());
-    auto writing = CRUDFirestore::instance().setSubcollectionDocument(
+    auto writing = CRUDFirestore::setSubcollectionDocument(
         data, uid, AppConstant::projectsCollection, projectId, AppConstant::editorPresenceCollection, true);
     const std::optional<QString> written = co_await writing;
     if (!written) {
@@ -42,7 +42,7 @@ QCoro::Task<void> ProjectEditorPresenceHelper::leavePresence(QString projectId, 
 {
     if (projectId.isEmpty() || uid.isEmpty())
         co_return;
-    auto deleting = CRUDFirestore::instance().deleteSubcollectionDocument(uid, projectId);
+    auto deleting = CRUDFirestore::deleteSubcollectionDocument(uid, projectId);
     const bool deleted = co_await deleting;
     if (!deleted)
         qCWarning(lcProject).noquote() << QStringLiteral("ProjectEditorPresenceHelper.leavePresence: the delete for %1 in %2 failed")
@@ -64,8 +64,8 @@ ProjectEditorPresenceHelper::streamPresence(const QString& projectId, std::funct
         if (onError)
             onError(error.toString());
     };
-    return CRUDFirestore::instance().streamSubcollectionDocuments(projectId, std::move(onDocuments),
-                                                                  std::move(onStoreError), context);
+    return CRUDFirestore::streamSubcollectionDocuments(projectId, std::move(onDocuments),
+                                                       std::move(onStoreError), context);
 }
 
 ProjectEditorPresenceHelper::Members ProjectEditorPresenceHelper::coalescePendingHeartbeats(const Members& incoming,

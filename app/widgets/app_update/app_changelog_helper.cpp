@@ -10,8 +10,8 @@ QCoro::Task<std::optional<ChangelogEntryModel>> AppChangelogHelper::fetchChangel
         co_return std::nullopt;
     CRUDFirestore::WhereOptions options;
     options.limit = 1;
-    auto querying = CRUDFirestore::instance().getDocumentsWhere(collectionPath, QStringLiteral("version"), trimmed,
-                                                                options);
+    auto querying = CRUDFirestore::getDocumentsWhere(collectionPath, QStringLiteral("version"), trimmed,
+                                                     options);
     const std::optional<QList<QVariantMap>> documents = co_await querying;
     if (!documents || documents->isEmpty())
         co_return std::nullopt;

@@ -24,19 +24,18 @@ protected:
     void SetUp() override
     {
         setOnline(true);
-        APISModel::instance().setErrorLog([this](const QString& code, const QString& description, const QString& error) {
-            records.append({code, description, error});
-        });
     }
     void TearDown() override
     {
-        APISModel::instance().setErrorLog({});
         setSetting(SettingKey::internetProbeHost, QString());
         Services::instance().internetProbe().setLookup({});
     }
 
     QList<Record> records;
     RecordingHttpServer server;
+    APISModel client{Services::instance(), [this](const QString& code, const QString& description, const QString& error) {
+                         records.append({code, description, error});
+                     }};
 };
 
 TEST_F(DownloadTest, KeepsBinaryBodiesAsBytesAndNeverPrintsThem)
@@ -47,7 +46,7 @@ TEST_F(DownloadTest, KeepsBinaryBodiesAsBytesAndNeverPrintsThem)
     server.setDefaultReply({200, binary, "application/octet-stream"});
     ConsoleCapture console;
 
-    const auto bytes = runTask(APISModel::instance().downloadFile(server.url("/installer.bin?token=secret-123")));
+    const auto bytes = runTask(client.downloadFile(server.url("/installer.bin?token=secret-123")));
     ASSERT_TRUE(bytes.has_value());
     EXPECT_EQ(*bytes, binary);
     EXPECT_TRUE(console.contains(QStringLiteral("statusCode: 200")));
@@ -81,7 +80,7 @@ TEST_F(DownloadTest, RefusesStatusesWithTheirLines)
         SCOPED_TRACE(c.status);
         server.queueReply({c.status, c.body});
         ConsoleCapture console;
-        const auto bytes = runTask(APISModel::instance().downloadFile(server.url("/f")));
+        const auto bytes = runTask(client.downloadFile(server.url("/f")));
         EXPECT_EQ(bytes.has_value(), c.status == 201);
         for (const QString& line : c.lines)
             EXPECT_TRUE(console.lines().contains(line)) << line.toStdString();
@@ -93,7 +92,7 @@ TEST_F(DownloadTest, RefusesStatusesWithTheirLines)
 TEST_F(DownloadTest, UndecodableRefusalIsRecorded)
 {
     server.queueReply({422, "<html>nope</html>"});
-    EXPECT_FALSE(runTask(APISModel::instance().downloadFile(server.url("/f"))).has_value());
+    EXPECT_FALSE(runTask(client.downloadFile(server.url("/f"))).has_value());
     ASSERT_EQ(records.size(), 1);
     EXPECT_EQ(records[0].code, "44982");
     EXPECT_EQ(records[0].description, QStringLiteral("downloadFile: ") + server.url("/f"));
@@ -102,13 +101,13 @@ TEST_F(DownloadTest, UndecodableRefusalIsRecorded)
 TEST_F(DownloadTest, InvalidAndBlankAddressesAreRefusedWithoutARequest)
 {
     ConsoleCapture console;
-    EXPECT_FALSE(runTask(APISModel::instance().downloadFile("   ")).has_value());
+    EXPECT_FALSE(runTask(client.downloadFile("   ")).has_value());
     EXPECT_TRUE(console.lines().isEmpty()) << "blank is refused silently";
     for (const QString& address : {QStringLiteral("ftp://127.0.0.1/f"), QStringLiteral("http:///nohost"),
                                    QStringLiteral("not a url")}) {
         SCOPED_TRACE(address.toStdString());
         console.clear();
-        EXPECT_FALSE(runTask(APISModel::instance().downloadFile(address)).has_value());
+        EXPECT_FALSE(runTask(client.downloadFile(address)).has_value());
         EXPECT_EQ(console.lines(), QStringList{"APISModel.downloadFile: skip invalid URL"});
     }
     console.clear();
@@ -121,7 +120,7 @@ TEST_F(DownloadTest, InvalidAndBlankAddressesAreRefusedWithoutARequest)
 TEST_F(DownloadTest, OfflineGivesNoneWithoutARecord)
 {
     setOnline(false);
-    EXPECT_FALSE(runTask(APISModel::instance().downloadFile(server.url("/f"))).has_value());
+    EXPECT_FALSE(runTask(client.downloadFile(server.url("/f"))).has_value());
     EXPECT_TRUE(server.requests().isEmpty());
     EXPECT_TRUE(records.isEmpty());
 }
@@ -133,7 +132,7 @@ TEST_F(DownloadTest, TimeOutAndTransportFailuresAreRecorded)
     server.queueReply({200, "late", "text/plain", /*hold=*/true});
     std::optional<std::optional<QByteArray>> result;
     auto run = [&]() -> QCoro::Task<void> {
-        auto downloadFileTask = APISModel::instance().downloadFile(server.url("/slow"));
+        auto downloadFileTask = client.downloadFile(server.url("/slow"));
         result = co_await downloadFileTask;
     };
     auto task = run();

@@ -135,7 +135,7 @@ void AiAssistantChatList::subscribeChats(const FirestoreStreamOptions& options, 
     const quint64 generation = m_chatsQuery.next();
     const QString prefix = QStringLiteral("ControllerAiAssistant.") + operation + QStringLiteral(": ");
     QPointer<QObject> alive(m_context.get());
-    m_chatsSubscription = CRUDFirestore::instance().streamDocumentSnapshots(
+    m_chatsSubscription = CRUDFirestore::streamDocumentSnapshots(
         path, options,
         [this, alive, prefix](const FirestoreSnapshotEvent& event) {
             if (!alive)

@@ -164,7 +164,7 @@ QCoro::Task<bool> AiAssistantChatList::persistDraftChat(QString chatId)
     QPointer<QObject> alive(m_context.get());
     QString failure;
     try {
-        auto write = CRUDFirestore::instance().setDocument(path, document, chatId, false);
+        auto write = CRUDFirestore::setDocument(path, document, chatId, false);
         const std::optional<QString> written = co_await write;
         if (!written)
             failure = QStringLiteral("the document store gave no document id");

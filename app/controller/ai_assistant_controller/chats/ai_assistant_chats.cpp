@@ -232,8 +232,8 @@ QCoro::Task<void> AiAssistantChats::rememberLastMessageAt(QDateTime time, QStrin
     const QString path = chatsPath();
     if (path.isEmpty())
         co_return;
-    auto write = CRUDFirestore::instance().setDocument(path, {{QStringLiteral("lastMessageAt"), time.toUTC()}}, chatId,
-                                                       true);
+    auto write = CRUDFirestore::setDocument(path, {{QStringLiteral("lastMessageAt"), time.toUTC()}}, chatId,
+                                            true);
     co_await write;
 }
 

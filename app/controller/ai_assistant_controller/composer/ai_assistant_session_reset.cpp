@@ -111,7 +111,7 @@ QCoro::Task<void> AiAssistantSession::updateChatSession(ChatSessionModel chat)
         chats.replaceChat(result);
         m_pieces.host.notifyUi();
     }
-    auto writing = CRUDFirestore::instance().setDocument(path, result.toMap(), result.uid, true);
+    auto writing = CRUDFirestore::setDocument(path, result.toMap(), result.uid, true);
     const std::optional<QString> written = co_await writing;
     if (written || !previous)
         co_return;

@@ -129,11 +129,11 @@ QCoro::Task<bool> AiChatManagement::deleteChatDocuments(QString chatId)
 {
     // No chat works in a worktree of its own yet, so none is discarded here.
     const QString chatsPath = m_pieces.chats.chatsPath();
-    auto deletingMessages = CRUDFirestore::instance().deleteCollectionDocuments(
+    auto deletingMessages = CRUDFirestore::deleteCollectionDocuments(
         chatsPath + QLatin1Char('/') + chatId + QStringLiteral("/Messages"));
     if (!co_await deletingMessages)
         co_return false;
-    auto deletingChat = CRUDFirestore::instance().deleteDocument(chatsPath, chatId);
+    auto deletingChat = CRUDFirestore::deleteDocument(chatsPath, chatId);
     co_return co_await deletingChat;
 }
 

@@ -184,7 +184,7 @@ QCoro::Task<std::optional<QString>> AiChatMessageEdits::createChatDocument(QStri
         freshChat(id, project->uid, title, m_pieces.contextBudget.defaultContextBudgetForCurrentModel(),
                   AiAgentModeX::id(m_pieces.composer.defaultAgentMode()));
     try {
-        auto writing = CRUDFirestore::instance().setDocument(path, chat.toMap(), id);
+        auto writing = CRUDFirestore::setDocument(path, chat.toMap(), id);
         if (!co_await writing)
             throw std::runtime_error("the document store wrote no chat document");
     } catch (const std::exception& error) {

@@ -96,13 +96,13 @@ std::optional<QByteArray> ApplicationPromptRoad::readLocalBytes(const QString& p
 QCoro::Task<std::optional<QString>> ApplicationPromptRoad::uploadBytes(QByteArray bytes, QString mimeType,
                                                                              QString storagePath)
 {
-    auto uploading = CRUDFirebaseStorage::instance().uploadBytes(bytes, mimeType, storagePath);
+    auto uploading = appContainer().read(cloudFileStorage).uploadBytes(bytes, mimeType, storagePath);
     co_return co_await uploading;
 }
 
 QCoro::Task<std::optional<QByteArray>> ApplicationPromptRoad::downloadBytes(QString storagePath)
 {
-    auto downloading = CRUDFirebaseStorage::instance().downloadBytes(storagePath);
+    auto downloading = appContainer().read(cloudFileStorage).downloadBytes(storagePath);
     co_return co_await downloading;
 }
 
@@ -110,8 +110,8 @@ QCoro::Task<std::optional<QString>> ApplicationPromptRoad::saveUserMessage(QStri
                                                                                 MessageModel message)
 {
     try {
-        auto writing = CRUDFirestore::instance().setDocument(messagesPath, message.toMap(MessageModel::Form::store),
-                                                             message.uid, false);
+        auto writing = CRUDFirestore::setDocument(messagesPath, message.toMap(MessageModel::Form::store),
+                                                  message.uid, false);
         if (!co_await writing)
             co_return QStringLiteral("the document store gave no document id");
     } catch (const std::exception& error) {

@@ -12,7 +12,7 @@ QCoro::Task<void> AiChatDocumentsOfSession::updateChatSession(ChatSessionModel c
 QCoro::Task<std::optional<QString>> AiChatDocumentsOfSession::mergeChatFields(QString chatsPath, QString chatId,
                                                                               QVariantMap fields)
 {
-    auto writing = CRUDFirestore::instance().setDocument(chatsPath, fields, chatId, true);
+    auto writing = CRUDFirestore::setDocument(chatsPath, fields, chatId, true);
     const std::optional<QString> written = co_await writing;
     if (written)
         co_return std::nullopt;

@@ -111,7 +111,7 @@ QCoro::Task<void> AiAssistantDelivery::setUserMessageAssistantDeliveryStatus(Mes
                                 {AppConstant::fieldAssistantDeliveryError, error ? QVariant(*error) : QVariant()}};
     bool updatedInCloud = false;
     try {
-        auto update = CRUDFirestore::instance().updateDocument(*path, change, userMessageId);
+        auto update = CRUDFirestore::updateDocument(*path, change, userMessageId);
         updatedInCloud = co_await update;
     } catch (const std::exception& error) {
         qWarning().noquote() << QStringLiteral("AiAssistantChat._setUserMessageAssistantDeliveryStatus: ") +

@@ -3,7 +3,7 @@
 #include "infra/crash/guarded_scope.h"
 #include "orvane/platform/firebase/file_store.h"
 #include "orvane/platform/plugin_registry.h"
-#include "remote/firebase/crud_firestore/crud_firestore.h"
+#include "remote/firebase/crud_firestore/firestore_error_log.h"
 #include "infra/logging/log_categories.h"
 
 #include <QDebug>
@@ -124,12 +124,6 @@ struct CRUDFirebaseStorage::WalkOutcome {
     QSet<QString> legacyNamed; // relative paths whose entry came from a flat legacy name
 };
 
-CRUDFirebaseStorage& CRUDFirebaseStorage::instance()
-{
-    static CRUDFirebaseStorage* const storage = new CRUDFirebaseStorage; // lives for the whole process
-    return *storage;
-}
-
 std::shared_ptr<FileStore> CRUDFirebaseStorage::store()
 {
     return orvane::platform::PluginRegistry::instance().service<FileStore>();
@@ -139,7 +133,7 @@ void CRUDFirebaseStorage::reportFailure(const QString& context, const QString& e
 {
     print(context + QStringLiteral(": ") + error);
     // The error log runs on its own; nobody waits for it.
-    auto reporting = CRUDFirestore::instance().exception(errorLogCode, context, error, std::nullopt);
+    auto reporting = m_errorLog.exception(errorLogCode, context, error, std::nullopt);
     Q_UNUSED(reporting);
 }
 

@@ -10,6 +10,9 @@
 // printed only. The store is the FileStore registered in the plugin registry,
 // acting as the signed-in user.
 //
+// One object serves the whole application (the container's cloudFileStorage)
+// so that fetches of one path are shared; it must outlive the tasks it gives.
+//
 // A download is bounded by a byte limit, 10 MiB unless the caller passes its
 // own: the callers of large objects (git bundles, project snapshots, hosting
 // archives) pass theirs and stream to a file with downloadToFile() instead of
@@ -31,6 +34,8 @@
 
 #include "infra/app_constant/app_constant.h"
 #include "infra/async/shared_future.h"
+
+class FirestoreErrorLog;
 
 namespace orvane::platform::firebase {
 class FileStore;
@@ -64,7 +69,10 @@ public:
     static constexpr int listPageSize = 1000;
     static inline const QString errorLogCode = QStringLiteral("44994");
 
-    static CRUDFirebaseStorage& instance();
+    // Failures are reported to `errorLog`, which must outlive this.
+    explicit CRUDFirebaseStorage(FirestoreErrorLog& errorLog) : m_errorLog(errorLog) {}
+    CRUDFirebaseStorage(const CRUDFirebaseStorage&) = delete;
+    CRUDFirebaseStorage& operator=(const CRUDFirebaseStorage&) = delete;
 
     // The bytes of the first of the storage path and the fallback paths that
     // yields them, or none.
@@ -88,31 +96,31 @@ public:
     QCoro::Task<void> deleteFile(QString storagePath);
 
     // Fetches and listings under way (tests).
-    static int downloadsInFlight() { return int(m_downloadInFlightByPath.size() + m_fileDownloadInFlightByPath.size()); }
-    static int listingsInFlight() { return int(m_listLocksByPrefix.size()); }
+    int downloadsInFlight() const { return int(m_downloadInFlightByPath.size() + m_fileDownloadInFlightByPath.size()); }
+    int listingsInFlight() const { return int(m_listLocksByPrefix.size()); }
 
 private:
-    CRUDFirebaseStorage() = default;
 
     using BytesFetch = SharedFuture<std::optional<QByteArray>>;
     using FileFetch = SharedFuture<std::optional<qint64>>;
 
     // Storage path and byte limit -> the pending fetch of that path.
-    static inline QHash<QPair<QString, qint64>, BytesFetch> m_downloadInFlightByPath;
+    FirestoreErrorLog& m_errorLog;
+    QHash<QPair<QString, qint64>, BytesFetch> m_downloadInFlightByPath;
     // Storage path, local file and byte limit -> the pending fetch into that file.
-    static inline QHash<QPair<QString, QPair<QString, qint64>>, FileFetch> m_fileDownloadInFlightByPath;
+    QHash<QPair<QString, QPair<QString, qint64>>, FileFetch> m_fileDownloadInFlightByPath;
     // Local file -> the start number of the fetch that last put a file there
     // (fetches are numbered when they start, not when they settle).
-    static inline QHash<QString, quint64> m_fileSettledAt;
-    static inline quint64 m_fileFetchSequence = 0;
+    QHash<QString, quint64> m_fileSettledAt;
+    quint64 m_fileFetchSequence = 0;
     // Listed folder (with its trailing "/") -> the completion of the listing that runs for it.
-    static inline QHash<QString, SharedFuture<bool>> m_listLocksByPrefix;
+    QHash<QString, SharedFuture<bool>> m_listLocksByPrefix;
 
     static std::shared_ptr<orvane::platform::firebase::FileStore> store();
     BytesFetch sharedBytesFetch(const QString& path, qint64 maxBytes);
     FileFetch sharedFileFetch(const QString& path, const QString& localFilePath, qint64 maxBytes);
-    static QCoro::Task<std::optional<QByteArray>> fetchBytes(QString path, qint64 maxBytes);
-    static QCoro::Task<std::optional<qint64>> fetchToFile(QString path, QString localFilePath, qint64 maxBytes);
+    QCoro::Task<std::optional<QByteArray>> fetchBytes(QString path, qint64 maxBytes);
+    QCoro::Task<std::optional<qint64>> fetchToFile(QString path, QString localFilePath, qint64 maxBytes);
 
     struct WalkOutcome;
     QCoro::Task<std::optional<QString>> walkFolder(std::shared_ptr<orvane::platform::firebase::FileStore> files,
@@ -128,5 +136,5 @@ private:
                                                std::optional<std::chrono::milliseconds> timeout);
 
     // Prints "<context>: <error>" and hands the failure to the error log.
-    static void reportFailure(const QString& context, const QString& error);
+    void reportFailure(const QString& context, const QString& error);
 };

@@ -108,13 +108,7 @@ QVariantMap readDocumentMap(const DocumentSnapshot& snapshot)
     return document;
 }
 
-CRUDFirestore& CRUDFirestore::instance()
-{
-    static CRUDFirestore* const firestore = new CRUDFirestore; // lives for the whole process
-    return *firestore;
-}
-
-std::shared_ptr<DocumentStore> CRUDFirestore::store(const QString& operation) const
+std::shared_ptr<DocumentStore> CRUDFirestore::store(const QString& operation)
 {
     auto found = orvane::platform::PluginRegistry::instance().service<DocumentStore>();
     if (!found && !operation.isEmpty())
@@ -409,11 +403,6 @@ QCoro::Task<bool> CRUDFirestore::deleteSubcollectionDocument(QString presenceDoc
     co_return true;
 }
 
-void CRUDFirestore::setLastBatch()
-{
-    m_lastDocuments.erase(LoadType::aiChatMessages);
-}
-
 // Streams ----------------------------------------------------------------------
 
 CRUDFirestore::Subscription CRUDFirestore::streamDocument(const QString& collectionPath, const QString& documentId,
@@ -451,7 +440,7 @@ CRUDFirestore::Subscription CRUDFirestore::streamDocumentSnapshots(
                                   context);
 }
 
-std::shared_ptr<DocumentStore> CRUDFirestore::streamStore(const QString& operation, const ErrorCallback& onError) const
+std::shared_ptr<DocumentStore> CRUDFirestore::streamStore(const QString& operation, const ErrorCallback& onError)
 {
     auto documents = store(operation);
     if (!documents && onError)

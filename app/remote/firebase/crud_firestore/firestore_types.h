@@ -44,9 +44,6 @@ struct FirestoreSnapshotEvent {
     bool isFromCache = false;
 };
 
-// Kinds of paged loads that keep a cursor.
-enum class LoadType { aiChatMessages };
-
 enum class FirestoreCasOutcome { saved, conflict, failed };
 enum class FirestoreCreateOutcome { created, alreadyExists, failed };
 

@@ -1,7 +1,6 @@
 #include "services/ai/context/orvane_skill_content_loader.h"
 
 #include "infra/error/error_text.h"
-#include "remote/firebase/crud_firebase_storage/crud_firebase_storage.h"
 #include "services/ai/context/orvane_skill_pack_seeder.h"
 #include "services/ai/context/orvane_skill_tier_catalog.h"
 #include "infra/clock/app_clock.h"
@@ -16,6 +15,7 @@
 #include <QStandardPaths>
 #include <QStringDecoder>
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -128,9 +128,9 @@ OrvaneSkillContentLoader& OrvaneSkillContentLoader::instance()
     return loader;
 }
 
-void OrvaneSkillContentLoader::setCloudFetch(CloudFetch fetch)
+OrvaneSkillContentLoader::CloudFetch OrvaneSkillContentLoader::setCloudFetch(CloudFetch fetch)
 {
-    m_cloudFetch = std::move(fetch);
+    return std::exchange(m_cloudFetch, std::move(fetch));
 }
 
 std::optional<QString> OrvaneSkillContentLoader::documentsSkillsRoot()
@@ -181,12 +181,10 @@ QCoro::Task<std::optional<QString>> OrvaneSkillContentLoader::fromCloud(QString 
         // The start writes the built-in packs after its first screen.
         auto seeding = OrvaneSkillPackSeeder::ready();
         co_await seeding;
+        // Without a cloud (none handed in) the object is not there.
         std::optional<QByteArray> bytes;
         if (m_cloudFetch) {
             QCoro::Task<std::optional<QByteArray>> fetching = m_cloudFetch(storagePath);
-            bytes = co_await fetching;
-        } else {
-            QCoro::Task<std::optional<QByteArray>> fetching = CRUDFirebaseStorage::instance().downloadBytes(storagePath);
             bytes = co_await fetching;
         }
         if (!bytes || bytes->isEmpty())

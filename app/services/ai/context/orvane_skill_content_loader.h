@@ -46,8 +46,10 @@ public:
 
     // Fetches the bytes of a cloud object, or none; may throw.
     using CloudFetch = std::function<QCoro::Task<std::optional<QByteArray>>(QString storagePath)>;
-    // Tests replace the cloud file store; an empty function restores it.
-    void setCloudFetch(CloudFetch fetch);
+    // How cloud objects are fetched: the program's start hands in the
+    // application's cloud file store, tests their own. Empty: no cloud.
+    // Gives the fetch it replaces.
+    CloudFetch setCloudFetch(CloudFetch fetch);
 
     // The asset's text from RAM, else loaded into RAM; throws std::runtime_error
     // "Orvane skill asset unavailable (…): <path>" when no source has it.

@@ -51,7 +51,7 @@ QCoro::Task<AiResponseFeedbackSubmitResult> submit(AiResponseFeedbackSubmission 
         co_return AiResponseFeedbackSubmitResult::failed;
     FirestoreCreateOutcome outcome = FirestoreCreateOutcome::failed;
     try {
-        auto creating = CRUDFirestore::instance().createSubcollectionDocumentIfAbsent(
+        auto creating = CRUDFirestore::createSubcollectionDocumentIfAbsent(
             record(submission, AppClock::instance().nowUtc()), id);
         outcome = co_await creating;
     } catch (const std::exception& error) {
@@ -75,7 +75,7 @@ QCoro::Task<bool> existsForMessage(QString messageId)
         co_return false;
     QString failure;
     try {
-        auto reading = CRUDFirestore::instance().readSubcollectionDocument(id);
+        auto reading = CRUDFirestore::readSubcollectionDocument(id);
         const FirestoreDocumentRead read = co_await reading;
         if (!read.failed())
             co_return read.exists();

@@ -157,7 +157,7 @@ TEST_F(ChatMessageState, ForkCopiesTheMessagesUpToTheOneForkedFrom)
     ASSERT_TRUE(forked);
     EXPECT_EQ(piecesOf(controller).chats().selectedChatId(), *forked);
     EXPECT_EQ(read("Projects/p/Chats/" + *forked).value("title").toString(), QStringLiteral("Fork · Plans"));
-    const auto copies = runTask(crud().getDocuments("Projects/p/Chats/" + *forked + "/Messages"));
+    const auto copies = runTask(CRUDFirestore::getDocuments("Projects/p/Chats/" + *forked + "/Messages"));
     ASSERT_TRUE(copies);
     ASSERT_EQ(copies->size(), 2);
     QStringList contents;

@@ -59,12 +59,12 @@ protected:
         qputenv("HOME", home.path().toUtf8());
         qunsetenv("ORVANE_PUBLISH_TEMPLATES");
         OrvaneSkillProjectLoader::clearForClosedProject();
-        OrvaneSkillContentLoader::instance().setCloudFetch(cloud.fetch());
+        appCloudFetch = OrvaneSkillContentLoader::instance().setCloudFetch(cloud.fetch());
     }
     void TearDown() override
     {
         OrvaneSkillProjectLoader::clearForClosedProject();
-        OrvaneSkillContentLoader::instance().setCloudFetch({});
+        OrvaneSkillContentLoader::instance().setCloudFetch(appCloudFetch);
         qputenv("HOME", savedHome);
         qunsetenv("ORVANE_PUBLISH_TEMPLATES");
     }
@@ -96,6 +96,8 @@ protected:
     QTemporaryDir home;
     QByteArray savedHome;
     ScriptedCloud cloud;
+    // The program's fetch, put back for the tests after these.
+    OrvaneSkillContentLoader::CloudFetch appCloudFetch;
 };
 
 TEST_F(SkillLoadingTest, SourcesInOrderAndPublishModeOnlyForExactlyOne)

@@ -87,15 +87,15 @@ protected:
         useStore(interleaving);
     }
 
-    static std::optional<QString> push(const TempGitRepository& repo, const QString& branch,
-                                       std::optional<QString> expected = std::nullopt)
+    std::optional<QString> push(const TempGitRepository& repo, const QString& branch,
+                                std::optional<QString> expected = std::nullopt)
     {
-        return runTask(GitRemoteStore::pushBranch(branch, std::move(expected), QStringLiteral("u1"), remoteProjectId,
-                                                  repo.root()));
+        return runTask(GitRemoteStore::pushBranch(storage(), branch, std::move(expected), QStringLiteral("u1"),
+                                                  remoteProjectId, repo.root()));
     }
-    static std::optional<QString> fetch(const TempGitRepository& repo, const QString& branch)
+    std::optional<QString> fetch(const TempGitRepository& repo, const QString& branch)
     {
-        return runTask(GitRemoteStore::fetchBranch(branch, remoteProjectId, repo.root()));
+        return runTask(GitRemoteStore::fetchBranch(storage(), branch, remoteProjectId, repo.root()));
     }
     static QString tracking(const TempGitRepository& repo, const QString& branch)
     {
@@ -249,7 +249,8 @@ TEST_F(GitRemote, OfTwoInstallationsPushingFromTheSameVersionExactlyOneWins)
     std::optional<std::optional<QString>> firstOutcome;
     interleaving->path = refPath("main");
     interleaving->hook = [&]() -> QCoro::Task<void> {
-        auto pushing = GitRemoteStore::pushBranch("main", base, QStringLiteral("u1"), remoteProjectId, first.root());
+        auto pushing =
+            GitRemoteStore::pushBranch(storage(), "main", base, QStringLiteral("u1"), remoteProjectId, first.root());
         firstOutcome = co_await pushing;
     };
     const std::optional<QString> secondOutcome = push(second, "main", base);
@@ -283,7 +284,8 @@ TEST_F(GitRemote, AFetchThatReadTheCloudBeforeAPushNeverSetsTheTrackingRefBack)
     std::optional<std::optional<QString>> pushed;
     interleaving->path = refPath("main");
     interleaving->hook = [&]() -> QCoro::Task<void> {
-        auto pushing = GitRemoteStore::pushBranch("main", older, QStringLiteral("u1"), remoteProjectId, mine.root());
+        auto pushing =
+            GitRemoteStore::pushBranch(storage(), "main", older, QStringLiteral("u1"), remoteProjectId, mine.root());
         pushed = co_await pushing;
     };
     EXPECT_EQ(fetch(mine, "main"), std::nullopt);
@@ -318,8 +320,8 @@ TEST_F(GitRemote, TwoFetchesOfTheSameVersionInOneRepositoryBothSucceed)
     ASSERT_EQ(push(mine, "main"), std::nullopt);
 
     TempGitRepository theirs;
-    const auto first = startTask(GitRemoteStore::fetchBranch("main", remoteProjectId, theirs.root()));
-    const auto second = startTask(GitRemoteStore::fetchBranch("main", remoteProjectId, theirs.root()));
+    const auto first = startTask(GitRemoteStore::fetchBranch(storage(), "main", remoteProjectId, theirs.root()));
+    const auto second = startTask(GitRemoteStore::fetchBranch(storage(), "main", remoteProjectId, theirs.root()));
     ASSERT_TRUE(processEventsWhile([&] { return !first->has_value() || !second->has_value(); }));
     EXPECT_EQ(**first, std::nullopt);
     EXPECT_EQ(**second, std::nullopt);
@@ -397,7 +399,7 @@ TEST_F(GitRemote, WhatDocumentsAndCallersNameIsCheckedBeforeItReachesGitOrAPath)
         EXPECT_EQ(push(mine, branch), GitRemoteStore::invalidBranchMessage);
         EXPECT_EQ(fetch(mine, branch), GitRemoteStore::invalidBranchMessage);
     }
-    EXPECT_EQ(runTask(GitRemoteStore::pushBranch("main", {}, {}, "../p2", mine.root())),
+    EXPECT_EQ(runTask(GitRemoteStore::pushBranch(storage(), "main", {}, {}, "../p2", mine.root())),
               GitRemoteStore::invalidProjectMessage);
 
     const QString outside = QStringLiteral("Projects/p2/git/bundles/main/") + sha + ".bundle";
@@ -429,7 +431,7 @@ TEST_F(GitRemote, WhatDocumentsAndCallersNameIsCheckedBeforeItReachesGitOrAPath)
     EXPECT_EQ(listed, (QStringList{"climbing", "good", "outside"}));
 
     // Deleting a branch never deletes an object outside its project's bundles.
-    EXPECT_EQ(runTask(GitRemoteStore::deleteBranch("outside", remoteProjectId)), std::nullopt);
+    EXPECT_EQ(runTask(GitRemoteStore::deleteBranch(storage(), "outside", remoteProjectId)), std::nullopt);
     EXPECT_TRUE(objectExists(outside));
     EXPECT_FALSE(exists(refPath("outside")));
 }
@@ -448,10 +450,11 @@ TEST_F(GitRemote, DeletingABranchRemovesItsBundlesAndDocumentOnly)
     mine.git({"switch", "-q", "-c", "feature"});
     ASSERT_EQ(push(mine, "feature"), std::nullopt);
 
-    EXPECT_EQ(runTask(GitRemoteStore::deleteBranch(" ", remoteProjectId)), GitRemoteStore::chooseBranchMessage);
-    EXPECT_EQ(runTask(GitRemoteStore::deleteBranch("never-pushed", remoteProjectId)), std::nullopt);
+    EXPECT_EQ(runTask(GitRemoteStore::deleteBranch(storage(), " ", remoteProjectId)),
+              GitRemoteStore::chooseBranchMessage);
+    EXPECT_EQ(runTask(GitRemoteStore::deleteBranch(storage(), "never-pushed", remoteProjectId)), std::nullopt);
 
-    EXPECT_EQ(runTask(GitRemoteStore::deleteBranch(" feat ", remoteProjectId)), std::nullopt);
+    EXPECT_EQ(runTask(GitRemoteStore::deleteBranch(storage(), " feat ", remoteProjectId)), std::nullopt);
     EXPECT_FALSE(exists(refPath("feat")));
     EXPECT_FALSE(objectExists(bundlePath("feat", one)));
     EXPECT_FALSE(objectExists(bundlePath("feat", two)));

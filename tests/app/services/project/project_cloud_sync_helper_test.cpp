@@ -67,7 +67,7 @@ protected:
     static ProjectCloudSyncHelper& helper() { return ProjectCloudSyncHelper::instance(); }
     ProjectLegacyBootstrapResult bootstrap()
     {
-        return runTask(helper().bootstrapFromLegacyStorage(project, root, [](double, const QString&) {}));
+        return runTask(helper().bootstrapFromLegacyStorage(storage(), project, root, [](double, const QString&) {}));
     }
     void putZip(const QList<QPair<QString, QByteArray>>& entries)
     {
@@ -158,7 +158,7 @@ TEST_F(ProjectCloudSyncHelperTest, ASnapshotPastItsUnpackedCapsStopsAndLeavesThe
     putZip({{"lib/a.dart", QByteArray(90, 'a')}, {"lib/b.dart", QByteArray(101, 'b')}});
     helper().setSnapshotLimits({1000, 100});
     console.clear();
-    EXPECT_EQ(runTask(helper().importLegacyOntoDisk(project, root)), 0);
+    EXPECT_EQ(runTask(helper().importLegacyOntoDisk(storage(), project, root)), 0);
     EXPECT_EQ(linesStartingWith("ProjectCloudSyncHelper.importLegacyOntoDisk: "),
               QStringList{"ProjectCloudSyncHelper.importLegacyOntoDisk: The project snapshot holds a file larger "
                           "than 100 bytes: lib/b.dart"});
@@ -191,7 +191,7 @@ TEST_F(ProjectCloudSyncHelperTest, FilesAreDownloadedByAtMostFourWorkersEachOnce
         files->injectFault(slow);
         recordingFiles->reads.clear();
 
-        auto importing = startTask(helper().importLegacyOntoDisk(project, root));
+        auto importing = startTask(helper().importLegacyOntoDisk(storage(), project, root));
         settle([&] { return recordingFiles->reads.size() >= std::min(count, 4); });
         EXPECT_EQ(recordingFiles->reads.size(), std::min(count, 4)) << "downloads waited on at once";
         for (int round = 0; round < 2 * count && !importing->has_value(); ++round) {

@@ -47,7 +47,7 @@ TEST_F(CrudFirebaseStorageTest, ConcurrentDownloadsOfOnePathMakeOneFetch)
     files->injectFault(delayedRead("Projects/p1/lib/main.dart", 2s));
     auto first = startTask(storage().downloadBytes("Projects/p1/lib/main.dart"));
     auto second = startTask(storage().downloadBytes("Projects/p1/lib/main.dart"));
-    EXPECT_EQ(CRUDFirebaseStorage::downloadsInFlight(), 1);
+    EXPECT_EQ(storage().downloadsInFlight(), 1);
 
     clock.advance(2s);
     settle([&] { return first->has_value() && second->has_value(); });
@@ -143,10 +143,10 @@ TEST_F(CrudFirebaseStorageTest, ADownloadThatTimedOutNeverWinsOverTheLaterCandid
         const auto oldEnd = c.oldDelay;
         const auto fallbackEnd = 120s + c.fallbackDelay;
         clock.advance(std::min(oldEnd, fallbackEnd) - 120s);
-        settle([] { return CRUDFirebaseStorage::downloadsInFlight() == 1; });
-        ASSERT_EQ(CRUDFirebaseStorage::downloadsInFlight(), 1);
+        settle([this] { return storage().downloadsInFlight() == 1; });
+        ASSERT_EQ(storage().downloadsInFlight(), 1);
         clock.advance(std::max(oldEnd, fallbackEnd) - std::min(oldEnd, fallbackEnd));
-        settle([&] { return download->has_value() && CRUDFirebaseStorage::downloadsInFlight() == 0; });
+        settle([&] { return download->has_value() && storage().downloadsInFlight() == 0; });
         ASSERT_TRUE(download->has_value());
         EXPECT_EQ(**download, std::optional<qint64>(10));
         QFile file(target);

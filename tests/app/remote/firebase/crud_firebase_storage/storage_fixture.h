@@ -85,8 +85,8 @@ protected:
     void TearDown() override
     {
         // Nothing may be left running into the next test.
-        EXPECT_EQ(CRUDFirebaseStorage::downloadsInFlight(), 0);
-        EXPECT_EQ(CRUDFirebaseStorage::listingsInFlight(), 0);
+        EXPECT_EQ(m_storage.downloadsInFlight(), 0);
+        EXPECT_EQ(m_storage.listingsInFlight(), 0);
         orvane::platform::PluginRegistry::instance().unregisterService<FileStore>();
         CrudFixture::TearDown();
     }
@@ -129,11 +129,14 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
 
-    CRUDFirebaseStorage& storage() { return CRUDFirebaseStorage::instance(); }
+    CRUDFirebaseStorage& storage() { return m_storage; }
 
     std::shared_ptr<LocalFileBackend> files;
     std::shared_ptr<FileStore> serviceFiles;
     std::shared_ptr<RecordingFileStore> recordingFiles;
+
+private:
+    CRUDFirebaseStorage m_storage{errorLog};
 };
 
 } // namespace storage_test

@@ -39,7 +39,7 @@ TEST_F(CrudFirestoreBatches, DeletingAProjectRemovesItsKnownTreeAndLeavesTheRest
     put("Projects/p1/GitRefs/x/Deeper/d1", {{"v", 1}});
     put("Projects/p2/Chats/c1", {{"v", 1}});
 
-    ASSERT_TRUE(runTask(crud().deleteDocument("Projects", "p1")));
+    ASSERT_TRUE(runTask(CRUDFirestore::deleteDocument("Projects", "p1")));
     EXPECT_FALSE(exists("Projects/p1"));
     for (const QString& name : AppConstant::knownProjectSubcollectionNames())
         EXPECT_FALSE(exists("Projects/p1/" + name + "/x")) << qPrintable(name);
@@ -54,8 +54,8 @@ TEST_F(CrudFirestoreBatches, DeletingAProjectRemovesItsKnownTreeAndLeavesTheRest
     put("Support/tickets/SupportTickets/t1/Messages/m1", {{"v", 1}});
     put("Notifications/n1", {{"v", 1}});
     put("Notifications/n1/Messages/m1", {{"v", 1}});
-    ASSERT_TRUE(runTask(crud().deleteDocument("Support/tickets/SupportTickets", "t1")));
-    ASSERT_TRUE(runTask(crud().deleteDocument("Notifications", "n1")));
+    ASSERT_TRUE(runTask(CRUDFirestore::deleteDocument("Support/tickets/SupportTickets", "t1")));
+    ASSERT_TRUE(runTask(CRUDFirestore::deleteDocument("Notifications", "n1")));
     EXPECT_FALSE(exists("Support/tickets/SupportTickets/t1/Messages/m1"));
     EXPECT_FALSE(exists("Notifications/n1"));
     EXPECT_TRUE(exists("Notifications/n1/Messages/m1"));
@@ -67,7 +67,7 @@ TEST_F(CrudFirestoreBatches, AFailedSubcollectionIsPrintedAndTheWalkGoesOn)
     put("Projects/p1/Chats/c1", {{"v", 1}});
     put("Projects/p1/GitRefs/main", {{"v", 1}});
     backend->injectFault({StoreOperation::Query, "Projects/p1/Chats", StoreErrorCode::Unavailable, 0ms, 1});
-    ASSERT_TRUE(runTask(crud().deleteDocument("Projects", "p1")));
+    ASSERT_TRUE(runTask(CRUDFirestore::deleteDocument("Projects", "p1")));
     EXPECT_EQ(linesStartingWith("CRUDFirestore._deleteDocumentRecursively(Chats): ").size(), 1);
     EXPECT_TRUE(exists("Projects/p1/Chats/c1"));
     EXPECT_FALSE(exists("Projects/p1/GitRefs/main"));
@@ -75,7 +75,7 @@ TEST_F(CrudFirestoreBatches, AFailedSubcollectionIsPrintedAndTheWalkGoesOn)
 
     put("Items/i1", {{"v", 1}});
     backend->injectFault({StoreOperation::Write, "Items/", StoreErrorCode::PermissionDenied, 0ms, 1});
-    EXPECT_FALSE(runTask(crud().deleteDocument("Items", "i1")));
+    EXPECT_FALSE(runTask(CRUDFirestore::deleteDocument("Items", "i1")));
     EXPECT_EQ(linesStartingWith("CRUDFirestore.deleteDocument: [document-store/permission-denied]").size(), 1);
 }
 
@@ -86,12 +86,12 @@ TEST_F(CrudFirestoreBatches, DeleteByFieldRunsBatchesOf100)
     put("Billing/commerce/TransactionHistory/other", {{"userUid", "u2"}});
     put("Billing/commerce/TransactionHistory/r5/Sub/s", {{"v", 1}});
 
-    ASSERT_TRUE(runTask(crud().deleteDocumentsWhere("Billing/commerce/TransactionHistory", "userUid", "u1")));
+    ASSERT_TRUE(runTask(CRUDFirestore::deleteDocumentsWhere("Billing/commerce/TransactionHistory", "userUid", "u1")));
     EXPECT_EQ(recording->batchSizes, (QList<int>{100, 100, 30}));
     EXPECT_FALSE(exists("Billing/commerce/TransactionHistory/r0"));
     EXPECT_TRUE(exists("Billing/commerce/TransactionHistory/other"));
     EXPECT_TRUE(exists("Billing/commerce/TransactionHistory/r5/Sub/s")); // sub-collections are not visited
-    EXPECT_TRUE(runTask(crud().deleteCollectionDocuments("Billing/commerce/TransactionHistory")));
+    EXPECT_TRUE(runTask(CRUDFirestore::deleteCollectionDocuments("Billing/commerce/TransactionHistory")));
     EXPECT_FALSE(exists("Billing/commerce/TransactionHistory/other"));
 }
 
@@ -118,7 +118,7 @@ TEST_F(CrudFirestoreBatches, CompareAndSetBySha)
         ASSERT_TRUE(runTask(service->deleteDocument("Projects/p1/GitRefs/main")).ok());
         if (row.storedSha)
             put("Projects/p1/GitRefs/main", {{"sha", *row.storedSha}, {"old", true}});
-        const auto outcome = runTask(crud().setDocumentIfShaMatches(
+        const auto outcome = runTask(CRUDFirestore::setDocumentIfShaMatches(
             "Projects/p1/GitRefs", {{"sha", row.newSha}}, "main", row.expected));
         EXPECT_EQ(outcome, row.outcome);
         const QVariantMap stored = runTask(service->getDocument("Projects/p1/GitRefs/main")).value().data;
@@ -130,22 +130,22 @@ TEST_F(CrudFirestoreBatches, CompareAndSetBySha)
     }
 
     backend->injectFault({StoreOperation::Transaction, {}, StoreErrorCode::Unavailable, 0ms, 1});
-    EXPECT_EQ(runTask(crud().setDocumentIfShaMatches("Projects/p1/GitRefs", {{"sha", "C"}}, "main", "A")),
+    EXPECT_EQ(runTask(CRUDFirestore::setDocumentIfShaMatches("Projects/p1/GitRefs", {{"sha", "C"}}, "main", "A")),
               FirestoreCasOutcome::failed);
     EXPECT_EQ(linesStartingWith("CRUDFirestore.setDocumentIfShaMatches: ").size(), 1);
 }
 
 TEST_F(CrudFirestoreBatches, CreateIfAbsentCreatesOnce)
 {
-    EXPECT_EQ(runTask(crud().createSubcollectionDocumentIfAbsent({{"rating", 5}}, "m1")),
+    EXPECT_EQ(runTask(CRUDFirestore::createSubcollectionDocumentIfAbsent({{"rating", 5}}, "m1")),
               FirestoreCreateOutcome::created);
-    EXPECT_EQ(runTask(crud().createSubcollectionDocumentIfAbsent({{"rating", 1}}, "m1")),
+    EXPECT_EQ(runTask(CRUDFirestore::createSubcollectionDocumentIfAbsent({{"rating", 1}}, "m1")),
               FirestoreCreateOutcome::alreadyExists);
-    EXPECT_EQ(runTask(crud().getSubcollectionDocument("m1"))->value("rating"), QVariant(qint64(5)));
+    EXPECT_EQ(runTask(CRUDFirestore::getSubcollectionDocument("m1"))->value("rating"), QVariant(qint64(5)));
 
     // Two conflicting attempts use up the transaction's two tries.
     backend->injectFault({StoreOperation::Transaction, "AI/agent/feedback/", StoreErrorCode::Aborted, 0ms, 2});
-    EXPECT_EQ(runTask(crud().createSubcollectionDocumentIfAbsent({{"rating", 3}}, "m2")),
+    EXPECT_EQ(runTask(CRUDFirestore::createSubcollectionDocumentIfAbsent({{"rating", 3}}, "m2")),
               FirestoreCreateOutcome::failed);
     EXPECT_FALSE(exists("AI/agent/feedback/m2"));
 }
@@ -153,11 +153,11 @@ TEST_F(CrudFirestoreBatches, CreateIfAbsentCreatesOnce)
 TEST_F(CrudFirestoreBatches, CommitDocumentSetsRetriesOnceAfterADeadline)
 {
     const QList<FirestoreDocumentSet> sets{{"m1", {{"text", "a"}}}, {"m2", {{"text", "b"}}}};
-    EXPECT_TRUE(runTask(crud().commitDocumentSets("Chats", {})));
+    EXPECT_TRUE(runTask(CRUDFirestore::commitDocumentSets("Chats", {})));
     EXPECT_TRUE(recording->batchSizes.isEmpty());
 
     backend->injectFault({StoreOperation::Batch, {}, StoreErrorCode::DeadlineExceeded, 0ms, 1});
-    auto once = startTask(crud().commitDocumentSets("Chats", sets));
+    auto once = startTask(CRUDFirestore::commitDocumentSets("Chats", sets));
     clock.advance(1999ms);
     EXPECT_FALSE(once->has_value());
     clock.advance(1ms);
@@ -166,7 +166,7 @@ TEST_F(CrudFirestoreBatches, CommitDocumentSetsRetriesOnceAfterADeadline)
     EXPECT_TRUE(exists("Chats/m2"));
 
     backend->injectFault({StoreOperation::Batch, {}, StoreErrorCode::DeadlineExceeded, 0ms, 3});
-    auto twice = startTask(crud().commitDocumentSets("Chats", sets));
+    auto twice = startTask(CRUDFirestore::commitDocumentSets("Chats", sets));
     clock.advance(2s);
     ASSERT_TRUE(twice->has_value());
     EXPECT_FALSE(**twice);
@@ -175,5 +175,5 @@ TEST_F(CrudFirestoreBatches, CommitDocumentSetsRetriesOnceAfterADeadline)
 
     backend->clearFaults();
     backend->injectFault({StoreOperation::Batch, {}, StoreErrorCode::Unavailable, 0ms, 1});
-    EXPECT_FALSE(runTask(crud().commitDocumentSets("Chats", sets))); // no pause for other failures
+    EXPECT_FALSE(runTask(CRUDFirestore::commitDocumentSets("Chats", sets))); // no pause for other failures
 }

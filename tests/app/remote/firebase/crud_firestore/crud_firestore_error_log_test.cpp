@@ -22,7 +22,7 @@ protected:
     void report(const QString& code, const QString& description, const QString& text,
                 std::optional<QString> stack = std::nullopt)
     {
-        runTask(crud().exception(code, description, text, stack));
+        runTask(errorLog.exception(code, description, text, stack));
     }
 };
 
@@ -42,19 +42,19 @@ TEST_F(CrudFirestoreErrorLog, DedupEntriesLeaveAfterTheirWindow)
 {
     for (int i = 0; i < 50; ++i)
         report("44994", "upload", QStringLiteral("error %1").arg(i));
-    EXPECT_EQ(CRUDFirestore::exceptionDedupEntries(), 50);
+    EXPECT_EQ(errorLog.dedupEntries(), 50);
     clock.advance(20s);
     report("44994", "upload", "late");
-    EXPECT_EQ(CRUDFirestore::exceptionDedupEntries(), 51);
+    EXPECT_EQ(errorLog.dedupEntries(), 51);
     clock.advance(10s);
     report("44994", "upload", "later");
-    EXPECT_EQ(CRUDFirestore::exceptionDedupEntries(), 2); // "late" and "later"
+    EXPECT_EQ(errorLog.dedupEntries(), 2); // "late" and "later"
 }
 
 TEST_F(CrudFirestoreErrorLog, AReportWhileOneIsWrittenIsDropped)
 {
     backend->injectFault({StoreOperation::Write, "Errors/", std::nullopt, 1s, 1});
-    auto first = startTask(crud().exception("44982", "download", "timed out"));
+    auto first = startTask(errorLog.exception("44982", "download", "timed out"));
     EXPECT_FALSE(*first);
     report("44994", "upload", "other failure"); // dropped at once, not queued
     clock.advance(1s);

@@ -1,11 +1,12 @@
 #pragma once
-// CRUDFirestore over the local store of StoreFixture (a temporary file, a
+// CRUDFirestore and the remote error log over the local store of StoreFixture (a temporary file, a
 // manual clock): the store is registered through a recording wrapper that
 // counts what reaches it, and console lines are captured.
 
 #include "orvane/platform/plugin_registry.h"
 #include "platform/firebase/store_fixture.h"
 #include "remote/firebase/crud_firestore/crud_firestore.h"
+#include "remote/firebase/crud_firestore/firestore_error_log.h"
 #include "support/start_task.h"
 
 namespace crud_test {
@@ -77,7 +78,6 @@ protected:
         if (HasFatalFailure())
             return;
         useStore(service);
-        CRUDFirestore::resetExceptionState();
         s_console = &console;
         m_previousHandler = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
             if (s_console)
@@ -118,8 +118,8 @@ protected:
         return out;
     }
 
-    CRUDFirestore& crud() { return CRUDFirestore::instance(); }
-
+    // The remote error log of the test: a fresh one, so no dedup carries over.
+    FirestoreErrorLog errorLog;
     std::shared_ptr<RecordingStore> recording;
     QStringList console;
 

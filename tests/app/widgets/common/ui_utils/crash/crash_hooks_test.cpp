@@ -5,8 +5,8 @@
 
 #include "firebase/store/local_document_backend.h"
 #include "orvane/platform/plugin_registry.h"
-#include "remote/firebase/crud_firestore/crud_firestore.h"
 #include "remote/firebase/crud_firestore/firestore_crash_report_sink.h"
+#include "remote/firebase/crud_firestore/firestore_error_log.h"
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
 #include "support/message_capture.h"
@@ -61,10 +61,16 @@ protected:
         backend = opened.value();
         store = backend->storeActingAs(ActingUser::service());
         orvane::platform::PluginRegistry::instance().registerService<DocumentStore>(store);
-        CRUDFirestore::resetExceptionState();
+        previousSink = AppCrashReportHelper::setSink(&sink);
         AppCrashReportHelper::install();
     }
-    void TearDown() override { orvane::platform::PluginRegistry::instance().unregisterService<DocumentStore>(); }
+    void TearDown() override
+    {
+        AppCrashReportHelper::setSink(previousSink);
+        // Writes the test did not wait for end before their log goes.
+        drainEvents();
+        orvane::platform::PluginRegistry::instance().unregisterService<DocumentStore>();
+    }
 
     QList<Record> records() { return errorRecords(store); }
 
@@ -73,6 +79,10 @@ protected:
     FakeClockScope clockScope{clock};
     std::shared_ptr<LocalDocumentBackend> backend;
     std::shared_ptr<DocumentStore> store;
+    // The remote error log of this test, so no dedup carries over from another.
+    FirestoreErrorLog errorLog;
+    FirestoreCrashReportSink sink{errorLog};
+    CrashReportSink* previousSink = nullptr;
 };
 
 const QString framework = QString::fromLatin1(AppCrashReportHelper::frameworkErrorPlace);
@@ -249,8 +259,9 @@ TEST_F(CrashHooksTest, ReportsGoToTheSinkGivenAtStartUpAndArePrintedWithoutOne)
         }
     } sink;
     struct SinkScope {
-        explicit SinkScope(CrashReportSink* sink) { AppCrashReportHelper::setSink(sink); }
-        ~SinkScope() { AppCrashReportHelper::setSink(&FirestoreCrashReportSink::instance()); }
+        explicit SinkScope(CrashReportSink* sink) : previous(AppCrashReportHelper::setSink(sink)) {}
+        ~SinkScope() { AppCrashReportHelper::setSink(previous); }
+        CrashReportSink* previous;
     };
     {
         const SinkScope scope(&sink);

@@ -1,7 +1,4 @@
-// The remote error log: one record per accepted report in "Errors" and, for a
-// signed-in user, a copy under the same id in Users/{uid}/Errors. A report
-// that arrives while a record is being written is dropped; the same report is
-// accepted at most once per 30 seconds.
+#include "remote/firebase/crud_firestore/firestore_error_log.h"
 
 #include "remote/firebase/crud_firestore/crud_firestore.h"
 
@@ -39,31 +36,25 @@ struct WritingFlag {
 
 } // namespace
 
-void CRUDFirestore::resetExceptionState()
-{
-    m_exceptionLastSentAt.clear();
-    m_exceptionWriting = false;
-}
-
-QCoro::Task<void> CRUDFirestore::exception(QString errorCode, QString errorDescription, QString errorText,
-                                           std::optional<QString> stackTrace)
+QCoro::Task<void> FirestoreErrorLog::exception(QString errorCode, QString errorDescription, QString errorText,
+                                               std::optional<QString> stackTrace)
 {
     qCWarning(lcRemote).noquote() << QLatin1Char('[') + errorCode + QStringLiteral("] ") + errorDescription + QStringLiteral(": ")
                              + errorText;
-    if (m_exceptionWriting)
+    if (m_writing)
         co_return;
 
     const qint64 now = AppClock::instance().nowUtc().toMSecsSinceEpoch();
-    const qint64 window = std::chrono::milliseconds(exceptionDedupWindow).count();
+    const qint64 window = std::chrono::milliseconds(dedupWindow).count();
     // Entries older than the window can no longer block a report: drop them so
     // the map stays as small as the reports of the last 30 seconds.
-    m_exceptionLastSentAt.removeIf([&](const auto& entry) { return now - entry.value() >= window; });
+    m_lastSentAt.removeIf([&](const auto& entry) { return now - entry.value() >= window; });
     const QString key = errorCode + QLatin1Char('|') + errorDescription.trimmed() + QLatin1Char('|')
                         + errorText.trimmed();
-    if (m_exceptionLastSentAt.contains(key))
+    if (m_lastSentAt.contains(key))
         co_return;
-    m_exceptionLastSentAt.insert(key, now);
-    WritingFlag writing(m_exceptionWriting);
+    m_lastSentAt.insert(key, now);
+    WritingFlag writing(m_writing);
 
     QString uid;
     QVariant uidValue; // null when nobody is signed in
@@ -90,11 +81,11 @@ QCoro::Task<void> CRUDFirestore::exception(QString errorCode, QString errorDescr
 
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     // Each write prints its own failure and does not stop the other.
-    auto setDocumentTask = setDocument(AppConstant::errorsCollection, record, id);
+    auto setDocumentTask = CRUDFirestore::setDocument(AppConstant::errorsCollection, record, id);
     (void)co_await setDocumentTask;
     if (!uid.isEmpty()) {
-        auto setSubcollectionDocumentTask = setSubcollectionDocument(record, id, AppConstant::usersCollection, uid,
-                                                                     AppConstant::userErrorsCollection);
+        auto setSubcollectionDocumentTask = CRUDFirestore::setSubcollectionDocument(
+            record, id, AppConstant::usersCollection, uid, AppConstant::userErrorsCollection);
         (void)co_await setSubcollectionDocumentTask;
     }
 }
