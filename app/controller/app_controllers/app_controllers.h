@@ -45,3 +45,12 @@ inline constexpr ChangeNotifierProvider<class ControllerProjectGit> projectGitCo
 inline constexpr ChangeNotifierProvider<class ControllerIdeTask> ideTaskController{"ideTaskController"};
 inline constexpr ChangeNotifierProvider<class ControllerFindInFiles> findInFilesController{"findInFilesController"};
 inline constexpr ChangeNotifierProvider<class ControllerFindInFile> findInFileController{"findInFileController"};
+inline constexpr ChangeNotifierProvider<class ControllerIdeTerminal> ideTerminalController{"ideTerminalController"};
+
+// Services the program holds one of, made on first read.
+inline constexpr ValueProvider<class GoogleSignInHelper> googleSignInHelper{"googleSignInHelper"};
+inline constexpr ValueProvider<class OrvaneVerifyBridgeServer> verifyBridgeServer{"verifyBridgeServer"};
+inline constexpr ValueProvider<class ProjectExplorerClipboard> projectExplorerClipboard{"projectExplorerClipboard"};
+inline constexpr ValueProvider<class IdeCommandRegistry> ideCommandRegistry{"ideCommandRegistry"};
+inline constexpr ValueProvider<class OrvaneExtensionHost> orvaneExtensionHost{"orvaneExtensionHost"};
+inline constexpr ValueProvider<class AudioHelper> audioHelper{"audioHelper"};

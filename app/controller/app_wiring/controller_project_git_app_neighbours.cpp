@@ -22,7 +22,7 @@ public:
     }
     QCoro::Task<void> importLegacyOntoDisk(QString projectId, QString folder) override
     {
-        auto importing = ProjectCloudSyncHelper::instance().importLegacyOntoDisk(std::move(projectId), std::move(folder));
+        auto importing = m_cloudSync.importLegacyOntoDisk(std::move(projectId), std::move(folder));
         co_await importing;
     }
     void recordPush(bool success) override { ProductAnalyticsHelper::gitPush(success); }
@@ -30,6 +30,8 @@ public:
 
 private:
     static ControllerIdeSession& session() { return appContainer().read(ideSessionController); }
+
+    ProjectCloudSyncHelper m_cloudSync;
 };
 
 } // namespace

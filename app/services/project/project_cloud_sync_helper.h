@@ -34,7 +34,7 @@ public:
 
     using Progress = std::function<void(double fraction, const QString& detail)>;
 
-    static ProjectCloudSyncHelper& instance();
+    ProjectCloudSyncHelper() = default;
 
     // The number of files written into `folder`, 0 after a failure (printed).
     QCoro::Task<int> importLegacyOntoDisk(QString projectId, QString folder);
@@ -51,8 +51,6 @@ public:
     void setTemporaryRoot(QString root) { m_temporaryRoot = std::move(root); }
 
 private:
-    ProjectCloudSyncHelper() = default;
-
     QCoro::Task<bool> downloadPath(QString projectId, QString folder, QString path);
     QCoro::Task<int> downloadSnapshot(QString projectId, QString folder, Progress progress);
 
