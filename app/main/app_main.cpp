@@ -105,6 +105,7 @@
 #include "view/user_admin_view/user_admin_view_screenshots.h"
 #include "view/billing_view/billing_view_screenshots.h"
 #include "main/subview_screenshots.h"
+#include "widgets/preview/audio_helper.h"
 #include "widgets/preview/preview_views_screenshots.h"
 #include "widgets/project_editor_view/docs_preview/docs_preview_screenshots.h"
 #include "widgets/common/ui_utils/pickers/file_dialog_chooser_screenshots.h"
@@ -191,7 +192,10 @@ public:
         return FirebaseCoreHelper::initializeApp(DefaultFirebaseOptions::currentPlatform());
     }
     void installCrashHooks() override { AppCrashReportHelper::install(); }
-    QCoro::Task<void> initGoogleSignIn() override { return GoogleSignInHelper::instance().ensureInitialized(); }
+    QCoro::Task<void> initGoogleSignIn() override
+    {
+        return appContainer().read(googleSignInHelper).ensureInitialized();
+    }
     QCoro::Task<void> initStorage() override { return GetStorageHelper::instance().init(); }
     QCoro::Task<void> initAnalytics() override { return AnalyticsHelper::initGoogleAnalytics(); }
     QCoro::Task<void> preloadFonts() override { return ThemeHelper::instance().preloadFonts(); }
@@ -219,9 +223,14 @@ public:
     QCoro::Task<QList<AnalyzerDiagnosticModel>> checkProject(QString root,
                                                              std::optional<QMap<QString, QString>> overrides) override
     {
-        auto checking = WebProjectCheckHelper::checkProject(std::move(root), overrides.value_or(WebContentOverrides{}));
+        auto checking =
+            WebProjectCheckHelper::checkProject(std::move(root), overrides.value_or(WebContentOverrides{}), m_analyzer);
         co_return co_await checking;
     }
+
+private:
+    // One analyzer for every check, so the Node.js it found is looked up once.
+    OrvaneSourceAnalyzer m_analyzer;
 };
 
 // The process-wide services reach the application's controllers through these.
@@ -229,7 +238,7 @@ void linkServicesToControllers()
 {
     CursorApiKeyResolver::setPersonalKeySource(std::make_shared<AccountPersonalKeySource>());
     CursorAgentService::instance().setWorkspaceIndex(std::make_shared<ApplicationCursorWorkspaceIndex>());
-    OrvaneVerifyBridgeServer::instance().setRootsSource(&codebaseIndexRoots);
+    appContainer().read(verifyBridgeServer).setRootsSource(&codebaseIndexRoots);
     AiWebProjectChecks::install(std::make_shared<WebProjectChecksOfHelper>());
 }
 
@@ -245,7 +254,7 @@ void registerOwnScreenshotViews()
                                      accountingScreenshotViews(), salesScreenshotViews(), userAdminScreenshotViews(), billingScreenshotViews(), subviewScreenshotViews(),
                                      appUpdateScreenshotViews(), appReleaseScreenshotViews(),
                                      editorScreenshotViews(), explorerScreenshotViews(), editorScreenScreenshotViews(),
-                                     roadScreenshotViews(), aiWorkLogScreenshotViews(), aiFileDiffScreenshotViews(), cloudSyncScreenshotViews(), previewUrlWithCopyScreenshotViews(), deviceManagerScreenshotViews(), previewViewsScreenshotViews(), docsPreviewScreenshotViews(), popupDialogScreenshotViews(), fileDialogChooserScreenshotViews(),
+                                     roadScreenshotViews(), aiWorkLogScreenshotViews(), aiFileDiffScreenshotViews(), cloudSyncScreenshotViews(), previewUrlWithCopyScreenshotViews(), deviceManagerScreenshotViews(), previewViewsScreenshotViews([]() -> AudioHelper& { return appContainer().read(audioHelper); }), docsPreviewScreenshotViews(), popupDialogScreenshotViews(), fileDialogChooserScreenshotViews(),
                                      aiAssistantProseScreenshotViews(), aiChatMessagesScreenshotViews(), aiDiagramAndImageScreenshotViews([controllers = editorAppControllers()]() -> ControllerIdeSession& {
                                          return controllers->ideSession();
                                      }),

@@ -93,7 +93,7 @@ ProjectExplorerWidget* explorerOnDisk()
     session.setLastExportPath(root, false);
     session.expandAllFolders({"lib", "lib/view"});
     session.openFileInEditor(QStringLiteral("lib/view/home_view.dart"));
-    ProjectExplorerClipboard::instance().copy(ProjectExplorerTargetKind::file, QStringLiteral("lib/main.dart"));
+    appContainer().read(projectExplorerClipboard).copy(ProjectExplorerTargetKind::file, QStringLiteral("lib/main.dart"));
     auto* explorer = new ProjectExplorerWidget(editorAppControllers(), files, false);
     explorer->setAutoFillBackground(true);
     QPalette palette = explorer->palette();

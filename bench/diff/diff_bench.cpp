@@ -250,7 +250,7 @@ int run(const char* oldPath, const char* newPath)
         return 1;
     QElapsedTimer timer;
     timer.start();
-    const TextDiffResult result = TextDiffHelper::instance().compute(3, 0, newText, oldText);
+    const TextDiffResult result = TextDiffHelper::compute(3, 0, newText, oldText);
     const qint64 diffMs = timer.elapsed();
 
     // The unified lines, as the other tools print theirs, encoded straight

@@ -578,7 +578,7 @@ TEST_F(FirebaseRoad, RestartPhase)
     // The editor loads the project's extensions once it has opened the
     // folder; the palette lists the commands there are when it opens.
     ASSERT_TRUE(waitFor([] {
-        for (const OrvaneExtensionManifest& extension : OrvaneExtensionHost::instance().extensions())
+        for (const OrvaneExtensionManifest& extension : appContainer().read(orvaneExtensionHost).extensions())
             if (extension.id == QLatin1String("hello"))
                 return true;
         return false;

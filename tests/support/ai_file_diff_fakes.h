@@ -5,6 +5,7 @@
 // one line ("openDiffReview lib/a.dart") in `calls`.
 
 #include "services/ai/tools/ai_file_diff_neighbours.h"
+#include "widgets/preview/audio_helper.h"
 #include "widgets/project_editor_view/ai_assistant/ai_conversation_edited_files_widget.h"
 
 #include <QStringList>
@@ -28,6 +29,8 @@ public:
     QStringList pendingSavePaths;
     QStringList calls;
     int committedReads = 0;
+    // The cards' sound previews.
+    AudioHelper sounds;
 
     AiFileDiffNeighbours neighbours() { return {*this, *this, *this}; }
     // The calls whose first word is `name`.

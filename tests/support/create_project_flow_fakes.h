@@ -51,12 +51,12 @@ public:
         if (!scaffoldFailure.isEmpty())
             co_return std::pair{std::optional<QString>(), scaffoldFailure};
         if (ProjectType::fromId(typeId).isFlutter) {
-            auto exporting = ProjectExportHelper::instance().createFlutterProject(packageName, id, name, typeId);
+            auto exporting = ProjectExportHelper::createFlutterProject(packageName, id, name, typeId);
             const std::optional<ProjectExportResult> exported = co_await exporting;
             co_return std::pair{exported ? std::optional(exported->path) : std::nullopt, QString()};
         }
         auto creating =
-            ProjectExportHelper::instance().createWebProject(name, std::nullopt, ProjectExportLocation::managed, id, typeId);
+            ProjectExportHelper::createWebProject(name, std::nullopt, ProjectExportLocation::managed, id, typeId);
         const ProjectExportResult result = co_await creating;
         co_return std::pair{std::optional(result.path), QString()};
     }

@@ -12,8 +12,8 @@ inline QString resetManagedProjectsRoot()
 {
     if (!GetStorageHelper::instance().isReady())
         runTask(GetStorageHelper::instance().init());
-    ProjectExportHelper::instance().clearCachedRoots();
-    const QString managed = runTask(ProjectExportHelper::instance().managedProjectsRoot());
+    ProjectExportHelper::clearCachedRoots();
+    const QString managed = runTask(ProjectExportHelper::managedProjectsRoot());
     QDir(managed).removeRecursively();
     QDir().mkpath(managed);
     return managed;

@@ -3,6 +3,7 @@
 // something is written to one shared event log, in order, so a test sees what
 // was told to whom and when; the dialogs answer from scripted queues.
 
+#include "services/ide/project_explorer_clipboard.h"
 #include "services/ide/project_explorer_menu_helper.h"
 
 #include <QDir>
@@ -197,9 +198,11 @@ struct ProjectExplorerFakes {
     std::shared_ptr<FakeExplorerDartCleanup> dartCleanup = std::make_shared<FakeExplorerDartCleanup>(log);
     std::shared_ptr<FakeExplorerView> view = std::make_shared<FakeExplorerView>(log);
     std::shared_ptr<FakeExplorerDialogs> dialogs = std::make_shared<FakeExplorerDialogs>();
+    std::shared_ptr<ProjectExplorerClipboard> clipboard = std::make_shared<ProjectExplorerClipboard>();
 
     std::shared_ptr<ProjectExplorerMenuHelper> helper() const
     {
-        return ProjectExplorerMenuHelper::create({session, project, assistant, cloudSync, dartCleanup, view, dialogs});
+        return ProjectExplorerMenuHelper::create({session, project, assistant, cloudSync, dartCleanup, view, dialogs},
+                                                 *clipboard);
     }
 };

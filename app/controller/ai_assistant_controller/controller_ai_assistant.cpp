@@ -97,7 +97,7 @@ struct ControllerAiAssistant::TurnStartParts {
           questionSides({c, c.m_chats, c.m_turns, *c.m_projectFiles}, questions, *c.m_turnFinish),
           questions({c, c.m_chats, c.m_turns, *c.m_streamDisplay, *c.m_queueDrain}, questionSides,
                     questionSides.firebase()),
-          stackInfrastructure(OrvaneVerifyBridgeServer::instance(), questionSides),
+          stackInfrastructure(appContainer().read(verifyBridgeServer), questionSides),
           workspace(*c.m_composerDraft, *c.m_projectFiles, *c.m_conversation, stackInfrastructure, *c.m_chatWorktrees),
           stop({c, c.m_chats, c.m_turns, c.m_delivery, finish, workspace},
                {stopSides, stopSides, stopSides, questionSides, stopComposer, stopSides, marks}),

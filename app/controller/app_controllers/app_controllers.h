@@ -59,3 +59,12 @@ inline constexpr ValueProvider<class LaunchScreenHolder> launchScreenHolder{"lau
 inline constexpr ValueProvider<class NavigationModalObserver> navigationModalObserver{"navigationModalObserver"};
 inline constexpr ValueProvider<class AnalyticsRouteObserver> analyticsRouteObserver{"analyticsRouteObserver"};
 inline constexpr ValueProvider<class AppLifecycleHelper> appLifecycleHelper{"appLifecycleHelper"};
+inline constexpr ChangeNotifierProvider<class ControllerIdeTerminal> ideTerminalController{"ideTerminalController"};
+
+// Services the program holds one of, made on first read.
+inline constexpr ValueProvider<class GoogleSignInHelper> googleSignInHelper{"googleSignInHelper"};
+inline constexpr ValueProvider<class OrvaneVerifyBridgeServer> verifyBridgeServer{"verifyBridgeServer"};
+inline constexpr ValueProvider<class ProjectExplorerClipboard> projectExplorerClipboard{"projectExplorerClipboard"};
+inline constexpr ValueProvider<class IdeCommandRegistry> ideCommandRegistry{"ideCommandRegistry"};
+inline constexpr ValueProvider<class OrvaneExtensionHost> orvaneExtensionHost{"orvaneExtensionHost"};
+inline constexpr ValueProvider<class AudioHelper> audioHelper{"audioHelper"};

@@ -64,9 +64,12 @@ public:
     bool offersGoogleSignIn() override { return AccountSignInPlatformHelper::offersGoogleSignIn(); }
     QCoro::Task<orvane::platform::GoogleSignInAccount> authenticateWithGoogle(QObject* context) override
     {
-        return GoogleSignInHelper::instance().authenticate(context);
+        return appContainer().read(googleSignInHelper).authenticate(context);
     }
-    QCoro::Task<void> googleSignOutSilently() override { return GoogleSignInHelper::instance().signOutSilently(); }
+    QCoro::Task<void> googleSignOutSilently() override
+    {
+        return appContainer().read(googleSignInHelper).signOutSilently();
+    }
 };
 
 // --- Services ------------------------------------------------------------------

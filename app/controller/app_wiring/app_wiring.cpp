@@ -27,6 +27,7 @@
 #include "controller/dashboard_controller/controller_dashboard.h"
 #include "controller/debug_controller/controller_debug.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
+#include "controller/ide_terminal_controller/controller_ide_terminal.h"
 #include "controller/integration_controller/controller_integration.h"
 #include "controller/navigator_controller/controller_navigator.h"
 #include "controller/network_controller/controller_network.h"
@@ -38,6 +39,9 @@
 #include "controller/project_sync_controller/controller_project_sync.h"
 #include "controller/roadmap_controller/controller_roadmap.h"
 #include "controller/sales_controller/controller_sales.h"
+#include "services/ai/tools/ai_shell_executor.h"
+#include "services/ide/ide_command_registry.h"
+#include "services/ide/orvane_extension_host.h"
 #include "controller/support_controller/controller_support.h"
 #include "controller/user_admin_controller/controller_user_admin.h"
 #include "remote/firebase/crud_firebase_storage/crud_firebase_storage.h"
@@ -110,6 +114,13 @@ void AppWiring::install(ProviderContainer& container)
     container.define(projectGitController, [] {
         return std::make_unique<ControllerProjectGit>(projectGitAppNeighbours(), projectGitVersionsAppEditor());
     });
+    // The editor's terminal runs what the shell executor of the terminal allows.
+    container.define(ideTerminalController, [] {
+        return std::make_unique<ControllerIdeTerminal>(
+            std::make_shared<IdeTerminalShellRunner>(AiShellExecutor::terminalInstance()));
+    });
+    container.define(orvaneExtensionHost,
+                     [&container] { return std::make_unique<OrvaneExtensionHost>(container.read(ideCommandRegistry)); });
     container.define(debugController, [&container] {
         return std::make_unique<ControllerDebug>(appDebugControllerDependencies(),
                                                  &container.read(previewPerformanceController));

@@ -24,8 +24,7 @@ public:
     CRUDFirebaseStorage& cloudFiles() override { return appContainer().read(cloudFileStorage); }
     QCoro::Task<void> importLegacyOntoDisk(QString projectId, QString folder) override
     {
-        auto importing =
-            ProjectCloudSyncHelper::instance().importLegacyOntoDisk(cloudFiles(), std::move(projectId), std::move(folder));
+        auto importing = m_cloudSync.importLegacyOntoDisk(cloudFiles(), std::move(projectId), std::move(folder));
         co_await importing;
     }
     void recordPush(bool success) override { ProductAnalyticsHelper::gitPush(success); }
@@ -33,6 +32,8 @@ public:
 
 private:
     static ControllerIdeSession& session() { return appContainer().read(ideSessionController); }
+
+    ProjectCloudSyncHelper m_cloudSync;
 };
 
 } // namespace

@@ -57,7 +57,7 @@ public:
     }
     QCoro::Task<std::optional<QString>> createWebProject(QString name, QString projectId, QString typeId) override
     {
-        auto creating = ProjectExportHelper::instance().createWebProject(
+        auto creating = ProjectExportHelper::createWebProject(
             name, std::nullopt, ProjectExportLocation::managed, projectId, typeId);
         const ProjectExportResult result = co_await creating;
         co_return result.path;
@@ -65,7 +65,7 @@ public:
     QCoro::Task<std::optional<QString>> createFlutterProject(QString packageName, QString projectId, QString name,
                                                              QString typeId) override
     {
-        auto creating = ProjectExportHelper::instance().createFlutterProject(packageName, projectId, name, typeId);
+        auto creating = ProjectExportHelper::createFlutterProject(packageName, projectId, name, typeId);
         const std::optional<ProjectExportResult> result = co_await creating;
         co_return result ? std::optional(result->path) : std::nullopt;
     }

@@ -47,7 +47,7 @@ public:
     }
     QCoro::Task<void> repairPubspecName(QString folder, QString projectName) override
     {
-        auto repairing = ProjectExportHelper::instance().repairPubspecName(std::move(projectName), std::move(folder));
+        auto repairing = ProjectExportHelper::repairPubspecName(std::move(projectName), std::move(folder));
         co_await repairing;
     }
     std::optional<QString> preparePreviewProject(const QString& folder, const QString& projectName) override
@@ -115,6 +115,9 @@ public:
             m_host->sessionCreated(wrapped);
     }
     std::shared_ptr<DebugWebSession> wrapped;
+    // The session's runtimes: the session keeps its listener, so they last as
+    // long as it does.
+    ToolchainWebPreviewRuntimes runtimes;
 
 private:
     bool present() const { return !m_guarded || m_alive; }
@@ -131,8 +134,7 @@ public:
                                                         WebDebugSessionHost& host) override
     {
         auto listener = std::make_shared<HostListener>(host);
-        auto starting = WebDebugHelper::start(std::move(folder), platform, listener,
-                                              ToolchainWebPreviewRuntimes::instance());
+        auto starting = WebDebugHelper::start(std::move(folder), platform, listener, listener->runtimes);
         co_await starting;
         std::shared_ptr<DebugWebSession> session = listener->wrapped;
         co_return session;

@@ -124,7 +124,7 @@ public:
     QCoro::Task<std::optional<QString>> resolveManagedProjectPath(std::optional<QString> localDiskPath,
                                                                   QString projectId) override
     {
-        return ProjectExportHelper::instance().resolveManagedProjectPath(localDiskPath, projectId);
+        return ProjectExportHelper::resolveManagedProjectPath(localDiskPath, projectId);
     }
     QCoro::Task<void> restoreProjectPathIfExists(std::optional<QString> localDiskPath, QString projectId) override
     {

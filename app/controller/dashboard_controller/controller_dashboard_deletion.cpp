@@ -216,10 +216,9 @@ QCoro::Task<ProjectDeletionRecord> ControllerDashboard::deleteProjectSteps(Delet
     if (request.choice.deleteLocalFiles) {
         reportTo(onProgress, 0.9, QString::fromUtf8("Removing local project files\u2026"));
         try {
-            ProjectExportHelper& exports = ProjectExportHelper::instance();
-            auto resolving = exports.resolveManagedProjectPath(localDiskPath, id);
+            auto resolving = ProjectExportHelper::resolveManagedProjectPath(localDiskPath, id);
             const std::optional<QString> managed = co_await resolving;
-            auto deleting = exports.deleteManagedLocalProject(managed ? managed : localDiskPath, id);
+            auto deleting = ProjectExportHelper::deleteManagedLocalProject(managed ? managed : localDiskPath, id);
             record.localDeletionWarning = co_await deleting;
         } catch (...) {
             print(QStringLiteral("ControllerDashboard._deleteProject: local folder \u2014 ") +

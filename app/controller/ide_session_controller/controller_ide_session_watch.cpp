@@ -157,7 +157,7 @@ QCoro::Task<void> ControllerIdeSession::restoreProjectPathIfExists(std::optional
                                                                    QString projectId, bool watchDisk)
 {
     const LifetimeGuard::Token alive = m_lifetime.token();
-    auto resolve = ProjectExportHelper::instance().resolveManagedProjectPath(localPath, projectId);
+    auto resolve = ProjectExportHelper::resolveManagedProjectPath(localPath, projectId);
     const std::optional<QString> folder = co_await resolve;
     if (!alive || !folder)
         co_return;

@@ -49,7 +49,7 @@ IdeDiskFileWriter::JobResult IdeDiskFileWriter::runRestore(const Job& job)
 QCoro::Task<IdeFileWriteResult> IdeDiskFileWriter::write(QString root, QString path, TextSnapshot content,
                                                          std::optional<FileFingerprint> seen, IdeSaveMode mode)
 {
-    auto run = BackgroundIsolateHelper::instance().run([](const Job& job) { return runJob(job); },
+    auto run = BackgroundIsolateHelper::run([](const Job& job) { return runJob(job); },
                                                        Job{root, path, content, seen, mode},
                                                        BackgroundIsolateHelper::RunOptions{true, 0});
     const JobResult outcome = co_await run;
@@ -60,7 +60,7 @@ QCoro::Task<IdeFileWriteResult> IdeDiskFileWriter::write(QString root, QString p
 
 QCoro::Task<IdeFileWriteResult> IdeDiskFileWriter::restore(QString root, QString path, TextSnapshot content)
 {
-    auto run = BackgroundIsolateHelper::instance().run([](const Job& job) { return runRestore(job); },
+    auto run = BackgroundIsolateHelper::run([](const Job& job) { return runRestore(job); },
                                                        Job{root, path, content, std::nullopt, IdeSaveMode::existingFile},
                                                        BackgroundIsolateHelper::RunOptions{true, 0});
     const JobResult outcome = co_await run;
@@ -75,7 +75,7 @@ QCoro::Task<FileFingerprint> IdeDiskFileWriter::fingerprint(QString root, QStrin
         QString root;
         QString path;
     };
-    auto read = BackgroundIsolateHelper::instance().run([](const Where& where) {
+    auto read = BackgroundIsolateHelper::run([](const Where& where) {
         return fingerprintNow(where.root, where.path);
     }, Where{root, path}, BackgroundIsolateHelper::RunOptions{true, 0});
     const FileFingerprint now = co_await read;

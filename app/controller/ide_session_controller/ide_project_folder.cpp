@@ -123,7 +123,7 @@ QCoro::Task<QString> IdeProjectFolder::fingerprintAsync(QString root)
 {
     const DiskFingerprintIsolateArgs args{root, IdeDiskWatch::watchedRootFiles(), IdeDiskWatch::watchedFolders()};
     try {
-        auto run = BackgroundIsolateHelper::instance().run(
+        auto run = BackgroundIsolateHelper::run(
             [](const DiskFingerprintIsolateArgs& a) { return contentFingerprint(a.root, a.rootFiles, a.folders); },
             args, BackgroundIsolateHelper::RunOptions{true, 0});
         QString fingerprint = co_await run;

@@ -10,16 +10,6 @@
 #include <QHash>
 #include <QTimer>
 
-namespace {
-
-ControllerIdeTerminal*& existingInstance()
-{
-    static ControllerIdeTerminal* terminal = nullptr;
-    return terminal;
-}
-
-} // namespace
-
 QString IdeTerminalShellRunner::refusalHelp()
 {
     QStringList names = AiShellExecutor::terminalProgramNames();
@@ -37,19 +27,6 @@ QCoro::Task<AiToolResult> IdeTerminalShellRunner::run(QString command, std::func
     if (!allowed && result.error)
         result.error = *result.error + QLatin1Char('\n') + refusalHelp();
     co_return result;
-}
-
-ControllerIdeTerminal& ControllerIdeTerminal::instance()
-{
-    ControllerIdeTerminal*& terminal = existingInstance();
-    if (!terminal)
-        terminal = new ControllerIdeTerminal(std::make_shared<IdeTerminalShellRunner>(AiShellExecutor::terminalInstance()));
-    return *terminal;
-}
-
-ControllerIdeTerminal* ControllerIdeTerminal::existing()
-{
-    return existingInstance();
 }
 
 ControllerIdeTerminal::ControllerIdeTerminal(std::shared_ptr<IdeTerminalCommandRunner> runner, QObject* parent)

@@ -46,11 +46,6 @@ private:
 class ControllerIdeTerminal : public QObject {
     Q_OBJECT
 public:
-    // The application's instance, created on first use with the shell
-    // executor; existing() answers it only once created.
-    static ControllerIdeTerminal& instance();
-    static ControllerIdeTerminal* existing();
-
     explicit ControllerIdeTerminal(std::shared_ptr<IdeTerminalCommandRunner> runner, QObject* parent = nullptr);
 
     QList<IdeTerminalSession> sessions() const { return m_sessions; }

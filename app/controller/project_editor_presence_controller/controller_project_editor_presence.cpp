@@ -9,19 +9,34 @@
 
 #include <QDebug>
 
+namespace {
+
+// The leave of a controller going away: `keep` holds the store the controller
+// owned until the delete has run.
+QCoro::Task<void> leavePresenceKeepingStore([[maybe_unused]] std::shared_ptr<ProjectEditorPresenceHelper> keep,
+                                            ProjectEditorPresenceHelper* store, QString projectId, QString uid)
+{
+    auto leaving = store->leavePresence(std::move(projectId), std::move(uid));
+    co_await leaving;
+}
+
+} // namespace
+
 ControllerProjectEditorPresence::ControllerProjectEditorPresence(ProjectEditorPresenceHelper* store)
-    : m_store(store ? store : &ProjectEditorPresenceHelper::instance())
+    : m_ownStore(store ? nullptr : std::make_shared<ProjectEditorPresenceHelper>())
+    , m_store(store ? store : m_ownStore.get())
 {
 }
 
 ControllerProjectEditorPresence::~ControllerProjectEditorPresence()
 {
     // Stopping the session cannot be awaited here: the delete runs on in the
-    // store, which outlives this controller.
+    // store, which outlives this controller (a store it owns is kept by the
+    // delete).
     m_generation.invalidate();
     stopHeartbeat();
     if (m_projectId && m_userId)
-        GuardedScope::start(m_store->leavePresence(*m_projectId, *m_userId));
+        GuardedScope::start(leavePresenceKeepingStore(m_ownStore, m_store, *m_projectId, *m_userId));
     clearSession();
     m_subscriptions.clear();
 }

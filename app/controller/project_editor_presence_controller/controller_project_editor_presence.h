@@ -39,7 +39,7 @@ public:
     static constexpr std::chrono::seconds heartbeatInterval{30};
     static inline const QString supportWatchKey = QStringLiteral("support");
 
-    // `store` defaults to the process-wide presence store.
+    // `store` (kept by the caller) defaults to a presence store of the controller's own.
     explicit ControllerProjectEditorPresence(ProjectEditorPresenceHelper* store = nullptr);
     ~ControllerProjectEditorPresence() override;
 
@@ -71,6 +71,8 @@ Q_SIGNALS:
 private:
     using Subscription = std::unique_ptr<orvane::platform::firebase::ListenerRegistration>;
 
+    // Shared, so a leave started while the controller goes away keeps it.
+    std::shared_ptr<ProjectEditorPresenceHelper> m_ownStore;
     ProjectEditorPresenceHelper* m_store;
     QHash<QString, Members> m_membersByProject;
     std::map<QString, Subscription> m_subscriptions;

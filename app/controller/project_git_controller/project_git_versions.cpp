@@ -356,7 +356,7 @@ QCoro::Task<CloudPushFileDiffResult> ProjectGitVersions::diffResult(QString path
                                                                     std::optional<QString> newText,
                                                                     std::optional<QString> oldText)
 {
-    auto diffing = TextDiffHelper::instance().computeAsync(newText.value_or(QString()), oldText.value_or(QString()),
+    auto diffing = TextDiffHelper::computeAsync(newText.value_or(QString()), oldText.value_or(QString()),
                                                            diffContextLines);
     const TextDiffResult diff = co_await diffing;
     co_return CloudPushFileDiffResult{path, kind, diff, std::nullopt};

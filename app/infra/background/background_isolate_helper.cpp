@@ -8,13 +8,7 @@
 #include <QThread>
 #include <QThreadPool>
 
-BackgroundIsolateHelper& BackgroundIsolateHelper::instance()
-{
-    static BackgroundIsolateHelper helper;
-    return helper;
-}
-
-bool BackgroundIsolateHelper::shouldOffload(qint64 payloadBytes, bool force) const
+bool BackgroundIsolateHelper::shouldOffload(qint64 payloadBytes, bool force)
 {
     const QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() != app->thread())

@@ -33,18 +33,16 @@ public:
         qint64 payloadBytes = 0;  // texts by their length, byte lists by their length
     };
 
-    static BackgroundIsolateHelper& instance();
-
     // False off the UI thread (or without an application); otherwise whether
     // `force` is set or the payload reaches the threshold.
-    bool shouldOffload(qint64 payloadBytes, bool force = false) const;
+    static bool shouldOffload(qint64 payloadBytes, bool force = false);
 
     // The callback's result for the message, computed on a worker when
     // shouldOffload says so, else inline. When the worker run fails, the failure
     // is printed and the callback runs inline on the caller's thread; a failure of
     // the inline run reaches the caller.
     template <class Callback, class Message>
-    auto run(Callback callback, Message message, RunOptions options = {})
+    static auto run(Callback callback, Message message, RunOptions options = {})
         -> QCoro::Task<std::invoke_result_t<Callback&, const Message&>>
     {
         using Result = std::invoke_result_t<Callback&, const Message&>;
@@ -71,7 +69,7 @@ public:
     // value must be one that any thread may destroy (implicitly shared Qt
     // values, text snapshots); whatever else still shares it keeps it alive.
     template <class Value>
-    void release(Value value, qint64 payloadBytes)
+    static void release(Value value, qint64 payloadBytes)
     {
         if (!shouldOffload(payloadBytes))
             return;

@@ -3,8 +3,6 @@
 
 #include <algorithm>
 
-const IntraLineDiffHelper IntraLineDiffHelper::m_singleton;
-
 namespace {
 
 // Ranges covering this share of a line or more are not shown.
@@ -12,12 +10,7 @@ constexpr qint64 hiddenCoverPercent = 85;
 
 } // namespace
 
-const IntraLineDiffHelper& IntraLineDiffHelper::instance()
-{
-    return m_singleton;
-}
-
-IntraLinePairRanges IntraLineDiffHelper::rangesForPair(QStringView newLine, QStringView oldLine) const
+IntraLinePairRanges IntraLineDiffHelper::rangesForPair(QStringView newLine, QStringView oldLine)
 {
     const auto a = oldLine.size();
     const auto b = newLine.size();
@@ -43,7 +36,7 @@ IntraLinePairRanges IntraLineDiffHelper::rangesForPair(QStringView newLine, QStr
 }
 
 QList<IntraLineRange> IntraLineDiffHelper::visibleInlineRanges(QStringView lineText,
-                                                               const QList<IntraLineRange>& ranges) const
+                                                               const QList<IntraLineRange>& ranges)
 {
     if (ranges.isEmpty() || lineText.isEmpty())
         return {};
@@ -56,7 +49,7 @@ QList<IntraLineRange> IntraLineDiffHelper::visibleInlineRanges(QStringView lineT
     return ranges;
 }
 
-QList<IntraLineRange> IntraLineDiffHelper::rangesForDisplayLine(const QList<AiDiffLine>& lines, qsizetype index) const
+QList<IntraLineRange> IntraLineDiffHelper::rangesForDisplayLine(const QList<AiDiffLine>& lines, qsizetype index)
 {
     if (index < 0 || index >= lines.size())
         return {};

@@ -26,24 +26,20 @@ struct IntraLinePairRanges {
 
 class IntraLineDiffHelper {
 public:
-    static const IntraLineDiffHelper& instance();
-
     // The span between the common prefix and the common suffix of the two lines;
     // nothing when they share neither a first nor a last character.
-    IntraLinePairRanges rangesForPair(QStringView newLine, QStringView oldLine) const;
+    static IntraLinePairRanges rangesForPair(QStringView newLine, QStringView oldLine);
     // The ranges, or nothing when the line is empty or they cover 85 % of it or
     // more (a line changed almost completely is not worth highlighting).
-    QList<IntraLineRange> visibleInlineRanges(QStringView lineText, const QList<IntraLineRange>& ranges) const;
+    static QList<IntraLineRange> visibleInlineRanges(QStringView lineText, const QList<IntraLineRange>& ranges);
 
     // The pairing of diff views: a removed line directly followed by an added
     // line gets the old ranges of that pair, an added line directly preceded by a
     // removed line the new ranges; every other line gets none. So in a run of
     // removed lines followed by added lines only the last removed and the first
     // added line are compared.
-    QList<IntraLineRange> rangesForDisplayLine(const QList<AiDiffLine>& lines, qsizetype index) const;
+    static QList<IntraLineRange> rangesForDisplayLine(const QList<AiDiffLine>& lines, qsizetype index);
 
 private:
-    IntraLineDiffHelper() = default;
-
-    static const IntraLineDiffHelper m_singleton;
+    IntraLineDiffHelper() = delete;
 };

@@ -26,8 +26,6 @@
 #include <emmintrin.h>
 #endif
 
-const TextDiffHelper TextDiffHelper::m_singleton;
-
 namespace {
 
 // Changed lines in the short preview of file-change cards.
@@ -430,13 +428,8 @@ TextDiffResult resultOf(const LineIds& table, std::span<const Id> oldIds, std::s
 
 } // namespace
 
-const TextDiffHelper& TextDiffHelper::instance()
-{
-    return m_singleton;
-}
-
 TextDiffResult TextDiffHelper::compute(int contextLines, int maxLines, const QString& newText, const QString& oldText,
-                                       bool changesOnly) const
+                                       bool changesOnly)
 {
     if (oldText.isEmpty() && newText.isEmpty())
         return TextDiffResult::empty();
@@ -460,17 +453,17 @@ TextDiffResult TextDiffHelper::compute(int contextLines, int maxLines, const QSt
     });
 }
 
-TextDiffResult TextDiffHelper::computePreview(const QString& newText, const QString& oldText) const
+TextDiffResult TextDiffHelper::computePreview(const QString& newText, const QString& oldText)
 {
     return compute(0, previewMaxLines, newText, oldText, true);
 }
 
-TextDiffResult TextDiffHelper::computeFull(const QString& newText, const QString& oldText) const
+TextDiffResult TextDiffHelper::computeFull(const QString& newText, const QString& oldText)
 {
     return compute(0, 0, newText, oldText, true);
 }
 
-TextDiffResult TextDiffHelper::computeFullEditor(const QString& newText, const QString& oldText) const
+TextDiffResult TextDiffHelper::computeFullEditor(const QString& newText, const QString& oldText)
 {
     return compute(fullEditorContextLines(newText, oldText), 0, newText, oldText, false);
 }
@@ -483,7 +476,7 @@ int TextDiffHelper::fullEditorContextLines(const QString& newText, const QString
     return static_cast<int>(std::max(lineCount(newText), lineCount(oldText)) + 1);
 }
 
-QCoro::Task<TextDiffResult> TextDiffHelper::computeAsync(QString newText, QString oldText, int contextLines) const
+QCoro::Task<TextDiffResult> TextDiffHelper::computeAsync(QString newText, QString oldText, int contextLines)
 {
     const qsizetype payload = oldText.size() + newText.size();
     const TextDiffIsolateArgs args{std::move(oldText), std::move(newText), contextLines, 0, false};
@@ -499,7 +492,7 @@ QCoro::Task<TextDiffResult> TextDiffHelper::computeAsync(QString newText, QStrin
     co_return textDiffComputeOnIsolate(args);
 }
 
-QCoro::Task<TextDiffResult> TextDiffHelper::computeFullEditorAsync(QString newText, QString oldText) const
+QCoro::Task<TextDiffResult> TextDiffHelper::computeFullEditorAsync(QString newText, QString oldText)
 {
     const int context = fullEditorContextLines(newText, oldText);
     auto computeAsyncTask = computeAsync(std::move(newText), std::move(oldText), context);
@@ -508,7 +501,7 @@ QCoro::Task<TextDiffResult> TextDiffHelper::computeFullEditorAsync(QString newTe
 
 TextDiffResult textDiffComputeOnIsolate(const TextDiffIsolateArgs& args)
 {
-    return TextDiffHelper::instance().compute(args.contextLines, 0, args.newText, args.oldText, false);
+    return TextDiffHelper::compute(args.contextLines, 0, args.newText, args.oldText, false);
 }
 
 bool diffRunsInBackground(qsizetype payload)

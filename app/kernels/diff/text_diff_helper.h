@@ -20,33 +20,29 @@ struct TextDiffIsolateArgs {
 
 class TextDiffHelper {
 public:
-    static const TextDiffHelper& instance();
-
     // `contextLines` unchanged lines around each change (less than 0 counts as
     // 0); at most `maxLines` display lines when it is 1 or more; `changesOnly`
     // drops every context line and separator.
-    TextDiffResult compute(int contextLines, int maxLines, const QString& newText, const QString& oldText = {},
-                           bool changesOnly = false) const;
+    static TextDiffResult compute(int contextLines, int maxLines, const QString& newText, const QString& oldText = {},
+                           bool changesOnly = false);
     // The short preview of file-change cards: changed lines only, at most six.
-    TextDiffResult computePreview(const QString& newText, const QString& oldText = {}) const;
+    static TextDiffResult computePreview(const QString& newText, const QString& oldText = {});
     // Every changed line, without context.
-    TextDiffResult computeFull(const QString& newText, const QString& oldText = {}) const;
+    static TextDiffResult computeFull(const QString& newText, const QString& oldText = {});
     // The whole merged file as one hunk.
-    TextDiffResult computeFullEditor(const QString& newText, const QString& oldText = {}) const;
+    static TextDiffResult computeFullEditor(const QString& newText, const QString& oldText = {});
 
     // `compute` with that context, no cap and context lines kept; runs on a
     // background worker when called on the UI thread with texts of together
     // diffOffloadThreshold characters or more, inline otherwise.
-    QCoro::Task<TextDiffResult> computeAsync(QString newText, QString oldText = {}, int contextLines = 3) const;
-    QCoro::Task<TextDiffResult> computeFullEditorAsync(QString newText, QString oldText = {}) const;
+    static QCoro::Task<TextDiffResult> computeAsync(QString newText, QString oldText = {}, int contextLines = 3);
+    static QCoro::Task<TextDiffResult> computeFullEditorAsync(QString newText, QString oldText = {});
 
     // The context of `computeFullEditor`: one more than the larger line count.
     static int fullEditorContextLines(const QString& newText, const QString& oldText);
 
 private:
-    TextDiffHelper() = default;
-
-    static const TextDiffHelper m_singleton;
+    TextDiffHelper() = delete;
 };
 
 // The background worker's entry: `compute` with the message's context lines,

@@ -51,12 +51,6 @@ struct GoogleSignInHelper::Initialization {
     };
 };
 
-GoogleSignInHelper& GoogleSignInHelper::instance()
-{
-    static GoogleSignInHelper* helper = new GoogleSignInHelper();
-    return *helper;
-}
-
 GoogleSignInHelper::GoogleSignInHelper() = default;
 GoogleSignInHelper::~GoogleSignInHelper() = default;
 

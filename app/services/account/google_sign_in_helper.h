@@ -17,8 +17,6 @@ class QObject;
 
 class GoogleSignInHelper {
 public:
-    static GoogleSignInHelper& instance();
-
     // Whether this platform has the plug-in: Android, iOS and macOS natively,
     // and Linux, where the embedded backend's account chooser stands in for it.
     static bool isNativePluginAvailable();

@@ -80,7 +80,7 @@ QCoro::Task<GitCommandResult> launchWithSettings(std::shared_ptr<GitProcessLaunc
 {
     // The settings read the repository's configuration and its index, which
     // is megabytes in a large project: on a worker, never on the UI thread.
-    auto reading = BackgroundIsolateHelper::instance().run(
+    auto reading = BackgroundIsolateHelper::run(
         [](const QString& folder) { return GitRunSettings::forFolder(folder); }, workingDirectory, {.force = true});
     const GitRunSettings::Prefix prefix = co_await reading;
     if (prefix.refusal)
@@ -208,7 +208,7 @@ QCoro::Task<ScmStatusSnapshotModel> GitWorkflowHelper::status(QString root)
 {
     auto running = run(statusArguments, std::move(root));
     const GitCommandResult result = co_await running;
-    auto parsing = BackgroundIsolateHelper::instance().run(
+    auto parsing = BackgroundIsolateHelper::run(
         [](const GitCommandResult& output) {
             return ScmStatusSnapshotModel::parseStatusOutput(output.stdoutText, output.error);
         },
@@ -229,7 +229,7 @@ QCoro::Task<QList<GitLogEntry>> GitWorkflowHelper::log(QString root, GitLogEntry
         QString text;
         GitLogEntry::PathFilter includePath;
     };
-    auto parsing = BackgroundIsolateHelper::instance().run(
+    auto parsing = BackgroundIsolateHelper::run(
         [](const Output& output) { return GitLogEntry::parseLogOutput(output.text, output.includePath); },
         Output{result.stdoutText, std::move(includePath)}, {.payloadBytes = result.stdoutText.size()});
     co_return co_await parsing;

@@ -14,12 +14,6 @@ QStringList IdeCommandDefinition::searchTerms() const
     return terms;
 }
 
-IdeCommandRegistry& IdeCommandRegistry::instance()
-{
-    static IdeCommandRegistry registry;
-    return registry;
-}
-
 void IdeCommandRegistry::registerCommand(IdeCommandDefinition command)
 {
     m_commands.removeIf([&command](const IdeCommandDefinition& existing) { return existing.id == command.id; });

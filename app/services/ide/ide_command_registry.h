@@ -1,5 +1,5 @@
 #pragma once
-// The IDE's commands in one process-wide list, in order of registration, with
+// The IDE's commands in one list (the application keeps one), in order of registration, with
 // the palette's scored search over their titles, categories and keywords.
 // Registering an id again replaces the older command and moves it to the end.
 // The built-in commands are registered once by the workbench bootstrap;
@@ -39,8 +39,6 @@ public:
     static constexpr int prefixScore = 80;
     static constexpr int containsScore = 40;
 
-    static IdeCommandRegistry& instance();
-
     void registerCommand(IdeCommandDefinition command);
     void registerAll(const QList<IdeCommandDefinition>& commands);
     void unregisterExtensionCommands(const QString& extensionId);
@@ -57,10 +55,9 @@ public:
     QList<IdeCommandDefinition> commands() const { return m_commands; }
 
     struct Testing {
-        static void clear() { instance().m_commands.clear(); }
+        static void clear(IdeCommandRegistry& registry) { registry.m_commands.clear(); }
     };
 
 private:
-    IdeCommandRegistry() = default;
     QList<IdeCommandDefinition> m_commands;
 };

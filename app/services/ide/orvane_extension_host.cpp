@@ -175,10 +175,13 @@ OrvaneExtensionManifest OrvaneExtensionManifest::fromJson(const nlohmann::ordere
     return manifest;
 }
 
-OrvaneExtensionHost& OrvaneExtensionHost::instance()
+OrvaneExtensionHost::OrvaneExtensionHost(IdeCommandRegistry& registry) : m_registry(registry) {}
+
+OrvaneExtensionHost::~OrvaneExtensionHost()
 {
-    static OrvaneExtensionHost host;
-    return host;
+    // The commands call back into this host.
+    for (const OrvaneExtensionManifest& extension : std::as_const(m_extensions))
+        m_registry.unregisterExtensionCommands(extension.id);
 }
 
 void OrvaneExtensionHost::setNeighbours(std::shared_ptr<OrvaneExtensionHostNeighbours> neighbours)
@@ -218,7 +221,7 @@ QCoro::Task<void> OrvaneExtensionHost::reload(std::optional<QString> projectRoot
 
 QCoro::Task<void> OrvaneExtensionHost::reloadNow(std::optional<QString> projectRoot)
 {
-    IdeCommandRegistry& registry = IdeCommandRegistry::instance();
+    IdeCommandRegistry& registry = m_registry;
     for (const OrvaneExtensionManifest& extension : std::as_const(m_extensions))
         registry.unregisterExtensionCommands(extension.id);
     m_extensions.clear();
@@ -282,10 +285,10 @@ void OrvaneExtensionHost::registerCommands(const OrvaneExtensionManifest& extens
         definition.category = command.category.value_or(extension.name);
         definition.keywords = {extension.id, command.id};
         definition.extensionId = extension.id;
-        definition.run = [command, fullId = definition.id, extension](IdeCommandInvocation) {
-            return instance().execute(command, fullId, extension);
+        definition.run = [this, command, fullId = definition.id, extension](IdeCommandInvocation) {
+            return execute(command, fullId, extension);
         };
-        IdeCommandRegistry::instance().registerCommand(definition);
+        m_registry.registerCommand(definition);
     }
 }
 
@@ -424,17 +427,6 @@ QCoro::Task<void> OrvaneExtensionHost::runScript(QString script, QString fullId,
         m_message = firstLineOf(printed);
     else if (*exitCode != 0)
         m_message = fullId + u" failed (exit "_s + QString::number(*exitCode) + u')';
-}
-
-void OrvaneExtensionHost::Testing::reset()
-{
-    OrvaneExtensionHost& host = instance();
-    for (const OrvaneExtensionManifest& extension : std::as_const(host.m_extensions))
-        IdeCommandRegistry::instance().unregisterExtensionCommands(extension.id);
-    host.m_extensions.clear();
-    host.m_message.reset();
-    host.m_neighbours.reset();
-    host.m_projectRoot.reset();
 }
 
 void OrvaneExtensionHost::Testing::setApplicationFolder(std::optional<QString> folder)

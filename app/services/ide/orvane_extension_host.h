@@ -112,6 +112,7 @@ public:
 };
 
 struct FolderSnapshotEntry;
+class IdeCommandRegistry;
 
 class OrvaneExtensionHost {
 public:
@@ -127,7 +128,12 @@ public:
     static constexpr int folderEntryLimit = 4096;
     static constexpr qint64 folderByteLimit = 32LL * 1024 * 1024;
 
-    static OrvaneExtensionHost& instance();
+    // Registers the extensions' commands in `registry`, which outlives the
+    // host; the host takes them out again when it goes.
+    explicit OrvaneExtensionHost(IdeCommandRegistry& registry);
+    ~OrvaneExtensionHost();
+    OrvaneExtensionHost(const OrvaneExtensionHost&) = delete;
+    OrvaneExtensionHost& operator=(const OrvaneExtensionHost&) = delete;
 
     // Installed once by the application; without it no project script runs.
     void setNeighbours(std::shared_ptr<OrvaneExtensionHostNeighbours> neighbours);
@@ -147,14 +153,11 @@ public:
     static QString trustDigest(const QString& script, const QList<FolderSnapshotEntry>& entries);
 
     struct Testing {
-        // Drops the extensions (and their commands), the message and the neighbours.
-        static void reset();
         // The application's own extensions folder; none restores the real one.
         static void setApplicationFolder(std::optional<QString> folder);
     };
 
 private:
-    OrvaneExtensionHost() = default;
     QCoro::Task<void> reloadNow(std::optional<QString> projectRoot);
     void scanRoot(const QString& folder, const std::optional<QString>& projectRoot, bool projectOpen);
     void registerCommands(const OrvaneExtensionManifest& extension);
@@ -163,6 +166,7 @@ private:
     QCoro::Task<void> runScript(QString script, QString fullId, OrvaneExtensionManifest extension, QString title);
     QCoro::Task<bool> trusted(OrvaneExtensionScriptQuestion question, QString digest);
 
+    IdeCommandRegistry& m_registry;
     std::shared_ptr<OrvaneExtensionHostNeighbours> m_neighbours;
     QList<OrvaneExtensionManifest> m_extensions;
     std::optional<QString> m_message;

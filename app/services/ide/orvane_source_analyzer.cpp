@@ -258,12 +258,6 @@ OrvaneSourceAnalyzer::OrvaneSourceAnalyzer(std::shared_ptr<JavaScriptRuntime> ru
 {
 }
 
-const OrvaneSourceAnalyzer& OrvaneSourceAnalyzer::instance()
-{
-    static const OrvaneSourceAnalyzer analyzer;
-    return analyzer;
-}
-
 bool OrvaneSourceAnalyzer::isTypeScriptPath(const QString& path)
 {
     const QString lower = path.toLower();
@@ -282,7 +276,7 @@ QCoro::Task<QList<CodeIssue>> OrvaneSourceAnalyzer::analyze(QString path, QStrin
         co_return QList<CodeIssue>{};
     } else {
         const qint64 payload = text.size();
-        auto running = BackgroundIsolateHelper::instance().run(
+        auto running = BackgroundIsolateHelper::run(
             [](const OrvaneSourceAnalyzeIsolateArgs& request) { return orvaneSourceAnalyzePureOnIsolate(request); },
             OrvaneSourceAnalyzeIsolateArgs{path, text}, BackgroundIsolateHelper::RunOptions{false, payload});
         issues = co_await running;

@@ -52,9 +52,6 @@ public:
     explicit OrvaneSourceAnalyzer(std::shared_ptr<JavaScriptRuntime> runtime,
                                   std::chrono::milliseconds javaScriptLimit = javaScriptCheckLimit);
 
-    // The one instance every caller shares.
-    static const OrvaneSourceAnalyzer& instance();
-
     // The issues of the text, sorted with compareCodeIssuesByLine (possibly
     // empty). A failure of the JSON, YAML, HTML, CSS or Dart parser other
     // than a syntax error reaches the caller.

@@ -1,7 +1,7 @@
 #pragma once
 // The explorer's own clipboard (not the system clipboard): the entry last cut
-// or copied in the explorer. One for the whole application, tied to no
-// project. Cut and Copy overwrite it; a successful paste after Cut empties it;
+// or copied in the explorer. The application keeps one, tied to no project,
+// and hands it to every explorer. Cut and Copy overwrite it; a successful paste after Cut empties it;
 // nothing else clears it.
 
 #include "model/ide/project_explorer_tree.h"
@@ -12,8 +12,6 @@
 
 class ProjectExplorerClipboard {
 public:
-    static ProjectExplorerClipboard& instance();
-
     void copy(ProjectExplorerTargetKind kind, const QString& path) { set(kind, path, false); }
     void cut(ProjectExplorerTargetKind kind, const QString& path) { set(kind, path, true); }
     void clear()

@@ -97,14 +97,18 @@ QString ProjectExplorerMenuHelper::nameTakenNotice(const QString& name)
     return QStringLiteral("\"%1\" already exists in this folder.").arg(name);
 }
 
-std::shared_ptr<ProjectExplorerMenuHelper> ProjectExplorerMenuHelper::create(Neighbours neighbours)
+std::shared_ptr<ProjectExplorerMenuHelper> ProjectExplorerMenuHelper::create(Neighbours neighbours,
+                                                                         ProjectExplorerClipboard& clipboard)
 {
     Q_ASSERT(neighbours.session && neighbours.project && neighbours.assistant && neighbours.cloudSync &&
              neighbours.dartCleanup && neighbours.view && neighbours.dialogs);
-    return std::shared_ptr<ProjectExplorerMenuHelper>(new ProjectExplorerMenuHelper(std::move(neighbours)));
+    return std::shared_ptr<ProjectExplorerMenuHelper>(new ProjectExplorerMenuHelper(std::move(neighbours), clipboard));
 }
 
-ProjectExplorerMenuHelper::ProjectExplorerMenuHelper(Neighbours neighbours) : m_n(std::move(neighbours)) {}
+ProjectExplorerMenuHelper::ProjectExplorerMenuHelper(Neighbours neighbours, ProjectExplorerClipboard& clipboard)
+    : m_n(std::move(neighbours)), m_clipboard(clipboard)
+{
+}
 
 QList<ProjectExplorerContextMenuItem> ProjectExplorerMenuHelper::menuItems(const ProjectExplorerTarget& target,
                                                                           bool clipboardHasContent,
@@ -200,7 +204,7 @@ QCoro::Task<void> ProjectExplorerMenuHelper::show(QPoint globalPosition, Project
     if (!mayEdit())
         co_return;
     const QList<Item> items =
-        menuItems(target, ProjectExplorerClipboard::instance().hasContent(), m_n.project->isFlutterProject());
+        menuItems(target, m_clipboard.hasContent(), m_n.project->isFlutterProject());
     auto menu = m_n.dialogs->showContextMenu(globalPosition, items);
     const std::optional<QString> chosen = co_await menu;
     if (!chosen || !m_n.view->isMounted())
@@ -266,11 +270,11 @@ QCoro::Task<void> ProjectExplorerMenuHelper::runMenuChoice(QString id, ProjectEx
         auto step = formatAndCleanupAllDart();
         co_await step;
     } else if (id == QLatin1String("cut")) {
-        ProjectExplorerClipboard::instance().cut(target.kind, target.path);
+        m_clipboard.cut(target.kind, target.path);
         notice(QStringLiteral("Cut ") + ProjectWorkspaceHelper::fileNameForPath(target.path) +
                QStringLiteral(": paste it into a folder to move it there"));
     } else if (id == QLatin1String("copy")) {
-        ProjectExplorerClipboard::instance().copy(target.kind, target.path);
+        m_clipboard.copy(target.kind, target.path);
         notice(QStringLiteral("Copied ") + ProjectWorkspaceHelper::fileNameForPath(target.path) +
                QStringLiteral(": paste it into a folder"));
     } else if (id == QLatin1String("paste")) {
@@ -557,7 +561,7 @@ QCoro::Task<void> ProjectExplorerMenuHelper::duplicateTarget(ProjectExplorerTarg
 QCoro::Task<void> ProjectExplorerMenuHelper::pasteClipboard(QString destinationFolder)
 {
     const auto keep = shared_from_this();
-    ProjectExplorerClipboard& clipboard = ProjectExplorerClipboard::instance();
+    ProjectExplorerClipboard& clipboard = m_clipboard;
     if (!clipboard.hasContent() || *clipboard.path() == projectRootFolderKey)
         co_return;
     const std::optional<QString> root = m_n.session->projectRoot();

@@ -24,6 +24,7 @@
 
 #include <memory>
 
+class ProjectExplorerClipboard;
 class QKeyEvent;
 
 class ProjectExplorerMenuHelper : public std::enable_shared_from_this<ProjectExplorerMenuHelper> {
@@ -53,8 +54,8 @@ public:
     // The refusal of a new file whose name is already in its folder.
     static QString nameTakenNotice(const QString& name);
 
-    // Every neighbour must be given.
-    static std::shared_ptr<ProjectExplorerMenuHelper> create(Neighbours neighbours);
+    // Every neighbour must be given; `clipboard` outlives the helper.
+    static std::shared_ptr<ProjectExplorerMenuHelper> create(Neighbours neighbours, ProjectExplorerClipboard& clipboard);
 
     // The context menu's entries for a target, in order, with dividers
     // between the groups.
@@ -87,7 +88,7 @@ public:
     QCoro::Task<void> formatAndCleanupAllDart();
 
 private:
-    explicit ProjectExplorerMenuHelper(Neighbours neighbours);
+    ProjectExplorerMenuHelper(Neighbours neighbours, ProjectExplorerClipboard& clipboard);
 
     QCoro::Task<void> runMenuChoice(QString id, ProjectExplorerTarget target);
     QCoro::Task<void> createFileWithOptionalDialog(QString folder, bool useDialog,
@@ -109,4 +110,5 @@ private:
     bool mayEdit();
 
     Neighbours m_n;
+    ProjectExplorerClipboard& m_clipboard;
 };

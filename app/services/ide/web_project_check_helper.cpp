@@ -364,7 +364,7 @@ QCoro::Task<QList<AnalyzerDiagnosticModel>> WebProjectCheckHelper::checkProject(
 {
     std::optional<WebProjectCheckScan> scan;
     try {
-        auto running = BackgroundIsolateHelper::instance().run(
+        auto running = BackgroundIsolateHelper::run(
             [](const WebProjectCheckIsolateArgs& args) { return scanProject(args); },
             WebProjectCheckIsolateArgs{root, contentOverrides}, BackgroundIsolateHelper::RunOptions{true, 0});
         scan = co_await running;

@@ -44,11 +44,10 @@ public:
     // syntax checks and the TypeScript step on the calling thread. When the
     // worker fails the whole pipeline runs on the calling thread.
     static QCoro::Task<QList<AnalyzerDiagnosticModel>> checkProject(
-        QString root, WebContentOverrides contentOverrides = {},
-        OrvaneSourceAnalyzer analyzer = OrvaneSourceAnalyzer::instance());
+        QString root, WebContentOverrides contentOverrides, OrvaneSourceAnalyzer analyzer);
     // The pipeline on the calling thread.
     static QCoro::Task<QList<AnalyzerDiagnosticModel>> checkProjectOnCurrentIsolate(
-        WebContentOverrides contentOverrides, QString root, OrvaneSourceAnalyzer analyzer = OrvaneSourceAnalyzer::instance());
+        WebContentOverrides contentOverrides, QString root, OrvaneSourceAnalyzer analyzer);
 
     // Helpers the checks share.
     // 1 below offset 1, else the line breaks before the offset (clamped) plus 1.

@@ -265,7 +265,7 @@ QCoro::Task<void> AiChatLocalTranscriptStore::saveNow(QString chatId, QList<Mess
         QuestionAnswers answers;
         QDateTime now;
     };
-    auto encoding = BackgroundIsolateHelper::instance().run(
+    auto encoding = BackgroundIsolateHelper::run(
         [](const Input& input) {
             return encode(input.chatId, input.projectId, input.messages, input.answers, input.now);
         },
@@ -340,7 +340,7 @@ QCoro::Task<std::optional<AiChatLocalTranscriptSnapshot>> AiChatLocalTranscriptS
         Result snapshot;
         QString damage;
     };
-    auto decoding = BackgroundIsolateHelper::instance().run(
+    auto decoding = BackgroundIsolateHelper::run(
         [](const Input& input) {
             try {
                 return Output{decode(input.text, input.chatId, input.projectId), QString()};

@@ -126,12 +126,6 @@ QVariantMap commandAnswer(const AiShellDecision& decision)
 
 } // namespace
 
-OrvaneVerifyBridgeServer& OrvaneVerifyBridgeServer::instance()
-{
-    static OrvaneVerifyBridgeServer* server = new OrvaneVerifyBridgeServer();
-    return *server;
-}
-
 OrvaneVerifyBridgeServer::OrvaneVerifyBridgeServer() : m_token(generateToken()) {}
 
 OrvaneVerifyBridgeServer::~OrvaneVerifyBridgeServer()

@@ -52,8 +52,6 @@ public:
     static constexpr int maxHeaderBytes = 16 * 1024;
     static constexpr int maxConnections = 32;
 
-    static OrvaneVerifyBridgeServer& instance();
-
     OrvaneVerifyBridgeServer();
     ~OrvaneVerifyBridgeServer() override;
 

@@ -550,7 +550,7 @@ QCoro::Task<WebNpmPreviewResult> prepare(QString projectRoot, LogCallback log, W
     if (!QFileInfo(projectRoot).isDir())
         co_return WebNpmPreviewResult{};
     // One scan, on a worker: the import map below reuses its names.
-    auto scanning = BackgroundIsolateHelper::instance().run(
+    auto scanning = BackgroundIsolateHelper::run(
         [](const QString& root) { return scanBarePackageNames(root); }, projectRoot, {.force = true});
     const QStringList bareNames = co_await scanning;
     const QString manifest = projectRoot + u"/package.json"_s;

@@ -110,14 +110,14 @@ QCoro::Task<CreateProjectProvisionResult> CreateProjectFlowHelper::provisionNewP
 
     try {
         report(0.02, QStringLiteral("Creating workspace…"));
-        auto making = ProjectExportHelper::instance().ensureEmptyProjectDirectory(project.uid);
+        auto making = ProjectExportHelper::ensureEmptyProjectDirectory(project.uid);
         co_await making;
         checkpoint();
 
         std::optional<QString> root;
         if (const std::optional<QString> staged = ProjectLocalTemplateHelper::resolveStagedTemplateRoot(project.typeId)) {
             report(0.08, QStringLiteral("Copying project template…"));
-            auto destinationTask = ProjectExportHelper::instance().computeProjectPath(project.uid);
+            auto destinationTask = ProjectExportHelper::computeProjectPath(project.uid);
             const QString destination = co_await destinationTask;
             auto copying = ProjectLocalTemplateHelper::copyStagedTemplateTo(
                 *staged, destination, project.typeId, [token] { token->checkCancelled(); },
@@ -135,7 +135,7 @@ QCoro::Task<CreateProjectProvisionResult> CreateProjectFlowHelper::provisionNewP
         const QString bundleId = options.bundleId.trimmed();
         if (!root) {
             report(0.12, flutter ? QStringLiteral("Setting up Flutter project…") : QStringLiteral("Setting up web project…"));
-            auto clearing = ProjectExportHelper::instance().deleteManagedLocalProject(project.localDiskPath, project.uid);
+            auto clearing = ProjectExportHelper::deleteManagedLocalProject(project.localDiskPath, project.uid);
             co_await clearing;
             const QString packageName = !bundleId.isEmpty()
                                             ? ProjectNativeIdentityHelper::packageNameFromBundleId(bundleId)
@@ -152,11 +152,11 @@ QCoro::Task<CreateProjectProvisionResult> CreateProjectFlowHelper::provisionNewP
         }
 
         report(0.78, QStringLiteral("Applying project name…"));
-        auto personalizing = ProjectExportHelper::instance().personalizeSeededProject(project.name, *root, project.typeId);
+        auto personalizing = ProjectExportHelper::personalizeSeededProject(project.name, *root, project.typeId);
         co_await personalizing;
         checkpoint();
         if (!bundleId.isEmpty()) {
-            auto repairing = ProjectExportHelper::instance().repairTemplatePackageImports(
+            auto repairing = ProjectExportHelper::repairTemplatePackageImports(
                 ProjectNativeIdentityHelper::packageNameFromBundleId(bundleId), *root, project.typeId);
             co_await repairing;
         }
@@ -235,7 +235,7 @@ QCoro::Task<void> CreateProjectFlowHelper::abortProvisioning(Neighbours n, Proje
     }
     tell(QStringLiteral("Removing local project files…"));
     try {
-        auto removing = ProjectExportHelper::instance().deleteManagedLocalProject(project.localDiskPath, project.uid);
+        auto removing = ProjectExportHelper::deleteManagedLocalProject(project.localDiskPath, project.uid);
         co_await removing;
     } catch (const std::exception& error) {
         print(QStringLiteral("CreateProjectFlowHelper.abortProvisioning: local cleanup failed — ") +

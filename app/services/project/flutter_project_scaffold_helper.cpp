@@ -206,7 +206,7 @@ QStringList listDiskPathsSync(const QString& root)
 // A listing of the normalised root on a background worker.
 QCoro::Task<QStringList> listOnWorker(QStringList (*list)(const QString&), QString root)
 {
-    auto work = BackgroundIsolateHelper::instance().run([list](const QString& folder) { return list(folder); },
+    auto work = BackgroundIsolateHelper::run([list](const QString& folder) { return list(folder); },
                                                         ProjectDiskSyncHelper::normalizePath(root), {.force = true});
     co_return co_await work;
 }

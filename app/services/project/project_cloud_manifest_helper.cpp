@@ -145,7 +145,7 @@ QString contentHashForBytes(const QByteArray& bytes)
 QCoro::Task<QString> contentHashForBytesAsync(QByteArray bytes)
 {
     const qint64 size = bytes.size();
-    auto hashing = BackgroundIsolateHelper::instance().run(&contentHashForBytes, std::move(bytes),
+    auto hashing = BackgroundIsolateHelper::run(&contentHashForBytes, std::move(bytes),
                                                            {.payloadBytes = size});
     co_return co_await hashing;
 }

@@ -43,12 +43,6 @@ bool isAbsolute(const QString& path)
 
 } // namespace
 
-ProjectCloudSyncHelper& ProjectCloudSyncHelper::instance()
-{
-    static ProjectCloudSyncHelper helper;
-    return helper;
-}
-
 QString ProjectCloudSyncHelper::contentTypeForPath(const QString& path)
 {
     const QString lower = path.toLower();

@@ -36,7 +36,7 @@ public:
 
     using Progress = std::function<void(double fraction, const QString& detail)>;
 
-    static ProjectCloudSyncHelper& instance();
+    ProjectCloudSyncHelper() = default;
 
     // The number of files written into `folder`, 0 after a failure (printed).
     // The files come through `storage`, which must outlive the tasks.
@@ -55,8 +55,6 @@ public:
     void setTemporaryRoot(QString root) { m_temporaryRoot = std::move(root); }
 
 private:
-    ProjectCloudSyncHelper() = default;
-
     QCoro::Task<bool> downloadPath(CRUDFirebaseStorage& storage, QString projectId, QString folder, QString path);
     QCoro::Task<int> downloadSnapshot(CRUDFirebaseStorage& storage, QString projectId, QString folder,
                                       Progress progress);

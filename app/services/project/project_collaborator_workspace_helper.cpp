@@ -66,14 +66,13 @@ std::optional<QString> ProjectCollaboratorWorkspaceHelper::projectIdFromStorageK
 
 QCoro::Task<bool> ProjectCollaboratorWorkspaceHelper::isTrustedDocumentFolder(QString folder, ProjectModel project)
 {
-    ProjectExportHelper& exports = ProjectExportHelper::instance();
-    auto managedTask = exports.managedProjectsRoot();
+    auto managedTask = ProjectExportHelper::managedProjectsRoot();
     const QString managed = co_await managedTask;
     bool inside = SafeJoin::isInside(managed, folder) &&
                   ProjectExportHelper::normalizeDirectoryPath(folder) != ProjectExportHelper::normalizeDirectoryPath(managed);
     if (!inside) {
         try {
-            auto documentsTask = exports.documentsExportRoot();
+            auto documentsTask = ProjectExportHelper::documentsExportRoot();
             const QString documents = co_await documentsTask;
             inside = SafeJoin::isInside(documents, folder) && ProjectExportHelper::normalizeDirectoryPath(folder) !=
                                                                    ProjectExportHelper::normalizeDirectoryPath(documents);
@@ -105,7 +104,7 @@ QCoro::Task<std::optional<QString>> ProjectCollaboratorWorkspaceHelper::resolveM
         }
     }
     QStringList none;
-    auto managed = ProjectExportHelper::instance().resolveManagedProjectPath(project.localDiskPath, project.uid,
+    auto managed = ProjectExportHelper::resolveManagedProjectPath(project.localDiskPath, project.uid,
                                                                              project.name, none);
     const std::optional<QString> folder = co_await managed;
     if (folder)
@@ -117,7 +116,7 @@ namespace {
 
 QCoro::Task<void> sweepSaveLeftoversBehind(QString root)
 {
-    auto sweeping = BackgroundIsolateHelper::instance().run(
+    auto sweeping = BackgroundIsolateHelper::run(
         [](const QString& folder) { return ProjectDiskWalkHelper::sweepSaveLeftovers(folder); }, root, {.force = true});
     co_await sweeping;
 }
@@ -139,7 +138,7 @@ QCoro::Task<std::optional<QString>> ProjectCollaboratorWorkspaceHelper::ensureLo
         co_return found;
     }
     try {
-        auto make = ProjectExportHelper::instance().ensureEmptyProjectDirectory(project.uid);
+        auto make = ProjectExportHelper::ensureEmptyProjectDirectory(project.uid);
         QString folder;
         if (progress) {
             auto shown = progress->run(QString::fromUtf8("Setting up project\u2026"), std::nullopt,

@@ -194,7 +194,7 @@ QCoro::Task<QList<FileModel>> ProjectDiskReadCache::textFilesAsync(int revision,
         co_return *files;
     }
     ++state.textReads;
-    auto work = BackgroundIsolateHelper::instance().run(
+    auto work = BackgroundIsolateHelper::run(
         [](const TextFilesIsolateArgs& args) { return ProjectWorkspaceHelper::textFilesFromDisk(args.projectId, args.root); },
         TextFilesIsolateArgs{normal, projectId}, {.force = true});
     SharedFuture<QList<FileModel>> future = startShared(std::move(work));
@@ -241,7 +241,7 @@ QCoro::Task<QList<FileModel>> ProjectDiskReadCache::dartFiles(int revision, QStr
         const QList<FileModel> cached = *slots().dart.files;
         co_return cached;
     }
-    auto work = BackgroundIsolateHelper::instance().run(
+    auto work = BackgroundIsolateHelper::run(
         [](const TextFilesIsolateArgs& args) { return ProjectWorkspaceHelper::dartFilesFromDisk(args.projectId, args.root); },
         TextFilesIsolateArgs{normal, projectId}, {.force = true});
     QList<FileModel> files = co_await work;

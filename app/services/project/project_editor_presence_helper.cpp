@@ -10,12 +10,6 @@
 #include <QDebug>
 #include <QHash>
 
-ProjectEditorPresenceHelper& ProjectEditorPresenceHelper::instance()
-{
-    static ProjectEditorPresenceHelper helper;
-    return helper;
-}
-
 QCoro::Task<bool> ProjectEditorPresenceHelper::upsertPresence(QString displayName, bool isSupport,
                                                               ProjectEditorPresenceMode mode, QString projectId,
                                                               QString uid)

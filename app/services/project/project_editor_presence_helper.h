@@ -25,8 +25,8 @@ public:
     using Subscription = std::unique_ptr<orvane::platform::firebase::ListenerRegistration>;
     using Members = QList<ProjectEditorPresenceModel>;
 
+    ProjectEditorPresenceHelper() = default;
     virtual ~ProjectEditorPresenceHelper() = default;
-    static ProjectEditorPresenceHelper& instance();
 
     // Merge-writes the person's presence with a server timestamp; false (and
     // nothing written) without a project id or uid, or when the write failed.
@@ -47,7 +47,4 @@ public:
     static Members activeMembers(const Members& members, const QDateTime& now);
     static Members activeMembers(const Members& members);
     static QString personLabel(const ProjectEditorPresenceModel& entry);
-
-protected:
-    ProjectEditorPresenceHelper() = default;
 };

@@ -82,12 +82,6 @@ struct ProjectExportHelper::Roots {
     std::optional<SharedFuture<QString>> documentsPending;
 };
 
-ProjectExportHelper& ProjectExportHelper::instance()
-{
-    static ProjectExportHelper helper;
-    return helper;
-}
-
 ProjectExportHelper::Roots& ProjectExportHelper::roots()
 {
     static Roots state;
@@ -285,7 +279,7 @@ QCoro::Task<QString> ProjectExportHelper::computeProjectPath(QString projectId)
     co_return root + QLatin1Char('/') + managedProjectDirectoryName(projectId);
 }
 
-QString ProjectExportHelper::projectPathInParent(const QString& parentFolder, const QString& projectName) const
+QString ProjectExportHelper::projectPathInParent(const QString& parentFolder, const QString& projectName)
 {
     return normalizeDirectoryPath(parentFolder) + QLatin1Char('/') + safeName(projectName);
 }

@@ -51,8 +51,6 @@ struct ProjectExportOptions {
 
 class ProjectExportHelper {
 public:
-    static ProjectExportHelper& instance();
-
     static QString normalizeDirectoryPath(const QString& path);
     static QString managedProjectDirectoryName(const QString& projectId);
     static QString safeName(const QString& name);
@@ -67,37 +65,37 @@ public:
     static QStringList documentsExportCandidates(const QHash<QString, QString>& environment,
                                                  const std::optional<QString>& realUserHome);
 
-    QCoro::Task<QString> managedProjectsRoot();
+    static QCoro::Task<QString> managedProjectsRoot();
     // Throws std::runtime_error when no candidate can be written.
-    QCoro::Task<QString> documentsExportRoot();
-    QCoro::Task<QString> rootForLocation(ProjectExportLocation location);
+    static QCoro::Task<QString> documentsExportRoot();
+    static QCoro::Task<QString> rootForLocation(ProjectExportLocation location);
     static QCoro::Task<bool> canWriteToDirectory(QString folder);
     // Forgets both roots (a failed export resolves them again).
-    void clearCachedRoots();
+    static void clearCachedRoots();
 
-    QCoro::Task<QString> computeProjectPath(QString projectId);
-    QString projectPathInParent(const QString& parentFolder, const QString& projectName) const;
+    static QCoro::Task<QString> computeProjectPath(QString projectId);
+    static QString projectPathInParent(const QString& parentFolder, const QString& projectName);
 
     // Moves an older managed folder of the project into the id-named one.
     // Only a segment directly below the managed root moves, never one that is
     // a project id itself (another project's folder), and only when its
     // content matches this project.
-    QCoro::Task<std::optional<QString>> migrateManagedProjectToUidFolder(std::optional<QString> localDiskPath,
+    static QCoro::Task<std::optional<QString>> migrateManagedProjectToUidFolder(std::optional<QString> localDiskPath,
                                                                          QString projectId,
                                                                          std::optional<QString> projectName = std::nullopt,
                                                                          QStringList knownProjectIds = {});
-    QCoro::Task<std::optional<QString>> resolveManagedProjectPath(std::optional<QString> localDiskPath,
+    static QCoro::Task<std::optional<QString>> resolveManagedProjectPath(std::optional<QString> localDiskPath,
                                                                   QString projectId,
                                                                   std::optional<QString> projectName = std::nullopt,
                                                                   QStringList knownProjectIds = {});
-    QCoro::Task<QString> ensureEmptyProjectDirectory(QString projectId);
+    static QCoro::Task<QString> ensureEmptyProjectDirectory(QString projectId);
 
     // Writes the web scaffold (the file table of WebScaffoldHelper) into a new
     // project folder: `exportParentDirectory` when given, else the location's
     // root, plus the folder name of the location. Every file goes through
     // safeJoin. The scroll-world engine is loaded before anything is written,
     // so a missing engine leaves no folder behind. Throws on failure.
-    QCoro::Task<ProjectExportResult> createWebProject(QString projectName,
+    static QCoro::Task<ProjectExportResult> createWebProject(QString projectName,
                                                       std::optional<QString> exportParentDirectory = std::nullopt,
                                                       ProjectExportLocation location = ProjectExportLocation::managed,
                                                       std::optional<QString> projectId = std::nullopt,
@@ -118,10 +116,10 @@ public:
     // when it lies in the folder of another project id. Running previews stop
     // first; each folder gets three tries, 180 and 360 ms apart. Answers the
     // warning when a folder that existed is still there, else none.
-    QCoro::Task<std::optional<QString>> deleteManagedLocalProject(std::optional<QString> localDiskPath, QString projectId);
+    static QCoro::Task<std::optional<QString>> deleteManagedLocalProject(std::optional<QString> localDiskPath, QString projectId);
     // The clean-up of a project this account no longer reaches: its managed
     // folder and `localPath`, each only strictly inside the managed root.
-    QCoro::Task<void> deleteManagedWorkspaceFolder(std::optional<QString> localPath, QString projectId);
+    static QCoro::Task<void> deleteManagedWorkspaceFolder(std::optional<QString> localPath, QString projectId);
 
     // What removes a folder: a seam for tests of the retries.
     class FolderRemover {
@@ -145,27 +143,27 @@ public:
     // editor's module files and the README. Every file path goes through
     // safeJoin; a path that would leave the folder is skipped. Two attempts;
     // none after both failed.
-    QCoro::Task<std::optional<ProjectExportResult>> exportProject(QList<FileModel> files, QString packageName,
+    static QCoro::Task<std::optional<ProjectExportResult>> exportProject(QList<FileModel> files, QString packageName,
                                                                   QString projectName,
                                                                   ProjectExportOptions options = {});
-    QCoro::Task<std::optional<ProjectExportResult>> createFlutterProject(
+    static QCoro::Task<std::optional<ProjectExportResult>> createFlutterProject(
         QString packageName, QString projectId, QString projectName, QString typeId,
         std::shared_ptr<ProjectTaskProgress> progress = nullptr);
     // Copies the files (no pubspec repair) and writes the web scaffold when no
     // web entry file came with them. The managed location is refused (it
     // needs a project id). Throws on failure.
-    QCoro::Task<ProjectExportResult> exportWebProject(QList<FileModel> files, QString projectName,
+    static QCoro::Task<ProjectExportResult> exportWebProject(QList<FileModel> files, QString projectName,
                                                       std::optional<QString> exportParentDirectory = std::nullopt,
                                                       ProjectExportLocation location = ProjectExportLocation::managed);
-    QCoro::Task<std::optional<ProjectExportResult>> exportProjectToDocuments(
+    static QCoro::Task<std::optional<ProjectExportResult>> exportProjectToDocuments(
         QString parentFolder, QList<FileModel> files, QString packageName, QString projectName, QString typeId,
         std::shared_ptr<ProjectTaskProgress> progress = nullptr);
-    QCoro::Task<std::optional<ProjectExportResult>> createFlutterProjectToDocuments(
+    static QCoro::Task<std::optional<ProjectExportResult>> createFlutterProjectToDocuments(
         QString parentFolder, QString packageName, QString projectName, QString typeId,
         std::shared_ptr<ProjectTaskProgress> progress = nullptr);
-    QCoro::Task<ProjectExportResult> exportWebProjectToDocuments(QString parentFolder, QList<FileModel> files,
+    static QCoro::Task<ProjectExportResult> exportWebProjectToDocuments(QString parentFolder, QList<FileModel> files,
                                                                  QString projectName);
-    QCoro::Task<ProjectExportResult> createWebProjectToDocuments(QString parentFolder, QString projectName);
+    static QCoro::Task<ProjectExportResult> createWebProjectToDocuments(QString parentFolder, QString projectName);
 
     // Copies the files' bytes from one project folder into another (images and
     // other files that are not text); both sides through safeJoin, files the
@@ -176,10 +174,10 @@ public:
     // Writes the local packages again when a marker file is missing and adds
     // the scaffold's guaranteed dependencies to pubspec.yaml; resolves the
     // packages when either changed something.
-    QCoro::Task<void> repairVendoredScaffold(QString folder);
+    static QCoro::Task<void> repairVendoredScaffold(QString folder);
     // Gives pubspec.yaml the package form of the display name when its name
     // is unusable, and moves the project's package imports along.
-    QCoro::Task<void> repairPubspecName(QString projectDisplayName, QString folder);
+    static QCoro::Task<void> repairPubspecName(QString projectDisplayName, QString folder);
 
     // The pubspec.yaml of a new project; "flutter_game" adds video_player.
     static QString defaultPubspec(const QString& packageName, const QString& typeId);
@@ -194,8 +192,8 @@ public:
 
     // Gives a seeded project its own name: package.json's "name" for web
     // types. Throws on read or write errors.
-    QCoro::Task<bool> personalizeSeededProject(QString projectName, QString root, QString typeId);
-    QCoro::Task<TemplateImportRepairResult> repairTemplatePackageImports(QString packageName, QString root,
+    static QCoro::Task<bool> personalizeSeededProject(QString projectName, QString root, QString typeId);
+    static QCoro::Task<TemplateImportRepairResult> repairTemplatePackageImports(QString packageName, QString root,
                                                                        QString typeId);
     static std::optional<QString> packageNameFromPubspecContent(const QString& pubspec);
     // {"orvane_game", "my_app"} for "flutter_game", {"orvane_app", "my_app"}
@@ -206,17 +204,17 @@ public:
     // assets/logo, the pubspec's launcher icons, any image in assets/logo
     // (by path), then for web types app/icon.png and public/app-icon.png.
     static std::optional<QString> resolveAppIconPathInRoot(const QString& root, const QString& typeId);
-    QCoro::Task<std::optional<QString>> resolveAppIconPathForProject(QString projectId, QString typeId);
+    static QCoro::Task<std::optional<QString>> resolveAppIconPathForProject(QString projectId, QString typeId);
 
 private:
-    ProjectExportHelper() = default;
+    ProjectExportHelper() = delete;
     // The export's project folder, made with its parents: the given parent
     // (else the location's root) + "/" + `folderName`, through safeJoin.
-    QCoro::Task<QString> makeExportFolder(std::optional<QString> exportParentDirectory, ProjectExportLocation location,
+    static QCoro::Task<QString> makeExportFolder(std::optional<QString> exportParentDirectory, ProjectExportLocation location,
                                           QString folderName);
-    QCoro::Task<ProjectExportResult> exportProjectOnce(QList<FileModel> files, QString packageName,
+    static QCoro::Task<ProjectExportResult> exportProjectOnce(QList<FileModel> files, QString packageName,
                                                        QString projectName, ProjectExportOptions options);
-    QCoro::Task<void> repairPubspecNameTo(QString packageName, QString folder);
+    static QCoro::Task<void> repairPubspecNameTo(QString packageName, QString folder);
     // Answers the project-relative paths of the Dart files below lib and test
     // whose "package:<old>/" imports now name the new package.
     static QStringList rewritePackageImports(const QString& newName, const QString& oldName, const QString& folder);
@@ -226,5 +224,5 @@ private:
     static bool ensureOrvaneAssetFolders(const QString& folder);
     static void ensureIntelliJProjectFiles(const QString& packageName, const QString& folder);
     struct Roots;
-    Roots& roots();
+    static Roots& roots();
 };

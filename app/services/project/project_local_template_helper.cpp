@@ -83,7 +83,7 @@ QCoro::Task<bool> ProjectLocalTemplateHelper::copyStagedTemplateTo(QString templ
     if (files.isEmpty())
         co_return false;
     if (QFileInfo::exists(destination)) {
-        auto rooting = ProjectExportHelper::instance().managedProjectsRoot();
+        auto rooting = ProjectExportHelper::managedProjectsRoot();
         const QString managed = co_await rooting;
         if (!ProjectExportHelper::liesStrictlyInside(managed, destination)) {
             qCWarning(lcProject).noquote() << "ProjectLocalTemplateHelper: refused to replace " + destination +

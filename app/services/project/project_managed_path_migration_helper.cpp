@@ -14,7 +14,7 @@ QCoro::Task<void> ProjectManagedPathMigrationHelper::migrateProjects(QList<Proje
     for (const ProjectModel& project : projects) {
         QStringList others = ids;
         others.removeAll(project.uid);
-        auto migration = ProjectExportHelper::instance().migrateManagedProjectToUidFolder(project.localDiskPath,
+        auto migration = ProjectExportHelper::migrateManagedProjectToUidFolder(project.localDiskPath,
                                                                                          project.uid, project.name, others);
         const std::optional<QString> folder = co_await migration;
         if (!folder || *folder == project.localDiskPath.value_or(QString()).trimmed())

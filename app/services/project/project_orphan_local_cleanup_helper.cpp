@@ -53,7 +53,7 @@ QStringList storageKeys()
 QCoro::Task<QStringList> managedFolderNames()
 {
     try {
-        auto rootTask = ProjectExportHelper::instance().managedProjectsRoot();
+        auto rootTask = ProjectExportHelper::managedProjectsRoot();
         const QString root = co_await rootTask;
         // Links are not followed: only real folders directly inside the root.
         co_return QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::Hidden);
@@ -80,7 +80,7 @@ QCoro::Task<void> purgeLocalProject(QString projectId, QString uid, ProjectOrpha
 {
     try {
         const std::optional<QString> memberFolder = ProjectCollaboratorWorkspaceHelper::loadMemberDiskPath(uid, projectId);
-        auto removing = ProjectExportHelper::instance().deleteManagedWorkspaceFolder(memberFolder, projectId);
+        auto removing = ProjectExportHelper::deleteManagedWorkspaceFolder(memberFolder, projectId);
         co_await removing;
         neighbours.clearLocalProjectCache(projectId);
     } catch (...) {

@@ -579,7 +579,7 @@ QCoro::Task<std::optional<QString>> ProjectWorkspaceHelper::ensureProjectExport(
     if (!files.isEmpty()) {
         if (projectUid.trimmed().isEmpty())
             throw std::invalid_argument("projectId is required for managed project export.");
-        auto making = ProjectExportHelper::instance().ensureEmptyProjectDirectory(projectUid);
+        auto making = ProjectExportHelper::ensureEmptyProjectDirectory(projectUid);
         const QString folder = co_await making;
         auto syncing = syncPreviewFilesToExistingProject(std::move(files), folder);
         co_await syncing;
@@ -590,11 +590,11 @@ QCoro::Task<std::optional<QString>> ProjectWorkspaceHelper::ensureProjectExport(
         if (packageName.isEmpty())
             packageName = QStringLiteral("my_app");
         auto creating =
-            ProjectExportHelper::instance().createFlutterProject(packageName, projectUid, projectName, type.id);
+            ProjectExportHelper::createFlutterProject(packageName, projectUid, projectName, type.id);
         const std::optional<ProjectExportResult> result = co_await creating;
         co_return result ? std::optional(result->path) : std::nullopt;
     }
-    auto creating = ProjectExportHelper::instance().createWebProject(projectName, std::nullopt,
+    auto creating = ProjectExportHelper::createWebProject(projectName, std::nullopt,
                                                                      ProjectExportLocation::managed, projectUid);
     const ProjectExportResult result = co_await creating;
     co_return result.path;

@@ -5,12 +5,6 @@
 #include "services/runtime/bundled_threejs_helper.h"
 #include "services/runtime/orvane_shell_environment_helper.h"
 
-WebPreviewManagedRuntimes& ToolchainWebPreviewRuntimes::instance()
-{
-    static ToolchainWebPreviewRuntimes runtimes;
-    return runtimes;
-}
-
 bool ToolchainWebPreviewRuntimes::threeAvailable()
 {
     return BundledThreeJsHelper::isAvailable();

@@ -6,8 +6,6 @@
 
 class ToolchainWebPreviewRuntimes final : public WebPreviewManagedRuntimes {
 public:
-    static WebPreviewManagedRuntimes& instance();
-
     bool threeAvailable() override;
     QList<QPair<QString, QString>> threeImportMapEntries() override;
     bool nextAvailable() override;

@@ -13,12 +13,17 @@
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/ide_settings_controller/controller_ide_settings.h"
 #include "controller/ide_task_controller/controller_ide_task.h"
+#include "controller/ide_terminal_controller/controller_ide_terminal.h"
 #include "controller/preview_performance_controller/controller_preview_performance.h"
 #include "controller/project_controller/controller_project.h"
 #include "controller/project_editor_lock_controller/controller_project_editor_lock.h"
 #include "controller/project_editor_presence_controller/controller_project_editor_presence.h"
 #include "controller/project_git_controller/controller_project_git.h"
 #include "controller/project_sync_controller/controller_project_sync.h"
+#include "services/ide/ide_command_registry.h"
+#include "services/ide/orvane_extension_host.h"
+#include "services/ide/project_explorer_clipboard.h"
+#include "widgets/preview/audio_helper.h"
 
 namespace {
 
@@ -44,6 +49,7 @@ public:
     }
     ControllerIdeSettings& ideSettings() override { return appContainer().read(ideSettingsController); }
     ControllerIdeTask& ideTask() override { return appContainer().read(ideTaskController); }
+    ControllerIdeTerminal& ideTerminal() override { return appContainer().read(ideTerminalController); }
     ControllerPreviewPerformance& previewPerformance() override
     {
         return appContainer().read(previewPerformanceController);
@@ -56,6 +62,10 @@ public:
     }
     ControllerProjectGit& git() override { return appContainer().read(projectGitController); }
     ControllerProjectSync& sync() override { return appContainer().read(projectSyncController); }
+    ProjectExplorerClipboard& explorerClipboard() override { return appContainer().read(projectExplorerClipboard); }
+    IdeCommandRegistry& commandRegistry() override { return appContainer().read(ideCommandRegistry); }
+    OrvaneExtensionHost& extensionHost() override { return appContainer().read(orvaneExtensionHost); }
+    AudioHelper& soundPreviews() override { return appContainer().read(audioHelper); }
 };
 
 } // namespace

@@ -347,7 +347,7 @@ public:
     // Not awaited: the editor opens while the extensions load.
     void reloadExtensionHost(const std::optional<QString>& root) override
     {
-        GuardedScope::start(OrvaneExtensionHost::instance().reload(root));
+        GuardedScope::start(appContainer().read(orvaneExtensionHost).reload(root));
     }
     void refreshIntegration(const QString& userId, const ProjectModel& project) override
     {

@@ -98,12 +98,12 @@ void ProjectIconWidget::resolve()
             if ((path = ProjectExportHelper::resolveAppIconPathInRoot(root, project.typeId)))
                 break;
         if (!path) {
-            auto managed = ProjectExportHelper::instance().resolveAppIconPathForProject(project.uid, project.typeId);
+            auto managed = ProjectExportHelper::resolveAppIconPathForProject(project.uid, project.typeId);
             path = co_await managed;
         }
         if (!path || !self || self->m_resolution != token)
             co_return;
-        auto decode = BackgroundIsolateHelper::instance().run(
+        auto decode = BackgroundIsolateHelper::run(
             [edge](const QString& file) { return decodeScaled(file, edge); }, *path, {.force = true});
         const std::optional<QImage> image = co_await decode;
         if (!self || self->m_resolution != token)

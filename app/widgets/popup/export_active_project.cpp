@@ -29,17 +29,16 @@ QCoro::Task<ProjectExportResult> runExport(ExportProjectDialogResult choice, QLi
                                            QStringList binaryPaths, QString packageName, QString projectName,
                                            QString typeId, std::optional<QString> sourceFolder)
 {
-    ProjectExportHelper& exporter = ProjectExportHelper::instance();
     ProjectExportResult result;
     if (ProjectType::fromId(typeId).isFlutter) {
         const auto progress = ProjectApplicationNeighbours::taskProgress();
         std::optional<ProjectExportResult> exported;
         if (files.isEmpty()) {
             auto creating =
-                exporter.createFlutterProjectToDocuments(choice.destination, packageName, projectName, typeId, progress);
+                ProjectExportHelper::createFlutterProjectToDocuments(choice.destination, packageName, projectName, typeId, progress);
             exported = co_await creating;
         } else {
-            auto exporting = exporter.exportProjectToDocuments(choice.destination, files, packageName, projectName,
+            auto exporting = ProjectExportHelper::exportProjectToDocuments(choice.destination, files, packageName, projectName,
                                                                typeId, progress);
             exported = co_await exporting;
         }
@@ -47,10 +46,10 @@ QCoro::Task<ProjectExportResult> runExport(ExportProjectDialogResult choice, QLi
             throw std::runtime_error("The Flutter export failed.");
         result = *exported;
     } else if (files.isEmpty()) {
-        auto creating = exporter.createWebProjectToDocuments(choice.destination, projectName);
+        auto creating = ProjectExportHelper::createWebProjectToDocuments(choice.destination, projectName);
         result = co_await creating;
     } else {
-        auto exporting = exporter.exportWebProjectToDocuments(choice.destination, files, projectName);
+        auto exporting = ProjectExportHelper::exportWebProjectToDocuments(choice.destination, files, projectName);
         result = co_await exporting;
     }
     // Images and other files that are not text keep their bytes.

@@ -116,7 +116,7 @@ std::optional<QString> ExportProjectDialog::parentFolder() const
 QString ExportProjectDialog::targetPath() const
 {
     const std::optional<QString> parent = parentFolder();
-    return parent ? ProjectExportHelper::instance().projectPathInParent(*parent, m_inputs.projectName) : QString();
+    return parent ? ProjectExportHelper::projectPathInParent(*parent, m_inputs.projectName) : QString();
 }
 
 void ExportProjectDialog::select(Destination destination)
@@ -198,7 +198,7 @@ QCoro::Task<std::optional<ExportProjectDialogResult>> showExportProjectDialog(QW
     ExportProjectDialog::Inputs inputs;
     inputs.projectName = std::move(projectName);
     try {
-        auto resolving = ProjectExportHelper::instance().documentsExportRoot();
+        auto resolving = ProjectExportHelper::documentsExportRoot();
         inputs.exportRoot = co_await resolving;
     } catch (const std::exception& error) {
         inputs.rootError = ErrorText::of(error);

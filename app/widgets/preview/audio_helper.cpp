@@ -7,12 +7,6 @@
 
 #include <stdexcept>
 
-AudioHelper& AudioHelper::instance()
-{
-    static AudioHelper helper;
-    return helper;
-}
-
 AudioHelper::AudioHelper(std::unique_ptr<AudioEngine> engine) : m_engine(std::move(engine)) {}
 
 AudioHelper::~AudioHelper() = default;

@@ -1,5 +1,5 @@
 #pragma once
-// Sound previews for the whole program: one loaded sound and one voice per
+// Sound previews (the application keeps one set for all its previews): one loaded sound and one voice per
 // owner (an open audio preview), played through the host's audio engine.
 // Keyed by owner so that closing one preview, or loading another file in it,
 // stops and frees only that preview's sound, never another's.
@@ -42,7 +42,6 @@ class AudioHelper {
 public:
     using Owner = const void*;
 
-    static AudioHelper& instance();
     // Tests and the screenshot views hand in their own engine; the program's
     // is made on first use.
     explicit AudioHelper(std::unique_ptr<AudioEngine> engine = nullptr);

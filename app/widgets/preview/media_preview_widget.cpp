@@ -266,13 +266,6 @@ QImage decodeBounded(const QString& absolutePath)
 } // namespace
 
 MediaPreviewWidget::MediaPreviewWidget(const QString& relativePath, const QString& projectRoot, const QColor& background,
-                                       QWidget* parent)
-    : QWidget(parent)
-{
-    build(relativePath, projectRoot, background, AudioHelper::instance());
-}
-
-MediaPreviewWidget::MediaPreviewWidget(const QString& relativePath, const QString& projectRoot, const QColor& background,
                                        AudioHelper& audio, QWidget* parent)
     : QWidget(parent)
 {

@@ -20,9 +20,7 @@ class MediaPreviewWidget : public QWidget {
 public:
     static constexpr int maxImageSide = 4096;
 
-    MediaPreviewWidget(const QString& relativePath, const QString& projectRoot, const QColor& background,
-                       QWidget* parent = nullptr);
-    // The same with the sound previews' helper given (tests).
+    // A sound plays through `audio`, which outlives the widget.
     MediaPreviewWidget(const QString& relativePath, const QString& projectRoot, const QColor& background,
                        AudioHelper& audio, QWidget* parent = nullptr);
 

@@ -130,7 +130,7 @@ QByteArray toneWav()
     return wav;
 }
 
-QWidget* mediaPage()
+QWidget* mediaPage(AudioHelper& sounds)
 {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("previewScreenshotPage"));
@@ -155,10 +155,10 @@ QWidget* mediaPage()
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(1);
     const QColor background = OrvanePalette::surface.toQColor();
-    grid->addWidget(new MediaPreviewWidget(QStringLiteral("assets/hero.png"), folder->path(), background, page), 0, 0);
-    grid->addWidget(new MediaPreviewWidget(QStringLiteral("assets/theme.wav"), folder->path(), background, page), 0, 1);
-    grid->addWidget(new MediaPreviewWidget(QStringLiteral("assets/brand.ttf"), folder->path(), background, page), 1, 0);
-    grid->addWidget(new MediaPreviewWidget(QStringLiteral("assets/gone.mp4"), folder->path(), background, page), 1, 1);
+    grid->addWidget(new MediaPreviewWidget(QStringLiteral("assets/hero.png"), folder->path(), background, sounds, page), 0, 0);
+    grid->addWidget(new MediaPreviewWidget(QStringLiteral("assets/theme.wav"), folder->path(), background, sounds, page), 0, 1);
+    grid->addWidget(new MediaPreviewWidget(QStringLiteral("assets/brand.ttf"), folder->path(), background, sounds, page), 1, 0);
+    grid->addWidget(new MediaPreviewWidget(QStringLiteral("assets/gone.mp4"), folder->path(), background, sounds, page), 1, 1);
     for (int i = 0; i < 2; ++i) {
         grid->setColumnStretch(i, 1);
         grid->setRowStretch(i, 1);
@@ -168,9 +168,9 @@ QWidget* mediaPage()
 
 } // namespace
 
-ScreenshotViews previewViewsScreenshotViews()
+ScreenshotViews previewViewsScreenshotViews(std::function<AudioHelper&()> sounds)
 {
     return {{QStringLiteral("preview-build-performance"), [](QMainWindow*) { return performancePage(); }},
             {QStringLiteral("preview-sparkline-cards"), [](QMainWindow*) { return sparklinePage(); }},
-            {QStringLiteral("preview-media"), [](QMainWindow*) { return mediaPage(); }}};
+            {QStringLiteral("preview-media"), [sounds](QMainWindow*) { return mediaPage(sounds()); }}};
 }

@@ -115,7 +115,7 @@ QWidget* buildChangedOnDiskCompareDialog(OrvaneModalRoute& route, const QString&
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    const TextDiffResult diff = TextDiffHelper::instance().compute(compareContextLines, 0, editedText, diskText);
+    const TextDiffResult diff = TextDiffHelper::compute(compareContextLines, 0, editedText, diskText);
     if (diff.lines().isEmpty())
         column->addWidget(messageLabel(QStringLiteral("Both versions have the same text.")));
     for (const AiDiffLine& line : diff.lines())

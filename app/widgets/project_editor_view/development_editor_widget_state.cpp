@@ -28,7 +28,7 @@ void releaseTexts(QList<TextSnapshot> texts)
     for (const TextSnapshot& text : std::as_const(texts))
         if (text.holdsString())
             bytes += qint64(text.toString().size()) * qint64(sizeof(QChar));
-    BackgroundIsolateHelper::instance().release(std::move(texts), bytes);
+    BackgroundIsolateHelper::release(std::move(texts), bytes);
 }
 
 } // namespace
@@ -175,7 +175,7 @@ QCoro::Task<void> DevelopmentEditorWidgetState::readLargeFile(QString root, QStr
         QString root;
         QString path;
     };
-    auto read = BackgroundIsolateHelper::instance().run(
+    auto read = BackgroundIsolateHelper::run(
         [](const Request& r) { return ProjectWorkspaceHelper::readFileSnapshotSync(r.root, r.path); },
         Request{root, path}, BackgroundIsolateHelper::RunOptions{true, 0});
     const std::optional<TextSnapshot> text = co_await read;

@@ -246,7 +246,7 @@ void EditorDiffReviewWidget::recompute()
     qint64 payload = newText.size() + baseline.size();
     if (const std::optional<EditorDiffReviewDisplayPair> pair = m_session.displayPairForPath(m_path))
         payload += pair->newText.size() + pair->baseline.size();
-    if (BackgroundIsolateHelper::instance().shouldOffload(payload)) {
+    if (BackgroundIsolateHelper::shouldOffload(payload)) {
         start(resolveInBackground(m_generation.next(), baseline, newText, current));
         return;
     }
@@ -255,12 +255,11 @@ void EditorDiffReviewWidget::recompute()
 
 EditorDiffReviewWidget::Resolved EditorDiffReviewWidget::resolve(const QString& baseline, const QString& newText) const
 {
-    const TextDiffHelper& differ = TextDiffHelper::instance();
-    Resolved own{baseline, newText, differ.computeFullEditor(newText, baseline)};
+    Resolved own{baseline, newText, TextDiffHelper::computeFullEditor(newText, baseline)};
     const std::optional<EditorDiffReviewDisplayPair> pair = m_session.displayPairForPath(m_path);
     if (!pair || pair->newText.isEmpty())
         return own;
-    return preferPair(std::move(own), *pair, differ.computeFullEditor(pair->newText, pair->baseline));
+    return preferPair(std::move(own), *pair, TextDiffHelper::computeFullEditor(pair->newText, pair->baseline));
 }
 
 EditorDiffReviewWidget::Resolved EditorDiffReviewWidget::preferPair(Resolved own,
@@ -277,7 +276,7 @@ EditorDiffReviewWidget::Resolved EditorDiffReviewWidget::preferPair(Resolved own
             changed - 8);
         if (surgical) {
             shown.baseline = *surgical;
-            shown.diff = TextDiffHelper::instance().computeFullEditor(shown.current, shown.baseline);
+            shown.diff = TextDiffHelper::computeFullEditor(shown.current, shown.baseline);
         }
     }
     if (shown.diff.lines().isEmpty() && shown.baseline == shown.current && pair.lineCount < 1)
@@ -290,12 +289,11 @@ QCoro::Task<void> EditorDiffReviewWidget::resolveInBackground(quint64 generation
 {
     const LifetimeGuard::Token alive = m_lifetime.token();
     const std::optional<EditorDiffReviewDisplayPair> pair = m_session.displayPairForPath(m_path);
-    const TextDiffHelper& differ = TextDiffHelper::instance();
-    auto computing = differ.computeFullEditorAsync(newText, baseline);
+    auto computing = TextDiffHelper::computeFullEditorAsync(newText, baseline);
     Resolved resolved{baseline, newText, co_await computing};
     std::optional<TextDiffResult> pairDiff;
     if (pair && !pair->newText.isEmpty()) {
-        auto pairing = differ.computeFullEditorAsync(pair->newText, pair->baseline);
+        auto pairing = TextDiffHelper::computeFullEditorAsync(pair->newText, pair->baseline);
         pairDiff = co_await pairing;
     }
     if (!alive || !m_generation.isCurrent(generation))

@@ -122,7 +122,7 @@ QCoro::Task<bool> AiAssistantProjectFiles::fileModelsEqual(QList<FileModel> a, Q
         co_return true;
     if (a.size() != b.size())
         co_return false;
-    auto work = BackgroundIsolateHelper::instance().run(
+    auto work = BackgroundIsolateHelper::run(
         [](const FileListPair& pair) { return fileModelsEqualNow(pair.a, pair.b); }, FileListPair{a, b},
         {.force = true});
     const bool equal = co_await work;

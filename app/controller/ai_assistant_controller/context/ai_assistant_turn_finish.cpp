@@ -319,7 +319,7 @@ QCoro::Task<void> AiAssistantTurnFinish::finishSucceededPath(AiTurnContext conte
     // while: a worker does them.
     BackgroundIsolateHelper::RunOptions storing;
     storing.payloadBytes = responseText.size();
-    auto storedText = BackgroundIsolateHelper::instance().run(&storedReplyText, responseText, storing);
+    auto storedText = BackgroundIsolateHelper::run(&storedReplyText, responseText, storing);
     const QString stored = co_await storedText;
     if (!markTurnSucceeded)
         m_pieces.delivery.suppressResponseFeedback(id);

@@ -70,7 +70,7 @@ QCoro::Task<void> AiLiveFileDiffCards::updateLiveFileDiffCard(AiTurnContext cont
     BackgroundIsolateHelper::RunOptions options;
     options.force = true;
     const LifetimeGuard::Token alive = m_lifetime.token();
-    auto reading = BackgroundIsolateHelper::instance().run(m_reader, std::move(read), options);
+    auto reading = BackgroundIsolateHelper::run(m_reader, std::move(read), options);
     const AiFileDiffActivity fresh = co_await reading;
     if (!alive)
         co_return;
@@ -128,7 +128,7 @@ AiFileDiffActivity AiLiveFileDiffCards::liveFileDiffActivity(const QString& path
         card.isNewFile = baseline.isEmpty();
         return card;
     }
-    const TextDiffResult diff = TextDiffHelper::instance().computePreview(*currentText, baseline);
+    const TextDiffResult diff = TextDiffHelper::computePreview(*currentText, baseline);
     card.additions = diff.additions();
     card.deletions = diff.deletions();
     card.previewLines = diff.lines();

@@ -6,6 +6,7 @@
 #include "controller/ai_assistant_controller/context/ai_assistant_project_files.h"
 #include "controller/ai_assistant_controller/project/ai_dashboard_projects.h"
 #include "controller/ai_assistant_controller/turn/ai_turn_stack_infrastructure.h"
+#include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_terminal_controller/controller_ide_terminal.h"
 #include "services/ide/workspace_diagnostics_source.h"
 #include "services/project/integration_binding_helper.h"
@@ -28,8 +29,10 @@ QList<AiAnalyzerProblem> AiTurnWorkspaceOfApplication::analyzerProblems()
 
 std::optional<QString> AiTurnWorkspaceOfApplication::agentTerminalFilesSection()
 {
-    ControllerIdeTerminal* terminal = ControllerIdeTerminal::existing();
-    return terminal ? terminal->agentTerminalFilesSection() : std::nullopt;
+    // Only a terminal that was opened has files to show; none is made here.
+    if (!appContainer().isCreated(ideTerminalController))
+        return std::nullopt;
+    return appContainer().read(ideTerminalController).agentTerminalFilesSection();
 }
 
 AiLinkedProjects AiTurnWorkspaceOfApplication::dashboardProjects()

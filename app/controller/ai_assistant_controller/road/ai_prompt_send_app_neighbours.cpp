@@ -223,7 +223,7 @@ QCoro::Task<AiReferenceLookupResult> ApplicationPromptRoad::lookup(QStringList c
         QString message;
     };
     // The lookup reads the disk: it runs on a worker so the bound can pass.
-    auto looking = BackgroundIsolateHelper::instance().run(
+    auto looking = BackgroundIsolateHelper::run(
         [](const Input& input) {
             return AiReferenceLookupHelper::lookup(input.chipPaths, input.editedPaths, input.projects, input.root,
                                                    input.message);

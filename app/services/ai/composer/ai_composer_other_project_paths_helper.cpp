@@ -48,7 +48,7 @@ QCoro::Task<QHash<QString, QStringList>> listPathsForRoots(QHash<QString, QStrin
         // Named, not a lambda temporary inside the co_await (GCC 12 destroys those twice).
         const auto cut = [list](const QString& folder) { return list(folder).mid(0, maxPathsPerProject); };
         try {
-            auto listing = BackgroundIsolateHelper::instance().run(cut, root, {.force = true});
+            auto listing = BackgroundIsolateHelper::run(cut, root, {.force = true});
             listed = co_await std::move(listing);
         } catch (const std::exception& error) {
             qWarning().noquote() << "AiComposerOtherProjectPathsHelper.listPathsForRoots failed:" << error.what();

@@ -21,7 +21,7 @@ private:
             BackgroundIsolateHelper::RunOptions options;
             options.force = true;
             options.payloadBytes = request.content.size();
-            auto parse = BackgroundIsolateHelper::instance().run(&parseAiChatDisplayForStream, std::move(request),
+            auto parse = BackgroundIsolateHelper::run(&parseAiChatDisplayForStream, std::move(request),
                                                                  options);
             result.emplace(co_await parse);
         } catch (...) {

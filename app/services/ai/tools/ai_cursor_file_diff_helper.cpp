@@ -385,7 +385,7 @@ AiFileDiffActivity AiCursorFileDiffHelper::ensureDiffCounts(const AiFileDiffActi
             || (activity.additions > 0
                 && (!activity.isNewFile || activity.additions < lineCount(*activity.newContent)))))
         return activity;
-    const TextDiffResult r = TextDiffHelper::instance().computePreview(*activity.newContent,
+    const TextDiffResult r = TextDiffHelper::computePreview(*activity.newContent,
                                                                        usableOld ? *activity.oldContent : QString());
     if (r.additions() == 0 && r.deletions() == 0 && r.lines().isEmpty())
         return activity;
@@ -996,7 +996,7 @@ std::optional<AiFileDiffActivity> activityFromPayload(FilePayload read, const Ai
         if (usableOld
             || (activity.deletions == 0
                 && (activity.additions == 0 || activity.additions >= Helper::lineCount(*activity.newContent)))) {
-            const TextDiffResult r = TextDiffHelper::instance().computePreview(
+            const TextDiffResult r = TextDiffHelper::computePreview(
                 *activity.newContent, usableOld ? *activity.oldContent : QString());
             activity.previewLines.append(r.lines());
             if (activity.additions == 0 && activity.deletions == 0) {

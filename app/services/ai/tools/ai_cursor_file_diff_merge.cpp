@@ -177,7 +177,7 @@ QList<AiFileDiffActivity> AiCursorFileDiffHelper::activitiesFromToolCall(const Q
             card.deletions = removed;
         } else {
             const TextDiffResult r =
-                TextDiffHelper::instance().compute(0, 6, *newContent, hasOld ? *oldContent : QString(), true);
+                TextDiffHelper::compute(0, 6, *newContent, hasOld ? *oldContent : QString(), true);
             card.additions = added >= 1 ? added : r.additions();
             card.deletions = removed >= 1 ? removed : r.deletions();
             card.hunkCount = r.hunkCount();

@@ -85,7 +85,7 @@ bool AiCursorFileDiffHelper::isUsableBaseline(const std::optional<QString>& text
 
 int AiCursorFileDiffHelper::changedLineCount(const QString& newText, const QString& oldText)
 {
-    const TextDiffResult diff = TextDiffHelper::instance().computeFull(newText, oldText);
+    const TextDiffResult diff = TextDiffHelper::computeFull(newText, oldText);
     return diff.additions() + diff.deletions();
 }
 
@@ -193,7 +193,7 @@ AiFileDiffActivity AiCursorFileDiffHelper::enrichFromActivityContentOnly(const A
                                                                         const QString& relativePath)
 {
     if (present(activity.newContent)) {
-        const TextDiffResult preview = TextDiffHelper::instance().computePreview(*activity.newContent, QString());
+        const TextDiffResult preview = TextDiffHelper::computePreview(*activity.newContent, QString());
         AiFileDiffActivity out = activity;
         out.path = relativePath;
         out.additions = activity.additions >= 1 ? activity.additions : preview.additions();
@@ -308,7 +308,7 @@ AiFileDiffActivity AiCursorFileDiffHelper::enrichFromWorkspace(const AiFileDiffA
 
     // 10-12: the preview and the counts.
     const TextDiffResult preview =
-        TextDiffHelper::instance().computePreview(text, hasBaseline ? baseline : QString());
+        TextDiffHelper::computePreview(text, hasBaseline ? baseline : QString());
     // A dump's own counts are the whole file counted as added: once a real
     // baseline is found they would contradict the preview, so the diff's count.
     const bool recount = noCounts || (dump && hasBaseline);

@@ -186,13 +186,13 @@ ReviewPair reviewPairOf(const ReviewInputs& in)
         && !DiffBaselineHelper::isUsableBaselineText(synced))
         oldText.clear();
 
-    TextDiffResult diff = TextDiffHelper::instance().computeFull(newText, oldText);
+    TextDiffResult diff = TextDiffHelper::computeFull(newText, oldText);
     if (diff.additions() == 0 && diff.deletions() == 0 && total > 0 && card.deletions == 0 && !newText.isEmpty()) {
         if (DiffBaselineHelper::isUsableBaselineText(synced) && synced != newText) {
-            diff = TextDiffHelper::instance().computeFull(newText, synced);
+            diff = TextDiffHelper::computeFull(newText, synced);
             oldText = synced;
         } else if (card.isNewFile) {
-            diff = TextDiffHelper::instance().computeFull(newText, QString());
+            diff = TextDiffHelper::computeFull(newText, QString());
             oldText.clear();
         }
     }

@@ -52,24 +52,32 @@ QWidget* fallbackWindow()
 } // namespace
 
 // Keeps input, focus and shortcuts of a window with open routes inside its
-// top route. Installed on the application while any route is open.
+// top route. Each such window has one, a child of the window installed on the
+// application, from its first open route until its last one ends.
 class ModalInputBlocker final : public QObject {
 public:
-    static ModalInputBlocker& instance()
+    // Gives `window` its blocker when it has open routes, else takes it away.
+    static void sync(QWidget* window)
     {
-        static ModalInputBlocker* blocker = new ModalInputBlocker;
-        return *blocker;
+        if (!window || !qApp)
+            return;
+        QObject* blocker = window->findChild<QObject*>(objectNameOfBlocker, Qt::FindDirectChildrenOnly);
+        const bool any = !OrvaneModalRoute::openRoutes(window).isEmpty();
+        if (any && !blocker) {
+            new ModalInputBlocker(window);
+        } else if (!any && blocker) {
+            // Out of use at once, deleted from the event loop: the route may
+            // end while an event passes the filter. A route opened before
+            // then makes a blocker of its own.
+            qApp->removeEventFilter(blocker);
+            blocker->setObjectName(QString());
+            blocker->deleteLater();
+        }
     }
 
-    void sync()
+    ~ModalInputBlocker() override
     {
-        const bool any = !OrvaneModalRoute::openRoutes().isEmpty();
-        if (any == m_installed || !qApp)
-            return;
-        m_installed = any;
-        if (any)
-            qApp->installEventFilter(this);
-        else
+        if (qApp)
             qApp->removeEventFilter(this);
     }
 
@@ -93,9 +101,9 @@ protected:
             return false;
         }
         const QWidget* owner = ownerOf(watched);
-        if (!owner)
+        if (!owner || owner->window() != m_window)
             return false;
-        OrvaneModalRoute* top = OrvaneModalRoute::topOf(owner->window());
+        OrvaneModalRoute* top = OrvaneModalRoute::topOf(m_window);
         if (!top || isInside(owner, top))
             return false;
         if (event->type() == QEvent::FocusIn) {
@@ -110,6 +118,14 @@ protected:
     }
 
 private:
+    static inline const QString objectNameOfBlocker = QStringLiteral("orvane.modalInputBlocker");
+
+    explicit ModalInputBlocker(QWidget* window) : QObject(window), m_window(window)
+    {
+        setObjectName(objectNameOfBlocker);
+        qApp->installEventFilter(this);
+    }
+
     // The widget an event's receiver stands for: a shortcut or an action
     // belongs to the widget it lives on.
     static const QWidget* ownerOf(QObject* watched)
@@ -128,7 +144,7 @@ private:
         return nullptr;
     }
 
-    bool m_installed = false;
+    QWidget* m_window;
 };
 
 namespace {
@@ -181,10 +197,11 @@ QCoro::Task<QVariant> OrvaneModalRoute::popResult(OrvaneModalRoute* route)
     co_return result;
 }
 
-OrvaneModalRouteEvents& OrvaneModalRouteEvents::instance()
+OrvaneModalRouteEvents* OrvaneModalRouteEvents::of(QWidget* window)
 {
-    static OrvaneModalRouteEvents* events = new OrvaneModalRouteEvents;
-    return *events;
+    if (auto* events = window->findChild<OrvaneModalRouteEvents*>(QString(), Qt::FindDirectChildrenOnly))
+        return events;
+    return new OrvaneModalRouteEvents(window);
 }
 
 OrvaneModalRoute* OrvaneModalRoute::open(QWidget* context, const ModalRouteOptions& options)
@@ -196,8 +213,8 @@ OrvaneModalRoute* OrvaneModalRoute::open(QWidget* context, const ModalRouteOptio
         return nullptr;
     auto* route = new OrvaneModalRoute(window, options);
     routes().append(route);
-    ModalInputBlocker::instance().sync();
-    Q_EMIT OrvaneModalRouteEvents::instance().pushed(route);
+    ModalInputBlocker::sync(window);
+    Q_EMIT OrvaneModalRouteEvents::of(window)->pushed(route);
     return route;
 }
 
@@ -347,12 +364,14 @@ void OrvaneModalRoute::finish(const QVariant& result)
     m_result = result;
     routes().removeAll(QPointer<OrvaneModalRoute>(this));
     routes().removeAll(QPointer<OrvaneModalRoute>());
-    ModalInputBlocker::instance().sync();
+    ModalInputBlocker::sync(m_window);
     if (m_window)
         m_window->removeEventFilter(this);
     if (m_previousFocus && m_previousFocus->isVisible() && !isInside(m_previousFocus, this))
         m_previousFocus->setFocus(Qt::OtherFocusReason);
-    Q_EMIT OrvaneModalRouteEvents::instance().removed(this);
+    // A window that is gone took its watchers with it.
+    if (m_window)
+        Q_EMIT OrvaneModalRouteEvents::of(m_window)->removed(this);
     Q_EMIT popped(result);
 }
 

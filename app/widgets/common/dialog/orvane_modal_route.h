@@ -119,13 +119,18 @@ private:
     friend class ModalInputBlocker;
 };
 
-// Tells watchers about routes opening and ending.
+// Tells watchers about routes opening and ending over one window; a child of
+// the window.
 class OrvaneModalRouteEvents : public QObject {
     Q_OBJECT
 public:
-    static OrvaneModalRouteEvents& instance();
+    // The events of `window` (a top-level widget), made on first request.
+    static OrvaneModalRouteEvents* of(QWidget* window);
 
 Q_SIGNALS:
     void pushed(OrvaneModalRoute* route);
     void removed(OrvaneModalRoute* route);
+
+private:
+    explicit OrvaneModalRouteEvents(QObject* parent) : QObject(parent) {}
 };

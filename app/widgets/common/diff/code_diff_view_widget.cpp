@@ -252,11 +252,10 @@ void CodeDiffViewWidget::setOptions(Options options)
     m_style.gutterWidth = m_options.gutterWidth.value_or(codeDiffLineNumberGutterWidth(m_options.lines, m_options.fontSize));
     m_rows.clear();
     m_rows.reserve(std::size_t(m_options.lines.size()));
-    const IntraLineDiffHelper& intraLine = IntraLineDiffHelper::instance();
     for (qsizetype index = 0; index < m_options.lines.size(); ++index) {
         QList<IntraLineRange> ranges;
         if (m_options.highlight)
-            ranges = intraLine.rangesForDisplayLine(m_options.lines, index);
+            ranges = IntraLineDiffHelper::rangesForDisplayLine(m_options.lines, index);
         m_rows.emplace_back(m_options.lines.at(index), std::move(ranges), false);
     }
     m_scrollBar->setValue(0);

@@ -142,7 +142,8 @@ QList<IdeBottomPanelWidget::TabView> IdeBottomPanelWidget::tabsFor(const QList<C
 
 IdeBottomPanelWidget::IdeBottomPanelWidget(Config config, bool initiallyExpanded, IdeBottomPanelTab initialTab,
                                            ControllerIdeSession& session, ControllerEditorLanguage& language,
-                                           const ControllerProject& projects, QWidget* parent)
+                                           const ControllerProject& projects, ControllerIdeTerminal& terminal,
+                                           QWidget* parent)
     : QWidget(parent)
     , m_config(std::move(config))
     , m_expanded(initiallyExpanded)
@@ -154,7 +155,7 @@ IdeBottomPanelWidget::IdeBottomPanelWidget(Config config, bool initiallyExpanded
     , m_body(new QStackedWidget(this))
     , m_errors(new ProblemsPanelWidget(session, m_body))
     , m_analyzer(new ProblemsPanelWidget(session, m_body))
-    , m_terminal(new IdeTerminalPanelWidget(ControllerIdeTerminal::instance(), session, projects, m_body))
+    , m_terminal(new IdeTerminalPanelWidget(terminal, session, projects, m_body))
     , m_logs(new PreviewLogsPanel(m_body))
 {
     if (m_activeTab == IdeBottomPanelTab::logs && !m_config.showBuildLog)

@@ -18,6 +18,7 @@
 
 class ControllerEditorLanguage;
 class ControllerIdeSession;
+class ControllerIdeTerminal;
 class ControllerProject;
 class EditorLanguageStatusChip;
 class PreviewLogsPanel;
@@ -54,7 +55,8 @@ public:
     // Tells `expandedChanged` after its first frame, and at every change.
     IdeBottomPanelWidget(Config config, bool initiallyExpanded, IdeBottomPanelTab initialTab,
                          ControllerIdeSession& session, ControllerEditorLanguage& language,
-                         const ControllerProject& projects, QWidget* parent = nullptr);
+                         const ControllerProject& projects, ControllerIdeTerminal& terminal,
+                         QWidget* parent = nullptr);
 
     // A new configuration from the owner: leaving preview mode while the
     // build log is active falls back to "ERRORS"; entering it selects the

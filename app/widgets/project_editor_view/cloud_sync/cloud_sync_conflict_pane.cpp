@@ -115,7 +115,7 @@ QCoro::Task<CloudPushFileDiffResult> sideDiff(QString path, std::optional<QStrin
     const CloudPushFileChangeKind kind = !side ? CloudPushFileChangeKind::deleted
                                          : !base ? CloudPushFileChangeKind::added
                                                  : CloudPushFileChangeKind::modified;
-    auto diffing = TextDiffHelper::instance().computeAsync(side.value_or(QString()), base.value_or(QString()),
+    auto diffing = TextDiffHelper::computeAsync(side.value_or(QString()), base.value_or(QString()),
                                                            ProjectGitVersions::diffContextLines);
     const TextDiffResult diff = co_await diffing;
     co_return CloudPushFileDiffResult{path, kind, diff, std::nullopt};

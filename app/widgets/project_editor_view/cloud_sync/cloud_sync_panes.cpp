@@ -485,7 +485,7 @@ void CloudSyncFileDiffPane::setInputs(bool loading, const std::optional<CloudPus
             }
             const CodeEditorThemePalette& palette = m_controllers->ideSettings().codeEditorPalette();
             m_media = new MediaPreviewWidget(*path, projectRoot.value_or(QString()), QColor::fromRgba(palette.background),
-                                             this);
+                                             m_controllers->soundPreviews(), this);
             m_stack->addWidget(m_media);
             m_mediaKey = key;
         }

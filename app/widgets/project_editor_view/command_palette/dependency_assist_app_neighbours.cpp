@@ -20,7 +20,7 @@ AppDependencyAssistNeighbours::AppDependencyAssistNeighbours(std::shared_ptr<Edi
 
 void AppDependencyAssistNeighbours::log(const QString& line)
 {
-    ControllerIdeTerminal::instance().appendLine(line);
+    m_controllers->ideTerminal().appendLine(line);
 }
 
 QCoro::Task<void> AppDependencyAssistNeighbours::restartServers(QStringList serverIds)

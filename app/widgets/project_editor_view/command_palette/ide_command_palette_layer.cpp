@@ -46,7 +46,7 @@ void IdeCommandPaletteLayer::open()
     IdeWorkbenchCommandBootstrap::ensureRegistered(m_controllers);
     m_isOpen = true;
     if (!m_palette) {
-        m_palette = new IdeCommandPaletteWidget(this);
+        m_palette = new IdeCommandPaletteWidget(m_controllers->commandRegistry(), this);
         connect(m_palette, &IdeCommandPaletteWidget::closeRequested, this, [this] { close(); });
         connect(m_palette, &IdeCommandPaletteWidget::commandChosen, this,
                 [this](const IdeCommandDefinition& command) { GuardedScope::start(executeCommand(command)); });
@@ -104,7 +104,7 @@ QCoro::Task<void> IdeCommandPaletteLayer::executeCommand(IdeCommandDefinition co
             self->showMessage(command.title + QStringLiteral(" failed: ") + error);
         co_return;
     }
-    const std::optional<QString> message = OrvaneExtensionHost::instance().consumeLastUserMessage();
+    const std::optional<QString> message = m_controllers->extensionHost().consumeLastUserMessage();
     if (message && self)
         self->showMessage(*message);
 }

@@ -160,9 +160,10 @@ void IdeCommandPaletteList::paintEvent(QPaintEvent*)
 
 // --- the overlay -------------------------------------------------------------------
 
-IdeCommandPaletteWidget::IdeCommandPaletteWidget(QWidget* parent)
+IdeCommandPaletteWidget::IdeCommandPaletteWidget(IdeCommandRegistry& registry, QWidget* parent)
     : QWidget(parent)
-    , m_results(IdeCommandRegistry::instance().commands())
+    , m_registry(registry)
+    , m_results(registry.commands())
 {
     setObjectName(QStringLiteral("ideCommandPalette"));
     m_card = new PaletteCard(this);
@@ -214,7 +215,7 @@ IdeCommandPaletteWidget::IdeCommandPaletteWidget(QWidget* parent)
     // The field's own keys come after the palette's.
     m_query->editor()->installEventFilter(this);
 
-    m_results = IdeCommandRegistry::instance().filter(QString());
+    m_results = m_registry.filter(QString());
     refresh();
 }
 
@@ -227,7 +228,7 @@ bool IdeCommandPaletteWidget::showsEmptyText() const
 
 void IdeCommandPaletteWidget::onQueryChanged(const QString& text)
 {
-    m_results = IdeCommandRegistry::instance().filter(text);
+    m_results = m_registry.filter(text);
     m_selectedIndex = 0;
     refresh();
 }

@@ -28,7 +28,8 @@ public:
     static constexpr double scrimOpacity = 0.45;
     static inline const QString emptyText = QStringLiteral("No matching commands");
 
-    explicit IdeCommandPaletteWidget(QWidget* parent = nullptr);
+    // Searches `registry`, which outlives the palette.
+    explicit IdeCommandPaletteWidget(IdeCommandRegistry& registry, QWidget* parent = nullptr);
     ~IdeCommandPaletteWidget() override;
 
     const QList<IdeCommandDefinition>& results() const { return m_results; }
@@ -59,6 +60,7 @@ private:
     void refresh();
     void place();
 
+    IdeCommandRegistry& m_registry;
     QList<IdeCommandDefinition> m_results;
     int m_selectedIndex = 0;
     QWidget* m_card = nullptr;

@@ -213,9 +213,9 @@ void IdeWorkbenchCommandBootstrap::ensureRegistered(std::shared_ptr<EditorContro
         return;
     registered = true;
     handed = std::move(controllers);
-    IdeCommandRegistry::instance().registerAll(builtInCommands());
+    handed->commandRegistry().registerAll(builtInCommands());
     DependencyAssistWiring::ensureWired(handed);
-    OrvaneExtensionWiring::ensureWired();
+    OrvaneExtensionWiring::ensureWired(handed->extensionHost());
 }
 
 bool IdeWorkbenchCommandBootstrap::isContextualCommand(const QString& id)

@@ -49,11 +49,11 @@ QCoro::Task<std::optional<bool>> AppOrvaneExtensionHostNeighbours::confirmProjec
     co_return confirmAnswer(result);
 }
 
-void OrvaneExtensionWiring::ensureWired()
+void OrvaneExtensionWiring::ensureWired(OrvaneExtensionHost& host)
 {
     static bool wired = false;
     if (wired)
         return;
     wired = true;
-    OrvaneExtensionHost::instance().setNeighbours(std::make_shared<AppOrvaneExtensionHostNeighbours>());
+    host.setNeighbours(std::make_shared<AppOrvaneExtensionHostNeighbours>());
 }

@@ -19,5 +19,5 @@ public:
 
 namespace OrvaneExtensionWiring {
 // The first call installs the host's neighbours; later calls do nothing.
-void ensureWired();
+void ensureWired(OrvaneExtensionHost& host);
 } // namespace OrvaneExtensionWiring

@@ -651,7 +651,7 @@ void DevelopmentEditorWidget::syncContent()
             inner = new BinaryAssetEditorPlaceholder(p, folder);
             break;
         case Kind::media:
-            inner = new MediaPreviewWidget(p, folder.value_or(QString()), background);
+            inner = new MediaPreviewWidget(p, folder.value_or(QString()), background, m_controllers.soundPreviews());
             break;
         case Kind::chatDiagram:
             inner = new ChatMermaidPreviewWidget(p, background, m_session);
@@ -790,7 +790,7 @@ void DevelopmentEditorWidget::syncBottomPanel()
         if (shown) {
             m_bottomPanel = new IdeBottomPanelWidget(
                 config, m_bottomPanelExpanded, chrome ? IdeBottomPanelTab::logs : IdeBottomPanelTab::errors, m_session,
-                m_controllers.editorLanguage(), m_controllers.project());
+                m_controllers.editorLanguage(), m_controllers.project(), m_controllers.ideTerminal());
             // A panel replaced by the other mode's (deleted later) may still
             // report its first frame; only the shown panel's state counts.
             connect(m_bottomPanel, &IdeBottomPanelWidget::expandedChanged, this,

@@ -6,6 +6,7 @@
 // (view/project_editor_view/editor_controllers_app.cpp) makes each on its
 // first request, so handing them down makes none earlier than before.
 
+class AudioHelper;
 class ControllerAccount;
 class ControllerAiAssistant;
 class ControllerAnalyzer;
@@ -18,12 +19,16 @@ class ControllerFindInFiles;
 class ControllerIdeSession;
 class ControllerIdeSettings;
 class ControllerIdeTask;
+class ControllerIdeTerminal;
 class ControllerPreviewPerformance;
 class ControllerProject;
 class ControllerProjectEditorLock;
 class ControllerProjectEditorPresence;
 class ControllerProjectGit;
 class ControllerProjectSync;
+class IdeCommandRegistry;
+class OrvaneExtensionHost;
+class ProjectExplorerClipboard;
 
 class EditorControllers {
 public:
@@ -45,10 +50,18 @@ public:
     virtual ControllerIdeSession* existingIdeSession() = 0;
     virtual ControllerIdeSettings& ideSettings() = 0;
     virtual ControllerIdeTask& ideTask() = 0;
+    virtual ControllerIdeTerminal& ideTerminal() = 0;
     virtual ControllerPreviewPerformance& previewPerformance() = 0;
     virtual ControllerProject& project() = 0;
     virtual ControllerProjectEditorLock& editorLock() = 0;
     virtual ControllerProjectEditorPresence& presence() = 0;
     virtual ControllerProjectGit& git() = 0;
     virtual ControllerProjectSync& sync() = 0;
+    // The explorers' clipboard: one for the application, shared by every project.
+    virtual ProjectExplorerClipboard& explorerClipboard() = 0;
+    // The palette's commands and the local extensions that add to them.
+    virtual IdeCommandRegistry& commandRegistry() = 0;
+    virtual OrvaneExtensionHost& extensionHost() = 0;
+    // The sound previews of media files: one player for the application.
+    virtual AudioHelper& soundPreviews() = 0;
 };

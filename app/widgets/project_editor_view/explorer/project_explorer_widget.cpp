@@ -186,7 +186,7 @@ ProjectExplorerWidget::ProjectExplorerWidget(std::shared_ptr<EditorControllers> 
     neighbours.dartCleanup = std::make_shared<AppProjectExplorerDartCleanup>(m_controllers, this);
     neighbours.view = std::make_shared<ProjectExplorerWidgetView>(*this);
     neighbours.dialogs = std::make_shared<AppProjectExplorerDialogs>(this);
-    m_menu = ProjectExplorerMenuHelper::create(std::move(neighbours));
+    m_menu = ProjectExplorerMenuHelper::create(std::move(neighbours), m_controllers->explorerClipboard());
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

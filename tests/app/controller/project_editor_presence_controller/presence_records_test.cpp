@@ -99,7 +99,10 @@ TEST(EditorPresenceRecords, LocalMemberIsAddedOnceAndLabelsFallBack)
 
 class EditorPresenceStore : public crud_test::CrudFixture {
 protected:
-    ProjectEditorPresenceHelper& helper() { return ProjectEditorPresenceHelper::instance(); }
+    ProjectEditorPresenceHelper& helper() { return m_helper; }
+
+private:
+    ProjectEditorPresenceHelper m_helper;
 };
 
 TEST_F(EditorPresenceStore, WritesMergesWithTheServerTimeAndDeletes)

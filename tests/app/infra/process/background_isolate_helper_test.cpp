@@ -29,7 +29,6 @@ QString whereItRan(const QString& tag)
 
 TEST(BackgroundIsolateHelper, OffloadsFromTheThresholdOrWhenForcedButNeverFromAWorker)
 {
-    BackgroundIsolateHelper& helper = BackgroundIsolateHelper::instance();
     struct Case {
         qint64 payloadBytes;
         bool force;
@@ -38,17 +37,17 @@ TEST(BackgroundIsolateHelper, OffloadsFromTheThresholdOrWhenForcedButNeverFromAW
     for (const Case& c : {Case{24575, false, "x@ui"}, Case{24576, false, "x@worker"}, Case{0, true, "x@worker"},
                           Case{0, false, "x@ui"}}) {
         SCOPED_TRACE(c.payloadBytes);
-        EXPECT_EQ(helper.shouldOffload(c.payloadBytes, c.force), c.expected.endsWith("@worker"));
-        EXPECT_EQ(runTask(helper.run(&whereItRan, QStringLiteral("x"), {.force = c.force, .payloadBytes = c.payloadBytes})),
+        EXPECT_EQ(BackgroundIsolateHelper::shouldOffload(c.payloadBytes, c.force), c.expected.endsWith("@worker"));
+        EXPECT_EQ(runTask(BackgroundIsolateHelper::run(&whereItRan, QStringLiteral("x"), {.force = c.force, .payloadBytes = c.payloadBytes})),
                   c.expected);
     }
 
     // Work started inside a worker runs inline there, even when forced.
     QString nested;
-    std::unique_ptr<QThread> worker(QThread::create([&helper, &nested] {
-        const bool offload = helper.shouldOffload(1 << 20, true);
+    std::unique_ptr<QThread> worker(QThread::create([&nested] {
+        const bool offload = BackgroundIsolateHelper::shouldOffload(1 << 20, true);
         QThread* self = QThread::currentThread();
-        const QString result = QCoro::waitFor(helper.run(
+        const QString result = QCoro::waitFor(BackgroundIsolateHelper::run(
             [self](int n) { return QThread::currentThread() == self ? QString::number(n) : QStringLiteral("moved"); },
             7, {.force = true}));
         nested = QStringLiteral("%1 %2").arg(offload).arg(result);
@@ -60,7 +59,6 @@ TEST(BackgroundIsolateHelper, OffloadsFromTheThresholdOrWhenForcedButNeverFromAW
 
 TEST(BackgroundIsolateHelper, FailedWorkerFallsBackToTheCallersThreadAndInlineFailureReachesTheCaller)
 {
-    BackgroundIsolateHelper& helper = BackgroundIsolateHelper::instance();
     MessageCapture capture;
 
     // A callback bound to the UI thread fails on a worker; the result still comes, computed inline.
@@ -69,23 +67,22 @@ TEST(BackgroundIsolateHelper, FailedWorkerFallsBackToTheCallersThreadAndInlineFa
             throw std::runtime_error("handle used off its thread");
         return n * 2;
     };
-    EXPECT_EQ(runTask(helper.run(boundToUi, 21, {.force = true})), 42);
+    EXPECT_EQ(runTask(BackgroundIsolateHelper::run(boundToUi, 21, {.force = true})), 42);
     EXPECT_EQ(capture.messages(), QStringList{"BackgroundIsolateHelper.run failed: handle used off its thread"});
 
     capture.clear();
     const auto alwaysFails = [](int) -> int { throw std::invalid_argument("bad input"); };
-    EXPECT_THROW(runTask(helper.run(alwaysFails, 1, {.force = true})), std::invalid_argument);
+    EXPECT_THROW(runTask(BackgroundIsolateHelper::run(alwaysFails, 1, {.force = true})), std::invalid_argument);
     EXPECT_EQ(capture.messages(), QStringList{"BackgroundIsolateHelper.run failed: bad input"});
 
     // Inline runs pass their failure straight on, without the fallback line.
     capture.clear();
-    EXPECT_THROW(runTask(helper.run(alwaysFails, 1)), std::invalid_argument);
+    EXPECT_THROW(runTask(BackgroundIsolateHelper::run(alwaysFails, 1)), std::invalid_argument);
     EXPECT_TRUE(capture.messages().isEmpty());
 }
 
 TEST(BackgroundIsolateHelper, ReleasesALargeValueOnAWorkerAndASmallOneAtOnceHere)
 {
-    BackgroundIsolateHelper& helper = BackgroundIsolateHelper::instance();
     struct Case {
         qint64 payloadBytes;
         bool onWorker;
@@ -98,7 +95,7 @@ TEST(BackgroundIsolateHelper, ReleasesALargeValueOnAWorkerAndASmallOneAtOnceHere
             delete p;
             freedOnUi.set_value(onUiThread());
         });
-        helper.release(std::move(value), c.payloadBytes);
+        BackgroundIsolateHelper::release(std::move(value), c.payloadBytes);
         if (!c.onWorker) {
             EXPECT_EQ(freed.wait_for(std::chrono::seconds(0)), std::future_status::ready);
         }

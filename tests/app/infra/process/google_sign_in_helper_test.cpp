@@ -59,7 +59,7 @@ protected:
         AppSettings::instance().set(SettingKey::googleServerClientId, QString());
         helper.reset();
     }
-    GoogleSignInHelper& helper = GoogleSignInHelper::instance();
+    GoogleSignInHelper helper;
 };
 
 TEST_F(GoogleSignInHelperTest, EveryCallerWaitsForTheOneInitialisation)

@@ -14,7 +14,7 @@ namespace {
 
 QList<DiffHunk> hunksOf(const QString& current, const QString& baseline)
 {
-    return DiffHunkSurgeryHelper::hunksFromLines(TextDiffHelper::instance().computeFullEditor(current, baseline).lines());
+    return DiffHunkSurgeryHelper::hunksFromLines(TextDiffHelper::computeFullEditor(current, baseline).lines());
 }
 
 } // namespace

@@ -6,11 +6,6 @@ namespace {
 
 using Ranges = QList<IntraLineRange>;
 
-const IntraLineDiffHelper& helper()
-{
-    return IntraLineDiffHelper::instance();
-}
-
 } // namespace
 
 TEST(IntraLineDiffHelper, RangesForPair)
@@ -34,7 +29,7 @@ TEST(IntraLineDiffHelper, RangesForPair)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const IntraLinePairRanges ranges = helper().rangesForPair(c.newLine, c.oldLine);
+        const IntraLinePairRanges ranges = IntraLineDiffHelper::rangesForPair(c.newLine, c.oldLine);
         EXPECT_EQ(ranges.oldRanges, c.oldRanges);
         EXPECT_EQ(ranges.newRanges, c.newRanges);
     }
@@ -43,11 +38,11 @@ TEST(IntraLineDiffHelper, RangesForPair)
 TEST(IntraLineDiffHelper, VisibleInlineRangesHideNearlyWholeLines)
 {
     const QString twenty(20, u'x');
-    EXPECT_EQ(helper().visibleInlineRanges(twenty, {{0, 16}}), (Ranges{{0, 16}}));
-    EXPECT_EQ(helper().visibleInlineRanges(twenty, {{0, 17}}), Ranges{}); // exactly 85 %
-    EXPECT_EQ(helper().visibleInlineRanges(twenty, {{0, 10}, {12, 19}}), Ranges{});
-    EXPECT_EQ(helper().visibleInlineRanges(QString(), {{0, 1}}), Ranges{});
-    EXPECT_EQ(helper().visibleInlineRanges(twenty, {}), Ranges{});
+    EXPECT_EQ(IntraLineDiffHelper::visibleInlineRanges(twenty, {{0, 16}}), (Ranges{{0, 16}}));
+    EXPECT_EQ(IntraLineDiffHelper::visibleInlineRanges(twenty, {{0, 17}}), Ranges{}); // exactly 85 %
+    EXPECT_EQ(IntraLineDiffHelper::visibleInlineRanges(twenty, {{0, 10}, {12, 19}}), Ranges{});
+    EXPECT_EQ(IntraLineDiffHelper::visibleInlineRanges(QString(), {{0, 1}}), Ranges{});
+    EXPECT_EQ(IntraLineDiffHelper::visibleInlineRanges(twenty, {}), Ranges{});
 }
 
 // Only the last removed line and the first added line of a run are compared.
@@ -62,6 +57,6 @@ TEST(IntraLineDiffHelper, PairingOfDisplayLines)
     };
     const Ranges expected[] = {{}, {{4, 5}}, {{4, 5}}, {}, {}};
     for (qsizetype i = 0; i < lines.size(); ++i)
-        EXPECT_EQ(helper().rangesForDisplayLine(lines, i), expected[i]) << "line " << i;
-    EXPECT_EQ(helper().rangesForDisplayLine(lines, 9), Ranges{});
+        EXPECT_EQ(IntraLineDiffHelper::rangesForDisplayLine(lines, i), expected[i]) << "line " << i;
+    EXPECT_EQ(IntraLineDiffHelper::rangesForDisplayLine(lines, 9), Ranges{});
 }

@@ -21,18 +21,17 @@ QString numberedText(const QString& prefix, int count, int changeEvery)
 
 TEST(TextDiffAsync, SameResultInlineAndInTheBackground)
 {
-    const TextDiffHelper& diff = TextDiffHelper::instance();
     // Below the threshold (inline) and far above it (background worker).
     for (const int count : {20, 4000}) {
         SCOPED_TRACE(count);
         const QString oldText = numberedText("old", count, 9);
         const QString newText = numberedText("new", count, 13);
-        EXPECT_EQ(runTask(diff.computeAsync(newText, oldText)), diff.compute(3, 0, newText, oldText));
-        EXPECT_EQ(runTask(diff.computeAsync(newText, oldText, 0)), diff.compute(0, 0, newText, oldText));
-        EXPECT_EQ(runTask(diff.computeFullEditorAsync(newText, oldText)), diff.computeFullEditor(newText, oldText));
-        EXPECT_EQ(runTask(diff.computeAsync(newText)), diff.compute(3, 0, newText, QString()));
+        EXPECT_EQ(runTask(TextDiffHelper::computeAsync(newText, oldText)), TextDiffHelper::compute(3, 0, newText, oldText));
+        EXPECT_EQ(runTask(TextDiffHelper::computeAsync(newText, oldText, 0)), TextDiffHelper::compute(0, 0, newText, oldText));
+        EXPECT_EQ(runTask(TextDiffHelper::computeFullEditorAsync(newText, oldText)), TextDiffHelper::computeFullEditor(newText, oldText));
+        EXPECT_EQ(runTask(TextDiffHelper::computeAsync(newText)), TextDiffHelper::compute(3, 0, newText, QString()));
     }
-    EXPECT_EQ(textDiffComputeOnIsolate({"a", "b", 0, 0, false}), diff.compute(0, 0, "b", "a"));
+    EXPECT_EQ(textDiffComputeOnIsolate({"a", "b", 0, 0, false}), TextDiffHelper::compute(0, 0, "b", "a"));
 }
 
 TEST(TextDiffAsync, OffloadsOnlyFromTheMainThreadFromTheThreshold)

@@ -10,11 +10,6 @@ using difftest::notation;
 
 namespace {
 
-const TextDiffHelper& diff()
-{
-    return TextDiffHelper::instance();
-}
-
 QString lines(const QStringList& list)
 {
     return list.join(u'\n');
@@ -64,42 +59,42 @@ TEST(TextDiffHelper, Cases)
     const QString topOld = lines(numbered(QStringLiteral("o"), 5) + QStringList{"k1", "k2"});
 
     const Case cases[] = {
-        {"two empty texts", [] { return diff().compute(3, 0, QString(), QString()); }, 0, 0, 0, 0, {}},
-        {"equal texts", [] { return diff().compute(3, 0, "a\nb", "a\nb"); }, 0, 0, 0, 0, {}},
-        {"new file, preview", [] { return diff().computePreview("a\nb\nc", QString()); }, 3, 0, 0, 1,
+        {"two empty texts", [] { return TextDiffHelper::compute(3, 0, QString(), QString()); }, 0, 0, 0, 0, {}},
+        {"equal texts", [] { return TextDiffHelper::compute(3, 0, "a\nb", "a\nb"); }, 0, 0, 0, 0, {}},
+        {"new file, preview", [] { return TextDiffHelper::computePreview("a\nb\nc", QString()); }, 3, 0, 0, 1,
          {"+1 a", "+2 b", "+3 c"}},
-        {"new file of ten lines, preview cap", [&] { return diff().computePreview(tenNew); }, 10, 0, 4, 1,
+        {"new file of ten lines, preview cap", [&] { return TextDiffHelper::computePreview(tenNew); }, 10, 0, 4, 1,
          added(6)},
-        {"new file without cap", [&] { return diff().computeFull(tenNew, ""); }, 10, 0, 0, 1,
+        {"new file without cap", [&] { return TextDiffHelper::computeFull(tenNew, ""); }, 10, 0, 0, 1,
          added(10)},
-        {"deleted file", [] { return diff().computeFull("", "x\ny"); }, 0, 2, 0, 1, {"-1 x", "-2 y"}},
-        {"one line replaced: removal first", [] { return diff().computeFull("y", "x"); }, 1, 1, 0, 1,
+        {"deleted file", [] { return TextDiffHelper::computeFull("", "x\ny"); }, 0, 2, 0, 1, {"-1 x", "-2 y"}},
+        {"one line replaced: removal first", [] { return TextDiffHelper::computeFull("y", "x"); }, 1, 1, 0, 1,
          {"-1 x", "+1 y"}},
-        {"replaced block: all removals first", [] { return diff().computeFull("c\nd", "a\nb"); }, 2, 2, 0, 1,
+        {"replaced block: all removals first", [] { return TextDiffHelper::computeFull("c\nd", "a\nb"); }, 2, 2, 0, 1,
          {"-1 a", "-2 b", "+1 c", "+2 d"}},
-        {"trailing line feed adds an empty line", [] { return diff().computeFull("a\n", "a"); }, 1, 0, 0, 1,
+        {"trailing line feed adds an empty line", [] { return TextDiffHelper::computeFull("a\n", "a"); }, 1, 0, 0, 1,
          {"+2 "}},
-        {"carriage return stays in its line", [] { return diff().computeFull("a\nb", "a\r\nb"); }, 1, 1, 0, 1,
+        {"carriage return stays in its line", [] { return TextDiffHelper::computeFull("a\nb", "a\r\nb"); }, 1, 1, 0, 1,
          {"-1 a\r", "+1 a"}},
-        {"6 unchanged lines between changes: one hunk", [&] { return diff().compute(3, 0, near, nearOld); }, 2, 2, 0, 1,
+        {"6 unchanged lines between changes: one hunk", [&] { return TextDiffHelper::compute(3, 0, near, nearOld); }, 2, 2, 0, 1,
          {"-1 c1", "+1 C1", " 2,2 u1", " 3,3 u2", " 4,4 u3", " 5,5 u4", " 6,6 u5", " 7,7 u6", "-8 c2", "+8 C2"}},
-        {"7 unchanged lines between changes: two hunks", [&] { return diff().compute(3, 0, far, farOld); }, 2, 2, 0, 2,
+        {"7 unchanged lines between changes: two hunks", [&] { return TextDiffHelper::compute(3, 0, far, farOld); }, 2, 2, 0, 2,
          {"-1 c1", "+1 C1", " 2,2 u1", " 3,3 u2", " 4,4 u3", "…", " 6,6 u5", " 7,7 u6", " 8,8 u7", "-9 c2", "+9 C2"}},
-        {"no context: one unchanged line splits", [] { return diff().compute(0, 0, "A\nx\nB", "a\nx\nb"); }, 2, 2, 0, 2,
+        {"no context: one unchanged line splits", [] { return TextDiffHelper::compute(0, 0, "A\nx\nB", "a\nx\nb"); }, 2, 2, 0, 2,
          {"-1 a", "+1 A", "…", "-3 b", "+3 B"}},
-        {"changes only: no separators", [] { return diff().computeFull("A\nx\nB", "a\nx\nb"); }, 2, 2, 0, 2,
+        {"changes only: no separators", [] { return TextDiffHelper::computeFull("A\nx\nB", "a\nx\nb"); }, 2, 2, 0, 2,
          {"-1 a", "+1 A", "-3 b", "+3 B"}},
-        {"full editor: the whole file as one hunk", [] { return diff().computeFullEditor("a\nB\nc\nd\ne\nf\ng\nh\nI", "a\nb\nc\nd\ne\nf\ng\nh\ni"); },
+        {"full editor: the whole file as one hunk", [] { return TextDiffHelper::computeFullEditor("a\nB\nc\nd\ne\nf\ng\nh\nI", "a\nb\nc\nd\ne\nf\ng\nh\ni"); },
          2, 2, 0, 1,
          {" 1,1 a", "-2 b", "+2 B", " 3,3 c", " 4,4 d", " 5,5 e", " 6,6 f", " 7,7 g", " 8,8 h", "-9 i", "+9 I"}},
-        {"full editor of a new file", [] { return diff().computeFullEditor("a\nb"); }, 2, 0, 0, 1, {"+1 a", "+2 b"}},
-        {"cap 6 of 10 changes, with context", [&] { return diff().compute(3, 6, topNew, topOld); }, 5, 5, 4, 1,
+        {"full editor of a new file", [] { return TextDiffHelper::computeFullEditor("a\nb"); }, 2, 0, 0, 1, {"+1 a", "+2 b"}},
+        {"cap 6 of 10 changes, with context", [&] { return TextDiffHelper::compute(3, 6, topNew, topOld); }, 5, 5, 4, 1,
          {"-1 o1", "-2 o2", "-3 o3", "-4 o4", "-5 o5", "+1 n1"}},
-        {"cap 6 of 10 changes, changes only", [&] { return diff().computePreview(topNew, topOld); }, 5, 5, 4, 1,
+        {"cap 6 of 10 changes, changes only", [&] { return TextDiffHelper::computePreview(topNew, topOld); }, 5, 5, 4, 1,
          {"-1 o1", "-2 o2", "-3 o3", "-4 o4", "-5 o5", "+1 n1"}},
-        {"cap counts shown changed lines only", [] { return diff().compute(1, 2, "a\nb\nC\nd", "a\nb\nc\nd"); }, 1, 1, 1, 1,
+        {"cap counts shown changed lines only", [] { return TextDiffHelper::compute(1, 2, "a\nb\nC\nd", "a\nb\nc\nd"); }, 1, 1, 1, 1,
          {" 2,2 b", "-3 c"}},
-        {"negative context counts as none", [] { return diff().compute(-4, 0, "A\nx\nB", "a\nx\nb"); }, 2, 2, 0, 2,
+        {"negative context counts as none", [] { return TextDiffHelper::compute(-4, 0, "A\nx\nB", "a\nx\nb"); }, 2, 2, 0, 2,
          {"-1 a", "+1 A", "…", "-3 b", "+3 B"}},
     };
     for (const Case& c : cases) {
@@ -111,7 +106,7 @@ TEST(TextDiffHelper, Cases)
         EXPECT_EQ(result.hunkCount(), c.hunks);
         EXPECT_EQ(notation(result.lines()), c.lines);
     }
-    EXPECT_EQ(diff().compute(3, 0, "a", "a"), TextDiffResult::empty());
+    EXPECT_EQ(TextDiffHelper::compute(3, 0, "a", "a"), TextDiffResult::empty());
 }
 
 // The line types in their documented order: context, add, remove (code that
@@ -127,7 +122,7 @@ TEST(AiDiffLine, TypesAreInTheirDocumentedOrder)
 TEST(TextDiffHelper, SeparatorIsAContextLineWithoutNumbers)
 {
     const auto [far, farOld] = twoChanges(7);
-    const TextDiffResult result = diff().compute(3, 0, far, farOld);
+    const TextDiffResult result = TextDiffHelper::compute(3, 0, far, farOld);
     const AiDiffLine& separator = result.lines().at(5);
     EXPECT_TRUE(separator.isHunkSeparator());
     EXPECT_EQ(separator.type, AiDiffLineType::context);
@@ -150,14 +145,14 @@ TEST(TextDiffHelper, LargeFilesFinish)
     }
     const QString oldText = lines(oldLines);
 
-    const TextDiffResult similar = diff().compute(3, 0, lines(newLines), oldText);
+    const TextDiffResult similar = TextDiffHelper::compute(3, 0, lines(newLines), oldText);
     EXPECT_EQ(similar.additions(), 500);
     EXPECT_EQ(similar.deletions(), 500);
     EXPECT_EQ(similar.hunkCount(), 500);
     EXPECT_EQ(notation(similar.lines().mid(3, 2)), (QStringList{"-51 line 50 }", "+51 changed 50"}));
 
     // Nothing in common: every removal comes before every insertion.
-    const TextDiffResult unrelated = diff().computeFull(lines(otherLines), oldText);
+    const TextDiffResult unrelated = TextDiffHelper::computeFull(lines(otherLines), oldText);
     EXPECT_EQ(unrelated.additions(), 50000);
     EXPECT_EQ(unrelated.deletions(), 50000);
     EXPECT_EQ(unrelated.hunkCount(), 1);
@@ -193,7 +188,7 @@ TEST(TextDiffHelper, EveryShownLineHoldsItsOwnText)
             oldLines << (i % c.oldUniqueEvery == 0 ? QStringLiteral("old %1").arg(i) : values[(i * 7) % values.size()]);
             newLines << (i % c.newUniqueEvery == 0 ? QStringLiteral("new %1").arg(i) : values[(i * 5) % values.size()]);
         }
-        const TextDiffResult result = diff().computeFullEditor(lines(newLines), lines(oldLines));
+        const TextDiffResult result = TextDiffHelper::computeFullEditor(lines(newLines), lines(oldLines));
         ASSERT_GT(result.additions(), 0);
         ASSERT_GT(result.deletions(), 0);
         QHash<QString, int> idOf;

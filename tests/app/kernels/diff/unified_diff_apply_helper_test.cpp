@@ -118,7 +118,7 @@ TEST(UnifiedDiffApplyHelper, InvertsUnifiedDiffsOfRandomTexts)
         // file leaves after the old lines.
         if (newText.isEmpty() || newText == oldText)
             continue;
-        const QString diff = unifiedDiff(TextDiffHelper::instance().compute(3, 0, newText, oldText));
+        const QString diff = unifiedDiff(TextDiffHelper::compute(3, 0, newText, oldText));
         ASSERT_EQ(UnifiedDiffApplyHelper::reconstructBefore(newText, diff), std::optional<QString>(oldText))
             << "round " << round << "\n" << diff.toStdString();
     }

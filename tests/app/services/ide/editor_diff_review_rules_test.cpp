@@ -105,7 +105,7 @@ TEST(EditorDiffReviewRules, AcceptingEveryHunkAcceptsTheFile)
     QString moving = baseline;
     int accepted = 0;
     for (;;) {
-        const TextDiffResult diff = TextDiffHelper::instance().computeFullEditor(current, moving);
+        const TextDiffResult diff = TextDiffHelper::computeFullEditor(current, moving);
         const QList<DiffHunk> hunks = DiffHunkSurgeryHelper::hunksFromLines(diff.lines());
         ASSERT_FALSE(hunks.isEmpty());
         const std::optional<QString> next = baselineAfterHunkAccept(moving, current, hunks.first());
@@ -122,7 +122,7 @@ TEST(EditorDiffReviewRules, RejectingAHunkChangesTheTextOnDiskOrInTheEditor)
 {
     const QString baseline = numbered(12);
     const QString current = numbered(12, {{3, "three"}, {9, "nine"}});
-    const TextDiffResult diff = TextDiffHelper::instance().computeFullEditor(current, baseline);
+    const TextDiffResult diff = TextDiffHelper::computeFullEditor(current, baseline);
     const QList<DiffHunk> hunks = DiffHunkSurgeryHelper::hunksFromLines(diff.lines());
     ASSERT_EQ(hunks.size(), 2);
     EXPECT_EQ(textAfterHunkReject(current, current, hunks[0]), numbered(12, {{9, "nine"}}));

@@ -33,9 +33,9 @@ QStringList idsOf(const QList<IdeCommandDefinition>& commands)
 
 class IdeCommandRegistryTest : public ::testing::Test {
 protected:
-    void SetUp() override { IdeCommandRegistry::Testing::clear(); }
-    void TearDown() override { IdeCommandRegistry::Testing::clear(); }
-    IdeCommandRegistry& registry = IdeCommandRegistry::instance();
+    void SetUp() override { IdeCommandRegistry::Testing::clear(registry); }
+    void TearDown() override { IdeCommandRegistry::Testing::clear(registry); }
+    IdeCommandRegistry registry;
 };
 
 } // namespace

@@ -82,15 +82,13 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         runTask(GetStorageHelper::instance().init());
         ASSERT_TRUE(GetStorageHelper::instance().isReady());
-        OrvaneExtensionHost::Testing::reset();
         OrvaneExtensionHost::Testing::setApplicationFolder(appSupport());
         m_neighbours = std::make_shared<AnsweringNeighbours>();
-        OrvaneExtensionHost::instance().setNeighbours(m_neighbours);
+        m_host.setNeighbours(m_neighbours);
         QDir().mkpath(projectRoot());
     }
     void TearDown() override
     {
-        OrvaneExtensionHost::Testing::reset();
         OrvaneExtensionHost::Testing::setApplicationFolder(std::nullopt);
         ProjectTrustStore::instance().forgetProject(CursorProjectConfigHelper::trustKey(projectRoot()));
     }
@@ -122,16 +120,16 @@ protected:
                       Json{{"id", "tools"}, {"contributes", {{"commands", Json::array({command})}}}});
     }
 
-    void reload(const std::optional<QString>& root) { runTask(OrvaneExtensionHost::instance().reload(root)); }
-    static std::optional<IdeCommandDefinition> registered(const QString& id)
+    void reload(const std::optional<QString>& root) { runTask(m_host.reload(root)); }
+    std::optional<IdeCommandDefinition> registered(const QString& id) const
     {
-        for (const IdeCommandDefinition& command : IdeCommandRegistry::instance().commands())
+        for (const IdeCommandDefinition& command : m_registry.commands())
             if (command.id == id)
                 return command;
         return std::nullopt;
     }
     // Runs the registered command as the palette does and takes its message.
-    static std::optional<QString> run(const QString& id)
+    std::optional<QString> run(const QString& id)
     {
         const std::optional<IdeCommandDefinition> command = registered(id);
         EXPECT_TRUE(command.has_value()) << qPrintable(id);
@@ -139,18 +137,21 @@ protected:
             return std::nullopt;
         runTaskWaiting(command->run(IdeCommandInvocation{}),
                        [](const bool& done) { return processEventsWhile([&] { return !done; }); });
-        return OrvaneExtensionHost::instance().consumeLastUserMessage();
+        return m_host.consumeLastUserMessage();
     }
-    static int countOf(const QString& id)
+    int countOf(const QString& id) const
     {
         int count = 0;
-        for (const IdeCommandDefinition& command : IdeCommandRegistry::instance().commands())
+        for (const IdeCommandDefinition& command : m_registry.commands())
             count += command.id == id ? 1 : 0;
         return count;
     }
 
     QTemporaryDir m_dir;
     std::shared_ptr<AnsweringNeighbours> m_neighbours;
+    // The host registers into this registry, so it is made first.
+    IdeCommandRegistry m_registry;
+    OrvaneExtensionHost m_host{m_registry};
 };
 
 TEST(ExtensionManifest, ReadsEveryValueAsTextAndDropsWhatHasNoId)
@@ -224,7 +225,7 @@ TEST_F(ExtensionHost, LoadsTheProjectsAndTheApplicationsExtensionsOnceEachWithTh
     QDir::setCurrent(before);
 
     QStringList loaded;
-    for (const OrvaneExtensionManifest& extension : OrvaneExtensionHost::instance().extensions())
+    for (const OrvaneExtensionManifest& extension : m_host.extensions())
         loaded << extension.id;
     loaded.sort();
     EXPECT_EQ(loaded, (QStringList{"opener", "plain", "plain"}));
@@ -243,7 +244,7 @@ TEST_F(ExtensionHost, LoadsTheProjectsAndTheApplicationsExtensionsOnceEachWithTh
     reload(std::nullopt);
     EXPECT_EQ(countOf("opener.hello"), 0);
     EXPECT_EQ(countOf("plain.hello"), 1);
-    EXPECT_EQ(OrvaneExtensionHost::instance().extensions().size(), 1);
+    EXPECT_EQ(m_host.extensions().size(), 1);
 }
 
 TEST_F(ExtensionHost, OverlappingReloadsRunOneAfterAnother)
@@ -254,19 +255,19 @@ TEST_F(ExtensionHost, OverlappingReloadsRunOneAfterAnother)
     bool secondDone = false;
     // Named, so that their captures outlive the tasks.
     auto runFirst = [&]() -> QCoro::Task<void> {
-        auto reloading = OrvaneExtensionHost::instance().reload(projectRoot());
+        auto reloading = m_host.reload(projectRoot());
         co_await reloading;
         firstDone = true;
     };
     auto runSecond = [&]() -> QCoro::Task<void> {
-        auto reloading = OrvaneExtensionHost::instance().reload(projectRoot());
+        auto reloading = m_host.reload(projectRoot());
         co_await reloading;
         secondDone = true;
     };
     auto first = runFirst();
     auto second = runSecond();
     ASSERT_TRUE(processEventsWhile([&] { return !firstDone || !secondDone; }));
-    EXPECT_EQ(OrvaneExtensionHost::instance().extensions().size(), 1);
+    EXPECT_EQ(m_host.extensions().size(), 1);
     EXPECT_EQ(countOf("a.x"), 1);
 }
 
@@ -313,7 +314,7 @@ TEST_F(ExtensionHost, AScriptsOutcomeBecomesTheMessage)
     }
     qunsetenv("ORVANE_MODEL_API_KEY");
     EXPECT_TRUE(m_neighbours->asked.isEmpty()) << "the application's own extensions need no trust";
-    EXPECT_EQ(OrvaneExtensionHost::instance().consumeLastUserMessage(), std::nullopt) << "taken once";
+    EXPECT_EQ(m_host.consumeLastUserMessage(), std::nullopt) << "taken once";
 }
 
 TEST_F(ExtensionHost, AProjectsScriptRunsOnlyOnceTrustedForItsExactContent)
@@ -458,7 +459,7 @@ TEST_F(ExtensionHost, AScriptPastItsLimitIsStoppedWithWhatItStarted)
             });
         });
         qunsetenv("ORVANE_AGENT_BWRAP");
-        EXPECT_EQ(OrvaneExtensionHost::instance().consumeLastUserMessage(), "tools.go failed: timed out after 120s");
+        EXPECT_EQ(m_host.consumeLastUserMessage(), "tools.go failed: timed out after 120s");
         EXPECT_TRUE(processEventsWhile([&] { return !processesWith(own).isEmpty() || !processesWith(forked).isEmpty(); }))
             << "left running: " << (processesWith(own) + processesWith(forked)).size();
         for (const qint64 pid : processesWith(own) + processesWith(forked))

@@ -58,9 +58,9 @@ protected:
         dir = outer.path() + "/project";
         QDir().mkpath(dir);
         fakes.session->root = dir;
-        ProjectExplorerClipboard::instance().clear();
+        fakes.clipboard->clear();
     }
-    void TearDown() override { ProjectExplorerClipboard::instance().clear(); }
+    void TearDown() override { fakes.clipboard->clear(); }
 
     void write(const QString& path, const QByteArray& text = "x") { writeTreeFile(dir + "/" + path, text); }
     bool exists(const QString& path) const { return QFileInfo::exists(dir + "/" + path); }
@@ -204,7 +204,7 @@ TEST_F(ProjectExplorerMenu, CutAndPasteIntoTheSameFolderMovesToTheCopyName)
 {
     write("lib/a.dart", "a");
     choose(fileAt("lib/a.dart"), "cut");
-    EXPECT_TRUE(ProjectExplorerClipboard::instance().isCut());
+    EXPECT_TRUE(fakes.clipboard->isCut());
     EXPECT_EQ(fakes.view->notices.takeLast(), "Cut a.dart: paste it into a folder to move it there")
         << "a cut shows nothing in the tree: the notice says what it did";
     choose(folderAt("lib"), "paste");
@@ -215,7 +215,7 @@ TEST_F(ProjectExplorerMenu, CutAndPasteIntoTheSameFolderMovesToTheCopyName)
               (QStringList{"ai rename lib/a.dart -> lib/a copy.dart", "remap lib/a.dart -> lib/a copy.dart",
                            "sync lib/a.dart @p1 pending", "sync lib/a copy.dart @p1 pending", "expand lib",
                            "tree [lib/a copy.dart, lib/a.dart]", "reload"}).join("\n").toStdString());
-    EXPECT_FALSE(ProjectExplorerClipboard::instance().hasContent());
+    EXPECT_FALSE(fakes.clipboard->hasContent());
 
     // After Copy the clipboard keeps its entry: it pastes twice, and the copy opens.
     choose(fileAt("lib/a copy.dart"), "copy");
@@ -225,7 +225,7 @@ TEST_F(ProjectExplorerMenu, CutAndPasteIntoTheSameFolderMovesToTheCopyName)
     EXPECT_EQ(readOrMissing(dir + "/a copy.dart"), "a");
     EXPECT_EQ(readOrMissing(dir + "/a copy copy.dart"), "a");
     EXPECT_EQ(fakes.log.matching("open"), (QStringList{"open a copy.dart", "open a copy copy.dart"}));
-    EXPECT_TRUE(ProjectExplorerClipboard::instance().hasContent());
+    EXPECT_TRUE(fakes.clipboard->hasContent());
 }
 
 TEST_F(ProjectExplorerMenu, MovedFoldersCarryTheirFilesAndAFolderNeverPastesIntoItself)

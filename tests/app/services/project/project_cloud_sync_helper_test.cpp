@@ -64,7 +64,8 @@ protected:
         StorageFixture::TearDown();
     }
 
-    static ProjectCloudSyncHelper& helper() { return ProjectCloudSyncHelper::instance(); }
+    ProjectCloudSyncHelper& helper() { return m_helper; }
+    ProjectCloudSyncHelper m_helper;
     ProjectLegacyBootstrapResult bootstrap()
     {
         return runTask(helper().bootstrapFromLegacyStorage(storage(), project, root, [](double, const QString&) {}));

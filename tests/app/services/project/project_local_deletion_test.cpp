@@ -56,7 +56,7 @@ TEST(ProjectLocalDeletion, OnlyTheProjectsOwnFoldersInsideTheRootsGo)
 {
     QTemporaryDir elsewhere;
     const QString root = resetManagedProjectsRoot();
-    const QString documents = runTask(ProjectExportHelper::instance().documentsExportRoot());
+    const QString documents = runTask(ProjectExportHelper::documentsExportRoot());
     struct Row {
         const char* name;
         QString localDiskPath;
@@ -76,7 +76,7 @@ TEST(ProjectLocalDeletion, OnlyTheProjectsOwnFoldersInsideTheRootsGo)
         SCOPED_TRACE(row.name);
         for (const QString& folder : row.removed + row.kept)
             ASSERT_TRUE(QDir().mkpath(folder + "/lib"));
-        const auto warning = runTask(ProjectExportHelper::instance().deleteManagedLocalProject(
+        const auto warning = runTask(ProjectExportHelper::deleteManagedLocalProject(
             row.localDiskPath.isEmpty() ? std::nullopt : std::optional(row.localDiskPath), "p1"));
         EXPECT_EQ(warning, std::nullopt);
         for (const QString& folder : row.removed)
@@ -130,7 +130,7 @@ TEST(ProjectLocalDeletion, ThreeTriesWithGrowingPausesThenTheWarning)
         ASSERT_TRUE(QDir().mkpath(root + "/p1/lib"));
         remover.failuresLeft = row.failures;
         remover.calls.clear();
-        auto result = startTask(ProjectExportHelper::instance().deleteManagedLocalProject(std::nullopt, "p1"));
+        auto result = startTask(ProjectExportHelper::deleteManagedLocalProject(std::nullopt, "p1"));
         ASSERT_TRUE(processEventsWhile([&] { return remover.calls.size() < 3; }));
         clock.advance(179ms);
         EXPECT_EQ(remover.calls.size(), 3) << "the second try waits 180 ms";
@@ -153,12 +153,12 @@ TEST(ProjectLocalDeletion, OrphanRemovalStaysInsideTheManagedRoot)
     const QString root = resetManagedProjectsRoot();
     ASSERT_TRUE(QDir().mkpath(root + "/p1/lib"));
     ASSERT_TRUE(QDir().mkpath(root + "/member-copy/lib"));
-    runTask(ProjectExportHelper::instance().deleteManagedWorkspaceFolder(root + "/member-copy", "p1"));
+    runTask(ProjectExportHelper::deleteManagedWorkspaceFolder(root + "/member-copy", "p1"));
     EXPECT_FALSE(QFileInfo::exists(root + "/p1"));
     EXPECT_FALSE(QFileInfo::exists(root + "/member-copy"));
     for (const QString& kept : {elsewhere.path(), root, root + "/" + otherProject}) {
         ASSERT_TRUE(QDir().mkpath(kept + "/lib"));
-        runTask(ProjectExportHelper::instance().deleteManagedWorkspaceFolder(kept, "p1"));
+        runTask(ProjectExportHelper::deleteManagedWorkspaceFolder(kept, "p1"));
         EXPECT_TRUE(QFileInfo::exists(kept + "/lib")) << kept.toStdString();
     }
     QDir(root).removeRecursively();

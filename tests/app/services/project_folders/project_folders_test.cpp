@@ -87,8 +87,8 @@ TEST_F(ProjectFolders, DocumentsRootCandidatesAndOneSharedResolution)
     EXPECT_TRUE(ProjectExportHelper::documentsExportCandidates({}, std::nullopt).isEmpty());
 
     ConsoleCapture console;
-    auto first = ProjectExportHelper::instance().documentsExportRoot();
-    auto second = ProjectExportHelper::instance().documentsExportRoot();
+    auto first = ProjectExportHelper::documentsExportRoot();
+    auto second = ProjectExportHelper::documentsExportRoot();
     const QString a = runTask(std::move(first));
     const QString b = runTask(std::move(second));
     EXPECT_EQ(a, b);
@@ -101,13 +101,13 @@ TEST_F(ProjectFolders, ManagedPathsNeverLeaveTheRoot)
     QTemporaryDir elsewhere;
     writeTreeFile(elsewhere.path() + "/pubspec.yaml", "name: shop\n");
     // A document path outside the managed root never resolves.
-    EXPECT_EQ(runTask(ProjectExportHelper::instance().resolveManagedProjectPath(elsewhere.path(), uuid1)), std::nullopt);
+    EXPECT_EQ(runTask(ProjectExportHelper::resolveManagedProjectPath(elsewhere.path(), uuid1)), std::nullopt);
     // A link inside the root that leads out does not count as inside.
     ASSERT_TRUE(QFile::link(elsewhere.path(), managed + "/escape"));
-    EXPECT_EQ(runTask(ProjectExportHelper::instance().resolveManagedProjectPath(managed + "/escape", uuid1)),
+    EXPECT_EQ(runTask(ProjectExportHelper::resolveManagedProjectPath(managed + "/escape", uuid1)),
               std::nullopt);
     QDir().mkpath(managed + "/" + uuid1);
-    EXPECT_EQ(runTask(ProjectExportHelper::instance().resolveManagedProjectPath(elsewhere.path(), uuid1)),
+    EXPECT_EQ(runTask(ProjectExportHelper::resolveManagedProjectPath(elsewhere.path(), uuid1)),
               managed + "/" + uuid1);
 }
 
@@ -115,19 +115,19 @@ TEST_F(ProjectFolders, MigrationMovesOnlyThisProjectsOldFolder)
 {
     // Another project's id-named folder is never taken over.
     writeTreeFile(managed + "/" + uuid2 + "/pubspec.yaml", "name: shop\n");
-    EXPECT_EQ(runTask(ProjectExportHelper::instance().migrateManagedProjectToUidFolder(managed + "/" + uuid2, uuid1,
+    EXPECT_EQ(runTask(ProjectExportHelper::migrateManagedProjectToUidFolder(managed + "/" + uuid2, uuid1,
                                                                                       QString("Shop"))),
               std::nullopt);
     EXPECT_TRUE(QFileInfo::exists(managed + "/" + uuid2));
     // An old folder whose content belongs to another package stays.
     writeTreeFile(managed + "/other_app/pubspec.yaml", "name: other_app\n");
-    EXPECT_EQ(runTask(ProjectExportHelper::instance().migrateManagedProjectToUidFolder(managed + "/other_app/lib",
+    EXPECT_EQ(runTask(ProjectExportHelper::migrateManagedProjectToUidFolder(managed + "/other_app/lib",
                                                                                       uuid1, QString("Shop"))),
               std::nullopt);
     EXPECT_FALSE(QFileInfo::exists(managed + "/" + uuid1));
     // A known project id is never moved either, even without the UUID form.
     writeTreeFile(managed + "/legacyid/pubspec.yaml", "name: shop\n");
-    EXPECT_EQ(runTask(ProjectExportHelper::instance().migrateManagedProjectToUidFolder(
+    EXPECT_EQ(runTask(ProjectExportHelper::migrateManagedProjectToUidFolder(
                   managed + "/legacyid", uuid1, QString("Shop"), QStringList{"legacyid"})),
               std::nullopt);
 
@@ -193,7 +193,7 @@ TEST_F(ProjectFolders, FoldersAreCheckedAgainstTheProjectsCloudFiles)
              {"snapshot.zip", "not a project file"}})
         ASSERT_TRUE(runTask(store->putData("Projects/" + uuid2 + "/" + path, bytes, QString(), {})).ok());
 
-    const QString documents = runTask(ProjectExportHelper::instance().documentsExportRoot());
+    const QString documents = runTask(ProjectExportHelper::documentsExportRoot());
     const auto webFolder = [](const QString& folder, const QByteArray& package, bool page) {
         writeTreeFile(folder + "/index.html", "<html></html>");
         writeTreeFile(folder + "/package.json", R"({"name": ")" + package + R"("})");
@@ -225,12 +225,12 @@ TEST_F(ProjectFolders, FoldersAreCheckedAgainstTheProjectsCloudFiles)
 
     // An old managed folder of another web project does not move into this one's.
     webFolder(managed + "/old_web", "other", false);
-    EXPECT_EQ(runTask(ProjectExportHelper::instance().migrateManagedProjectToUidFolder(managed + "/old_web", uuid2,
+    EXPECT_EQ(runTask(ProjectExportHelper::migrateManagedProjectToUidFolder(managed + "/old_web", uuid2,
                                                                                       QString("Shop"))),
               std::nullopt);
     EXPECT_TRUE(QFileInfo::exists(managed + "/old_web/package.json"));
     webFolder(managed + "/shop_web", "shop", true);
-    EXPECT_EQ(runTask(ProjectExportHelper::instance().migrateManagedProjectToUidFolder(managed + "/shop_web", uuid2,
+    EXPECT_EQ(runTask(ProjectExportHelper::migrateManagedProjectToUidFolder(managed + "/shop_web", uuid2,
                                                                                       QString("Shop"))),
               managed + "/" + uuid2);
     orvane::platform::PluginRegistry::instance().unregisterService<FileStore>();

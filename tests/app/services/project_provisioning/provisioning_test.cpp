@@ -58,7 +58,7 @@ protected:
 
     ProjectExportResult createWeb(const QString& name, const QString& typeId)
     {
-        return runTask(ProjectExportHelper::instance().createWebProject(name, std::nullopt,
+        return runTask(ProjectExportHelper::createWebProject(name, std::nullopt,
                                                                         ProjectExportLocation::managed, projectId,
                                                                         typeId));
     }

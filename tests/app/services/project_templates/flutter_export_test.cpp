@@ -64,7 +64,7 @@ protected:
 TEST_F(FlutterExport, EmptyExportMakesACompleteFlutterProject)
 {
     const std::optional<ProjectExportResult> result =
-        runTask(ProjectExportHelper::instance().createFlutterProject("shop_app", projectId, "Shop", "flutter_game"));
+        runTask(ProjectExportHelper::createFlutterProject("shop_app", projectId, "Shop", "flutter_game"));
     ASSERT_TRUE(result);
     const QString root = m_managed + u'/' + projectId;
     EXPECT_EQ(result->path, root);
@@ -96,7 +96,7 @@ TEST_F(FlutterExport, AFailedGeneratorLeavesWebFilesAndAFailedExportGetsTwoAttem
 {
     m_tools.setEnv("FAKE_FLUTTER_FAIL", "create");
     ConsoleCapture console;
-    const auto made = runTask(ProjectExportHelper::instance().createFlutterProjectToDocuments(
+    const auto made = runTask(ProjectExportHelper::createFlutterProjectToDocuments(
         m_parent.path(), "shop_app", "Shop", "flutter_app"));
     ASSERT_TRUE(made);
     EXPECT_FALSE(made->fullFlutter);
@@ -108,7 +108,7 @@ TEST_F(FlutterExport, AFailedGeneratorLeavesWebFilesAndAFailedExportGetsTwoAttem
     // A parent that is a file: both attempts fail, and there is no result.
     writeTreeFile(m_parent.path() + "/blocked", "a file");
     console.clear();
-    EXPECT_EQ(runTask(ProjectExportHelper::instance().exportProjectToDocuments(m_parent.path() + "/blocked", {},
+    EXPECT_EQ(runTask(ProjectExportHelper::exportProjectToDocuments(m_parent.path() + "/blocked", {},
                                                                                "shop", "Shop", "flutter_app")),
               std::nullopt);
     EXPECT_EQ(console.count("ProjectExportHelper.exportProject (attempt 1): "), 1);
@@ -124,7 +124,7 @@ TEST_F(FlutterExport, TheUsersPubspecStaysAndPathsStayInsideTheFolder)
     writeTreeFile(root + "/pubspec.yaml", mine.toUtf8());
     ConsoleCapture console;
 
-    const auto result = runTask(ProjectExportHelper::instance().exportProjectToDocuments(
+    const auto result = runTask(ProjectExportHelper::exportProjectToDocuments(
         m_parent.path(), {file("lib/a.dart", "// a"), file("../escaped.dart", "// no"), file("/tmp/abs.dart", "// no"),
                           file("build/out.txt", "// heavy")},
         "shop", "Shop", "flutter_app"));
@@ -181,7 +181,7 @@ TEST_F(FlutterExport, PubspecNameRepairRewritesThePackageImports)
     writeTreeFile(root + "/test/a_test.dart", "import 'package:Shop/a.dart';\n");
     writeTreeFile(root + "/lib/notes.txt", "package:Shop/");
 
-    runTask(ProjectExportHelper::instance().repairPubspecName("My Shop", root));
+    runTask(ProjectExportHelper::repairPubspecName("My Shop", root));
     EXPECT_EQ(readTreeFile(root + "/pubspec.yaml"), "name: shop # the shop\nversion: 1.0.0\n");
     EXPECT_EQ(readTreeFile(root + "/lib/a.dart"), "import 'package:shop/b.dart';\nimport 'package:Shopper/c.dart';\n");
     EXPECT_EQ(readTreeFile(root + "/test/a_test.dart"), "import 'package:shop/a.dart';\n");
@@ -222,17 +222,17 @@ TEST(ProjectIcon, ResolutionOrder)
 
 TEST_F(FlutterExport, WebExportsAndTheEditorsFallbackExport)
 {
-    const auto kept = runTask(ProjectExportHelper::instance().exportWebProjectToDocuments(
+    const auto kept = runTask(ProjectExportHelper::exportWebProjectToDocuments(
         m_parent.path(), {file("package.json", "{}"), file("src/a.ts", "")}, "Site"));
     EXPECT_EQ(kept.fileCount, 2);
     EXPECT_FALSE(QFileInfo::exists(kept.path + "/app/page.tsx"));
 
-    const auto scaffolded = runTask(ProjectExportHelper::instance().exportWebProjectToDocuments(
+    const auto scaffolded = runTask(ProjectExportHelper::exportWebProjectToDocuments(
         m_parent.path(), {file("README.md", "mine")}, "Other"));
     EXPECT_TRUE(QFileInfo::exists(scaffolded.path + "/app/page.tsx"));
     EXPECT_NE(readTreeFile(scaffolded.path + "/README.md"), "mine");
     EXPECT_FALSE(scaffolded.fullFlutter);
-    EXPECT_THROW(runTask(ProjectExportHelper::instance().exportWebProject({}, "Site")), std::invalid_argument);
+    EXPECT_THROW(runTask(ProjectExportHelper::exportWebProject({}, "Site")), std::invalid_argument);
 
     try {
         runTask(ProjectWorkspaceHelper::ensureProjectExport({file("a.txt", "a")}, " ", "Shop", "flutter_app"));

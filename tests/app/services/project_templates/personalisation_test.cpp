@@ -22,7 +22,7 @@ protected:
     void write(const QString& relative, const QString& text) { writeTreeFile(path(relative), text.toUtf8()); }
     TemplateImportRepairResult repair(const QString& name, const QString& typeId = "flutter_app")
     {
-        return runTask(ProjectExportHelper::instance().repairTemplatePackageImports(name, m_root.path(), typeId));
+        return runTask(ProjectExportHelper::repairTemplatePackageImports(name, m_root.path(), typeId));
     }
 
     QTemporaryDir m_root;
@@ -92,7 +92,7 @@ TEST_F(Personalisation, DemoShorthandIsWrittenOutAndTheDemoMainReplacedOnceTheSt
 TEST_F(Personalisation, WebProjectsRenamePackageJson)
 {
     write("package.json", "{\n  \"name\": \"web-template\",\n  \"private\": true\n}\n");
-    EXPECT_TRUE(runTask(ProjectExportHelper::instance().personalizeSeededProject("My Shop!", m_root.path(), "web_basic")));
+    EXPECT_TRUE(runTask(ProjectExportHelper::personalizeSeededProject("My Shop!", m_root.path(), "web_basic")));
     EXPECT_EQ(readTreeFile(path("package.json")), "{\n  \"name\": \"my-shop\",\n  \"private\": true\n}\n");
-    EXPECT_FALSE(runTask(ProjectExportHelper::instance().personalizeSeededProject("My Shop!", m_root.path(), "web_basic")));
+    EXPECT_FALSE(runTask(ProjectExportHelper::personalizeSeededProject("My Shop!", m_root.path(), "web_basic")));
 }

@@ -390,7 +390,8 @@ TEST_F(WebRuntimes, TheNodeToolsRunWithTheirTelemetryAndUpdateChecksOff)
 {
     FakeToolBin tools;
     tools.setEnv("NEXT_TELEMETRY_DISABLED", "0");
-    const QMap<QString, QString> environment = runTask(ToolchainWebPreviewRuntimes::instance().nodeEnvironment());
+    ToolchainWebPreviewRuntimes runtimes;
+    const QMap<QString, QString> environment = runTask(runtimes.nodeEnvironment());
     EXPECT_EQ(environment.value(QStringLiteral("NEXT_TELEMETRY_DISABLED")), QStringLiteral("1"));
     EXPECT_EQ(environment.value(QStringLiteral("npm_config_update_notifier")), QStringLiteral("false"));
     EXPECT_EQ(environment.value(QStringLiteral("NO_UPDATE_NOTIFIER")), QStringLiteral("1"));

@@ -110,8 +110,8 @@ protected:
         put("Notifications/invite-1", {{"type", "invitation"}, {"projectId", projectId}});
         put("Projects/elsewhere", {{"name", "Not Ada's"}, {"ownerUid", "someone"}, {"memberUids", QVariantList{"someone"}}});
 
-        ProjectExportHelper::instance().clearCachedRoots();
-        managedFolder = runTask(ProjectExportHelper::instance().computeProjectPath(projectId));
+        ProjectExportHelper::clearCachedRoots();
+        managedFolder = runTask(ProjectExportHelper::computeProjectPath(projectId));
         ASSERT_TRUE(QDir().mkpath(managedFolder + "/app"));
 
         root = new OrvaneBuilderApp(OrvaneBuilderApp::applicationOptions(&manager, AppRoutes::signInView), &window);
@@ -256,7 +256,7 @@ TEST_F(DeletionScreens, TheAccountDialogListsEveryOwnedProjectAndTheDeletionTake
                                {"memberRoles", QVariantMap{{uid, "owner"}}},
                                {"createdAt", clock.nowUtc()},
                                {"updatedAt", clock.nowUtc().addSecs(i)}});
-        ASSERT_TRUE(QDir().mkpath(runTask(ProjectExportHelper::instance().computeProjectPath(id)) + "/app"));
+        ASSERT_TRUE(QDir().mkpath(runTask(ProjectExportHelper::computeProjectPath(id)) + "/app"));
     }
     DashboardView* dashboard = signInToDashboard();
     ASSERT_NE(dashboard, nullptr);
@@ -279,7 +279,7 @@ TEST_F(DeletionScreens, TheAccountDialogListsEveryOwnedProjectAndTheDeletionTake
         SCOPED_TRACE(id.toStdString());
         EXPECT_FALSE(exists("Projects/" + id));
         // A member cannot choose: the dialog said the folders go from this device.
-        EXPECT_FALSE(QFileInfo::exists(runTask(ProjectExportHelper::instance().computeProjectPath(id))));
+        EXPECT_FALSE(QFileInfo::exists(runTask(ProjectExportHelper::computeProjectPath(id))));
     }
 }
 

@@ -209,8 +209,9 @@ TEST(MediaPreview, ShowsTheFileByKindAndNeverLeavesTheProject)
         {outside.filePath("secret.png"), root.path(), "message", "File not found"}, // absolute
         {"assets/linked.png", root.path(), "message", "File not found"}, // a link out of the project
     };
+    AudioHelper sounds;
     for (const Row& row : rows) {
-        MediaPreviewWidget preview(row.path, row.root, Qt::black);
+        MediaPreviewWidget preview(row.path, row.root, Qt::black, sounds);
         EXPECT_EQ(preview.shownPart(), row.part) << row.path.toStdString();
         EXPECT_EQ(preview.messageTitle(), row.message) << row.path.toStdString();
     }
@@ -285,7 +286,8 @@ TEST(MediaPreview, AVideoThePlayerCannotReadShowsCouldNotLoadVideo)
 {
     QTemporaryDir root;
     writeTreeFile(root.filePath("media/clip.mp4"), "these bytes are not a video");
-    MediaPreviewWidget preview(QStringLiteral("media/clip.mp4"), root.path(), Qt::black);
+    AudioHelper sounds;
+    MediaPreviewWidget preview(QStringLiteral("media/clip.mp4"), root.path(), Qt::black, sounds);
     preview.resize(480, 320);
     preview.show();
     EXPECT_EQ(preview.shownPart(), QStringLiteral("video"));

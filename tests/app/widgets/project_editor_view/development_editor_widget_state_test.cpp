@@ -50,7 +50,8 @@ std::shared_ptr<ProjectExplorerMenuHelper> explorerMenuOn(ControllerIdeSession& 
 {
     return ProjectExplorerMenuHelper::create({std::make_shared<AppProjectExplorerSession>(session), fakes.project,
                                               fakes.assistant, fakes.cloudSync, fakes.dartCleanup, fakes.view,
-                                              fakes.dialogs});
+                                              fakes.dialogs},
+                                             *fakes.clipboard);
 }
 
 // The open project as the tests set it: the edit right, the writes (the

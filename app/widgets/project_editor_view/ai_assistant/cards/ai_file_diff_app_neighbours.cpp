@@ -7,6 +7,7 @@
 #include "controller/project_controller/controller_project.h"
 #include "controller/project_sync_controller/controller_project_sync.h"
 #include "services/project/diff_baseline_helper.h"
+#include "widgets/preview/audio_helper.h"
 
 namespace {
 
@@ -124,6 +125,11 @@ AiFileDiffNeighbours applicationFileDiffNeighbours()
     static AppReviews reviews;
     static AppSources sources;
     return {editor, reviews, sources};
+}
+
+AudioHelper& applicationSoundPreviews()
+{
+    return appContainer().read(audioHelper);
 }
 
 AiFileDiffAppSignals& AiFileDiffAppSignals::instance()

@@ -7,7 +7,11 @@
 
 #include <QObject>
 
+class AudioHelper;
+
 AiFileDiffNeighbours applicationFileDiffNeighbours();
+// The application's sound previews, for the media a card shows.
+AudioHelper& applicationSoundPreviews();
 
 // Tells the cards when what they show may have changed: the project folder,
 // the editor theme's palette.

@@ -93,7 +93,7 @@ bool gainedNothing(const AiFileDiffActivity& result, const AiFileDiffActivity& i
 } // namespace
 
 AiFileDiffBlockWidget::AiFileDiffBlockWidget(QWidget* parent)
-    : AiFileDiffBlockWidget(applicationFileDiffNeighbours(), parent)
+    : AiFileDiffBlockWidget(applicationFileDiffNeighbours(), applicationSoundPreviews(), parent)
 {
     AiFileDiffAppSignals& changes = AiFileDiffAppSignals::instance();
     connect(&changes, &AiFileDiffAppSignals::paletteChanged, this, [this] {
@@ -112,8 +112,8 @@ AiFileDiffBlockWidget::AiFileDiffBlockWidget(QWidget* parent)
     });
 }
 
-AiFileDiffBlockWidget::AiFileDiffBlockWidget(AiFileDiffNeighbours neighbours, QWidget* parent)
-    : QWidget(parent), m_n(neighbours)
+AiFileDiffBlockWidget::AiFileDiffBlockWidget(AiFileDiffNeighbours neighbours, AudioHelper& audio, QWidget* parent)
+    : QWidget(parent), m_n(neighbours), m_audio(audio)
 {
     m_palette = appContainer().read(ideSettingsController).codeEditorPalette();
     m_layout = new QVBoxLayout(this);
@@ -273,7 +273,7 @@ void AiFileDiffBlockWidget::rebuild()
         if (key != m_mediaKey) {
             delete m_media;
             m_media = new MediaPreviewWidget(card.path, projectFolder().value_or(QString()),
-                                             QColor::fromRgba(m_palette.background), this);
+                                             QColor::fromRgba(m_palette.background), m_audio, this);
             m_media->setFixedHeight(mediaPreviewHeight);
             m_layout->addWidget(m_media);
             m_mediaKey = key;
@@ -328,7 +328,7 @@ void AiFileDiffBlockWidget::toggleExpanded()
     if (m_expanded && !m_expandedDiff && card.newContent) {
         const bool hasOld = card.oldContent && !card.oldContent->isEmpty();
         if (hasOld || card.isNewFile)
-            m_expandedDiff = TextDiffHelper::instance().computeFull(*card.newContent, card.oldContent.value_or(QString()));
+            m_expandedDiff = TextDiffHelper::computeFull(*card.newContent, card.oldContent.value_or(QString()));
         else
             repair = true;
     }
@@ -352,7 +352,7 @@ QCoro::Task<void> AiFileDiffBlockWidget::repairExpandedDiffBaseline()
     const AiFileDiffActivity now = currentCard();
     if (!now.newContent)
         co_return;
-    m_expandedDiff = TextDiffHelper::instance().computeFull(*now.newContent, baseline);
+    m_expandedDiff = TextDiffHelper::computeFull(*now.newContent, baseline);
     rebuild();
 }
 

@@ -28,6 +28,7 @@
 #include <optional>
 
 class AiMetaBadge;
+class AudioHelper;
 class AiWorkLogClickRow;
 class AiWorkLogText;
 class CodeDiffCountBadge;
@@ -46,7 +47,8 @@ public:
 
     // The application's neighbours.
     explicit AiFileDiffBlockWidget(QWidget* parent = nullptr);
-    AiFileDiffBlockWidget(AiFileDiffNeighbours neighbours, QWidget* parent = nullptr);
+    // A media file's sound plays through `audio`, which outlives the card.
+    AiFileDiffBlockWidget(AiFileDiffNeighbours neighbours, AudioHelper& audio, QWidget* parent = nullptr);
     ~AiFileDiffBlockWidget() override;
 
     void setInputs(const AiFileDiffActivity& fileDiff, bool live, const QString& displayLabel);
@@ -94,6 +96,7 @@ private:
     QCoro::Task<void> repairExpandedDiffBaseline();
 
     AiFileDiffNeighbours m_n;
+    AudioHelper& m_audio;
 
     AiFileDiffActivity m_input;
     bool m_hasInput = false;

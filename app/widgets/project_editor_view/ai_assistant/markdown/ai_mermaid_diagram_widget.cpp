@@ -238,8 +238,7 @@ AiMermaidDiagramWidget::AiMermaidDiagramWidget(AiMermaidDiagramInputs inputs, QW
 
     buildCard();
     connect(m_zoomSurface, &AiMermaidZoomSurface::transformChanged, this, [this] { onTransformChanged(); });
-    connect(&OrvaneModalRouteEvents::instance(), &OrvaneModalRouteEvents::pushed, this, [this] { syncDialogCover(); });
-    connect(&OrvaneModalRouteEvents::instance(), &OrvaneModalRouteEvents::removed, this, [this] { syncDialogCover(); });
+    watchDialogsOfWindow();
     if (isRenderable())
         initController(false);
     rebuild();
@@ -624,6 +623,18 @@ void AiMermaidDiagramWidget::syncWebviewViewportVisibility()
 
 // A dialog opened above the route that holds the diagram (or above the
 // window itself when none does) covers it.
+void AiMermaidDiagramWidget::watchDialogsOfWindow()
+{
+    OrvaneModalRouteEvents* events = OrvaneModalRouteEvents::of(window());
+    if (events == m_dialogEvents)
+        return;
+    if (m_dialogEvents)
+        disconnect(m_dialogEvents, nullptr, this, nullptr);
+    m_dialogEvents = events;
+    connect(events, &OrvaneModalRouteEvents::pushed, this, [this] { syncDialogCover(); });
+    connect(events, &OrvaneModalRouteEvents::removed, this, [this] { syncDialogCover(); });
+}
+
 void AiMermaidDiagramWidget::syncDialogCover()
 {
     const QList<OrvaneModalRoute*> open = OrvaneModalRoute::openRoutes(window());
@@ -665,6 +676,7 @@ bool AiMermaidDiagramWidget::event(QEvent* event)
 {
     if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) {
         attachScrollAncestor();
+        watchDialogsOfWindow();
         syncDialogCover();
     }
     return QWidget::event(event);

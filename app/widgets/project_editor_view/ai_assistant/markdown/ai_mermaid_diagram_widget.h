@@ -29,6 +29,7 @@
 
 class EmbeddedWebViewController;
 class IdePanelHeaderIconButton;
+class OrvaneModalRouteEvents;
 class OrvaneSelectableText;
 class QAbstractScrollArea;
 class QLabel;
@@ -147,6 +148,9 @@ private:
     void onChannelMessage(const QString& channel, const QString& message);
     void applyMeasuredHeight(double height);
     void syncWebviewViewportVisibility();
+    // Follows the dialogs of the window the diagram is in now (it changes
+    // when the diagram moves into another window).
+    void watchDialogsOfWindow();
     void syncDialogCover();
     bool isFullyInsideNearestScrollViewport() const;
     void attachScrollAncestor();
@@ -174,6 +178,7 @@ private:
     bool m_coveredByDialog = false;
     std::optional<qint64> m_lastOpenAt;
     QPointer<QAbstractScrollArea> m_scrollArea;
+    QPointer<OrvaneModalRouteEvents> m_dialogEvents;
     LifetimeGuard m_lifetime;
 
     QVBoxLayout* m_root = nullptr;

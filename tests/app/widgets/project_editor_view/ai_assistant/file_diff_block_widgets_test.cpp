@@ -50,7 +50,7 @@ AiFileDiffActivity cardWith(int additions, int deletions, int previewLines)
 TEST(AiFileDiffBlock, CollapsesToEightLinesWithTheHiddenCountAndUnfoldsBounded)
 {
     FakeAiFileDiffWorld world;
-    AiFileDiffBlockWidget block(world.neighbours());
+    AiFileDiffBlockWidget block(world.neighbours(), world.sounds);
     AiFileDiffActivity card = cardWith(12, 3, 20);
     card.oldContent = QStringLiteral("old");
     block.setInputs(card, false, QString());
@@ -72,7 +72,7 @@ TEST(AiFileDiffBlock, CollapsesToEightLinesWithTheHiddenCountAndUnfoldsBounded)
 
     // With the new text known, the unfolded card shows the full diff rather
     // than the preview.
-    AiFileDiffBlockWidget full(world.neighbours());
+    AiFileDiffBlockWidget full(world.neighbours(), world.sounds);
     AiFileDiffActivity known = cardWith(1, 1, 1);
     known.oldContent = QStringLiteral("a\nb\n");
     known.newContent = QStringLiteral("a\nB\n");
@@ -109,20 +109,20 @@ TEST(AiFileDiffBlock, HeaderMarksNewFilesLiveEditsAndMedia)
         {"live edit", cardWith(2, 0, 2), true, false, true, false, true},
     };
     for (const Case& c : cases) {
-        AiFileDiffBlockWidget block(world.neighbours());
+        AiFileDiffBlockWidget block(world.neighbours(), world.sounds);
         block.setInputs(c.card, c.live, QString());
         EXPECT_EQ(AiFileDiffBlockWidget::Testing::showsNewFileLabel(block), c.newFile) << c.name;
         EXPECT_EQ(AiFileDiffBlockWidget::Testing::showsSpinner(block), c.spinner) << c.name;
         EXPECT_EQ(AiFileDiffBlockWidget::Testing::showsChevron(block), c.chevron) << c.name;
         EXPECT_EQ(AiFileDiffBlockWidget::Testing::diffView(block) != nullptr, c.diff) << c.name;
     }
-    AiFileDiffBlockWidget withCounts(world.neighbours());
+    AiFileDiffBlockWidget withCounts(world.neighbours(), world.sounds);
     withCounts.setInputs(withContent, false, QString());
     EXPECT_EQ(AiFileDiffBlockWidget::Testing::badges(withCounts), QStringList{QStringLiteral("+2")});
 
     AiFileDiffActivity image = cardWith(4, 1, 3);
     image.path = QStringLiteral("assets/logo.png");
-    AiFileDiffBlockWidget media(world.neighbours());
+    AiFileDiffBlockWidget media(world.neighbours(), world.sounds);
     media.setInputs(image, false, QString());
     EXPECT_TRUE(AiFileDiffBlockWidget::Testing::showsMedia(media));
     EXPECT_TRUE(AiFileDiffBlockWidget::Testing::badges(media).isEmpty());
@@ -136,7 +136,7 @@ TEST(AiFileDiffBlock, CompletionRetriesAt400800And1200MsAndOlderGenerationsAreDr
     QTemporaryDir dir;
     FakeAiFileDiffWorld world;
     world.folder = dir.path();
-    AiFileDiffBlockWidget block(world.neighbours());
+    AiFileDiffBlockWidget block(world.neighbours(), world.sounds);
     block.setInputs(cardWith(3, 0, 0), false, QString());
     EXPECT_EQ(world.committedReads, 0);
     settleCompletion();
@@ -161,7 +161,7 @@ TEST(AiFileDiffBlock, CompletionRetriesAt400800And1200MsAndOlderGenerationsAreDr
     EXPECT_EQ(world.committedReads, 4);
 
     // A new input starts over; the retry left from the old one does nothing.
-    AiFileDiffBlockWidget second(world.neighbours());
+    AiFileDiffBlockWidget second(world.neighbours(), world.sounds);
     world.committedReads = 0;
     second.setInputs(cardWith(3, 0, 0), false, QString());
     settleCompletion();
@@ -194,7 +194,7 @@ TEST(AiFileDiffBlock, ACompletedCardReplacesTheDumpAndNeverRetries)
     FakeAiFileDiffWorld world;
     world.folder = dir.path();
     world.committed.insert(QStringLiteral("lib/main.dart"), QStringLiteral("one\ntwo\nthree\n"));
-    AiFileDiffBlockWidget block(world.neighbours());
+    AiFileDiffBlockWidget block(world.neighbours(), world.sounds);
     block.setInputs(cardWith(3, 0, 3), false, QString());
     settleCompletion();
     const QStringList completed{QStringLiteral("+1"), QStringLiteral("-1")};

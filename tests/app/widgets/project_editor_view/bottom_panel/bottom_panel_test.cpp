@@ -2,6 +2,7 @@
 #include "controller/editor_language_controller/controller_editor_language.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/ide_settings_controller/controller_ide_settings.h"
+#include "controller/ide_terminal_controller/controller_ide_terminal.h"
 #include "controller/project_controller/controller_project.h"
 #include "infra/theme_helper/orvane_palette.h"
 #include "services/ide/ide_terminal_colors.h"
@@ -66,7 +67,8 @@ struct Panel {
     Panel(IdeBottomPanelWidget::Config config, bool expanded, IdeBottomPanelTab tab)
         : widget(std::make_unique<IdeBottomPanelWidget>(std::move(config), expanded, tab, session(),
                                                         appContainer().read(editorLanguageController),
-                                                        appContainer().read(projectController)))
+                                                        appContainer().read(projectController),
+                                                        appContainer().read(ideTerminalController)))
     {
         QObject::connect(widget.get(), &IdeBottomPanelWidget::expandedChanged, [this](bool e) { told.append(e); });
         widget->resize(800, 300);

@@ -32,6 +32,12 @@
 
 namespace {
 
+// The application's command registry, the one the workbench registers into.
+IdeCommandRegistry& appCommands()
+{
+    return appContainer().read(ideCommandRegistry);
+}
+
 const QString ellipsis = QString(QChar(0x2026));
 
 QStringList titlesOf(const QList<IdeCommandDefinition>& commands)
@@ -92,17 +98,17 @@ public:
 
 TEST(IdeWorkbenchCommands, RegisterTheTwentyTwoBuiltInsOnceAndAheadOfExtensionCommands)
 {
-    IdeCommandRegistry::Testing::clear();
+    IdeCommandRegistry::Testing::clear(appCommands());
     IdeWorkbenchCommandBootstrap::Testing::forgetRegistration();
     IdeWorkbenchCommandBootstrap::ensureRegistered(editorAppControllers());
     IdeCommandDefinition extension;
     extension.id = "ext.tidy.run";
     extension.title = "Tidy";
     extension.extensionId = "ext.tidy";
-    IdeCommandRegistry::instance().registerCommand(extension);
+    appCommands().registerCommand(extension);
     IdeWorkbenchCommandBootstrap::ensureRegistered(editorAppControllers());
 
-    const QList<IdeCommandDefinition> all = IdeCommandRegistry::instance().commands();
+    const QList<IdeCommandDefinition> all = appCommands().commands();
     ASSERT_EQ(all.size(), 23);
     EXPECT_EQ(all.first().id, "workbench.openSettings");
     EXPECT_EQ(all.at(21).id, "workbench.leaveProject");
@@ -111,20 +117,20 @@ TEST(IdeWorkbenchCommands, RegisterTheTwentyTwoBuiltInsOnceAndAheadOfExtensionCo
               QStringList({"Quick Fix" + ellipsis, "Pub: Add Package" + ellipsis, "Pub: Remove Package" + ellipsis,
                            "Npm: Install Package" + ellipsis, "Npm: Uninstall Package" + ellipsis}));
     EXPECT_EQ(IdeCommandRegistry::score(all.at(14), IdeCommandRegistry::tokensOf("pub get")), 440);
-    IdeCommandRegistry::instance().unregisterExtensionCommands("ext.tidy");
+    appCommands().unregisterExtensionCommands("ext.tidy");
 }
 
 // The built-ins act on the controllers they are registered with: a call
 // without any registers nothing (and a later one with them still does).
 TEST(IdeWorkbenchCommands, WithoutControllersNothingIsRegisteredUntilTheyAreHanded)
 {
-    IdeCommandRegistry::Testing::clear();
+    IdeCommandRegistry::Testing::clear(appCommands());
     IdeWorkbenchCommandBootstrap::Testing::forgetRegistration();
     IdeWorkbenchCommandBootstrap::ensureRegistered(nullptr);
-    EXPECT_TRUE(IdeCommandRegistry::instance().commands().isEmpty());
+    EXPECT_TRUE(appCommands().commands().isEmpty());
 
     IdeWorkbenchCommandBootstrap::ensureRegistered(editorAppControllers());
-    EXPECT_EQ(IdeCommandRegistry::instance().commands().size(), 22);
+    EXPECT_EQ(appCommands().commands().size(), 22);
 }
 
 TEST(IdeWorkbenchCommands, ScreenCommandsRunOnlyThroughTheLayersCallbacks)
@@ -199,7 +205,7 @@ TEST(IdeWorkbenchCommands, PubAddRunsWithTheTrimmedNameAndBlanksRunNothing)
     QTemporaryDir project;
     ControllerIdeSession& session = appContainer().read(ideSessionController);
     session.setLastExportPath(project.path(), false);
-    const QList<IdeCommandDefinition> found = IdeCommandRegistry::instance().filter("pub add");
+    const QList<IdeCommandDefinition> found = appCommands().filter("pub add");
     ASSERT_FALSE(found.isEmpty());
     ASSERT_EQ(found.first().id, "deps.pubAdd");
 
@@ -230,14 +236,14 @@ TEST(IdeCommandPalette, ArrowsWrapTypingResetsAndEnterRunsTheSelectionOrIsConsum
     window.resize(1000, 700);
     QStringList executed;
     int closed = 0;
-    auto* palette = new IdeCommandPaletteWidget(&window);
+    auto* palette = new IdeCommandPaletteWidget(appCommands(), &window);
     QObject::connect(palette, &IdeCommandPaletteWidget::closeRequested, [&] { ++closed; });
     QObject::connect(palette, &IdeCommandPaletteWidget::commandChosen,
                      [&](const IdeCommandDefinition& command) { executed << command.id; });
     palette->setGeometry(window.rect());
     window.show();
     drainEvents();
-    EXPECT_EQ(palette->results().size(), IdeCommandRegistry::instance().commands().size());
+    EXPECT_EQ(palette->results().size(), appCommands().commands().size());
     QWidget* editor = palette->queryField()->editor();
     const int top = palette->card()->geometry().top();
 
@@ -324,9 +330,9 @@ TEST(IdeCommandPalette, AProjectsExtensionAsksForTrustOnceThenItsScriptsLineReac
     writeTreeFile(folder + "/orvane.extension.json",
                   R"({"id": "hello", "contributes": {"commands": [{"id": "wave", "title": "Wave", "script": "wave.sh"}]}})");
     writeTreeFile(folder + "/wave.sh", "echo 'Waved from the project'\necho more\n");
-    runTask(OrvaneExtensionHost::instance().reload(project.path()));
+    runTask(appContainer().read(orvaneExtensionHost).reload(project.path()));
     std::optional<IdeCommandDefinition> wave;
-    for (const IdeCommandDefinition& command : IdeCommandRegistry::instance().filter("wave"))
+    for (const IdeCommandDefinition& command : appCommands().filter("wave"))
         if (command.id == "hello.wave")
             wave = command;
     ASSERT_TRUE(wave.has_value());
@@ -351,7 +357,7 @@ TEST(IdeCommandPalette, AProjectsExtensionAsksForTrustOnceThenItsScriptsLineReac
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     EXPECT_EQ(asked, 1);
-    runTask(OrvaneExtensionHost::instance().reload(std::nullopt));
+    runTask(appContainer().read(orvaneExtensionHost).reload(std::nullopt));
 }
 
 TEST(DependencyAssistWiring, TheSessionsSavesScheduleAndAProjectThatClosesDropsThem)

@@ -527,9 +527,9 @@ TEST(DevelopmentEditorWidget, ExportAsksWhereAndWritesWhatTheUserMayTakeAway)
     ExportProjectDialog* dialog = openDialog();
     ASSERT_NE(dialog, nullptr);
     // The export folder in Documents comes first; Documents itself is its parent.
-    const QString exportRoot = runTask(ProjectExportHelper::instance().documentsExportRoot());
+    const QString exportRoot = runTask(ProjectExportHelper::documentsExportRoot());
     EXPECT_EQ(dialog->destination(), ExportProjectDialog::Destination::exportRoot);
-    EXPECT_EQ(dialog->targetPath(), ProjectExportHelper::instance().projectPathInParent(exportRoot, project.name));
+    EXPECT_EQ(dialog->targetPath(), ProjectExportHelper::projectPathInParent(exportRoot, project.name));
     QTest::mouseClick(dialog->chip(ExportProjectDialog::Destination::documents)->inkWell(), Qt::LeftButton);
     EXPECT_EQ(dialog->parentFolder(), QFileInfo(exportRoot).absolutePath());
     // A chosen folder.
@@ -538,7 +538,7 @@ TEST(DevelopmentEditorWidget, ExportAsksWhereAndWritesWhatTheUserMayTakeAway)
     EXPECT_EQ(chooser->kinds, QList<NativeChooserRequest::Kind>{NativeChooserRequest::Kind::folder});
     EXPECT_EQ(chooser->prompts, QStringList{"Choose where to export the project"});
     EXPECT_EQ(chooser->underFileGuard, QList<bool>{true}) << "the export chooser shares the file choosers' guard";
-    const QString target = ProjectExportHelper::instance().projectPathInParent(destination.path(), project.name);
+    const QString target = ProjectExportHelper::projectPathInParent(destination.path(), project.name);
     EXPECT_EQ(dialog->targetLabel()->text(), target);
     dialog->exportButton()->click();
 
@@ -562,7 +562,7 @@ TEST(DevelopmentEditorWidget, ExportAsksWhereAndWritesWhatTheUserMayTakeAway)
     drainEvents();
     EXPECT_FALSE(area->isExporting());
     EXPECT_EQ(messenger->current(), nullptr);
-    EXPECT_FALSE(QFileInfo::exists(ProjectExportHelper::instance().projectPathInParent(exportRoot, project.name)));
+    EXPECT_FALSE(QFileInfo::exists(ProjectExportHelper::projectPathInParent(exportRoot, project.name)));
 
     // A role that may not export is told so, and no dialog opens.
     UserModel accountant = owner;
