@@ -92,7 +92,7 @@ protected:
     {
         OrvaneExtensionHost::Testing::reset();
         OrvaneExtensionHost::Testing::setApplicationFolder(std::nullopt);
-        ProjectTrustStore::instance().forgetProject(CursorProjectConfigHelper::trustKey(projectRoot()));
+        ProjectTrustStore::forgetProject(CursorProjectConfigHelper::trustKey(projectRoot()));
     }
 
     QString projectRoot() const { return m_dir.filePath(QStringLiteral("project")); }
