@@ -214,7 +214,7 @@ int AiAssistantContextWindow::estimateWorkspaceContextTokens(const std::optional
                                        .result();
     if (!m_workspaceOverheadTokens || overheadKey != m_workspaceOverheadKey) {
         m_workspaceOverheadTokens =
-            AiCursorContextEstimator::estimateFixedOverheadTokens(m_sources.tokens, tools, int(skillTokens), root, false);
+            AiCursorContextEstimator::estimateFixedOverheadTokens(helper, tools, int(skillTokens), root, false);
         m_workspaceOverheadKey = overheadKey;
     }
     return composerPart + *m_workspaceOverheadTokens;
@@ -358,7 +358,8 @@ AiContextUsageReport AiAssistantContextWindow::buildContextUsageReport(bool full
         AiCursorContextEstimator::estimate(helper, 0, tools, 0, subagents, int(skillTokens), root, 0).totalTokens();
     const qint64 room = std::max<qint64>(0, qint64(budget) - fixedOverhead - draftTokens);
     const AiCursorContextBreakdown breakdown = AiCursorContextEstimator::estimate(
-        helper, int(std::min(historyTokens, room)), tools, draftTokens, subagents, int(skillTokens), root, summaryTokens);
+        helper, int(std::min(historyTokens, room)), tools, draftTokens, subagents, int(skillTokens), root,
+        summaryTokens);
     AiContextUsageReport report =
         ConversationContextHelper::buildCursorUsageReport(breakdown, budget, window.droppedCount, reported);
     m_usageReportCache = report;

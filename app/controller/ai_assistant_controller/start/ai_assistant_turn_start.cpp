@@ -248,7 +248,8 @@ QCoro::Task<bool> AiAssistantTurnStart::trimOrvaneSkillsToFitBudget(AiTurnContex
     const OrvaneCursorSkillContext skillContext = co_await preparing;
     if (!alive)
         co_return true;
-    budget.setSkillPromptTokens(context.chatId, m_pieces.composer.contextTokens().estimateTokens(skillContext.privateText));
+    budget.setSkillPromptTokens(context.chatId,
+                                m_pieces.composer.contextTokens().estimateTokens(skillContext.privateText));
     budget.invalidateContextUsageReport();
     m_trimmedSkillContexts.insert(context.chatId, skillContext);
     co_return true;

@@ -105,10 +105,10 @@ int AiCursorContextEstimator::projectRulesTokens(const ConversationContextHelper
     return tokens;
 }
 
-AiCursorContextBreakdown AiCursorContextEstimator::estimate(const ConversationContextHelper& helper, int conversationTokens,
-                                                           const QStringList& toolNames, int draftTokens,
-                                                           bool includeSubagents, int skillsTokens, const QString& projectRoot,
-                                                           int summarizedTokens)
+AiCursorContextBreakdown AiCursorContextEstimator::estimate(const ConversationContextHelper& helper,
+                                                           int conversationTokens, const QStringList& toolNames,
+                                                           int draftTokens, bool includeSubagents, int skillsTokens,
+                                                           const QString& projectRoot, int summarizedTokens)
 {
     AiCursorContextBreakdown breakdown;
     breakdown.system = helper.estimateTokens(AiCursorVerifyOrchestrator::buildUserTaskMessage(0, QString())) + systemOverheadTokens;
