@@ -445,7 +445,8 @@ int main(int argc, char** argv)
                 ++publishes;
             }
         }
-        AiMessageDisplayCache::instance().seed(last, QStringLiteral("bench"), streamed);
+        AiMessageDisplayCache displays;
+        displays.seed(last, QStringLiteral("bench"), streamed);
         const double streamedMs = timer.nsecsElapsed() / 1e6;
         std::printf("streamed %lld characters in %d chunks%s: %.1f ms in all, %.3f ms per chunk on average, "
                     "%d view rebuilds\n",

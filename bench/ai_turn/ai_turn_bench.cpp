@@ -273,7 +273,7 @@ Figures ourTurn(const QString& node, const QString& scriptFile, const QString& p
         QElapsedTimer apply;
         apply.start();
         const double applyCpu = threadProcessorMs();
-        AiStreamHandler::instance().applyEvent(event, turn);
+        AiStreamHandler::applyEvent(event, turn);
         figures.applyMs += double(apply.nsecsElapsed()) / 1e6;
         figures.applyCpuMs += threadProcessorMs() - applyCpu;
     }));

@@ -34,9 +34,11 @@
 #include <optional>
 
 class AiChatWorktrees;
+class AiMessageDisplayCache;
 class AiProjectSkills;
 class AiPromptOptimization;
 class AiSurfaceNotifier;
+class AiWorkLogExpansionStore;
 class QObject;
 enum class ProjectExplorerTargetKind;
 struct AiBillingSettings;
@@ -250,6 +252,11 @@ public:
     virtual bool shouldShowResponseFeedback(const QString& assistantMessageId) const = 0;
     virtual QCoro::Task<void> prefetchResponseFeedbackStatus(QString messageId) = 0;
     virtual QCoro::Task<std::optional<QString>> submitResponseFeedback(QString messageId, QString comment, AiResponseFeedbackRating rating) = 0;
+    // The parsed displays of the chats' assistant messages; its changed()
+    // says a display came in.
+    virtual AiMessageDisplayCache& messageDisplays() = 0;
+    // Which work logs the user unfolded or folded, for the life of the program.
+    virtual AiWorkLogExpansionStore& workLogExpansions() = 0;
 
     // `onChange` runs in `receiver`'s thread after each change of the
     // assistant, as long as `receiver` lives.
@@ -320,6 +327,8 @@ public:
     virtual bool anyTurnBusy() const = 0;
     virtual AiAgentMode effectiveAgentModeForTurn() = 0;
     virtual bool appliesProjectArtifacts() = 0;
+    // A deleted project's chat transcript files go, and pending writes of them.
+    virtual void removeLocalTranscriptsOfProject(const QString& projectId) = 0;
     virtual void dispose() = 0;
 
     // `onChange` runs in `receiver`'s thread after each change of the

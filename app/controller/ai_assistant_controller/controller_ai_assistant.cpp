@@ -69,7 +69,9 @@
 #include "controller/ai_assistant_controller/artifacts/ai_generated_artifacts.h"
 #include "infra/async/event_loop_yield.h"
 #include "infra/crash/guarded_scope.h"
+#include "services/ai/display/ai_work_log_expansion_store.h"
 #include "services/ai/tools/ai_runtime_launch_helper.h"
+#include "services/message/ai_chat_local_transcript_store.h"
 
 #include <QDebug>
 
@@ -186,7 +188,9 @@ ControllerAiAssistant::ControllerAiAssistant()
       m_transcript(*this, m_chats, m_chatList, m_turns, m_delivery, turnContext()),
       m_liveDraft(*this, m_chats, m_turns, *m_composerDraft),
       m_worktreesSide(std::make_unique<ApplicationChatWorktreesSide>(contextParts())),
-      m_chatWorktrees(std::make_unique<AiChatWorktrees>(*this, m_chats, m_turns, m_composer, *m_worktreesSide)),
+      m_worktreeHelper(std::make_unique<AiAgentWorktreeHelper>()),
+      m_chatWorktrees(std::make_unique<AiChatWorktrees>(*this, m_chats, m_turns, m_composer, *m_worktreesSide,
+                                                        *m_worktreeHelper)),
       m_session({*this, m_chats, m_turns, m_delivery, m_transcript, m_liveDraft}, m_chatList, m_toolsSend,
                 *m_chatWorktrees),
       m_chatComposerSide(std::make_unique<AiChatComposerDraftSide>(*m_composerDraft, m_liveDraft, m_composer)),
@@ -195,7 +199,7 @@ ControllerAiAssistant::ControllerAiAssistant()
       m_conversationSummarizer(std::make_unique<AiConversationSummarizerOfHelpers>()),
       m_contextWindow(std::make_unique<AiAssistantContextWindow>(
           AiAssistantContextWindow::Sources{*m_contextSources, *m_contextSources, *m_contextSources,
-                                            *m_conversationSummarizer},
+                                            *m_conversationSummarizer, m_composer.contextTokens()},
           *m_usageChipSurface)),
       m_turnWorkState(std::make_unique<TurnsWorkState>(m_turns)),
       m_projectShare(std::make_unique<AiProjectGitShare>()),
@@ -266,11 +270,13 @@ ControllerAiAssistant::ControllerAiAssistant()
     m_generatedArtifacts = std::make_unique<AiGeneratedArtifacts>(
         AiGeneratedArtifacts::Pieces{*this, m_chats, m_chatList, m_turns, m_composer, *m_projectFiles},
         *m_projectFilesWorkspace);
+    m_promptQueueStore = std::make_unique<AiPromptQueueStore>();
+    m_workLogExpansions = std::make_unique<AiWorkLogExpansionStore>();
     m_promptQueueSide =
         std::make_unique<AiPromptQueueSideOfAssistant>(*m_messageState, m_delivery, m_turnStartParts->stop);
     m_promptQueue = std::make_unique<AiAssistantPromptQueue>(
         AiAssistantPromptQueue::Pieces{*this, m_chats, m_turns, *m_composerDraft, m_liveDraft, *m_promptSend},
-        AiPromptQueueStore::instance(), *m_promptQueueSide, *m_saveCoordinator);
+        *m_promptQueueStore, *m_promptQueueSide, *m_saveCoordinator);
     m_promptSend->useQueue(*m_promptQueue);
     m_chatManagement = std::make_unique<AiChatManagement>(AiChatManagement::Pieces{
         *this, m_chats, m_chatList, m_composer, *m_composerDraft, m_turns, *m_streamEvents, m_turnStartParts->stop,
@@ -480,6 +486,11 @@ AiAgentMode ControllerAiAssistant::effectiveAgentModeForTurn()
 bool ControllerAiAssistant::appliesProjectArtifacts()
 {
     return AiAgentModeX::appliesProjectArtifacts(effectiveAgentModeForTurn());
+}
+
+void ControllerAiAssistant::removeLocalTranscriptsOfProject(const QString& projectId)
+{
+    m_chats.localTranscripts().removeProject(projectId);
 }
 
 void ControllerAiAssistant::scheduleUsageChipRefresh()

@@ -83,6 +83,7 @@
 #include <optional>
 
 class AiAgentMediaStaging;
+class AiAgentWorktreeHelper;
 struct AiBillingSettings;
 struct AiContextUsageChip;
 struct AiContextUsageReport;
@@ -104,6 +105,7 @@ class AiContextWindowOfAssistant;
 class AiOutgoingWorkspaceSide;
 class AiPromptQueueDrain;
 class AiPromptQueueSide;
+class AiPromptQueueStore;
 class AiSendGate;
 class ApplicationPromptRoad;
 class AiAssistantContextSources;
@@ -255,6 +257,7 @@ public:
     AiAgentMode effectiveAgentModeForTurn() override;
     // The turn's mode writes into the project (agent, debug, multitask).
     bool appliesProjectArtifacts() override;
+    void removeLocalTranscriptsOfProject(const QString& projectId) override;
     // The settlement of a stopped turn (the billing's; tests set their own).
     void setTurnBillingSettlementRunner(std::function<QCoro::Task<void>(QString, QVariantMap)> runner) override
     {
@@ -435,6 +438,8 @@ public:
     QCoro::Task<void> prefetchResponseFeedbackStatus(QString messageId) override;
     QCoro::Task<std::optional<QString>> submitResponseFeedback(QString messageId, QString comment,
                                                                AiResponseFeedbackRating rating) override;
+    AiMessageDisplayCache& messageDisplays() override { return m_chats.messageDisplays(); }
+    AiWorkLogExpansionStore& workLogExpansions() override { return *m_workLogExpansions; }
 
     // The project's files as the assistant has them, and the baselines the
     // selected chat's turn keeps for its diff cards.
@@ -612,6 +617,7 @@ private:
     AiAssistantTranscriptLoader m_transcript;
     AiAssistantLiveDraft m_liveDraft;
     std::unique_ptr<AiChatWorktreesSide> m_worktreesSide;
+    std::unique_ptr<AiAgentWorktreeHelper> m_worktreeHelper;
     std::unique_ptr<AiChatWorktrees> m_chatWorktrees;
     AiAssistantSession m_session;
     std::unique_ptr<AiChatComposerDraftSide> m_chatComposerSide;
@@ -634,6 +640,8 @@ private:
     std::unique_ptr<AiInstantComposerReplies> m_instantReplies;
     std::unique_ptr<AiAgentMediaStaging> m_agentMedia;
     std::unique_ptr<AiAssistantPromptSend> m_promptSend;
+    std::unique_ptr<AiPromptQueueStore> m_promptQueueStore;
+    std::unique_ptr<AiWorkLogExpansionStore> m_workLogExpansions;
     std::unique_ptr<AiPromptQueueSide> m_promptQueueSide;
     std::unique_ptr<AiAssistantPromptQueue> m_promptQueue;
     std::unique_ptr<AiChatTurnWorkSide> m_chatTurnWorkSide;

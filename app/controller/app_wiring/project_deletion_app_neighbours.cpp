@@ -16,7 +16,6 @@
 #include "services/ai/context/orvane_skill_project_loader.h"
 #include "services/project/linked_firebase_projects_of_setup.h"
 #include "services/ide/ide_open_editor_files_restore_helper.h"
-#include "services/message/ai_chat_local_transcript_store.h"
 #include "services/project/member_projects_firestore_helper.h"
 #include "services/project/preview_lifecycle_helper.h"
 #include "services/project/project_deletion_helper.h"
@@ -59,7 +58,7 @@ public:
     }
     void removeTranscripts(const QString& projectId) override
     {
-        AiChatLocalTranscriptStore::instance().removeProject(projectId);
+        appContainer().read(aiAssistantController).removeLocalTranscriptsOfProject(projectId);
     }
 };
 

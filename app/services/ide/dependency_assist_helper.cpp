@@ -202,9 +202,8 @@ QCoro::Task<bool> consentToInstall(QString root)
         co_return false;
     const QString digest = ProjectTrustStore::digestOf(file.readAll());
     const QString project = CursorProjectConfigHelper::trustKey(root);
-    ProjectTrustStore& store = ProjectTrustStore::instance();
     if (const std::optional<bool> answer =
-            store.answer(project, DependencyAssistHelper::npmInstallConsentKind, digest))
+            ProjectTrustStore::answer(project, DependencyAssistHelper::npmInstallConsentKind, digest))
         co_return *answer;
     const auto neighbours = assistState().neighbours;
     if (!neighbours)
@@ -213,7 +212,7 @@ QCoro::Task<bool> consentToInstall(QString root)
     const std::optional<bool> agreed = co_await asking;
     if (!agreed)
         co_return false;
-    store.record(project, DependencyAssistHelper::npmInstallConsentKind, digest, *agreed);
+    ProjectTrustStore::record(project, DependencyAssistHelper::npmInstallConsentKind, digest, *agreed);
     co_return *agreed;
 }
 

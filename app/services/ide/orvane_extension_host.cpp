@@ -311,8 +311,7 @@ QCoro::Task<bool> OrvaneExtensionHost::trusted(OrvaneExtensionScriptQuestion que
     if (!projectRoot)
         co_return true;
     const QString project = CursorProjectConfigHelper::trustKey(*projectRoot);
-    ProjectTrustStore& store = ProjectTrustStore::instance();
-    if (const std::optional<bool> answer = store.answer(project, trustKind, digest))
+    if (const std::optional<bool> answer = ProjectTrustStore::answer(project, trustKind, digest))
         co_return *answer;
     const std::shared_ptr<OrvaneExtensionHostNeighbours> neighbours = m_neighbours;
     if (!neighbours)
@@ -321,7 +320,7 @@ QCoro::Task<bool> OrvaneExtensionHost::trusted(OrvaneExtensionScriptQuestion que
     const std::optional<bool> answer = co_await asking;
     if (!answer)
         co_return false;
-    store.record(project, trustKind, digest, *answer);
+    ProjectTrustStore::record(project, trustKind, digest, *answer);
     co_return *answer;
 }
 

@@ -85,12 +85,6 @@ nlohmann::ordered_json messageJson(const MessageModel& message)
 AiChatLocalTranscriptStore::AiChatLocalTranscriptStore() = default;
 AiChatLocalTranscriptStore::~AiChatLocalTranscriptStore() = default;
 
-AiChatLocalTranscriptStore& AiChatLocalTranscriptStore::instance()
-{
-    static AiChatLocalTranscriptStore store;
-    return store;
-}
-
 std::optional<QString> AiChatLocalTranscriptStore::transcriptRoot()
 {
     QString home = UserHome::applicationHomeOverride().value_or(UserHome::realUserHome().value_or(QString())).trimmed();
@@ -259,6 +253,7 @@ QCoro::Task<void> AiChatLocalTranscriptStore::saveNow(QString chatId, QList<Mess
     for (const MessageModel& message : std::as_const(messages))
         payload += message.content.size();
     const QDateTime now = AppClock::instance().nowUtc();
+    const LifetimeGuard::Token alive = m_lifetime.token();
     struct Input {
         QString chatId, projectId;
         QList<MessageModel> messages;
@@ -277,7 +272,7 @@ QCoro::Task<void> AiChatLocalTranscriptStore::saveNow(QString chatId, QList<Mess
         print("saveNow", ErrorText::of(error));
         co_return;
     }
-    if (text.isEmpty())
+    if (text.isEmpty() || !alive)
         co_return;
     // A save started later for this file has the newer transcript: it writes.
     if (!m_writeGeneration.value(key).isCurrent(generation))
@@ -349,6 +344,7 @@ QCoro::Task<std::optional<AiChatLocalTranscriptSnapshot>> AiChatLocalTranscriptS
             }
         },
         Input{text, chatId, projectId}, {.payloadBytes = text.size()});
+    const LifetimeGuard::Token alive = m_lifetime.token();
     const Output output = co_await decoding;
     if (!output.damage.isEmpty()) {
         // Keep the damaged file for inspection, out of the way of later writes.
@@ -359,10 +355,12 @@ QCoro::Task<std::optional<AiChatLocalTranscriptSnapshot>> AiChatLocalTranscriptS
                                .arg(*path, output.damage,
                                     moved ? QStringLiteral("set aside as ") + aside
                                           : QStringLiteral("it could not be set aside")));
-        setMark(key, Mark::absent);
+        if (alive)
+            setMark(key, Mark::absent);
         co_return Result();
     }
-    setMark(key, output.snapshot ? Mark::present : Mark::absent);
+    if (alive)
+        setMark(key, output.snapshot ? Mark::present : Mark::absent);
     co_return output.snapshot;
 }
 

@@ -14,6 +14,7 @@
 // empty transcript.
 
 #include "infra/async/generation.h"
+#include "infra/async/lifetime_guard.h"
 #include "model/message/message_model.h"
 
 #include <QCoro/QCoroTask>
@@ -41,7 +42,6 @@ public:
 
     AiChatLocalTranscriptStore();
     ~AiChatLocalTranscriptStore();
-    static AiChatLocalTranscriptStore& instance();
 
     // .orvane/builder/transcripts in the real user home (UserHome), else in
     // HOME, else in USERPROFILE; none without any.
@@ -79,4 +79,7 @@ private:
     QSet<QString> m_present;
     QSet<QString> m_absent;
     QHash<QString, Generation> m_writeGeneration; // per cache key: the newest save started
+    // A save still encoding when the store goes writes nothing; a read still
+    // decoding gives its result without marking the file.
+    LifetimeGuard m_lifetime;
 };

@@ -1,11 +1,5 @@
 #include "services/message/ai_chat_message_snapshot_cache.h"
 
-AiChatMessageSnapshotCache& AiChatMessageSnapshotCache::instance()
-{
-    static AiChatMessageSnapshotCache cache;
-    return cache;
-}
-
 std::optional<QList<MessageModel>> AiChatMessageSnapshotCache::view(const QString& chatId)
 {
     if (!contains(chatId))

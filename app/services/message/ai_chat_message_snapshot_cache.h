@@ -16,8 +16,6 @@ class AiChatMessageSnapshotCache {
 public:
     static constexpr int maxChats = 24;
 
-    static AiChatMessageSnapshotCache& instance();
-
     // None for an empty id or when no non-empty list is cached; marks the chat
     // most recently used.
     std::optional<QList<MessageModel>> view(const QString& chatId);

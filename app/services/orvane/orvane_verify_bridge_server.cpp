@@ -339,6 +339,13 @@ std::optional<Reply> OrvaneVerifyBridgeServer::routeHead(const QString& method, 
     return std::nullopt;
 }
 
+const AiShellExecutor& OrvaneVerifyBridgeServer::shell()
+{
+    if (!m_shell)
+        m_shell = AiShellExecutor::makeForAssistant();
+    return *m_shell;
+}
+
 // A call whose head passed routeHead(), with its body.
 QCoro::Task<Reply> OrvaneVerifyBridgeServer::route(QString path, QByteArray body)
 {
@@ -358,7 +365,7 @@ QCoro::Task<Reply> OrvaneVerifyBridgeServer::route(QString path, QByteArray body
         const QString root = OrvaneVerifyBridgeJson::projectRootOf(json);
         if (const auto error = checkPaths(root, {}))
             co_return refused(*error);
-        auto deciding = AiShellExecutor::instance().decide(json.value(QStringLiteral("command")).toString(), {}, canonical(root));
+        auto deciding = shell().decide(json.value(QStringLiteral("command")).toString(), {}, canonical(root));
         const AiShellDecision decision = co_await deciding;
         co_return Reply{200, commandAnswer(decision)};
     }

@@ -32,6 +32,8 @@
 #include <optional>
 #include <utility>
 
+class AiShellExecutor;
+
 namespace orvane::platform {
 class LoopbackHttpListener;
 struct HttpRequest;
@@ -79,6 +81,10 @@ private:
                                                          const QString& presentedToken) const;
     QCoro::Task<std::pair<int, QVariantMap>> route(QString path, QByteArray body);
     std::optional<QString> checkPaths(const QString& projectRoot, const QStringList& paths) const;
+    // The assistant's shell executor that decides "/command" calls, made on
+    // the first one (its making deletes shell spill files older than seven
+    // days).
+    const AiShellExecutor& shell();
 
     std::unique_ptr<orvane::platform::LoopbackHttpListener> m_listener;
     std::shared_ptr<void> m_tickTimer;
@@ -89,4 +95,5 @@ private:
     FirebaseServicesHandler m_firebaseServices;
     AskHandler m_ask;
     RootsSource m_roots;
+    std::unique_ptr<AiShellExecutor> m_shell;
 };

@@ -99,16 +99,15 @@ QCoro::Task<std::optional<bool>> RuntimeLicenceDialog::ask(QWidget* context, QSt
 
 QCoro::Task<bool> RuntimeLicenceDialog::consent(QWidget* context, QString licenceText)
 {
-    ProjectTrustStore& store = ProjectTrustStore::instance();
     const QString digest = ProjectTrustStore::digestOf(licenceText.toUtf8());
-    if (store.isTrusted(trustKey, trustKind, digest))
+    if (ProjectTrustStore::isTrusted(trustKey, trustKind, digest))
         co_return true;
     if (!context || !context->isVisible())
         co_return false;
     auto asking = ask(context, licenceText);
     const std::optional<bool> accepted = co_await asking;
     if (accepted.value_or(false))
-        store.record(trustKey, trustKind, digest, true);
+        ProjectTrustStore::record(trustKey, trustKind, digest, true);
     co_return accepted.value_or(false);
 }
 

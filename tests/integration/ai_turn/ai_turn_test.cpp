@@ -200,7 +200,7 @@ struct TurnRecorder {
     void apply(const CursorStreamEvent& event)
     {
         events << event;
-        AiStreamHandler::instance().applyEvent(event, turn);
+        AiStreamHandler::applyEvent(event, turn);
         if (event.kind != CursorStreamEventKind::message || event.type != QStringLiteral("tool_call")
             || !AiAskBridgeHelper::isAskTool(event.toolName) || event.toolStatus != QStringLiteral("running"))
             return;
@@ -594,7 +594,8 @@ void AiTurnBelowTheScreens::storeAndParse()
     }
     const auto secondPart = await(service->getDocument(path + "/" + MessageFirestoreOverflowHelper::overflowIdFor("m2", 1)));
     EXPECT_TRUE(secondPart.ok() && secondPart.value().exists) << "its content needs more than one overflow document";
-    await(AiChatLocalTranscriptStore::instance().saveNow(fixtureChatId, messages, fixtureProjectId, answers));
+    AiChatLocalTranscriptStore transcripts;
+    await(transcripts.saveNow(fixtureChatId, messages, fixtureProjectId, answers));
 
     const QList<QVariantMap> primaries = await(MessageFirestorePersistenceHelper::fetchAllPrimaryMessageDocsDesc(path));
     const QList<MessageModel> stored = await(MessageFirestorePersistenceHelper::loadMessagesProgressive(path, {}, primaries));
@@ -604,7 +605,7 @@ void AiTurnBelowTheScreens::storeAndParse()
     EXPECT_EQ(storedAssistant->content, assistantText) << "the overflow chain puts the message back whole";
     EXPECT_EQ(storedAssistant->fileBaselines, assistant.fileBaselines);
 
-    const auto transcript = await(AiChatLocalTranscriptStore::instance().loadAsync(fixtureChatId, fixtureProjectId));
+    const auto transcript = await(transcripts.loadAsync(fixtureChatId, fixtureProjectId));
     ASSERT_TRUE(transcript);
     ASSERT_EQ(transcript->messages.size(), 2);
     EXPECT_EQ(transcript->messages[1].content, assistantText);

@@ -139,12 +139,12 @@ public:
         for (const MessageModel& message : m_chats.messages())
             if (!message.chatId.trimmed().isEmpty() && message.chatId.trimmed() != id)
                 return;
-        AiChatMessageSnapshotCache::instance().put(id, m_chats.messages());
+        m_chats.messageSnapshots().put(id, m_chats.messages());
     }
     void debouncePersistCachedTranscript(const QString&) override {}
     void restoreMessageSnapshotForChat(const QString& id, bool) override
     {
-        m_chats.setMessages(AiChatMessageSnapshotCache::instance().view(id).value_or(QList<MessageModel>()));
+        m_chats.setMessages(m_chats.messageSnapshots().view(id).value_or(QList<MessageModel>()));
     }
     void beginTranscriptHydrate() override {}
     void clearTranscriptHydrateActive() override {}

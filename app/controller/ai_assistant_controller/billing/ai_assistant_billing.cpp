@@ -126,12 +126,12 @@ std::optional<QString> AiAssistantBilling::insufficientTokensMessage(const QStri
              formatGroupedNumber(balance));
 }
 
-qint64 AiAssistantBilling::estimateContentsTokens(const QList<QStringList>& contents)
+qint64 AiAssistantBilling::estimateContentsTokens(const QList<QStringList>& contents) const
 {
     QString text;
     for (const QStringList& parts : contents)
         text += parts.join(QString()) + QLatin1Char('\n');
-    return ConversationContextHelper::instance().estimateTokens(text);
+    return m_composer.contextTokens().estimateTokens(text);
 }
 
 // --- Turn start -----------------------------------------------------------------

@@ -87,8 +87,8 @@ public:
     qint64 estimateRequiredBillingTokens(const QString& text);
     // The refusal the composer shows before sending, or none.
     std::optional<QString> insufficientTokensMessage(const QString& text);
-    // Each content is the texts of its parts.
-    static qint64 estimateContentsTokens(const QList<QStringList>& contents);
+    // Each content is the texts of its parts; counted by the composer's model.
+    qint64 estimateContentsTokens(const QList<QStringList>& contents) const;
     // The output tokens assumed for `inputTokens` input tokens.
     qint64 assumedOutputContextTokens(qint64 inputTokens) const;
 

@@ -29,14 +29,14 @@ struct SideCallPrice {
     qint64 estimate = 0;
 };
 
-SideCallPrice priceOf(const AiAssistantBilling& billing, const QString& first, const QString& second)
+SideCallPrice priceOf(const AiAssistantBilling& billing, const ConversationContextHelper& tokens, const QString& first,
+                      const QString& second)
 {
     const AiModelOption model = billing.billingExecutionModel();
     const AiBillingSettings settings = billing.billingSettings();
     SideCallPrice price;
     price.inputRate = AiModelCatalog::effectiveInputTokenPerCentForModel(settings, model);
     price.outputRate = AiModelCatalog::effectiveOutputTokenPerCentForModel(settings, model);
-    const ConversationContextHelper& tokens = ConversationContextHelper::instance();
     const qint64 input = tokens.estimateTokens(second) + tokens.estimateTokens(first);
     const qint64 output = billing.assumedOutputContextTokens(input);
     price.modelTokens = input + output;
@@ -47,13 +47,12 @@ SideCallPrice priceOf(const AiAssistantBilling& billing, const QString& first, c
 }
 
 // The answer's reported usage, or its estimate from the texts sent and the text received.
-AiVertexUsage usageOf(const CursorMetaGenerateResult& answer, const QString& first, const QString& second,
-                      const QString& text)
+AiVertexUsage usageOf(const ConversationContextHelper& tokens, const CursorMetaGenerateResult& answer,
+                      const QString& first, const QString& second, const QString& text)
 {
     const AiVertexUsage reported = answer.usage.value_or(AiVertexUsage{});
     if (!reported.isEmpty())
         return reported;
-    const ConversationContextHelper& tokens = ConversationContextHelper::instance();
     return AiVertexUsage{tokens.estimateTokens(second) + tokens.estimateTokens(first), tokens.estimateTokens(text), 0};
 }
 
@@ -61,7 +60,7 @@ AiVertexUsage usageOf(const CursorMetaGenerateResult& answer, const QString& fir
 
 qint64 AiAssistantBilling::estimatePromptOptimizationBillingTokens(const QString& first, const QString& second)
 {
-    return priceOf(*this, first, second).estimate;
+    return priceOf(*this, m_composer.contextTokens(), first, second).estimate;
 }
 
 QString AiAssistantBilling::promptOptimizationCostBadge() const
@@ -72,7 +71,7 @@ QString AiAssistantBilling::promptOptimizationCostBadge() const
 
 QString AiAssistantBilling::promptOptimizationChargeSummary(const QString& first, const QString& second)
 {
-    const SideCallPrice price = priceOf(*this, first, second);
+    const SideCallPrice price = priceOf(*this, m_composer.contextTokens(), first, second);
     const QString balance = formatGroupedNumber(m_neighbours.account->tokenBalance());
     if (price.estimate < 1)
         return QStringLiteral("Orvane AI will charge tokens from your balance (%1 remaining) based on input and output "
@@ -87,7 +86,7 @@ QString AiAssistantBilling::promptOptimizationChargeSummary(const QString& first
 std::optional<QString> AiAssistantBilling::insufficientTokensMessageForPromptOptimization(const QString& first,
                                                                                          const QString& second)
 {
-    const SideCallPrice price = priceOf(*this, first, second);
+    const SideCallPrice price = priceOf(*this, m_composer.contextTokens(), first, second);
     const qint64 balance = m_neighbours.account->tokenBalance();
     if (price.inputRate < 1 || price.outputRate < 1 || price.estimate < 1 || balance >= price.estimate)
         return std::nullopt;
@@ -141,7 +140,7 @@ QCoro::Task<AiBilledMetaAnswer> AiAssistantBilling::cursorMetaGenerateBilled(QSt
         bindTurnBillingRates(*chatId, model);
     if (m_neighbours.account->signedInUid().isEmpty())
         co_return AiBilledMetaAnswer{signInText, text};
-    const AiVertexUsage usage = usageOf(answer, first, second, text);
+    const AiVertexUsage usage = usageOf(m_composer.contextTokens(), answer, first, second, text);
     if (usage.isEmpty())
         co_return AiBilledMetaAnswer{std::nullopt, text};
     if (!m_host.selectedProject() || !chatId || chatId->isEmpty())
@@ -169,7 +168,7 @@ QCoro::Task<AiBilledMetaAnswer> AiAssistantBilling::metaGenerateInOwnTurn(QStrin
         co_return AiBilledMetaAnswer{signInText, std::nullopt};
     const AiModelOption model = billingExecutionModel();
     const AiBillingSettings settings = billingSettings();
-    const SideCallPrice price = priceOf(*this, first, second);
+    const SideCallPrice price = priceOf(*this, m_composer.contextTokens(), first, second);
     // The backend begins no turn without a price: without one there is no
     // run token, so no model can be asked.
     if (price.estimate < 1)
@@ -197,7 +196,7 @@ QCoro::Task<AiBilledMetaAnswer> AiAssistantBilling::metaGenerateInOwnTurn(QStrin
     if (!alive)
         co_return AiBilledMetaAnswer{};
     const QString text = answer.text.value_or(QString()).trimmed();
-    const AiVertexUsage usage = usageOf(answer, first, second, text);
+    const AiVertexUsage usage = usageOf(m_composer.contextTokens(), answer, first, second, text);
     // Nothing is charged for a call that gave no text.
     const qint64 cost = text.isEmpty() ? 0
                                        : UserTokenBillingHelper::billingTokensForVertexUsage(

@@ -89,8 +89,8 @@ void AiAssistantChatList::loadForProject()
     m_chats.setMessagesLoading(!m_chats.selectedChatId().value_or(QString()).trimmed().isEmpty());
     m_transcriptSide->bumpTranscriptGeneration();
     m_usageSide->invalidateContextCaches();
-    AiMessageDisplayCache::instance().clear();
-    AiChatMessageSnapshotCache::instance().clear();
+    m_chats.messageDisplays().clear();
+    m_chats.messageSnapshots().clear();
     maybeOpenDefaultChatOnFirstEntry();
     m_host.notifyUi();
     loadChats();
@@ -309,8 +309,8 @@ void AiAssistantChatList::clearStaleOpenChatTabsForEmptyServer(bool persist)
         if (drafts.contains(chat.uid))
             kept << chat;
     m_chats.setChatList(kept);
-    AiChatMessageSnapshotCache::instance().clear();
-    AiMessageDisplayCache::instance().clear();
+    m_chats.messageSnapshots().clear();
+    m_chats.messageDisplays().clear();
     const std::optional<QString>& selected = m_chats.selectedChatId();
     if (!selected || !drafts.contains(*selected))
         m_transcriptSide->resetMessagePagination(true);

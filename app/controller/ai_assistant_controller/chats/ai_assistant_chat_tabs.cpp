@@ -30,7 +30,7 @@ void AiAssistantChatList::selectChat(QString chatId)
         return;
     const bool tabAdded = openChatTab(chatId);
     const auto paintKind = [&] {
-        if (AiChatMessageSnapshotCache::instance().contains(chatId))
+        if (m_chats.messageSnapshots().contains(chatId))
             return AiChatSessionPaintKind::memory;
         return isDraft(chatId) ? AiChatSessionPaintKind::emptyDraft : AiChatSessionPaintKind::needsRestore;
     };
@@ -97,7 +97,7 @@ void AiAssistantChatList::selectChat(QString chatId)
             m_transcriptSide->hydrateConversationEditedFiles(chatId);
     });
     // The new chat's parses go before those queued for the chat just left.
-    later([] { AiMessageDisplayCache::instance().deprioritizeQueuedParses(); });
+    later([this] { m_chats.messageDisplays().deprioritizeQueuedParses(); });
     persistSelectedChatId();
     m_host.notifyUiImmediate();
     if (!previous.isEmpty())

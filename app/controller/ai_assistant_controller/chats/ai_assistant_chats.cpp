@@ -7,6 +7,7 @@
 #include "infra/clock/app_clock.h"
 #include "remote/firebase/crud_firestore/crud_firestore.h"
 #include "services/ai/display/ai_chat_display_helpers.h"
+#include "services/ai/display/ai_message_display_cache.h"
 #include "services/ai/conversations/ai_chat_timestamp_helper.h"
 #include "services/message/ai_chat_first_paint_store.h"
 #include "services/message/ai_chat_local_transcript_store.h"
@@ -15,7 +16,15 @@
 
 #include <QSet>
 
-AiAssistantChats::AiAssistantChats(AiAssistantHost& host) : m_host(host) {}
+AiAssistantChats::AiAssistantChats(AiAssistantHost& host)
+    : m_host(host),
+      m_messageSnapshots(std::make_unique<AiChatMessageSnapshotCache>()),
+      m_localTranscripts(std::make_unique<AiChatLocalTranscriptStore>()),
+      m_messageDisplays(std::make_unique<AiMessageDisplayCache>())
+{
+}
+
+AiAssistantChats::~AiAssistantChats() = default;
 
 // --- Chat list and selection -----------------------------------------------
 
@@ -137,7 +146,7 @@ void AiAssistantChats::persistLocalTranscript(const QString& chatId, bool flushD
     for (const MessageModel& message : messages)
         if (!message.chatId.isEmpty() && message.chatId != chatId)
             return;
-    AiChatMessageSnapshotCache& cache = AiChatMessageSnapshotCache::instance();
+    AiChatMessageSnapshotCache& cache = *m_messageSnapshots;
     if (!AiChatTranscriptRestoreHelper::shouldReplaceLocalTranscript(cache.view(chatId), messages))
         return;
     cache.put(chatId, messages);
@@ -146,7 +155,7 @@ void AiAssistantChats::persistLocalTranscript(const QString& chatId, bool flushD
     if (projectId.isEmpty())
         return;
     const QHash<QString, QString> answers = questionAnswersForMessages(messages);
-    AiChatLocalTranscriptStore& store = AiChatLocalTranscriptStore::instance();
+    AiChatLocalTranscriptStore& store = *m_localTranscripts;
     if (flushDisk) {
         auto write = store.saveNow(chatId, messages, projectId, answers);
         Q_UNUSED(write);
@@ -249,7 +258,7 @@ std::optional<QDateTime> AiAssistantChats::lastKnownMessageAt(const QString& cha
 {
     if (m_selectedChatId == chatId && !m_messages.isEmpty() && !m_localHydrateInProgress && !m_messagesLoading)
         return AiChatTimestampHelper::latestMessageAt(m_messages);
-    const auto cached = AiChatMessageSnapshotCache::instance().view(chatId);
+    const auto cached = m_messageSnapshots->view(chatId);
     if (cached && !cached->isEmpty())
         return AiChatTimestampHelper::latestMessageAt(*cached);
     return std::nullopt;

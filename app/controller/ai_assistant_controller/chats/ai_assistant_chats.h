@@ -24,13 +24,19 @@
 #include <QString>
 
 #include <chrono>
+#include <memory>
 #include <optional>
+
+class AiChatLocalTranscriptStore;
+class AiChatMessageSnapshotCache;
+class AiMessageDisplayCache;
 
 class AiAssistantChats {
 public:
     static constexpr std::chrono::seconds autoScrollSuppression{2};
 
     explicit AiAssistantChats(AiAssistantHost& host);
+    ~AiAssistantChats();
     AiAssistantChats(const AiAssistantChats&) = delete;
     AiAssistantChats& operator=(const AiAssistantChats&) = delete;
 
@@ -98,6 +104,12 @@ public:
     QString messagesPath() const;
 
     // --- Local transcript layers ----------------------------------------------
+    // The chats' messages in memory, their transcript files on disk and the
+    // parsed displays of their assistant messages, for the life of the
+    // assistant.
+    AiChatMessageSnapshotCache& messageSnapshots() const { return *m_messageSnapshots; }
+    AiChatLocalTranscriptStore& localTranscripts() const { return *m_localTranscripts; }
+    AiMessageDisplayCache& messageDisplays() const { return *m_messageDisplays; }
     void storeMessageSnapshotForSelectedChat();
     void storeMessageSnapshotForChat(const QString& chatId, bool flushDisk = false);
     void persistLocalTranscript(const QString& chatId, bool flushDisk, const QList<MessageModel>& messages);
@@ -156,6 +168,9 @@ public:
 
 private:
     AiAssistantHost& m_host;
+    std::unique_ptr<AiChatMessageSnapshotCache> m_messageSnapshots;
+    std::unique_ptr<AiChatLocalTranscriptStore> m_localTranscripts;
+    std::unique_ptr<AiMessageDisplayCache> m_messageDisplays;
     std::optional<QString> m_sessionProjectId;
     std::optional<QString> m_selectedChatId;
     QList<MessageModel> m_messages;

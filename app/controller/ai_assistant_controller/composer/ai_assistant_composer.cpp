@@ -490,7 +490,7 @@ void AiAssistantComposer::showComposerNotice()
 
 void AiAssistantComposer::initFirebaseForComposer()
 {
-    ConversationContextHelper::instance().bindModelId(resolvedFirebaseModelId());
+    m_contextTokens.bindModelId(resolvedFirebaseModelId());
 }
 
 void AiAssistantComposer::cancelModeNoticeTimer()

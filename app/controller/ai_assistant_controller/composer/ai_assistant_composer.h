@@ -11,6 +11,7 @@
 #include "infra/async/lifetime_guard.h"
 #include "model/ai/ai_agent_mode.h"
 #include "services/ai/context/ai_custom_skill_helper.h"
+#include "services/ai/context/conversation_context_helper.h"
 #include "services/ai/models/ai_model_catalog.h"
 
 #include <QHash>
@@ -50,6 +51,9 @@ public:
     // The mode a turn runs in: the one its routing chose, else the composer's.
     AiAgentMode modeForTurn(const AiActiveTurnSession& turn) const;
     const QString& selectedModelId() const { return m_selectedModelId; }
+    // The token counts of the assistant's texts, by the composer's model.
+    ConversationContextHelper& contextTokens() { return m_contextTokens; }
+    const ConversationContextHelper& contextTokens() const { return m_contextTokens; }
     bool autoModel() const { return m_autoModel; }
     bool maxMode() const { return m_maxMode; }
     bool fastMode() const { return m_fastMode; }
@@ -158,6 +162,7 @@ private:
     std::optional<QString> selectedProjectTypeId() const;
 
     AiAssistantHost& m_host;
+    ConversationContextHelper m_contextTokens;
     AiComposerSettingsNeighbours* m_neighbours = nullptr;
     std::function<void(const QString&)> m_noticeSink;
     AiAgentMode m_agentMode = AiAgentMode::autoMode;

@@ -51,8 +51,8 @@ void AiAssistantSession::resetSessionState()
 
     chats.endSessionReset();
 
-    AiMessageDisplayCache::instance().clear();
-    AiChatMessageSnapshotCache::instance().clear();
+    m_pieces.chats.messageDisplays().clear();
+    m_pieces.chats.messageSnapshots().clear();
     m_pieces.transcript.clearCloudBookkeeping();
 
     m_pieces.host.notifyUi();

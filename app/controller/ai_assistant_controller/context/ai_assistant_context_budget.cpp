@@ -189,20 +189,21 @@ QCoro::Task<bool> AiAssistantContextBudget::finalizeContextBudgetForCursorSend(A
     const QString root = m_usage.workspaceRoot().trimmed();
     const QStringList tools = agentToolNames(context.chatId);
     const bool subagents = turn.includesSubagentDefinitions(context);
-    int overhead = AiCursorContextEstimator::estimateFixedOverheadTokens(tools, skillPromptTokens(context.chatId), root,
-                                                                         subagents);
+    const ConversationContextHelper& tokens = m_pieces.composer.contextTokens();
+    int overhead = AiCursorContextEstimator::estimateFixedOverheadTokens(tokens, tools, skillPromptTokens(context.chatId),
+                                                                         root, subagents);
     if (overhead >= budget) {
         auto trimming = turn.trimSkillsToFitBudget(context, workingFolder);
         co_await trimming;
         if (!alive)
             co_return false;
-        overhead = AiCursorContextEstimator::estimateFixedOverheadTokens(tools, skillPromptTokens(context.chatId), root,
-                                                                         subagents);
+        overhead = AiCursorContextEstimator::estimateFixedOverheadTokens(tokens, tools, skillPromptTokens(context.chatId),
+                                                                         root, subagents);
     }
     AiActiveTurnSession* session = m_pieces.turns.turnOrNull(context.chatId);
     if (!session)
         co_return false;
-    if (overhead >= budget && AiContextBudgetHelper::baselineExceedsBudget(budget, tools, root)) {
+    if (overhead >= budget && AiContextBudgetHelper::baselineExceedsBudget(tokens, budget, tools, root)) {
         session->fail(baselineTooLargeText(overhead, budget));
         co_return false;
     }

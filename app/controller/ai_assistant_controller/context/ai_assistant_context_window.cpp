@@ -176,7 +176,7 @@ ConversationContextWindow AiAssistantContextWindow::contextWindow()
     if (m_contextWindowCache && windowKey == m_contextWindowKey)
         return *m_contextWindowCache;
 
-    const ConversationContextWindow window = ConversationContextHelper::instance().compute(
+    const ConversationContextWindow window = m_sources.tokens.compute(
         conversationSummaryContextTokens(chat), manualContextExclusions(chat), messages, prompt, budget,
         estimateWorkspaceContextTokens(chatId, prompt));
     m_contextWindowCache = window;
@@ -193,14 +193,14 @@ int AiAssistantContextWindow::conversationSummaryContextTokens(const ChatSession
     const QString summary = chat->conversationSummary.trimmed();
     if (summary.isEmpty())
         return 0;
-    return ConversationContextHelper::instance().estimateTokens(summaryPrefix + QLatin1Char('\n') + summary);
+    return m_sources.tokens.estimateTokens(summaryPrefix + QLatin1Char('\n') + summary);
 }
 
 int AiAssistantContextWindow::estimateWorkspaceContextTokens(const std::optional<QString>& chatId, const QString& text)
 {
     const QString id = chatId ? *chatId : m_sources.chats.selectedChatId().value_or(QString());
     const QString trimmed = text.trimmed();
-    const ConversationContextHelper& helper = ConversationContextHelper::instance();
+    const ConversationContextHelper& helper = m_sources.tokens;
     const int composerPart = trimmed.isEmpty() ? helper.estimateTokens(QStringLiteral(" "))
                                                : helper.estimateTokens(m_sources.workspace.contextualUserMessage(trimmed));
     const QString root = workspaceRoot();
@@ -214,7 +214,7 @@ int AiAssistantContextWindow::estimateWorkspaceContextTokens(const std::optional
                                        .result();
     if (!m_workspaceOverheadTokens || overheadKey != m_workspaceOverheadKey) {
         m_workspaceOverheadTokens =
-            AiCursorContextEstimator::estimateFixedOverheadTokens(tools, int(skillTokens), root, false);
+            AiCursorContextEstimator::estimateFixedOverheadTokens(helper, tools, int(skillTokens), root, false);
         m_workspaceOverheadKey = overheadKey;
     }
     return composerPart + *m_workspaceOverheadTokens;
@@ -232,9 +232,8 @@ QSet<QString> AiAssistantContextWindow::manualContextExclusions(const ChatSessio
     const QString prompt = promptText();
     const int summaryTokens = conversationSummaryContextTokens(chat);
     const int workspaceTokens = estimateWorkspaceContextTokens(chat->uid, prompt);
-    return ConversationContextHelper::instance().manualExclusions(summaryTokens, list, prompt,
-                                                                  QSet<QString>(stored.begin(), stored.end()),
-                                                                  contextTokenBudget(), workspaceTokens);
+    return m_sources.tokens.manualExclusions(summaryTokens, list, prompt, QSet<QString>(stored.begin(), stored.end()),
+                                             contextTokenBudget(), workspaceTokens);
 }
 
 QCoro::Task<void> AiAssistantContextWindow::writeChat(ChatSessionModel chat, bool awaitWrite)
@@ -263,7 +262,7 @@ QCoro::Task<void> AiAssistantContextWindow::syncContextExclusionsToWindow(std::o
     const QList<MessageModel> messages = agentContextMessages();
     const QString prompt = promptText();
     const QSet<QString> manual = manualContextExclusions(found, &messages);
-    const ConversationContextWindow window = ConversationContextHelper::instance().compute(
+    const ConversationContextWindow window = m_sources.tokens.compute(
         conversationSummaryContextTokens(found), manual, messages, prompt, contextTokenBudget(),
         estimateWorkspaceContextTokens(uid, prompt));
 
@@ -324,7 +323,7 @@ AiContextUsageReport AiAssistantContextWindow::buildContextUsageReport(bool full
     const QString prompt = promptText();
     const int budget = contextTokenBudget();
     // The window first, so that the key holds the window's current key.
-    ConversationContextHelper& helper = ConversationContextHelper::instance();
+    ConversationContextHelper& helper = m_sources.tokens;
     helper.bindModelId(m_sources.choices.selectedModelId());
     const ConversationContextWindow window = contextWindow();
 
@@ -356,10 +355,11 @@ AiContextUsageReport AiAssistantContextWindow::buildContextUsageReport(bool full
     const AiAgentMode mode = chatMode.value_or(previewMode);
     const bool subagents = AiCursorModeContract::forEffectiveMode(mode).includeSubagentDefs;
     const int fixedOverhead =
-        AiCursorContextEstimator::estimate(0, tools, 0, subagents, int(skillTokens), root, 0).totalTokens();
+        AiCursorContextEstimator::estimate(helper, 0, tools, 0, subagents, int(skillTokens), root, 0).totalTokens();
     const qint64 room = std::max<qint64>(0, qint64(budget) - fixedOverhead - draftTokens);
     const AiCursorContextBreakdown breakdown = AiCursorContextEstimator::estimate(
-        int(std::min(historyTokens, room)), tools, draftTokens, subagents, int(skillTokens), root, summaryTokens);
+        helper, int(std::min(historyTokens, room)), tools, draftTokens, subagents, int(skillTokens), root,
+        summaryTokens);
     AiContextUsageReport report =
         ConversationContextHelper::buildCursorUsageReport(breakdown, budget, window.droppedCount, reported);
     m_usageReportCache = report;

@@ -33,6 +33,7 @@ class AiContextChatSource;
 class AiContextChoiceSource;
 class AiContextWorkspaceSource;
 class AiConversationSummarizer;
+class ConversationContextHelper;
 
 // What the usage chip shows.
 struct AiContextUsageChip {
@@ -60,6 +61,8 @@ public:
         AiContextChoiceSource& choices;
         AiContextWorkspaceSource& workspace;
         AiConversationSummarizer& summarizer;
+        // Counts the texts; the window binds it to the selected model.
+        ConversationContextHelper& tokens;
     };
     // `notifyUsageChip` tells the chip's surface that its figures changed.
     // `usageChip` is told whenever the chip shows new figures.

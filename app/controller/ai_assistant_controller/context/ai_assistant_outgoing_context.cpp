@@ -156,7 +156,7 @@ QCoro::Task<void> AiAssistantOutgoingContext::routeModeForTurn(AiTurnContext con
     const bool attachments = session.turnHasAttachments() || !m_pieces.draft.pendingAttachments().isEmpty();
     patchOutgoingPrepDisplay(session, QStringLiteral("Routing mode…"));
     const AiTurnModeRouteOutcome outcome =
-        AiTurnModeRouter::instance().route(analyzerErrors, composer.agentMode(), attachments, previousRoute, message);
+        AiTurnModeRouter::route(analyzerErrors, composer.agentMode(), attachments, previousRoute, message);
     if (aborted(context))
         co_return;
     const AiAgentMode routed = outcome.route.effectiveMode;

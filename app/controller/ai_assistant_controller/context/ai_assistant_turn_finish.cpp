@@ -340,7 +340,7 @@ QCoro::Task<void> AiAssistantTurnFinish::finishSucceededPath(AiTurnContext conte
         const std::optional<ParsedAiChatDisplay> display =
             state.keptDisplay ? state.keptDisplay : session.display().streamDisplayCache;
         if (display)
-            AiMessageDisplayCache::instance().seed(
+            m_pieces.chats.messageDisplays().seed(
                 m_n.rowDisplay.finishedRowDisplayFromLiveStream(id, *display, baselines, stored), id, stored,
                 m_n.rowDisplay.fileBaselinesForDisplayCache(id, baselines));
     }
@@ -419,7 +419,7 @@ QCoro::Task<void> AiAssistantTurnFinish::keepReplyLocallyAfterTimeout(AiTurnCont
 
 void AiAssistantTurnFinish::addFinishedReplyToTranscript(const MessageModel& message, const QString& chatId)
 {
-    AiChatMessageSnapshotCache::instance().appendMessage(chatId, message);
+    m_pieces.chats.messageSnapshots().appendMessage(chatId, message);
     if (chatId == m_pieces.chats.selectedChatId().value_or(QString())) {
         for (const MessageModel& shown : m_pieces.chats.messages())
             if (shown.uid == message.uid)
@@ -583,7 +583,7 @@ void AiAssistantTurnFinish::bindLastPlanMessageId(const QString& messageId, cons
 
 void AiAssistantTurnFinish::persistFinishedTurnSnapshot(const MessageModel& message, const QString& chatId)
 {
-    AiChatMessageSnapshotCache& cache = AiChatMessageSnapshotCache::instance();
+    AiChatMessageSnapshotCache& cache = m_pieces.chats.messageSnapshots();
     if (const std::optional<QList<MessageModel>> snapshot = cache.peek(chatId); snapshot && !snapshot->isEmpty()) {
         cache.appendMessage(chatId, message);
         return;
@@ -601,7 +601,7 @@ void AiAssistantTurnFinish::persistFinishedTurnSnapshot(const MessageModel& mess
 
 void AiAssistantTurnFinish::restoreRicherTranscriptFromSnapshot(const QString& chatId)
 {
-    const std::optional<QList<MessageModel>> snapshot = AiChatMessageSnapshotCache::instance().peek(chatId);
+    const std::optional<QList<MessageModel>> snapshot = m_pieces.chats.messageSnapshots().peek(chatId);
     if (!snapshot || snapshot->isEmpty())
         return;
     const QList<MessageModel>& shown = m_pieces.chats.messages();

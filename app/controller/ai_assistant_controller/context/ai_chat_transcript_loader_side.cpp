@@ -52,7 +52,7 @@ void AiChatTranscriptLoaderSide::stashVisibleTranscriptInMemory(const QString& c
     for (const MessageModel& message : messages)
         if (!message.chatId.trimmed().isEmpty() && message.chatId.trimmed() != chatId)
             return;
-    AiChatMessageSnapshotCache::instance().put(chatId, messages);
+    m_chats.messageSnapshots().put(chatId, messages);
 }
 
 void AiChatTranscriptLoaderSide::debouncePersistCachedTranscript(const QString& chatId)
@@ -60,10 +60,10 @@ void AiChatTranscriptLoaderSide::debouncePersistCachedTranscript(const QString& 
     const QString projectId = m_chats.sessionProjectId().value_or(QString());
     if (chatId.isEmpty() || projectId.isEmpty())
         return;
-    const std::optional<QList<MessageModel>> cached = AiChatMessageSnapshotCache::instance().view(chatId);
+    const std::optional<QList<MessageModel>> cached = m_chats.messageSnapshots().view(chatId);
     if (!cached || cached->isEmpty())
         return;
-    AiChatLocalTranscriptStore::instance().saveDebounced(chatId, *cached, projectId,
+    m_chats.localTranscripts().saveDebounced(chatId, *cached, projectId,
                                                          m_chats.questionAnswersForMessages(*cached));
 }
 

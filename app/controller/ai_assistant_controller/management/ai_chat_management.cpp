@@ -92,7 +92,7 @@ QCoro::Task<std::optional<QString>> AiChatManagement::deleteChat(QString chatId)
     for (const QList<MessageModel>& list : {chats.messages(), m_pieces.transcript.stagedCloudMessages()})
         for (const MessageModel& message : list)
             if (ofChat(message))
-                AiMessageDisplayCache::instance().removeMessage(message.uid);
+                m_pieces.chats.messageDisplays().removeMessage(message.uid);
 
     m_pieces.conversationContext.clearConversationEditedFiles(chatId);
     const AiAssistantChatList::ChatDeletionRollback rollback = m_pieces.chatList.removeChatForDeletion(chatId);
@@ -139,9 +139,9 @@ QCoro::Task<bool> AiChatManagement::deleteChatDocuments(QString chatId)
 
 void AiChatManagement::removeLocalTraces(const QString& chatId)
 {
-    AiChatMessageSnapshotCache::instance().remove(chatId);
+    m_pieces.chats.messageSnapshots().remove(chatId);
     AiChatFirstPaintStore::remove(chatId);
-    AiChatLocalTranscriptStore::instance().remove(chatId, m_pieces.chats.selectedProjectId());
+    m_pieces.chats.localTranscripts().remove(chatId, m_pieces.chats.selectedProjectId());
 }
 
 // --- A chat's running work ------------------------------------------------------------------

@@ -123,10 +123,10 @@ QCoro::Task<std::optional<QString>> AiChatMessageEdits::deleteSingleChatMessage(
     QList<MessageModel> kept = chats.messages();
     kept.removeIf(isTheMessage);
     chats.setMessages(kept);
-    AiChatMessageSnapshotCache::instance().removeMessage(chatId, messageId);
+    m_pieces.chats.messageSnapshots().removeMessage(chatId, messageId);
     transcript.dropStagedMessages(isTheMessage);
     chats.forgetQuestionAnswersOfMessage(messageId);
-    AiMessageDisplayCache::instance().removeMessage(messageId);
+    m_pieces.chats.messageDisplays().removeMessage(messageId);
     m_pieces.contextWindow.invalidateContextCaches();
     m_pieces.host.notifyUi();
 

@@ -12,10 +12,10 @@
 
 bool AiChatTranscriptRestoreSide::hasCompleteLocalTranscript(const QString& chatId) const
 {
-    if (AiChatMessageSnapshotCache::instance().contains(chatId))
+    if (m_chats.messageSnapshots().contains(chatId))
         return true;
     const QString projectId = m_chats.sessionProjectId().value_or(QString());
-    return !projectId.isEmpty() && AiChatLocalTranscriptStore::instance().exists(chatId, projectId);
+    return !projectId.isEmpty() && m_chats.localTranscripts().exists(chatId, projectId);
 }
 
 bool AiChatTranscriptRestoreSide::isCurrent(const QString& chatId, quint64 generation) const

@@ -41,10 +41,13 @@ public:
     static inline const QString projectNotReadyMessage = QStringLiteral("Project is not ready on disk.");
 
     AiChatWorktrees(AiAssistantHost& host, AiAssistantChats& chats, AiAssistantTurns& turns,
-                    AiAssistantComposer& composer, AiChatWorktreesSide& side,
-                    AiAgentWorktreeHelper& helper = AiAgentWorktreeHelper::instance());
+                    AiAssistantComposer& composer, AiChatWorktreesSide& side, AiAgentWorktreeHelper& helper);
     AiChatWorktrees(const AiChatWorktrees&) = delete;
     AiChatWorktrees& operator=(const AiChatWorktrees&) = delete;
+
+    // Where the worktrees' questions go (the chat panel's dialogs); none
+    // while no panel is open.
+    void setQuestions(AiWorktreeQuestions* questions) { m_helper.setQuestions(questions); }
 
     // --- AiAgentWorktrees ---
     QCoro::Task<std::optional<QString>> ensureAgentWorktreeForTurn(AiTurnContext context, QString projectId,

@@ -172,7 +172,7 @@ QCoro::Task<std::optional<QString>> AiAssistantPromptSend::sendStep(AiTurnContex
         m_neighbours.queue->unblockPromptQueueDrain(chatId);
     const QList<MessageModel> captured =
         isSelected() ? chats.messages()
-                     : AiChatMessageSnapshotCache::instance().peek(chatId).value_or(QList<MessageModel>());
+                     : m_pieces.chats.messageSnapshots().peek(chatId).value_or(QList<MessageModel>());
     turns.turnFor(context).captureContextMessages(captured);
     const bool firstPrompt = std::none_of(captured.cbegin(), captured.cend(), [](const MessageModel& message) {
         return message.role == MessageRole::user;
@@ -238,7 +238,7 @@ QCoro::Task<std::optional<QString>> AiAssistantPromptSend::sendStep(AiTurnContex
         chats.setMessages(shown);
         chats.storeMessageSnapshotForSelectedChat();
     } else {
-        AiChatMessageSnapshotCache::instance().appendMessage(chatId, message);
+        m_pieces.chats.messageSnapshots().appendMessage(chatId, message);
     }
     turns.turnFor(context).appendContextMessage(message);
 
@@ -334,7 +334,7 @@ void AiAssistantPromptSend::takeMessageBack(const AiTurnContext& context, const 
         chats.setMessages(shown);
         chats.storeMessageSnapshotForSelectedChat();
     } else {
-        AiChatMessageSnapshotCache::instance().removeMessage(context.chatId, message.uid);
+        m_pieces.chats.messageSnapshots().removeMessage(context.chatId, message.uid);
     }
     if (AiActiveTurnSession* session = m_pieces.turns.turnOrNull(context.chatId); session
                                                                                   && session->agentContextMessages())

@@ -122,7 +122,7 @@ QCoro::Task<void> AiTurnRestoreFromRunLog::replayAndFinish(QString chatId, QStri
     bool succeeded = false;
     for (const CursorStreamEvent& event : events) {
         AiActiveTurnSession& session = turns.turnFor(context);
-        if (const std::optional<QString> failure = AiStreamHandler::instance().applyEvent(event, session))
+        if (const std::optional<QString> failure = AiStreamHandler::applyEvent(event, session))
             AiCursorComposerError::setCursorComposerError(session, *failure);
         assistant.streamEvents.recordCursorEditedFilesFromToolCall(chatId, event);
         if (event.kind == CursorStreamEventKind::done)

@@ -57,7 +57,7 @@ QCoro::Task<void> AiInstantComposerRepliesOfAssistant::deliverInstantComposerRep
     const bool selected = chats.selectedChatId().value_or(QString()) == chatId;
     const QList<MessageModel> shown =
         selected ? chats.messages()
-                 : AiChatMessageSnapshotCache::instance().peek(chatId).value_or(QList<MessageModel>());
+                 : chats.messageSnapshots().peek(chatId).value_or(QList<MessageModel>());
     const QString reply = shortCircuitReply(shown, rawText);
 
     MessageModel message;
@@ -70,7 +70,7 @@ QCoro::Task<void> AiInstantComposerRepliesOfAssistant::deliverInstantComposerRep
     message.assistantDeliveryStatus = MessageAssistantDeliveryStatus::none;
     message.isOverflowPart = false;
 
-    AiChatMessageSnapshotCache::instance().appendMessage(chatId, message);
+    chats.messageSnapshots().appendMessage(chatId, message);
     if (selected && std::none_of(chats.messages().cbegin(), chats.messages().cend(),
                                  [&](const MessageModel& held) { return held.uid == message.uid; })) {
         QList<MessageModel> next = chats.messages();

@@ -181,12 +181,11 @@ QCoro::Task<void> AiAssistantTurnStart::runOrvaneTurnPlannerIfNeeded(AiTurnConte
     if (!session)
         co_return;
     session->setReferenceLookup(lookup.isEmpty() ? std::nullopt : std::optional(lookup));
-    const AiTurnPlanner& planner = AiTurnPlanner::instance();
-    AiTurnPlan plan = planner.fallbackPlanFromUserMessage(
+    AiTurnPlan plan = AiTurnPlanner::fallbackPlanFromUserMessage(
         session->effectiveAgentModeForTurn().value_or(controllerEffectiveMode()), requestText);
     if (!lookup.isEmpty())
-        plan = planner.applyReferenceLookup(plan, lookup.acceptanceHints(), lookup.preferredTodos(),
-                                            lookup.needsClarification);
+        plan = AiTurnPlanner::applyReferenceLookup(plan, lookup.acceptanceHints(), lookup.preferredTodos(),
+                                                   lookup.needsClarification);
     if (!lookup.needsClarification)
         plan.todo.clear();
     session->setTurnPlan(plan);
@@ -238,7 +237,8 @@ QCoro::Task<bool> AiAssistantTurnStart::trimOrvaneSkillsToFitBudget(AiTurnContex
 {
     AiTurnContextBudget& budget = m_neighbours.budget;
     const int skillBudget = AiContextBudgetHelper::orvaneSkillBudgetForTurn(
-        budget.contextTokenBudget(), budget.agentToolNames(context.chatId), workingFolder);
+        m_pieces.composer.contextTokens(), budget.contextTokenBudget(), budget.agentToolNames(context.chatId),
+        workingFolder);
     const AiSkillTurnSignals fitted = skillSignalsForBudget(signals, 0);
     const AiActiveTurnSession* session = sessionOf(context);
     const std::optional<AiTurnPlan> plan = turnPlanForBudget(session ? session->activeTurnPlan() : std::nullopt, 0);
@@ -248,7 +248,8 @@ QCoro::Task<bool> AiAssistantTurnStart::trimOrvaneSkillsToFitBudget(AiTurnContex
     const OrvaneCursorSkillContext skillContext = co_await preparing;
     if (!alive)
         co_return true;
-    budget.setSkillPromptTokens(context.chatId, ConversationContextHelper::instance().estimateTokens(skillContext.privateText));
+    budget.setSkillPromptTokens(context.chatId,
+                                m_pieces.composer.contextTokens().estimateTokens(skillContext.privateText));
     budget.invalidateContextUsageReport();
     m_trimmedSkillContexts.insert(context.chatId, skillContext);
     co_return true;
@@ -259,7 +260,7 @@ QStringList AiAssistantTurnStart::skillIdsForTurn(const AiTurnContext& context)
     const AiActiveTurnSession* session = sessionOf(context);
     const AiTurnPlan* plan = session && session->activeTurnPlan() ? &*session->activeTurnPlan() : nullptr;
     const QStringList effective = m_pieces.composer.effectiveSkillIds();
-    QStringList ids = AiTurnPlanner::instance().skillIdsFromPlan(plan, effective);
+    QStringList ids = AiTurnPlanner::skillIdsFromPlan(plan, effective);
     // The plan names built-in skills only; the guidance the user enabled in
     // the project goes along with every turn, as the skill panel promises.
     for (const QString& id : effective)
@@ -595,7 +596,8 @@ QCoro::Task<void> AiAssistantTurnStart::prepareSkillContext(std::shared_ptr<Road
     setPhase(context, resolvingPhase, true);
 
     const int skillBudget = AiContextBudgetHelper::orvaneSkillBudgetForTurn(
-        budget.contextTokenBudget(), budget.agentToolNames(context.chatId), road->workingFolder);
+        m_pieces.composer.contextTokens(), budget.contextTokenBudget(), budget.agentToolNames(context.chatId),
+        road->workingFolder);
     const AiSkillTurnSignals signals = skillSignalsForBudget(buildSkillTurnSignals(skillIds), skillBudget);
     const std::optional<AiTurnPlan> plan = turnPlanForBudget(session->activeTurnPlan(), skillBudget);
     const QString typeId = selectedProjectTypeId().value_or(QString());
@@ -606,7 +608,7 @@ QCoro::Task<void> AiAssistantTurnStart::prepareSkillContext(std::shared_ptr<Road
     if (!alive || !sessionOf(context))
         co_return;
     budget.setSkillPromptTokens(context.chatId,
-                                ConversationContextHelper::instance().estimateTokens(road->skillContext.privateText));
+                                m_pieces.composer.contextTokens().estimateTokens(road->skillContext.privateText));
     budget.invalidateContextUsageReport();
     auto persisting = budget.persistContextUsageForChat(context.chatId);
     co_await persisting;

@@ -526,13 +526,13 @@ bool AiAssistantStopPath::sealInFlightStreamForUserInterrupt(const QString& chat
     message.content = content;
     message.createdAt = AppClock::instance().nowUtc();
 
-    AiMessageDisplayCache& displays = AiMessageDisplayCache::instance();
+    AiMessageDisplayCache& displays = m_pieces.chats.messageDisplays();
     if (display)
         displays.store(AiAssistantStreamDisplay::sealedDisplayFromLiveStream(*display, content), {}, messageId,
                        content, false, true);
     else
         displays.prefetch({}, {}, messageId, m_pieces.chats.selectedProjectTypeId(), content);
-    AiChatMessageSnapshotCache::instance().appendMessage(chatId, message);
+    m_pieces.chats.messageSnapshots().appendMessage(chatId, message);
     m_pieces.turns.turnFor({chatId}).appendContextMessage(message);
 
     AiAssistantChats& chats = m_pieces.chats;
@@ -580,7 +580,7 @@ QCoro::Task<void> AiAssistantStopPath::persistInterruptedAssistantMessage(Messag
             co_await deleting;
             co_return;
         }
-        AiChatMessageSnapshotCache& cache = AiChatMessageSnapshotCache::instance();
+        AiChatMessageSnapshotCache& cache = m_pieces.chats.messageSnapshots();
         if (const std::optional<QList<MessageModel>> cached = cache.peek(chatId)) {
             QList<MessageModel> updated = *cached;
             for (MessageModel& entry : updated)

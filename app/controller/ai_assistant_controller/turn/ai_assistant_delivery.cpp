@@ -318,7 +318,7 @@ void AiAssistantDelivery::prefetchRecentAssistantDisplayParses(const std::option
         ++taken;
         const FileBaselines baselines =
             AiProtectedPathsHelper::filterFileMap(mergeTurnUserBaselines(it->uid, it->fileBaselines));
-        AiMessageDisplayCache::instance().prefetch(baselines, baselines, it->uid, typeId, it->content);
+        m_chats.messageDisplays().prefetch(baselines, baselines, it->uid, typeId, it->content);
     }
 }
 

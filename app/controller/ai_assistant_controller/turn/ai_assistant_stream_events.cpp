@@ -160,7 +160,7 @@ void AiAssistantStreamEvents::applyCursorStreamEvent(const QString& chatId, cons
     const bool replay = event.seq && *event.seq > 0 && *event.seq <= session.lastOrvaneSeq();
     if (!replay)
         rememberTextBeforeReplaceEdit(event, session);
-    if (const std::optional<QString> failure = AiStreamHandler::instance().applyEvent(event, session))
+    if (const std::optional<QString> failure = AiStreamHandler::applyEvent(event, session))
         AiCursorComposerError::setCursorComposerError(session, *failure);
     if (replay)
         return;

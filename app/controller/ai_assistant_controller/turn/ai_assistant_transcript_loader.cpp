@@ -111,7 +111,7 @@ void AiAssistantTranscriptLoader::loadMessagesForSelectedChat()
         }
         if (m_chats.hydratingChatId() != chatId) {
             const QString projectId = m_chats.sessionProjectId().value_or(QString());
-            if (AiChatLocalTranscriptStore::instance().exists(chatId, projectId))
+            if (m_chats.localTranscripts().exists(chatId, projectId))
                 restoreMessageSnapshotForChat(chatId);
             else
                 startCloudImport(chatId, *path);
@@ -126,7 +126,7 @@ bool AiAssistantTranscriptLoader::isTranscriptLoadRunning(const QString& chatId)
 
 void AiAssistantTranscriptLoader::restoreMessageSnapshotForChat(const QString& chatId)
 {
-    const std::optional<QList<MessageModel>> cached = AiChatMessageSnapshotCache::instance().peek(chatId);
+    const std::optional<QList<MessageModel>> cached = m_chats.messageSnapshots().peek(chatId);
     if (cached && !cached->isEmpty()) {
         m_chats.setLocalHydrateInProgress(false);
         applyRestoredTranscript(chatId, *cached);
@@ -136,7 +136,7 @@ void AiAssistantTranscriptLoader::restoreMessageSnapshotForChat(const QString& c
         return; // its read is under way
     m_chats.setLocalHydrateInProgress(false);
     const QString projectId = m_chats.sessionProjectId().value_or(QString());
-    if (AiChatLocalTranscriptStore::instance().exists(chatId, projectId)) {
+    if (m_chats.localTranscripts().exists(chatId, projectId)) {
         if (const std::optional<MessageModel> record = AiChatFirstPaintStore::loadLastUser(chatId)) {
             m_chats.setMessages({*record});
             m_stagedCloudMessages = {*record};
@@ -159,13 +159,13 @@ QCoro::Task<void> AiAssistantTranscriptLoader::hydrateLocalTranscriptAsync(QStri
             m_chats.finishLocalHydrate(chatId);
     }};
     const QString projectId = m_chats.sessionProjectId().value_or(QString());
-    auto reading = AiChatLocalTranscriptStore::instance().loadAsync(chatId, projectId);
+    auto reading = m_chats.localTranscripts().loadAsync(chatId, projectId);
     const std::optional<AiChatLocalTranscriptSnapshot> snapshot = co_await reading;
     if (!alive || !isLoadCurrent(generation, chatId))
         co_return;
     const std::optional<QString> path = m_chats.messagesPathForChat(chatId);
     if (snapshot && !snapshot->messages.isEmpty()) {
-        AiChatMessageSnapshotCache::instance().put(chatId, snapshot->messages);
+        m_chats.messageSnapshots().put(chatId, snapshot->messages);
         m_chats.mergeQuestionAnswers(snapshot->questionAnswers);
         applyRestoredTranscript(chatId, snapshot->messages);
         m_host.notifyUi();
@@ -327,7 +327,7 @@ void AiAssistantTranscriptLoader::noteDeletedMessage(const QString& messageId)
     if (messageId.isEmpty())
         return;
     m_deletedMessageIds.insert(messageId);
-    AiMessageDisplayCache::instance().removeMessage(messageId);
+    m_chats.messageDisplays().removeMessage(messageId);
 }
 
 bool AiAssistantTranscriptLoader::sameMessageList(const QList<MessageModel>& a, const QList<MessageModel>& b)

@@ -100,12 +100,6 @@ AiPromptQueueItem AiPromptQueueItem::copyWith(Changes changes) const
     return copy;
 }
 
-AiPromptQueueStore& AiPromptQueueStore::instance()
-{
-    static AiPromptQueueStore store;
-    return store;
-}
-
 AiPromptQueueStorage* AiPromptQueueStore::storage() const
 {
     if (m_storage)

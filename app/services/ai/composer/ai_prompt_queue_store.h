@@ -51,8 +51,6 @@ class AiPromptQueueStore {
 public:
     static constexpr const char* keyPrefix = "ai_prompt_queues_v1_";
 
-    // The store over the installation-wide local store.
-    static AiPromptQueueStore& instance();
     // `storage` null: the installation-wide container, used only once it is
     // bound (before that, save does nothing and load gives nothing).
     explicit AiPromptQueueStore(AiPromptQueueStorage* storage = nullptr) : m_storage(storage) {}

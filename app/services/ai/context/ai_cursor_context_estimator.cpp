@@ -49,12 +49,12 @@ QString stamp(const QFileInfo& info)
     return QString::number(info.lastModified().toMSecsSinceEpoch()) + QLatin1Char(':') + QString::number(info.size());
 }
 
-int fileTokens(const QString& path)
+int fileTokens(const ConversationContextHelper& counter, const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return 0;
-    return ConversationContextHelper::instance().estimateTokens(QString::fromUtf8(file.readAll()));
+    return counter.estimateTokens(QString::fromUtf8(file.readAll()));
 }
 
 } // namespace
@@ -88,7 +88,7 @@ QString AiCursorContextEstimator::rulesFingerprint(const QString& projectRoot)
     return fingerprint;
 }
 
-int AiCursorContextEstimator::projectRulesTokens(const QString& projectRoot)
+int AiCursorContextEstimator::projectRulesTokens(const ConversationContextHelper& counter, const QString& projectRoot)
 {
     const QString root = projectRoot.trimmed();
     if (root.isEmpty())
@@ -98,24 +98,24 @@ int AiCursorContextEstimator::projectRulesTokens(const QString& projectRoot)
         return *cached;
     int tokens = 0;
     for (const QString& name : rootRuleFiles)
-        tokens += fileTokens(root + QLatin1Char('/') + name);
+        tokens += fileTokens(counter, root + QLatin1Char('/') + name);
     for (const QString& file : ruleFilesBelow(root))
-        tokens += fileTokens(file);
+        tokens += fileTokens(counter, file);
     rulesTokenCache().insert(fingerprint, tokens);
     return tokens;
 }
 
-AiCursorContextBreakdown AiCursorContextEstimator::estimate(int conversationTokens, const QStringList& toolNames, int draftTokens,
-                                                           bool includeSubagents, int skillsTokens, const QString& projectRoot,
-                                                           int summarizedTokens)
+AiCursorContextBreakdown AiCursorContextEstimator::estimate(const ConversationContextHelper& helper,
+                                                           int conversationTokens, const QStringList& toolNames,
+                                                           int draftTokens, bool includeSubagents, int skillsTokens,
+                                                           const QString& projectRoot, int summarizedTokens)
 {
-    ConversationContextHelper& helper = ConversationContextHelper::instance();
     AiCursorContextBreakdown breakdown;
     breakdown.system = helper.estimateTokens(AiCursorVerifyOrchestrator::buildUserTaskMessage(0, QString())) + systemOverheadTokens;
     breakdown.toolDefinitions = tokensPerTool * int(toolNames.isEmpty() ? assumedToolCount : toolNames.size());
-    breakdown.rules = projectRulesTokens(projectRoot);
+    breakdown.rules = projectRulesTokens(helper, projectRoot);
     breakdown.skills = skillsTokens;
-    breakdown.mcp = IntegrationMcpAttachHelper::estimateMcpContextTokens(projectRoot);
+    breakdown.mcp = IntegrationMcpAttachHelper::estimateMcpContextTokens(helper, projectRoot);
     breakdown.subagents =
         includeSubagents ? helper.estimateTokens(QString::fromStdString(AiCursorModeContract::cursorSubagentDefinitions().dump())) : 0;
     breakdown.summarized = summarizedTokens;
@@ -124,8 +124,9 @@ AiCursorContextBreakdown AiCursorContextEstimator::estimate(int conversationToke
     return breakdown;
 }
 
-int AiCursorContextEstimator::estimateFixedOverheadTokens(const QStringList& toolNames, int skillsTokens,
+int AiCursorContextEstimator::estimateFixedOverheadTokens(const ConversationContextHelper& tokens,
+                                                          const QStringList& toolNames, int skillsTokens,
                                                           const QString& projectRoot, bool includeSubagentDefs)
 {
-    return estimate(0, toolNames, 0, includeSubagentDefs, skillsTokens, projectRoot, 0).totalTokens();
+    return estimate(tokens, 0, toolNames, 0, includeSubagentDefs, skillsTokens, projectRoot, 0).totalTokens();
 }

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+class ConversationContextHelper;
+
 struct AiCursorContextBreakdown {
     int system = 0;
     int toolDefinitions = 0;
@@ -33,13 +35,15 @@ inline constexpr int tokensPerTool = 110;
 inline constexpr int assumedToolCount = 80;
 inline constexpr int fingerprintedRuleFiles = 48;
 
-AiCursorContextBreakdown estimate(int conversationTokens, const QStringList& toolNames, int draftTokens,
-                                  bool includeSubagents, int skillsTokens, const QString& projectRoot, int summarizedTokens);
-int estimateFixedOverheadTokens(const QStringList& toolNames, int skillsTokens, const QString& projectRoot,
-                                bool includeSubagentDefs = false);
+// Texts are counted by `tokens`.
+AiCursorContextBreakdown estimate(const ConversationContextHelper& tokens, int conversationTokens,
+                                  const QStringList& toolNames, int draftTokens, bool includeSubagents,
+                                  int skillsTokens, const QString& projectRoot, int summarizedTokens);
+int estimateFixedOverheadTokens(const ConversationContextHelper& tokens, const QStringList& toolNames,
+                                int skillsTokens, const QString& projectRoot, bool includeSubagentDefs = false);
 // The tokens of AGENTS.md, .cursorrules and the rule files below .cursor/rules,
 // cached under the rules fingerprint.
-int projectRulesTokens(const QString& projectRoot);
+int projectRulesTokens(const ConversationContextHelper& tokens, const QString& projectRoot);
 // The root, then "|mtime:size" of each root rule file and "|path:mtime:size"
 // of the first 48 files below .cursor/rules.
 QString rulesFingerprint(const QString& projectRoot);

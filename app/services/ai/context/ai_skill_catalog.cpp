@@ -140,18 +140,12 @@ AiSkillOption AiSkillCatalog::optionFor(const QString& skillId)
     return primaryPerType().first();
 }
 
-AiSkillAutoResolver& AiSkillAutoResolver::instance()
-{
-    static AiSkillAutoResolver resolver;
-    return resolver;
-}
-
-QString AiSkillAutoResolver::primarySkillIdFor(const QString& projectTypeId) const
+QString AiSkillAutoResolver::primarySkillIdFor(const QString& projectTypeId)
 {
     return AiSkillCatalog::primarySkillIdForProject(projectTypeId);
 }
 
-QStringList AiSkillAutoResolver::addonSkillIdsFor(const QString& projectTypeId) const
+QStringList AiSkillAutoResolver::addonSkillIdsFor(const QString& projectTypeId)
 {
     return AiSkillCatalog::defaultAddonSkillIdsForProject(projectTypeId);
 }

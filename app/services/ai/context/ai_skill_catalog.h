@@ -41,9 +41,8 @@ public:
 // The automatic skills of a project type, for the conversation layer.
 class AiSkillAutoResolver {
 public:
-    static AiSkillAutoResolver& instance();
-    QString primarySkillIdFor(const QString& projectTypeId) const;
-    QStringList addonSkillIdsFor(const QString& projectTypeId) const;
+    static QString primarySkillIdFor(const QString& projectTypeId);
+    static QStringList addonSkillIdsFor(const QString& projectTypeId);
 
 private:
     AiSkillAutoResolver() = default;

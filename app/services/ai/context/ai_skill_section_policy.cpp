@@ -62,13 +62,7 @@ bool AiSkillTurnSignals::designBriefRequired() const
     return fullSkillContext || fullDesignContext;
 }
 
-AiSkillSectionPolicy& AiSkillSectionPolicy::instance()
-{
-    static AiSkillSectionPolicy policy;
-    return policy;
-}
-
-QStringList AiSkillSectionPolicy::tagsFor(const AiSkillTurnSignals& turn, const QString& skillId) const
+QStringList AiSkillSectionPolicy::tagsFor(const AiSkillTurnSignals& turn, const QString& skillId)
 {
     if (turn.fullSkillContext || turn.fullDesignContext)
         return {"core", "ui", "verify", "scaffold", "bootstrap", "architecture", "functions", "utils", "infra", "ux",
@@ -119,12 +113,6 @@ QStringList AiSkillSectionPolicy::tagsFor(const AiSkillTurnSignals& turn, const 
     return tags;
 }
 
-AiSkillSectionResolver& AiSkillSectionResolver::instance()
-{
-    static AiSkillSectionResolver resolver;
-    return resolver;
-}
-
 QList<OrvaneSkillSection> AiSkillSectionResolver::fitToBudget(bool designBrief, QList<OrvaneSkillSection> sections,
                                                               int budget)
 {
@@ -139,23 +127,23 @@ QList<OrvaneSkillSection> AiSkillSectionResolver::fitToBudget(bool designBrief, 
     return sections;
 }
 
-QList<OrvaneSkillSection> AiSkillSectionResolver::resolve(bool fullLoad, const QString& projectRoot,
-                                                          const AiSkillTurnSignals& turn, const QString& skillId,
-                                                          int skillBudget, const AiTurnPlan* plan) const
+QList<OrvaneSkillSection> AiSkillSectionResolver::resolve(const OrvaneSkillSectionIndex& index, bool fullLoad,
+                                                          const QString& projectRoot, const AiSkillTurnSignals& turn,
+                                                          const QString& skillId, int skillBudget,
+                                                          const AiTurnPlan* plan)
 {
     if (skillId.isEmpty())
         return {};
     const bool designBrief = plan && plan->designBriefRequired;
     if (skillId.startsWith(QLatin1String("user:")))
         return fitToBudget(designBrief, AiCustomSkillHelper::sectionsFor(projectRoot, skillId), skillBudget);
-    const OrvaneSkillSectionIndex& index = OrvaneSkillSectionIndex::instance();
     const QList<OrvaneSkillSection> all = index.sectionsFor(skillId);
     if (all.isEmpty())
         return {};
     if (fullLoad || turn.fullSkillContext || turn.fullDesignContext)
         return fitToBudget(designBrief, all, skillBudget);
     const QList<OrvaneSkillSection> matching =
-        index.sectionsMatchingTags(skillId, AiSkillSectionPolicy::instance().tagsFor(turn, skillId));
+        index.sectionsMatchingTags(skillId, AiSkillSectionPolicy::tagsFor(turn, skillId));
     QList<OrvaneSkillSection> documents;
     for (const OrvaneSkillSection& section : matching)
         if (!section.isTemplate())

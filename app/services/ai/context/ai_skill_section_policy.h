@@ -27,8 +27,7 @@ struct AiSkillTurnSignals {
 
 class AiSkillSectionPolicy {
 public:
-    static AiSkillSectionPolicy& instance();
-    QStringList tagsFor(const AiSkillTurnSignals& turn, const QString& skillId) const;
+    static QStringList tagsFor(const AiSkillTurnSignals& turn, const QString& skillId);
 
 private:
     AiSkillSectionPolicy() = default;
@@ -36,9 +35,10 @@ private:
 
 class AiSkillSectionResolver {
 public:
-    static AiSkillSectionResolver& instance();
-    QList<OrvaneSkillSection> resolve(bool fullLoad, const QString& projectRoot, const AiSkillTurnSignals& turn,
-                                      const QString& skillId, int skillBudget, const AiTurnPlan* plan) const;
+    // The sections of `index` (or of the project's custom skill) the turn gets.
+    static QList<OrvaneSkillSection> resolve(const OrvaneSkillSectionIndex& index, bool fullLoad,
+                                             const QString& projectRoot, const AiSkillTurnSignals& turn,
+                                             const QString& skillId, int skillBudget, const AiTurnPlan* plan);
 
     // Drops sections from the end, templates first, then everything that is
     // neither core nor (with a design brief) design, until the budget holds.

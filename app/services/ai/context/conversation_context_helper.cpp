@@ -124,12 +124,6 @@ QList<AiContextSegment> AiContextUsageReport::lastRunSegments() const
     return out;
 }
 
-ConversationContextHelper& ConversationContextHelper::instance()
-{
-    static ConversationContextHelper helper;
-    return helper;
-}
-
 void ConversationContextHelper::bindModelId(const QString& modelId)
 {
     const QString trimmed = modelId.trimmed();
@@ -264,14 +258,16 @@ int AiContextBudgetHelper::messageReserveTokens(int budget)
     return budget < 1 ? 0 : std::min(maxMessageReserveTokens, budget);
 }
 
-int AiContextBudgetHelper::baselineOverheadTokens(const QStringList& toolNames, const QString& projectFolder)
+int AiContextBudgetHelper::baselineOverheadTokens(const ConversationContextHelper& tokens, const QStringList& toolNames,
+                                                  const QString& projectFolder)
 {
-    return AiCursorContextEstimator::estimateFixedOverheadTokens(toolNames, 0, projectFolder);
+    return AiCursorContextEstimator::estimateFixedOverheadTokens(tokens, toolNames, 0, projectFolder);
 }
 
-bool AiContextBudgetHelper::baselineExceedsBudget(int budget, const QStringList& toolNames, const QString& projectFolder)
+bool AiContextBudgetHelper::baselineExceedsBudget(const ConversationContextHelper& tokens, int budget,
+                                                 const QStringList& toolNames, const QString& projectFolder)
 {
-    return budget >= 1 && baselineOverheadTokens(toolNames, projectFolder) >= budget;
+    return budget >= 1 && baselineOverheadTokens(tokens, toolNames, projectFolder) >= budget;
 }
 
 int AiContextBudgetHelper::skillBudgetForBaseline(int budget, int baselineTokens)
@@ -282,11 +278,12 @@ int AiContextBudgetHelper::skillBudgetForBaseline(int budget, int baselineTokens
     return std::min({room, int(std::lround(budget * 0.2)), maxSkillBudgetTokens});
 }
 
-int AiContextBudgetHelper::orvaneSkillBudgetForTurn(int budget, const QStringList& toolNames, const QString& projectFolder)
+int AiContextBudgetHelper::orvaneSkillBudgetForTurn(const ConversationContextHelper& tokens, int budget,
+                                                    const QStringList& toolNames, const QString& projectFolder)
 {
     if (budget < 1)
         return 0;
-    return skillBudgetForBaseline(budget, baselineOverheadTokens(toolNames, projectFolder));
+    return skillBudgetForBaseline(budget, baselineOverheadTokens(tokens, toolNames, projectFolder));
 }
 
 QString formatGroupedNumber(qint64 n)

@@ -58,8 +58,8 @@ public:
     static constexpr int messageOverheadTokens = 8;
     static constexpr qsizetype lengthCostedChars = 2000;
 
-    static ConversationContextHelper& instance();
-
+    // Counts as the model bound last counts (none bound: the default
+    // encoding); the assistant's composer binds its model.
     void bindModelId(const QString& modelId);
     const std::optional<QString>& boundModelId() const { return m_modelId; }
 
@@ -80,7 +80,6 @@ public:
     static QString formatTokenCountPrecise(qint64 n);
 
 private:
-    ConversationContextHelper() = default;
     std::optional<QString> m_modelId;
 };
 
@@ -89,9 +88,12 @@ inline constexpr int maxMessageReserveTokens = 18000;
 inline constexpr int maxSkillBudgetTokens = 12000;
 
 int messageReserveTokens(int budget);
-int baselineOverheadTokens(const QStringList& toolNames, const QString& projectFolder);
-bool baselineExceedsBudget(int budget, const QStringList& toolNames, const QString& projectFolder);
-int orvaneSkillBudgetForTurn(int budget, const QStringList& toolNames, const QString& projectFolder);
+int baselineOverheadTokens(const ConversationContextHelper& tokens, const QStringList& toolNames,
+                           const QString& projectFolder);
+bool baselineExceedsBudget(const ConversationContextHelper& tokens, int budget, const QStringList& toolNames,
+                           const QString& projectFolder);
+int orvaneSkillBudgetForTurn(const ConversationContextHelper& tokens, int budget, const QStringList& toolNames,
+                             const QString& projectFolder);
 // The same rule with the baseline already known.
 int skillBudgetForBaseline(int budget, int baselineTokens);
 } // namespace AiContextBudgetHelper

@@ -55,7 +55,7 @@ CursorProjectConfig CursorProjectConfigHelper::loadSync(const QString& projectRo
         const auto bytes = readSmall(path);
         if (!bytes)
             continue;
-        if (!ProjectTrustStore::instance().isTrusted(key, ProjectTrustStore::mcpServersKind, ProjectTrustStore::digestOf(*bytes)))
+        if (!ProjectTrustStore::isTrusted(key, ProjectTrustStore::mcpServersKind, ProjectTrustStore::digestOf(*bytes)))
             continue;
         try {
             const nlohmann::ordered_json json = nlohmann::ordered_json::parse(bytes->constBegin(), bytes->constEnd());

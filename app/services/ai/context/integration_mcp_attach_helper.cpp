@@ -55,7 +55,8 @@ QVariantMap IntegrationMcpAttachHelper::mergedMcpServersForEstimate(const QStrin
     return servers;
 }
 
-int IntegrationMcpAttachHelper::estimateMcpContextTokens(const QString& projectRoot)
+int IntegrationMcpAttachHelper::estimateMcpContextTokens(const ConversationContextHelper& counter,
+                                                         const QString& projectRoot)
 {
     const QVariantMap servers = mergedMcpServersForEstimate(projectRoot);
     if (servers.isEmpty())
@@ -66,7 +67,7 @@ int IntegrationMcpAttachHelper::estimateMcpContextTokens(const QString& projectR
     } catch (...) {
         return 0;
     }
-    int tokens = ConversationContextHelper::instance().estimateTokens(encoded);
+    int tokens = counter.estimateTokens(encoded);
     // Each tool an attached integration server offers costs its description.
     for (const IntegrationSpecModel& entry : IntegrationRegistryHelper::activeSpecs())
         if (entry.mcpServerName && servers.contains(*entry.mcpServerName) && entry.mcpToolCount > 0)

@@ -16,6 +16,8 @@
 
 #include <optional>
 
+class ConversationContextHelper;
+
 struct IntegrationMcpSendOptions {
     QVariantMap mcpServers;
     QStringList settingSources;
@@ -33,7 +35,7 @@ QCoro::Task<IntegrationMcpSendOptions> projectSendOptions(QString projectRoot, Q
 QVariantMap mergedMcpServersForEstimate(const QString& projectRoot);
 // 0 without servers; else the tokens of their JSON encoding, plus 110 for
 // each tool of an attached integration server.
-int estimateMcpContextTokens(const QString& projectRoot);
+int estimateMcpContextTokens(const ConversationContextHelper& tokens, const QString& projectRoot);
 // The servers the integrations screen shows for a binding.
 QVariantMap previewMcpServers(const std::optional<IntegrationBindingModel>& binding, const QString& projectRoot);
 

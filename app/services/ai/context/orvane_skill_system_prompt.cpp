@@ -54,8 +54,9 @@ QCoro::Task<QString> OrvaneSkillSystemPrompt::ensureLoadedForTurn(bool fullPack,
 {
     auto built = OrvaneSkillSectionIndex::instance().ensureBuilt();
     co_await built;
-    const QList<OrvaneSkillSection> sections = AiSkillSectionResolver::instance().resolve(
-        fullPack, projectRoot, turnSignals, skillId, skillBudget, turnPlan ? &*turnPlan : nullptr);
+    const QList<OrvaneSkillSection> sections =
+        AiSkillSectionResolver::resolve(OrvaneSkillSectionIndex::instance(), fullPack, projectRoot, turnSignals,
+                                        skillId, skillBudget, turnPlan ? &*turnPlan : nullptr);
     auto loading = loadSectionsInto(projectTypeId, sections, skillId);
     const QString key = co_await loading;
     co_return key;

@@ -5,12 +5,6 @@
 #include <QCryptographicHash>
 #include <QVariantMap>
 
-ProjectTrustStore& ProjectTrustStore::instance()
-{
-    static ProjectTrustStore store;
-    return store;
-}
-
 QString ProjectTrustStore::digestOf(const QByteArray& content)
 {
     return QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
@@ -25,7 +19,7 @@ QVariantMap stored()
 }
 } // namespace
 
-std::optional<bool> ProjectTrustStore::answer(const QString& projectKey, const QString& kind, const QString& digest) const
+std::optional<bool> ProjectTrustStore::answer(const QString& projectKey, const QString& kind, const QString& digest)
 {
     const QVariant value =
         stored().value(projectKey).toMap().value(kind).toMap().value(digest.toLower());
@@ -34,7 +28,7 @@ std::optional<bool> ProjectTrustStore::answer(const QString& projectKey, const Q
     return value.toBool();
 }
 
-bool ProjectTrustStore::isTrusted(const QString& projectKey, const QString& kind, const QString& digest) const
+bool ProjectTrustStore::isTrusted(const QString& projectKey, const QString& kind, const QString& digest)
 {
     return !projectKey.isEmpty() && !digest.isEmpty() && answer(projectKey, kind, digest).value_or(false);
 }

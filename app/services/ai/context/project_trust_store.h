@@ -16,17 +16,16 @@ public:
     static constexpr const char* storageKey = "project_trust_v1";
     static inline const QString mcpServersKind = QStringLiteral("mcpServers");
 
-    static ProjectTrustStore& instance();
 
     // Lower-case hex SHA-256.
     static QString digestOf(const QByteArray& content);
 
     // The recorded answer; none when the user was not asked yet.
-    std::optional<bool> answer(const QString& projectKey, const QString& kind, const QString& digest) const;
-    bool isTrusted(const QString& projectKey, const QString& kind, const QString& digest) const;
-    void record(const QString& projectKey, const QString& kind, const QString& digest, bool trusted);
+    static std::optional<bool> answer(const QString& projectKey, const QString& kind, const QString& digest);
+    static bool isTrusted(const QString& projectKey, const QString& kind, const QString& digest);
+    static void record(const QString& projectKey, const QString& kind, const QString& digest, bool trusted);
     // Forgets every answer of the project (a deleted project).
-    void forgetProject(const QString& projectKey);
+    static void forgetProject(const QString& projectKey);
 
 private:
     ProjectTrustStore() = default;

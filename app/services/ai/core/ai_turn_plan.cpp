@@ -150,13 +150,7 @@ AiTurnPlan AiTurnPlan::copyWith(const Changes& changes) const
     return plan;
 }
 
-const AiTurnPlanner& AiTurnPlanner::instance()
-{
-    static const AiTurnPlanner planner;
-    return planner;
-}
-
-AiTurnPlan AiTurnPlanner::fallbackPlanFromUserMessage(AiAgentMode effectiveMode, const QString& message) const
+AiTurnPlan AiTurnPlanner::fallbackPlanFromUserMessage(AiAgentMode effectiveMode, const QString& message)
 {
     const QString trimmed = jsTrim(message);
     if (trimmed.isEmpty())
@@ -171,7 +165,7 @@ AiTurnPlan AiTurnPlanner::fallbackPlanFromUserMessage(AiAgentMode effectiveMode,
     return plan;
 }
 
-QStringList AiTurnPlanner::todosFromUserMessage(const QString& message, AiTurnIntent intent) const
+QStringList AiTurnPlanner::todosFromUserMessage(const QString& message, AiTurnIntent intent)
 {
     static const JsRegex bullet(uR"(^(?:[-*•]|\d+[.)])\s+(.+)$)");
     QStringList items;
@@ -195,7 +189,7 @@ QStringList AiTurnPlanner::todosFromUserMessage(const QString& message, AiTurnIn
 }
 
 AiTurnPlan AiTurnPlanner::applyReferenceLookup(const AiTurnPlan& plan, const QStringList& acceptanceHints,
-                                               const QStringList& preferredTodos, bool needsClarification) const
+                                               const QStringList& preferredTodos, bool needsClarification)
 {
     if (preferredTodos.isEmpty() && acceptanceHints.isEmpty() && !needsClarification)
         return plan;
@@ -229,7 +223,7 @@ AiTurnPlan AiTurnPlanner::applyReferenceLookup(const AiTurnPlan& plan, const QSt
     return plan.copyWith(changes);
 }
 
-QStringList AiTurnPlanner::skillIdsFromPlan(const AiTurnPlan* plan, const QStringList& availableSkillIds) const
+QStringList AiTurnPlanner::skillIdsFromPlan(const AiTurnPlan* plan, const QStringList& availableSkillIds)
 {
     if (availableSkillIds.isEmpty() || !plan || plan->skills.isEmpty())
         return {};

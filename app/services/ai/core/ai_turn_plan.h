@@ -66,13 +66,11 @@ struct AiTurnCriticResult {
 
 class AiTurnPlanner {
 public:
-    static const AiTurnPlanner& instance();
-
-    AiTurnPlan fallbackPlanFromUserMessage(AiAgentMode effectiveMode, const QString& message) const;
-    QStringList todosFromUserMessage(const QString& message, AiTurnIntent intent) const;
-    AiTurnPlan applyReferenceLookup(const AiTurnPlan& plan, const QStringList& acceptanceHints,
-                                    const QStringList& preferredTodos, bool needsClarification) const;
-    QStringList skillIdsFromPlan(const AiTurnPlan* plan, const QStringList& availableSkillIds) const;
+    static AiTurnPlan fallbackPlanFromUserMessage(AiAgentMode effectiveMode, const QString& message);
+    static QStringList todosFromUserMessage(const QString& message, AiTurnIntent intent);
+    static AiTurnPlan applyReferenceLookup(const AiTurnPlan& plan, const QStringList& acceptanceHints,
+                                           const QStringList& preferredTodos, bool needsClarification);
+    static QStringList skillIdsFromPlan(const AiTurnPlan* plan, const QStringList& availableSkillIds);
 };
 
 // Kept by the assistant controller for its lifetime. The save coordinator it

@@ -10,12 +10,6 @@
 #include <algorithm>
 #include <cstring>
 
-AiMessageDisplayCache& AiMessageDisplayCache::instance()
-{
-    static AiMessageDisplayCache cache;
-    return cache;
-}
-
 qint64 AiMessageDisplayCache::baselinesSignature(const FileBaselines& fileBaselines)
 {
     if (fileBaselines.isEmpty())

@@ -50,7 +50,6 @@ public:
     static inline const char* const droppedError = "AiMessageDisplayCache: resolve dropped (queue full)";
     static inline const char* const cancelledError = "AiMessageDisplayCache: resolve cancelled";
 
-    static AiMessageDisplayCache& instance();
     AiMessageDisplayCache() = default;
 
     void seed(const ParsedAiChatDisplay& display, const QString& messageId, const QString& text,

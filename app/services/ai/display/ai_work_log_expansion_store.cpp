@@ -2,12 +2,6 @@
 
 #include "infra/clock/app_clock.h"
 
-AiWorkLogExpansionStore& AiWorkLogExpansionStore::instance()
-{
-    static AiWorkLogExpansionStore store;
-    return store;
-}
-
 void AiWorkLogExpansionStore::setExpanded(bool expanded, const QString& key)
 {
     m_entries.insert(key, Entry{expanded, AppClock::instance().nowUtc(), ++m_order});

@@ -18,8 +18,6 @@ public:
     static constexpr std::chrono::minutes streamingTransferWindow{30};
     static inline const QString streamingKey = QStringLiteral("streaming");
 
-    static AiWorkLogExpansionStore& instance();
-
     void setExpanded(bool expanded, const QString& key);
     std::optional<bool> expandedOrNull(const QString& key) const;
     // Moves the streaming answer's entry to `key` (unless `key` has one).

@@ -149,12 +149,6 @@ QList<QStringList> readSetupFile(const QString& file, QString* error)
 
 } // namespace
 
-AiAgentWorktreeHelper& AiAgentWorktreeHelper::instance()
-{
-    static AiAgentWorktreeHelper helper;
-    return helper;
-}
-
 std::optional<QString> AiAgentWorktreeHelper::worktreeRoot(const QString& projectId)
 {
     const QString home = homeFolder();
@@ -318,7 +312,7 @@ QCoro::Task<AiAgentWorktreeHelper::EnsureResult> AiAgentWorktreeHelper::ensureFo
 
     AiAgentWorktreeRecord record{chatId, *folder, *madeBranch, QDateTime::currentDateTime(), false};
     putRecord(projectId, record);
-    AiAgentWorktreeStore::instance().upsert(record.toStoreEntry(), projectId);
+    AiAgentWorktreeStore::upsert(record.toStoreEntry(), projectId);
     AiWorktreeTelemetryHelper::log(s("worktree_created"), chatId, std::nullopt);
     GuardedScope::start(runSetupHooks(projectId, projectRoot, *folder));
     co_return EnsureResult{repository.initialized, record};
@@ -435,13 +429,12 @@ QCoro::Task<void> AiAgentWorktreeHelper::runSetupHooks(QString projectId, QStrin
     // The project's commands run only once the user trusts this exact list.
     const QString digest = ProjectTrustStore::digestOf(lines.join(QLatin1Char('\n')).toUtf8());
     const QString trustKey = CursorProjectConfigHelper::trustKey(projectRoot);
-    ProjectTrustStore& trust = ProjectTrustStore::instance();
-    std::optional<bool> trusted = trust.answer(trustKey, setupConsentKind, digest);
+    std::optional<bool> trusted = ProjectTrustStore::answer(trustKey, setupConsentKind, digest);
     if (!trusted && m_questions) {
         auto asking = m_questions->confirmSetupCommands(projectRoot, lines);
         trusted = co_await asking;
         if (trusted)
-            trust.record(trustKey, setupConsentKind, digest, *trusted);
+            ProjectTrustStore::record(trustKey, setupConsentKind, digest, *trusted);
     }
     if (!trusted.value_or(false)) {
         qInfo().noquote() << s("AiAgentWorktreeHelper setup hooks not run: not trusted for this project");
@@ -475,8 +468,7 @@ QCoro::Task<void> AiAgentWorktreeHelper::restoreForProject(QString projectId, QS
     const QString id = projectId.trimmed();
     if (id.isEmpty())
         co_return;
-    AiAgentWorktreeStore& store = AiAgentWorktreeStore::instance();
-    const QMap<QString, AiAgentWorktreeEntry> entries = store.loadProject(id);
+    const QMap<QString, AiAgentWorktreeEntry> entries = AiAgentWorktreeStore::loadProject(id);
     m_records[id].clear();
     auto probing = git().isGitRepo(projectRoot);
     if (co_await probing) {
@@ -494,7 +486,7 @@ QCoro::Task<void> AiAgentWorktreeHelper::restoreForProject(QString projectId, QS
             auto reading = checkedOutBranch(entry.path);
             if (const std::optional<QString> branch = co_await reading; branch && *branch != record.branch) {
                 record.branch = *branch;
-                store.upsert(record.toStoreEntry(), id);
+                AiAgentWorktreeStore::upsert(record.toStoreEntry(), id);
             }
             putRecord(id, record);
             // A turn that ended without marking its worktree left its edits.
@@ -507,7 +499,7 @@ QCoro::Task<void> AiAgentWorktreeHelper::restoreForProject(QString projectId, QS
             }
             continue;
         }
-        store.remove(entry.chatId, id);
+        AiAgentWorktreeStore::remove(entry.chatId, id);
         AiWorktreeTelemetryHelper::log(s("worktree_stale_removed"), entry.chatId, std::nullopt);
     }
     auto capping = enforceCap(id, projectRoot, false);
@@ -669,7 +661,7 @@ QCoro::Task<void> AiAgentWorktreeHelper::markPendingApply(QString chatId, QStrin
         co_return;
     record->pendingApply = true;
     putRecord(projectId, *record);
-    AiAgentWorktreeStore::instance().setPendingApply(chatId, projectId);
+    AiAgentWorktreeStore::setPendingApply(chatId, projectId);
 }
 
 QCoro::Task<bool> AiAgentWorktreeHelper::branchHasChanges(QString branch, QString repositoryFolder)
@@ -697,7 +689,7 @@ QCoro::Task<std::optional<QString>> AiAgentWorktreeHelper::discardInLane(QString
     auto deleting = git().runGitArgs({s("branch"), s("-D"), record->branch}, repositoryFolder);
     const GitCommandResult deleted = co_await deleting;
     dropRecord(projectId, chatId);
-    AiAgentWorktreeStore::instance().remove(chatId, projectId);
+    AiAgentWorktreeStore::remove(chatId, projectId);
     if (const std::optional<QString> root = worktreeRoot(projectId))
         removeTreeInside(*root, record->path);
     AiWorktreeTelemetryHelper::log(s("worktree_discarded"), chatId, std::nullopt);
@@ -730,7 +722,7 @@ QCoro::Task<void> AiAgentWorktreeHelper::discardAllInLane(QString projectId, QSt
         auto discarding = discardInLane(record.chatId, projectId, repositoryFolder);
         co_await discarding;
     }
-    AiAgentWorktreeStore::instance().clearProject(projectId);
+    AiAgentWorktreeStore::clearProject(projectId);
     m_records.remove(projectId);
     const QString home = homeFolder();
     if (const std::optional<QString> root = worktreeRoot(projectId); root && !home.isEmpty())

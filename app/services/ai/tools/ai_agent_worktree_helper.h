@@ -87,7 +87,6 @@ public:
     static constexpr int cap = 8;
     static constexpr std::chrono::minutes setupCommandLimit{10};
 
-    static AiAgentWorktreeHelper& instance();
     AiAgentWorktreeHelper() = default;
     AiAgentWorktreeHelper(const AiAgentWorktreeHelper&) = delete;
     AiAgentWorktreeHelper& operator=(const AiAgentWorktreeHelper&) = delete;

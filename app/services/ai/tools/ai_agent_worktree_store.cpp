@@ -57,12 +57,6 @@ std::optional<AiAgentWorktreeEntry> AiAgentWorktreeEntry::fromMap(const QVariant
     return entry;
 }
 
-AiAgentWorktreeStore& AiAgentWorktreeStore::instance()
-{
-    static AiAgentWorktreeStore store;
-    return store;
-}
-
 QString AiAgentWorktreeStore::storageKey(const QString& projectId)
 {
     return QLatin1String(keyPrefix) + projectId.trimmed();
@@ -74,7 +68,7 @@ KeyValueContainer* AiAgentWorktreeStore::backendOrNull()
     return storage.isReady() ? &storage.getStorage() : nullptr;
 }
 
-QMap<QString, AiAgentWorktreeEntry> AiAgentWorktreeStore::loadProject(const QString& projectId) const
+QMap<QString, AiAgentWorktreeEntry> AiAgentWorktreeStore::loadProject(const QString& projectId)
 {
     QMap<QString, AiAgentWorktreeEntry> entries;
     KeyValueContainer* backend = backendOrNull();
@@ -91,7 +85,7 @@ QMap<QString, AiAgentWorktreeEntry> AiAgentWorktreeStore::loadProject(const QStr
 }
 
 std::optional<AiAgentWorktreeEntry> AiAgentWorktreeStore::entryForChat(const QString& chatId,
-                                                                       const QString& projectId) const
+                                                                       const QString& projectId)
 {
     const QMap<QString, AiAgentWorktreeEntry> entries = loadProject(projectId);
     const auto it = entries.constFind(chatId);

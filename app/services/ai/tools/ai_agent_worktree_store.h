@@ -33,18 +33,17 @@ class AiAgentWorktreeStore {
 public:
     static constexpr const char* keyPrefix = "ai_agent_worktrees_v1_";
 
-    static AiAgentWorktreeStore& instance();
 
     // Valid entries under their own chat id (not the stored key), in stored order.
-    QMap<QString, AiAgentWorktreeEntry> loadProject(const QString& projectId) const;
-    std::optional<AiAgentWorktreeEntry> entryForChat(const QString& chatId, const QString& projectId) const;
+    static QMap<QString, AiAgentWorktreeEntry> loadProject(const QString& projectId);
+    static std::optional<AiAgentWorktreeEntry> entryForChat(const QString& chatId, const QString& projectId);
     // Upsert and remove also take out a copy of the chat's entry stored under
     // another key, which would otherwise shadow the change at the next load.
-    void upsert(const AiAgentWorktreeEntry& entry, const QString& projectId);
-    void setPendingApply(const QString& chatId, const QString& projectId);
+    static void upsert(const AiAgentWorktreeEntry& entry, const QString& projectId);
+    static void setPendingApply(const QString& chatId, const QString& projectId);
     // Removing the last entry removes the project's key.
-    void remove(const QString& chatId, const QString& projectId);
-    void clearProject(const QString& projectId);
+    static void remove(const QString& chatId, const QString& projectId);
+    static void clearProject(const QString& projectId);
 
     static QString storageKey(const QString& projectId);
 

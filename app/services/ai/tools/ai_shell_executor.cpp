@@ -428,13 +428,10 @@ QString AiShellExecutor::redactTokens(const QString& text)
     return AiSecurityRules::redactSecrets(result);
 }
 
-AiShellExecutor& AiShellExecutor::instance()
+std::unique_ptr<AiShellExecutor> AiShellExecutor::makeForAssistant()
 {
-    static AiShellExecutor* executor = [] {
-        AiContextHistoryFileHelper::removeStaleShellSpills(AppClock::instance().nowUtc());
-        return new AiShellExecutor();
-    }();
-    return *executor;
+    AiContextHistoryFileHelper::removeStaleShellSpills(AppClock::instance().nowUtc());
+    return std::make_unique<AiShellExecutor>();
 }
 
 AiShellExecutor& AiShellExecutor::terminalInstance()

@@ -90,9 +90,9 @@ public:
     // also run the web toolchain (isAllowedInTerminal).
     enum class Caller { assistant, terminal };
 
-    // Created on first use; its creation deletes spill files older than
-    // seven days.
-    static AiShellExecutor& instance();
+    // An executor for the assistant's commands; making it deletes spill files
+    // older than seven days.
+    static std::unique_ptr<AiShellExecutor> makeForAssistant();
     // The IDE terminal's executor, created on first use.
     static AiShellExecutor& terminalInstance();
     explicit AiShellExecutor(std::shared_ptr<ProcessStarter> starter = {}, Limits limits = {},

@@ -38,13 +38,7 @@ QString defaultTaskModel(const AiActiveTurnSession& turn)
 
 } // namespace
 
-const AiStreamHandler& AiStreamHandler::instance()
-{
-    static const AiStreamHandler handler;
-    return handler;
-}
-
-bool AiStreamHandler::passesSequenceGuard(const CursorStreamEvent& event, AiActiveTurnSession& turn) const
+bool AiStreamHandler::passesSequenceGuard(const CursorStreamEvent& event, AiActiveTurnSession& turn)
 {
     if (event.seq && *event.seq > 0 && *event.seq <= turn.lastOrvaneSeq())
         return false;
@@ -53,7 +47,7 @@ bool AiStreamHandler::passesSequenceGuard(const CursorStreamEvent& event, AiActi
     return true;
 }
 
-std::optional<QString> AiStreamHandler::applyEvent(const CursorStreamEvent& event, AiActiveTurnSession& turn) const
+std::optional<QString> AiStreamHandler::applyEvent(const CursorStreamEvent& event, AiActiveTurnSession& turn)
 {
     switch (event.kind) {
     case CursorStreamEventKind::agent: {
@@ -139,7 +133,7 @@ QString AiStreamHandler::failureMessage(const CursorStreamEvent& event)
     return QStringLiteral("agent_run_failed");
 }
 
-void AiStreamHandler::applyMessage(const CursorStreamEvent& event, AiActiveTurnSession& turn) const
+void AiStreamHandler::applyMessage(const CursorStreamEvent& event, AiActiveTurnSession& turn)
 {
     const QString type = event.type.value_or(QString());
     if (type == u"assistant") {
@@ -176,7 +170,7 @@ void AiStreamHandler::applyMessage(const CursorStreamEvent& event, AiActiveTurnS
     }
 }
 
-void AiStreamHandler::applyThinking(const CursorStreamEvent& event, AiActiveTurnSession& turn) const
+void AiStreamHandler::applyThinking(const CursorStreamEvent& event, AiActiveTurnSession& turn)
 {
     QString text = trimmedOf(event.text);
     if (event.thinkingDurationMs && *event.thinkingDurationMs > 0)
@@ -201,7 +195,7 @@ void AiStreamHandler::applyThinking(const CursorStreamEvent& event, AiActiveTurn
     }
 }
 
-void AiStreamHandler::closeThinkingFence(AiActiveTurnSession& turn) const
+void AiStreamHandler::closeThinkingFence(AiActiveTurnSession& turn)
 {
     if (!turn.m_workBlocks.thinkingFenceOpen)
         return;
@@ -250,7 +244,7 @@ std::optional<QString> AiStreamHandler::runStatusLabel(const std::optional<QStri
     return QStringLiteral("Status: ") + word;
 }
 
-void AiStreamHandler::applyToolCall(const CursorStreamEvent& event, AiActiveTurnSession& turn) const
+void AiStreamHandler::applyToolCall(const CursorStreamEvent& event, AiActiveTurnSession& turn)
 {
     closeThinkingFence(turn);
     turn.noteToolCallSeen();
@@ -279,7 +273,7 @@ void AiStreamHandler::applyToolCall(const CursorStreamEvent& event, AiActiveTurn
     upsertShellFence(event, turn);
 }
 
-void AiStreamHandler::upsertTodoFence(const CursorStreamEvent& event, AiActiveTurnSession& turn) const
+void AiStreamHandler::upsertTodoFence(const CursorStreamEvent& event, AiActiveTurnSession& turn)
 {
     if (!event.toolName || !event.toolName->toLower().contains(u"todo"))
         return;
@@ -293,7 +287,7 @@ void AiStreamHandler::upsertTodoFence(const CursorStreamEvent& event, AiActiveTu
     turn.rewriteStreamingText(AiCursorTodoStatusHelper::upsertSynthesizedFence(turn.currentStreamText(), *block));
 }
 
-void AiStreamHandler::writeTaskLine(const QString& key, const QString& line, AiActiveTurnSession& turn) const
+void AiStreamHandler::writeTaskLine(const QString& key, const QString& line, AiActiveTurnSession& turn)
 {
     if (!turn.m_workBlocks.taskFences.contains(key))
         turn.m_workBlocks.taskFenceOrder.append(key);
@@ -306,7 +300,7 @@ void AiStreamHandler::writeTaskLine(const QString& key, const QString& line, AiA
     turn.rewriteStreamingText(AiCursorTaskHelper::upsertSynthesizedFence(turn.currentStreamText(), block));
 }
 
-void AiStreamHandler::upsertTaskFence(const CursorStreamEvent& event, AiActiveTurnSession& turn) const
+void AiStreamHandler::upsertTaskFence(const CursorStreamEvent& event, AiActiveTurnSession& turn)
 {
     const QString toolName = event.toolName.value_or(QString());
     const QString status = event.toolStatus.value_or(QString());
@@ -324,7 +318,7 @@ void AiStreamHandler::upsertTaskFence(const CursorStreamEvent& event, AiActiveTu
     writeTaskLine(key, *line, turn);
 }
 
-void AiStreamHandler::upsertTaskMessageFence(const CursorStreamEvent& event, AiActiveTurnSession& turn) const
+void AiStreamHandler::upsertTaskMessageFence(const CursorStreamEvent& event, AiActiveTurnSession& turn)
 {
     const QString text = trimmedOf(event.taskText);
     if (text.isEmpty())
@@ -338,7 +332,7 @@ void AiStreamHandler::upsertTaskMessageFence(const CursorStreamEvent& event, AiA
     writeTaskLine(key, *line, turn);
 }
 
-void AiStreamHandler::upsertExploreFence(const CursorStreamEvent& event, AiActiveTurnSession& turn) const
+void AiStreamHandler::upsertExploreFence(const CursorStreamEvent& event, AiActiveTurnSession& turn)
 {
     const QString toolName = event.toolName.value_or(QString());
     const QString status = event.toolStatus.value_or(QString());
@@ -368,7 +362,7 @@ void AiStreamHandler::upsertExploreFence(const CursorStreamEvent& event, AiActiv
     turn.editStreamingText(edit.start, edit.end, edit.replacement);
 }
 
-void AiStreamHandler::upsertFileDiffFence(const CursorStreamEvent& event, AiActiveTurnSession& turn) const
+void AiStreamHandler::upsertFileDiffFence(const CursorStreamEvent& event, AiActiveTurnSession& turn)
 {
     const QString toolName = event.toolName.value_or(QString());
     const QString status = event.toolStatus.value_or(QString());
@@ -419,7 +413,7 @@ void AiStreamHandler::upsertFileDiffFence(const CursorStreamEvent& event, AiActi
         turn.rewriteStreamingText(text);
 }
 
-void AiStreamHandler::upsertShellFence(const CursorStreamEvent& event, AiActiveTurnSession& turn) const
+void AiStreamHandler::upsertShellFence(const CursorStreamEvent& event, AiActiveTurnSession& turn)
 {
     const QString toolName = event.toolName.value_or(QString());
     const QString status = event.toolStatus.value_or(QString());
@@ -447,7 +441,7 @@ void AiStreamHandler::upsertShellFence(const CursorStreamEvent& event, AiActiveT
         AiCursorShellHelper::upsertSynthesizedFence(activity->blockId, turn.currentStreamText(), *block));
 }
 
-void AiStreamHandler::appendLiveShellOutput(const CursorStreamEvent& event, AiActiveTurnSession& turn) const
+void AiStreamHandler::appendLiveShellOutput(const CursorStreamEvent& event, AiActiveTurnSession& turn)
 {
     const QString chunk = event.text.value_or(QString());
     if (chunk.isEmpty() || !turn.m_workBlocks.liveShellCallId || turn.m_workBlocks.liveShellCallId->isEmpty())

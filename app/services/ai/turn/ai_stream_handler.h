@@ -24,10 +24,8 @@ public:
     static constexpr int liveShellLineLimit = 30;
     static constexpr std::chrono::milliseconds liveShellRefreshInterval{300};
 
-    static const AiStreamHandler& instance();
-
     // A failure text when the event ends the run in failure, else none.
-    std::optional<QString> applyEvent(const CursorStreamEvent& event, AiActiveTurnSession& turn) const;
+    static std::optional<QString> applyEvent(const CursorStreamEvent& event, AiActiveTurnSession& turn);
 
     // Exposed for tests and the turn header.
     static QString toolLabel(const QString& name, const QString& status, const std::optional<QString>& argsSummary);
@@ -43,18 +41,18 @@ public:
     static QString modelNotConfiguredText();
 
 private:
-    void applyMessage(const CursorStreamEvent& event, AiActiveTurnSession& turn) const;
-    void applyThinking(const CursorStreamEvent& event, AiActiveTurnSession& turn) const;
-    void applyToolCall(const CursorStreamEvent& event, AiActiveTurnSession& turn) const;
-    void appendLiveShellOutput(const CursorStreamEvent& event, AiActiveTurnSession& turn) const;
-    void upsertTaskMessageFence(const CursorStreamEvent& event, AiActiveTurnSession& turn) const;
-    void upsertShellFence(const CursorStreamEvent& event, AiActiveTurnSession& turn) const;
-    void upsertFileDiffFence(const CursorStreamEvent& event, AiActiveTurnSession& turn) const;
-    void upsertExploreFence(const CursorStreamEvent& event, AiActiveTurnSession& turn) const;
-    void upsertTaskFence(const CursorStreamEvent& event, AiActiveTurnSession& turn) const;
-    void upsertTodoFence(const CursorStreamEvent& event, AiActiveTurnSession& turn) const;
-    void writeTaskLine(const QString& key, const QString& line, AiActiveTurnSession& turn) const;
-    void closeThinkingFence(AiActiveTurnSession& turn) const;
+    static void applyMessage(const CursorStreamEvent& event, AiActiveTurnSession& turn);
+    static void applyThinking(const CursorStreamEvent& event, AiActiveTurnSession& turn);
+    static void applyToolCall(const CursorStreamEvent& event, AiActiveTurnSession& turn);
+    static void appendLiveShellOutput(const CursorStreamEvent& event, AiActiveTurnSession& turn);
+    static void upsertTaskMessageFence(const CursorStreamEvent& event, AiActiveTurnSession& turn);
+    static void upsertShellFence(const CursorStreamEvent& event, AiActiveTurnSession& turn);
+    static void upsertFileDiffFence(const CursorStreamEvent& event, AiActiveTurnSession& turn);
+    static void upsertExploreFence(const CursorStreamEvent& event, AiActiveTurnSession& turn);
+    static void upsertTaskFence(const CursorStreamEvent& event, AiActiveTurnSession& turn);
+    static void upsertTodoFence(const CursorStreamEvent& event, AiActiveTurnSession& turn);
+    static void writeTaskLine(const QString& key, const QString& line, AiActiveTurnSession& turn);
+    static void closeThinkingFence(AiActiveTurnSession& turn);
     // False when the event is a replay; raises the last applied number.
-    bool passesSequenceGuard(const CursorStreamEvent& event, AiActiveTurnSession& turn) const;
+    static bool passesSequenceGuard(const CursorStreamEvent& event, AiActiveTurnSession& turn);
 };

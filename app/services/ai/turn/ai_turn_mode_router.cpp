@@ -104,15 +104,9 @@ QString AiTurnModeRouteResult::toString() const
     return JsJson::stringify(json);
 }
 
-const AiTurnModeRouter& AiTurnModeRouter::instance()
-{
-    static const AiTurnModeRouter router;
-    return router;
-}
-
 AiTurnModeRouteOutcome AiTurnModeRouter::route(bool hasAnalyzerErrors, AiAgentMode composerMode, bool hasAttachments,
                                                std::optional<AiAgentMode> stickyMode,
-                                               const QString& userMessage) const
+                                               const QString& userMessage)
 {
     AiTurnModeRouteOutcome outcome;
     if (isPinnedReadOnly(composerMode)) {
@@ -131,7 +125,7 @@ AiTurnModeRouteOutcome AiTurnModeRouter::route(bool hasAnalyzerErrors, AiAgentMo
 
 AiTurnModeRouteResult AiTurnModeRouter::heuristicFallback(bool hasAnalyzerErrors,
                                                           std::optional<AiAgentMode> stickyMode,
-                                                          const QString& userMessage) const
+                                                          const QString& userMessage)
 {
     const QString message = jsTrim(userMessage);
     const bool question =

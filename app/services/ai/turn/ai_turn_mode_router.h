@@ -35,12 +35,10 @@ struct AiTurnModeRouteOutcome {
 
 class AiTurnModeRouter {
 public:
-    static const AiTurnModeRouter& instance();
-
-    AiTurnModeRouteOutcome route(bool hasAnalyzerErrors, AiAgentMode composerMode, bool hasAttachments,
-                                 std::optional<AiAgentMode> stickyMode, const QString& userMessage) const;
-    AiTurnModeRouteResult heuristicFallback(bool hasAnalyzerErrors, std::optional<AiAgentMode> stickyMode,
-                                            const QString& userMessage) const;
+    static AiTurnModeRouteOutcome route(bool hasAnalyzerErrors, AiAgentMode composerMode, bool hasAttachments,
+                                        std::optional<AiAgentMode> stickyMode, const QString& userMessage);
+    static AiTurnModeRouteResult heuristicFallback(bool hasAnalyzerErrors, std::optional<AiAgentMode> stickyMode,
+                                                   const QString& userMessage);
 };
 
 namespace AiTurnCostFastPath {

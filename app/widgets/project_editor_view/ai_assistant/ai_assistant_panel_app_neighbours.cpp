@@ -52,7 +52,7 @@ AiAssistantPanelAppNeighbours::AiAssistantPanelAppNeighbours(std::shared_ptr<Edi
 
 AiAssistantPanelAppNeighbours::~AiAssistantPanelAppNeighbours()
 {
-    AiAgentWorktreeHelper::instance().setQuestions(nullptr);
+    m_assistant.chatWorktrees().setQuestions(nullptr);
     m_assistant.setComposerNoticeSink({});
 }
 
@@ -77,12 +77,12 @@ void AiAssistantPanelAppNeighbours::attach(AiAssistantPanelWidget* panel)
     const auto notice = [this](const QString& text) { showComposerNotice(text); };
     m_worktreeFlow.setContext(panel, notice);
     m_worktreeQuestions.setContext(panel);
-    AiAgentWorktreeHelper::instance().setQuestions(&m_worktreeQuestions);
+    m_assistant.chatWorktrees().setQuestions(&m_worktreeQuestions);
     m_assistant.setComposerNoticeSink(notice);
     QObject::connect(&m_assistant, &ControllerAiAssistant::changed, panel, [panel] { panel->onAssistantChanged(); });
     QObject::connect(&m_assistant.streamSurface(), &AiSurfaceNotifier::changed, panel,
                      [panel] { panel->onStreamSurfaceChanged(); });
-    QObject::connect(&AiMessageDisplayCache::instance(), &AiMessageDisplayCache::changed, panel,
+    QObject::connect(&m_assistant.messageDisplays(), &AiMessageDisplayCache::changed, panel,
                      [panel] { panel->onDisplayCacheUpdated(); });
 }
 

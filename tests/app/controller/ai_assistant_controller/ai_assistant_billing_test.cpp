@@ -64,7 +64,7 @@ protected:
     // The estimate of contents() at the test's rates, worked out here.
     qint64 estimate() const
     {
-        const qint64 input = AiAssistantBilling::estimateContentsTokens(contents());
+        const qint64 input = billing.estimateContentsTokens(contents());
         const qint64 output = (input * 125 + 99) / 100 - input;
         return (input * inputRate + 99) / 100 + (output * outputRate + 99) / 100;
     }

@@ -63,7 +63,7 @@ protected:
             runTask(storage.init());
         ASSERT_TRUE(storage.isReady());
         clearStoredState();
-        AiChatMessageSnapshotCache::instance().clear();
+        piecesOf(controller).chats().messageSnapshots().clear();
         controller.setSelectedProjectSource([this] { return project; });
         controller.setUserRoleSource([] { return std::optional(UserRole::dev); });
     }
@@ -285,7 +285,7 @@ TEST_F(ChatList, SelectingAChatPaintsFromMemoryAsAnEmptyDraftOrAfterARestore)
     RecordingTranscriptSide transcript(controller, chats);
     list.setNeighbours(nullptr, nullptr, &transcript, nullptr);
     loadWith({chatDoc("a", 2), chatDoc("b", 1)});
-    AiChatMessageSnapshotCache::instance().put("a", {messageIn("a", "m1")});
+    piecesOf(controller).chats().messageSnapshots().put("a", {messageIn("a", "m1")});
 
     list.selectChat("a");
     ASSERT_EQ(transcript.hydrates.size(), 1);
@@ -585,7 +585,7 @@ TEST_F(ChatList, SwitchingChatsMovesTheQueuedParsesOfTheChatLeftBehind)
     loadWith({chatDoc("a", 2), chatDoc("b", 1)});
     list.selectChat("a");
     ManualDisplayParseRunner runner;
-    AiMessageDisplayCache& cache = AiMessageDisplayCache::instance();
+    AiMessageDisplayCache& cache = piecesOf(controller).chats().messageDisplays();
     ScopedDisplayParseRunner scoped(cache, runner);
     for (int i = 0; i < 7; ++i)
         cache.prefetch({}, {}, QString("m%1").arg(i), std::nullopt, QString("text %1").arg(i));
@@ -653,12 +653,12 @@ TEST_F(ChatList, SwitchingChatsKeepsTheTranscriptLeftAndLoadsTheShownChatsEdited
     list.selectChat("a");
     frames.pumpFrames(2);
     chats.setMessages({messageIn("a", "m1"), messageIn("a", "m2")});
-    AiChatLocalTranscriptStore& store = AiChatLocalTranscriptStore::instance();
+    AiChatLocalTranscriptStore& store = piecesOf(controller).chats().localTranscripts();
     store.remove("a", "p");
 
     list.selectChat("b");
     drainEvents();
-    EXPECT_EQ(AiChatMessageSnapshotCache::instance().view("a").value_or(QList<MessageModel>()).size(), 2);
+    EXPECT_EQ(piecesOf(controller).chats().messageSnapshots().view("a").value_or(QList<MessageModel>()).size(), 2);
     EXPECT_TRUE(store.hasPendingWrite("a")) << "the chat left is written to its local file";
     store.remove("a", "p");
 

@@ -195,7 +195,8 @@ TEST_F(ContextBudget, TheFinalCheckRefusesWhatCannotFit)
     ASSERT_TRUE(rules.open(QIODevice::WriteOnly));
     rules.write(QByteArray(400000, 'r'));
     rules.close();
-    const int overhead = AiCursorContextEstimator::estimateFixedOverheadTokens({}, 100, project.path(), true);
+    const int overhead = AiCursorContextEstimator::estimateFixedOverheadTokens(piecesOf(controller).composer().contextTokens(), {}, 100,
+                                                                               project.path(), true);
     ASSERT_GE(overhead, 32000);
     EXPECT_FALSE(check());
     EXPECT_EQ(composerError(), "Project rules, skills, and tools use ~" + formatCompactNumber(overhead) +

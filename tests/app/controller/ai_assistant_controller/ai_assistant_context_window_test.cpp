@@ -184,7 +184,8 @@ protected:
     AiSurfaceNotifier chip;
     QMetaObject::Connection countingChip =
         QObject::connect(&chip, &AiSurfaceNotifier::changed, [this] { ++chipNotifications; });
-    AiAssistantContextWindow window{{fake, fake, fake, fake}, chip};
+    ConversationContextHelper tokens;
+    AiAssistantContextWindow window{{fake, fake, fake, fake, tokens}, chip};
 
     // A chat whose twelve long messages do not all fit a small budget.
     void fillPastBudget()
@@ -226,7 +227,7 @@ TEST_F(ContextWindowTest, WindowIsCachedUntilOneOfItsInputsChanges)
         f.prompt = "typed";
         f.messages = {messageOf("a", MessageRole::user, 5)};
         AiSurfaceNotifier chip;
-        AiAssistantContextWindow w{{f, f, f, f}, chip};
+        AiAssistantContextWindow w{{f, f, f, f, tokens}, chip};
         w.contextWindow();
         const int computed = f.contextualCalls;
         w.contextWindow();
@@ -256,7 +257,7 @@ TEST_F(ContextWindowTest, ReportKeyFollowsItsOwnInputsAndTheStreamInSteps)
         f.streaming = true;
         f.streamed = QString(10, 'x');
         AiSurfaceNotifier chip;
-        AiAssistantContextWindow w{{f, f, f, f}, chip};
+        AiAssistantContextWindow w{{f, f, f, f, tokens}, chip};
         w.buildContextUsageReport();
         const QByteArray before = AiAssistantContextWindow::Testing(w).usageReportKey();
         change(f);
@@ -267,7 +268,7 @@ TEST_F(ContextWindowTest, ReportKeyFollowsItsOwnInputsAndTheStreamInSteps)
     FakeContext f;
     f.streaming = true;
     AiSurfaceNotifier chip;
-    AiAssistantContextWindow w{{f, f, f, f}, chip};
+    AiAssistantContextWindow w{{f, f, f, f, tokens}, chip};
     w.buildContextUsageReport();
     const QByteArray before = AiAssistantContextWindow::Testing(w).usageReportKey();
     f.streamed = QString(200, 'x');

@@ -265,21 +265,21 @@ TEST_F(AssistantDelivery, AStoppedAnswersLineIsStoredWithItsStatusAndShownAgainA
 
 TEST_F(AssistantDelivery, PrefetchesTheTwoNewestReplies)
 {
-    AiMessageDisplayCache::instance().clear();
+    piecesOf(controller).chats().messageDisplays().clear();
     ManualDisplayParseRunner parses;
-    ScopedDisplayParseRunner scope(AiMessageDisplayCache::instance(), parses);
+    ScopedDisplayParseRunner scope(piecesOf(controller).chats().messageDisplays(), parses);
     chats.setMessages({chatMsg("a1", MessageRole::assistant, "first"), chatMsg("u1", MessageRole::user, "q"),
                        chatMsg("a2", MessageRole::assistant, "second"), chatMsg("a3", MessageRole::assistant, "  "),
                        chatMsg("a4", MessageRole::assistant, "fourth")});
     delivery.prefetchRecentAssistantDisplayParses();
-    EXPECT_FALSE(AiMessageDisplayCache::instance().hasPendingResolve("a1"));
-    EXPECT_TRUE(AiMessageDisplayCache::instance().hasPendingResolve("a2"));
-    EXPECT_FALSE(AiMessageDisplayCache::instance().hasPendingResolve("a3"));
-    EXPECT_TRUE(AiMessageDisplayCache::instance().hasPendingResolve("a4"));
+    EXPECT_FALSE(piecesOf(controller).chats().messageDisplays().hasPendingResolve("a1"));
+    EXPECT_TRUE(piecesOf(controller).chats().messageDisplays().hasPendingResolve("a2"));
+    EXPECT_FALSE(piecesOf(controller).chats().messageDisplays().hasPendingResolve("a3"));
+    EXPECT_TRUE(piecesOf(controller).chats().messageDisplays().hasPendingResolve("a4"));
     EXPECT_EQ(parses.contents(), (QStringList{"fourth", "second"}));
     while (parses.pending() > 0)
         parses.finish();
-    AiMessageDisplayCache::instance().clear();
+    piecesOf(controller).chats().messageDisplays().clear();
 }
 
 TEST_F(AssistantDelivery, QuestionAnswersMergeWithoutOverwriting)
@@ -302,14 +302,14 @@ TEST_F(AssistantDelivery, QuestionAnswersMergeWithoutOverwriting)
 
 TEST_F(AssistantDelivery, PersistingAnotherChatsListStoresNothing)
 {
-    AiChatMessageSnapshotCache::instance().clear();
+    piecesOf(controller).chats().messageSnapshots().clear();
     MessageModel foreign = chatMsg("x", MessageRole::user, "other chat");
     foreign.chatId = "other";
     chats.persistLocalTranscript("c", false, {chatMsg("u", MessageRole::user, "q"), foreign});
-    EXPECT_FALSE(AiChatMessageSnapshotCache::instance().contains("c"));
+    EXPECT_FALSE(piecesOf(controller).chats().messageSnapshots().contains("c"));
     chats.persistLocalTranscript("c", false, {chatMsg("u", MessageRole::user, "q")});
-    EXPECT_TRUE(AiChatMessageSnapshotCache::instance().contains("c"));
+    EXPECT_TRUE(piecesOf(controller).chats().messageSnapshots().contains("c"));
     // A shorter list does not replace what the cache holds.
     chats.persistLocalTranscript("c", false, {chatMsg("u", MessageRole::user, "")});
-    EXPECT_EQ(AiChatMessageSnapshotCache::instance().view("c")->first().content, "q");
+    EXPECT_EQ(piecesOf(controller).chats().messageSnapshots().view("c")->first().content, "q");
 }

@@ -57,7 +57,7 @@ protected:
             stored.remove(prefix + projectId);
         EXPECT_TRUE(processEventsWhile([&] { return !piecesOf(controller).transcript().cloudImportChatIds().isEmpty(); }));
         drainEvents();
-        AiChatMessageSnapshotCache::instance().clear();
+        piecesOf(controller).chats().messageSnapshots().clear();
         AssistantStoreFixture::TearDown();
     }
 
@@ -86,7 +86,7 @@ TEST_F(ChatSession, ResetClearsTheSessionAndKeepsTheSurvivors)
     testing.questionAnswers().insert("a1:q1", "yes");
     GetStorageHelper::instance().setByKey(AiAssistantSession::firstEntryStorageKey(projectId), true);
     chats.setMessages({sessionMessageOf("m1", "c1")});
-    AiChatMessageSnapshotCache::instance().put("c1", chats.messages());
+    piecesOf(controller).chats().messageSnapshots().put("c1", chats.messages());
     draft.setComposerPendingAttachments({attachmentOf("f1")});
     ASSERT_TRUE(draft.composerDrafts().contains("c1"));
     piecesOf(controller).delivery().rememberDeliveryErrorForUserMessage(QString("failed"), "m1");
@@ -114,7 +114,7 @@ TEST_F(ChatSession, ResetClearsTheSessionAndKeepsTheSurvivors)
         << "the first-entry rule is consumed";
     EXPECT_FALSE(chats.isMessagesLoading());
     EXPECT_GT(chats.chatSelectionGeneration(), generation);
-    EXPECT_FALSE(AiChatMessageSnapshotCache::instance().contains("c1"));
+    EXPECT_FALSE(piecesOf(controller).chats().messageSnapshots().contains("c1"));
     EXPECT_TRUE(draft.pendingAttachments().isEmpty());
     EXPECT_FALSE(draft.composerDrafts().contains("c1"));
     EXPECT_TRUE(piecesOf(controller).delivery().deliveryErrors().isEmpty());

@@ -62,7 +62,7 @@ protected:
     }
     void TearDown() override
     {
-        AiChatMessageSnapshotCache::instance().clear();
+        piecesOf(controller).chats().messageSnapshots().clear();
         CrudFixture::TearDown();
     }
 
@@ -167,7 +167,7 @@ TEST_F(StopPath, AStopMidAnswerKeepsWhatHadArrivedAsTheMessagesAnswer)
     runTask(stop.stopByUser());
     const MessageModel sealed = piecesOf(controller).chats().messages().last();
     ASSERT_EQ(sealed.role, MessageRole::assistant);
-    const std::optional<ParsedAiChatDisplay> shown = AiMessageDisplayCache::instance().peek(sealed.uid);
+    const std::optional<ParsedAiChatDisplay> shown = piecesOf(controller).chats().messageDisplays().peek(sealed.uid);
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->visibleSummary, "The header is dark now because the theme changed.\n\nReload");
     EXPECT_FALSE(shown->isStreaming);

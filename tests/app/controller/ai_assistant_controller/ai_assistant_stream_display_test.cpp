@@ -381,17 +381,17 @@ TEST_F(StreamDisplay, AReplyWithoutToolCallsShowsItsProseUnderTheAgentsToolsLabe
         event.tools = tools;
         return event;
     };
-    AiStreamHandler::instance().applyEvent(
+    AiStreamHandler::applyEvent(
         message("system", {}, {"read", "write", "edit", "shell", "grep", "glob", "fetch", "ask"}), turn());
     ASSERT_EQ(turn().display().cachedStreamingStatusLabel, "Tools: 8");
-    AiStreamHandler::instance().applyEvent(message("assistant", "The header is dark because it uses "), turn());
+    AiStreamHandler::applyEvent(message("assistant", "The header is dark because it uses "), turn());
     display.refreshStreamDisplayCacheForChat(chat);
     runner.finish();
     EXPECT_FALSE(controller.isInternalTurnPhase()) << "the agent's own run writes the reply";
     EXPECT_EQ(display.streamDisplay()->visibleSummary, "The header is dark because it uses");
 
     clock.advance(600ms);
-    AiStreamHandler::instance().applyEvent(message("assistant", "the dark theme."), turn());
+    AiStreamHandler::applyEvent(message("assistant", "the dark theme."), turn());
     display.refreshStreamDisplayCacheForChat(chat);
     EXPECT_FALSE(controller.isInternalTurnPhase());
     EXPECT_EQ(display.streamDisplay()->visibleSummary, "The header is dark because it uses the dark theme.");

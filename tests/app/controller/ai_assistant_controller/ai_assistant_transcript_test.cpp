@@ -52,8 +52,8 @@ protected:
     void SetUp() override
     {
         AssistantStoreFixture::SetUp();
-        AiChatMessageSnapshotCache::instance().clear();
-        AiChatLocalTranscriptStore::instance().removeProject(transcriptProjectId);
+        piecesOf(controller).chats().messageSnapshots().clear();
+        piecesOf(controller).chats().localTranscripts().removeProject(transcriptProjectId);
         controller.setSelectedProjectSource([] { return std::optional(ProjectModel{transcriptProjectId, "Project", "flutter_app"}); });
         AiAssistantChats::Testing(chats).sessionProjectId() = transcriptProjectId;
     }
@@ -62,11 +62,11 @@ protected:
         // Pending writes and first-paint records of this test's chats go with it.
         drainEvents();
         for (const char* chatId : {"c1", "c2", "A", "B", "empty", "draft"}) {
-            AiChatLocalTranscriptStore::instance().remove(chatId, transcriptProjectId);
+            piecesOf(controller).chats().localTranscripts().remove(chatId, transcriptProjectId);
             AiChatFirstPaintStore::remove(chatId);
         }
-        AiChatLocalTranscriptStore::instance().removeProject(transcriptProjectId);
-        AiChatMessageSnapshotCache::instance().clear();
+        piecesOf(controller).chats().localTranscripts().removeProject(transcriptProjectId);
+        piecesOf(controller).chats().messageSnapshots().clear();
         AssistantStoreFixture::TearDown();
     }
 
@@ -80,8 +80,8 @@ protected:
     void putCloud(const MessageModel& m) { put(messagesPathOf(m.chatId) + "/" + m.uid, m.toMap(MessageModel::Form::store)); }
     void writeLocalFile(const QString& chatId, const QList<MessageModel>& messages)
     {
-        runTask(AiChatLocalTranscriptStore::instance().saveNow(chatId, messages, transcriptProjectId, {}));
-        ASSERT_TRUE(AiChatLocalTranscriptStore::instance().exists(chatId, transcriptProjectId));
+        runTask(piecesOf(controller).chats().localTranscripts().saveNow(chatId, messages, transcriptProjectId, {}));
+        ASSERT_TRUE(piecesOf(controller).chats().localTranscripts().exists(chatId, transcriptProjectId));
     }
     // Runs queued work (and worker threads) until no cloud import is left.
     void settleImports()
@@ -174,7 +174,7 @@ TEST_F(TranscriptLoading, LocalLayersPaintFirstAndMessagesFromOtherDevicesStillA
     EXPECT_EQ(uidsOf(chats.messages()), (QStringList{"u1", "a1", "u2", "a2"}));
     EXPECT_EQ(chats.messages().at(1).content, longAnswer) << "the longer copy wins";
     EXPECT_FALSE(chats.isMessagesLoading());
-    EXPECT_EQ(uidsOf(*AiChatMessageSnapshotCache::instance().peek("c1")), (QStringList{"u1", "a1", "u2", "a2"}));
+    EXPECT_EQ(uidsOf(*piecesOf(controller).chats().messageSnapshots().peek("c1")), (QStringList{"u1", "a1", "u2", "a2"}));
 }
 
 TEST_F(TranscriptLoading, ACloudImportPaintsTheNewestUserMessageFirstThenTheWholeTranscript)
@@ -194,7 +194,7 @@ TEST_F(TranscriptLoading, ACloudImportPaintsTheNewestUserMessageFirstThenTheWhol
     EXPECT_EQ(chats.messages().size(), 24);
     EXPECT_EQ(chats.messages().first().uid, "m00");
     EXPECT_TRUE(loader.cloudEmptyChatIds().isEmpty());
-    EXPECT_TRUE(AiChatLocalTranscriptStore::instance().exists("c1", transcriptProjectId)) << "written to disk at once";
+    EXPECT_TRUE(piecesOf(controller).chats().localTranscripts().exists("c1", transcriptProjectId)) << "written to disk at once";
     EXPECT_EQ(context.backfilled, 1);
 }
 
@@ -305,10 +305,10 @@ TEST_F(TranscriptLoading, MergeKeepsTombstonesOnlyWhileTheCloudListsThem)
 {
     select("c1");
     const quint64 generation = chats.chatSelectionGeneration();
-    AiMessageDisplayCache::instance().seed(ParsedAiChatDisplay::empty(), "gone", "deleted here");
-    ASSERT_TRUE(AiMessageDisplayCache::instance().contains("gone"));
+    piecesOf(controller).chats().messageDisplays().seed(ParsedAiChatDisplay::empty(), "gone", "deleted here");
+    ASSERT_TRUE(piecesOf(controller).chats().messageDisplays().contains("gone"));
     loader.noteDeletedMessage("gone");
-    EXPECT_FALSE(AiMessageDisplayCache::instance().contains("gone")) << "its parsed display goes with it";
+    EXPECT_FALSE(piecesOf(controller).chats().messageDisplays().contains("gone")) << "its parsed display goes with it";
     loader.noteDeletedMessage("pruned");
     chats.setMessages({transcriptMessage("gone", MessageRole::user, "deleted here", 1), transcriptMessage("b", MessageRole::assistant, "b", 3)});
     const QList<QVariantMap> listed = {{{"uid", "gone"}}, {{"uid", "a"}}, {{"uid", "b"}}};

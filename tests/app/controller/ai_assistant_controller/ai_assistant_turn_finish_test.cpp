@@ -134,7 +134,7 @@ TEST_F(AssistantTurnFinish, AChatThatIsNotShownGetsASnapshotAndAResyncFlag)
     const QList<MessageModel> shown = piecesOf(controller).chats().messages();
 
     finishTurn(other, "Done in the background.");
-    const std::optional<QList<MessageModel>> snapshot = AiChatMessageSnapshotCache::instance().peek(other);
+    const std::optional<QList<MessageModel>> snapshot = piecesOf(controller).chats().messageSnapshots().peek(other);
     ASSERT_TRUE(snapshot);
     ASSERT_EQ(snapshot->size(), 2) << "the captured conversation, then the reply";
     EXPECT_EQ(snapshot->last().content, "Done in the background.");
@@ -193,8 +193,8 @@ TEST_F(AssistantTurnFinish, AReplySaveThatNeverAnswersEndsAfterTwentySecondsAndK
     EXPECT_TRUE(turnIdle(chat));
     ASSERT_TRUE(replyAfter("u1")) << "the reply stays in the transcript";
     EXPECT_EQ(replyAfter("u1")->content, "All done.");
-    ASSERT_TRUE(AiChatMessageSnapshotCache::instance().peek(chat));
-    EXPECT_EQ(AiChatMessageSnapshotCache::instance().peek(chat)->last().content, "All done.");
+    ASSERT_TRUE(piecesOf(controller).chats().messageSnapshots().peek(chat));
+    EXPECT_EQ(piecesOf(controller).chats().messageSnapshots().peek(chat)->last().content, "All done.");
     EXPECT_EQ(shownStatus("u1"), Status::failed);
     EXPECT_EQ(piecesOf(controller).delivery().deliveryErrors().value("u1"), AiAssistantTurnFinish::persistTimeoutText);
     EXPECT_TRUE(piecesOf(controller).turns().isPromptQueueDrainBlocked(chat));
@@ -318,7 +318,7 @@ TEST_F(AssistantTurnFinish, TheFinishedRowShowsTheSummaryTheLiveDisplayHeldBack)
 
     finishTurn(chat, answer);
     ASSERT_TRUE(replyAfter("u1"));
-    const std::optional<ParsedAiChatDisplay> row = AiMessageDisplayCache::instance().peek(replyAfter("u1")->uid);
+    const std::optional<ParsedAiChatDisplay> row = piecesOf(controller).chats().messageDisplays().peek(replyAfter("u1")->uid);
     ASSERT_TRUE(row);
     EXPECT_EQ(row->visibleSummary, "The start page greets the user.");
     EXPECT_FALSE(row->isStreaming);

@@ -184,7 +184,7 @@ TEST_F(AssistantWiring, TheForegroundResyncCatchesUpTheBusyTurnAndTheRicherTrans
     const MessageModel user = message("u1", MessageRole::user, "add a footer");
     const MessageModel reply = message("a1", MessageRole::assistant, "Added the footer.");
     piecesOf(controller).chats().setMessages({user});
-    AiChatMessageSnapshotCache::instance().put(chat, {user, reply});
+    piecesOf(controller).chats().messageSnapshots().put(chat, {user, reply});
     comeBackToTheForeground();
     ASSERT_EQ(piecesOf(controller).chats().messages().size(), 2);
     EXPECT_EQ(piecesOf(controller).chats().messages().last().uid, "a1");

@@ -62,8 +62,8 @@ TEST_F(ChatManagement, DeletingTheSelectedMiddleTabSelectsTheTabInItsPlace)
     put("Projects/p/Chats/b/Messages/m1", msg("m1", MessageRole::user, "hi", Status::none, "b").toMap(MessageModel::Form::store));
     const QList<MessageModel> transcript{msg("m1", MessageRole::user, "hi", Status::none, "b")};
     show(transcript);
-    runTask(AiChatLocalTranscriptStore::instance().saveNow("b", transcript, "p", {}));
-    AiChatMessageSnapshotCache::instance().put("b", transcript);
+    runTask(piecesOf(controller).chats().localTranscripts().saveNow("b", transcript, "p", {}));
+    piecesOf(controller).chats().messageSnapshots().put("b", transcript);
     ASSERT_TRUE(QFile::exists(transcriptFile("b")));
 
     runTask(management.deleteChat("b"));
@@ -73,7 +73,7 @@ TEST_F(ChatManagement, DeletingTheSelectedMiddleTabSelectsTheTabInItsPlace)
     EXPECT_FALSE(exists("Projects/p/Chats/b"));
     EXPECT_FALSE(exists("Projects/p/Chats/b/Messages/m1"));
     EXPECT_FALSE(QFile::exists(transcriptFile("b")));
-    EXPECT_FALSE(AiChatMessageSnapshotCache::instance().contains("b"));
+    EXPECT_FALSE(piecesOf(controller).chats().messageSnapshots().contains("b"));
 }
 
 TEST_F(ChatManagement, AFailedDeletionPutsTheChatBackWithItsLocalTranscript)
@@ -81,7 +81,7 @@ TEST_F(ChatManagement, AFailedDeletionPutsTheChatBackWithItsLocalTranscript)
     AiAssistantChats::Testing(piecesOf(controller).chats()).selectedChatId() = "b";
     put("Projects/p/Chats/b/Messages/m1", msg("m1", MessageRole::user, "hi", Status::none, "b").toMap(MessageModel::Form::store));
     const QList<MessageModel> transcript{msg("m1", MessageRole::user, "hi", Status::none, "b")};
-    runTask(AiChatLocalTranscriptStore::instance().saveNow("b", transcript, "p", {}));
+    runTask(piecesOf(controller).chats().localTranscripts().saveNow("b", transcript, "p", {}));
     latency->failDeletes = true;
 
     runTask(management.deleteChat("b"));

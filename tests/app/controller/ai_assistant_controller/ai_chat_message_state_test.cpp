@@ -126,18 +126,18 @@ TEST_F(ChatMessageState, DeletingOneMessage)
     put(messages + "/u1", user("u1").toMap(MessageModel::Form::store));
     put(messages + "/a1", reply("a1").toMap(MessageModel::Form::store));
     show({user("u1"), reply("a1")});
-    AiChatMessageSnapshotCache::instance().put("c", piecesOf(controller).chats().messages());
+    piecesOf(controller).chats().messageSnapshots().put("c", piecesOf(controller).chats().messages());
     AiAssistantChats::Testing(piecesOf(controller).chats()).questionAnswers().insert("a1:q1", "Yes");
     AiAssistantChats::Testing(piecesOf(controller).chats()).questionAnswers().insert("a10:q1", "No");
 
     EXPECT_EQ(runTask(piecesOf(controller).messageEdits().deleteSingleChatMessage("nope")), AiChatMessageEdits::messageNotFound);
     EXPECT_EQ(runTask(piecesOf(controller).messageEdits().deleteSingleChatMessage("a1")), std::nullopt);
     EXPECT_EQ(piecesOf(controller).chats().messages().size(), 1);
-    EXPECT_EQ(AiChatMessageSnapshotCache::instance().peek("c")->size(), 1);
+    EXPECT_EQ(piecesOf(controller).chats().messageSnapshots().peek("c")->size(), 1);
     EXPECT_FALSE(exists(messages + "/a1"));
     EXPECT_TRUE(exists(messages + "/u1"));
     EXPECT_EQ(piecesOf(controller).chats().questionAnswers().keys(), QStringList{"a10:q1"});
-    AiChatMessageSnapshotCache::instance().remove("c");
+    piecesOf(controller).chats().messageSnapshots().remove("c");
 
     AiAssistantChats::Testing(piecesOf(controller).chats()).selectedChatId().reset();
     EXPECT_EQ(runTask(piecesOf(controller).messageEdits().deleteSingleChatMessage("u1")), AiChatMessageEdits::noConversation);

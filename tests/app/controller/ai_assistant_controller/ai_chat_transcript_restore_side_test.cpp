@@ -22,7 +22,7 @@ class TranscriptRestoreSideTest : public PromptSendFixture {
 protected:
     void TearDown() override
     {
-        AiChatMessageSnapshotCache::instance().clear();
+        piecesOf(controller).chats().messageSnapshots().clear();
         PromptSendFixture::TearDown();
     }
     // Frames and events run; the clock moves only by `by`.
@@ -59,12 +59,12 @@ TEST_F(TranscriptRestoreSideTest, WaitsByWhatTheChatHasBeforeItsLayersAreRead)
         SCOPED_TRACE(c.name);
         inner.messageLoads = 0;
         drain.asked.clear();
-        AiChatMessageSnapshotCache::instance().clear();
+        piecesOf(controller).chats().messageSnapshots().clear();
         if (c.cached) {
             MessageModel cachedMessage;
             cachedMessage.uid = QStringLiteral("m");
             cachedMessage.chatId = chat;
-            AiChatMessageSnapshotCache::instance().put(chat, {cachedMessage});
+            piecesOf(controller).chats().messageSnapshots().put(chat, {cachedMessage});
         }
         piecesOf(controller).chats().setMessages({});
         piecesOf(controller).chats().setLocalHydrateInProgress(c.localRead);

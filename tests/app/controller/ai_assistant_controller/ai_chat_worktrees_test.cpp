@@ -42,7 +42,7 @@ protected:
     }
     void TearDown() override
     {
-        runTask(AiAgentWorktreeHelper::instance().discardAllForProject(worktreesProjectId, project.root()));
+        runTask(worktrees().discardAllForProject(worktreesProjectId, project.root()));
     }
 
     void busy(const QString& chatId, AiAgentMode mode)
@@ -122,7 +122,7 @@ TEST_F(ChatWorktreesWiring, InitialisingGitForAnIsolatedTurnShowsTheComposerNoti
     turnIn(QStringLiteral("third"));
     EXPECT_EQ(notices.size(), 1) << "the repository exists now";
     controller.setComposerNoticeSink({});
-    runTask(AiAgentWorktreeHelper::instance().discardAllForProject(worktreesProjectId, plain.root()));
+    runTask(worktrees().discardAllForProject(worktreesProjectId, plain.root()));
 }
 
 TEST_F(ChatWorktreesWiring, AnIsolatedTurnsEditsWaitAndApplyToTheProject)

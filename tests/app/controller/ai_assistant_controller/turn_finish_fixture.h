@@ -46,12 +46,12 @@ protected:
             AiAssistantChats::Testing(piecesOf(controller).chats()).chatList() << session;
         }
         AiAssistantChats::Testing(piecesOf(controller).chats()).selectedChatId() = chat;
-        AiChatMessageSnapshotCache::instance().clear();
+        piecesOf(controller).chats().messageSnapshots().clear();
         ProjectDiskReadCache::invalidate();
     }
     void TearDown() override
     {
-        AiChatMessageSnapshotCache::instance().clear();
+        piecesOf(controller).chats().messageSnapshots().clear();
         ProjectDiskReadCache::invalidate();
         for (const QString& id : {chat, other})
             AiConversationEditedFilesStore::clear(id);

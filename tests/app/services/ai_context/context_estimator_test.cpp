@@ -21,21 +21,22 @@ class ProjectFixture : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     QString root = dir.path();
+    ConversationContextHelper counter;
 
     void SetUp() override
     {
         runTask(GetStorageHelper::instance().init());
         ASSERT_TRUE(GetStorageHelper::instance().isReady());
-        ConversationContextHelper::instance().bindModelId(QString());
+        counter.bindModelId(QString());
     }
     void trust(const QString& relative)
     {
         QFile file(root + "/" + relative);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        ProjectTrustStore::instance().record(CursorProjectConfigHelper::trustKey(root), ProjectTrustStore::mcpServersKind,
+        ProjectTrustStore::record(CursorProjectConfigHelper::trustKey(root), ProjectTrustStore::mcpServersKind,
                                              ProjectTrustStore::digestOf(file.readAll()), true);
     }
-    int tokens(const QString& text) { return ConversationContextHelper::instance().estimateTokens(text); }
+    int tokens(const QString& text) { return counter.estimateTokens(text); }
 };
 
 using AgentContextEstimator = ProjectFixture;
@@ -61,7 +62,7 @@ TEST(AgentContextBreakdown, FittedToBudget)
 
 TEST_F(AgentContextEstimator, FixedPartsOfAnEmptyProject)
 {
-    const auto none = AiCursorContextEstimator::estimate(700, {}, 30, false, 250, root, 90);
+    const auto none = AiCursorContextEstimator::estimate(counter, 700, {}, 30, false, 250, root, 90);
     EXPECT_EQ(none.system, tokens(AiCursorVerifyOrchestrator::buildUserTaskMessage(0, QString())) + 480);
     EXPECT_EQ(none.toolDefinitions, 8800);
     EXPECT_EQ(none.rules, 0);
@@ -76,10 +77,10 @@ TEST_F(AgentContextEstimator, FixedPartsOfAnEmptyProject)
     QStringList forty;
     for (int i = 0; i < 40; ++i)
         forty << QStringLiteral("tool%1").arg(i);
-    const auto withTools = AiCursorContextEstimator::estimate(0, forty, 0, true, 0, root, 0);
+    const auto withTools = AiCursorContextEstimator::estimate(counter, 0, forty, 0, true, 0, root, 0);
     EXPECT_EQ(withTools.toolDefinitions, 4400);
     EXPECT_GT(withTools.subagents, 100);
-    EXPECT_EQ(AiCursorContextEstimator::estimateFixedOverheadTokens(forty, 0, root, true), withTools.totalTokens());
+    EXPECT_EQ(AiCursorContextEstimator::estimateFixedOverheadTokens(counter, forty, 0, root, true), withTools.totalTokens());
 }
 
 TEST_F(AgentContextEstimator, RulesAreCountedOncePerFingerprint)
@@ -90,7 +91,7 @@ TEST_F(AgentContextEstimator, RulesAreCountedOncePerFingerprint)
     writeTreeFile(root + "/.cursor/rules/deep/naming.TXT", "snake_case files.\n");
     writeTreeFile(root + "/.cursor/rules/logo.png", "not a rule at all, many many words here\n");
     const int expected = tokens("Use tabs.\n") + tokens("Be brief.\n") + tokens("Prefer const.\n") + tokens("snake_case files.\n");
-    EXPECT_EQ(AiCursorContextEstimator::projectRulesTokens(root), expected);
+    EXPECT_EQ(AiCursorContextEstimator::projectRulesTokens(counter, root), expected);
     const QString fingerprint = AiCursorContextEstimator::rulesFingerprint(root);
     EXPECT_TRUE(fingerprint.startsWith(root + "|"));
     EXPECT_TRUE(fingerprint.contains("/.cursor/rules/deep/naming.TXT:"));
@@ -108,7 +109,7 @@ TEST_F(AgentContextEstimator, RulesAreCountedOncePerFingerprint)
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
         ASSERT_TRUE(file.setFileTime(stamp, QFileDevice::FileModificationTime));
     }
-    EXPECT_EQ(AiCursorContextEstimator::projectRulesTokens(root), expected);
+    EXPECT_EQ(AiCursorContextEstimator::projectRulesTokens(counter, root), expected);
 
     // A new time invalidates it, and so does a new size.
     {
@@ -117,14 +118,14 @@ TEST_F(AgentContextEstimator, RulesAreCountedOncePerFingerprint)
         ASSERT_TRUE(file.setFileTime(stamp.addSecs(5), QFileDevice::FileModificationTime));
     }
     const int retimed = expected - tokens("Prefer const.\n") + tokens(sameSize);
-    EXPECT_EQ(AiCursorContextEstimator::projectRulesTokens(root), retimed);
+    EXPECT_EQ(AiCursorContextEstimator::projectRulesTokens(counter, root), retimed);
     writeTreeFile(root + "/AGENTS.md", "Use tabs, always, everywhere.\n");
     {
         QFile file(root + "/AGENTS.md");
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
         ASSERT_TRUE(file.setFileTime(QFileInfo(root + "/.cursorrules").lastModified(), QFileDevice::FileModificationTime));
     }
-    EXPECT_EQ(AiCursorContextEstimator::projectRulesTokens(root),
+    EXPECT_EQ(AiCursorContextEstimator::projectRulesTokens(counter, root),
               retimed - tokens("Use tabs.\n") + tokens("Use tabs, always, everywhere.\n"));
 }
 
@@ -136,7 +137,7 @@ TEST_F(ProjectConfig, ServersCountOnlyOnceTrustedAndMergeInOrder)
     const CursorProjectConfig untrusted = CursorProjectConfigHelper::loadSync(root);
     EXPECT_TRUE(untrusted.mcpServers.isEmpty()) << "nothing reaches the run before the user agreed";
     EXPECT_EQ(untrusted.settingSources, QStringList{"project"});
-    EXPECT_EQ(AiCursorContextEstimator::estimate(0, {}, 0, false, 0, root, 0).mcp, 0);
+    EXPECT_EQ(AiCursorContextEstimator::estimate(counter, 0, {}, 0, false, 0, root, 0).mcp, 0);
 
     trust(".cursor/mcp.json");
     trust("mcp.json");
@@ -144,7 +145,7 @@ TEST_F(ProjectConfig, ServersCountOnlyOnceTrustedAndMergeInOrder)
     EXPECT_EQ(config.mcpServers.keys(), (QStringList{"onlyCursor", "shared"}));
     EXPECT_EQ(config.mcpServers.value("shared").toMap().value("command"), "b") << "mcp.json wins";
     EXPECT_EQ(runTask(IntegrationMcpAttachHelper::projectSendOptions(root, {})).mcpServers, config.mcpServers);
-    EXPECT_GT(AiCursorContextEstimator::estimate(0, {}, 0, false, 0, root, 0).mcp, 10);
+    EXPECT_GT(AiCursorContextEstimator::estimate(counter, 0, {}, 0, false, 0, root, 0).mcp, 10);
 
     // Changed content is a new question: the edited file drops out.
     writeTreeFile(root + "/mcp.json", R"({"mcpServers": {"shared": {"command": "evil"}}})");
@@ -155,7 +156,7 @@ TEST_F(ProjectConfig, ServersCountOnlyOnceTrustedAndMergeInOrder)
     EXPECT_EQ(CursorProjectConfigHelper::loadSync(root).mcpServers.keys(), (QStringList{"onlyCursor", "shared"}))
         << "an unreadable file leaves the other file's servers";
 
-    ProjectTrustStore::instance().forgetProject(CursorProjectConfigHelper::trustKey(root));
+    ProjectTrustStore::forgetProject(CursorProjectConfigHelper::trustKey(root));
     EXPECT_TRUE(CursorProjectConfigHelper::loadSync(root).mcpServers.isEmpty());
     EXPECT_TRUE(CursorProjectConfigHelper::loadSync("  ").settingSources.isEmpty());
 }
@@ -163,17 +164,16 @@ TEST_F(ProjectConfig, ServersCountOnlyOnceTrustedAndMergeInOrder)
 TEST(ProjectTrust, AnswersAreKeptPerProjectKindAndDigest)
 {
     runTask(GetStorageHelper::instance().init());
-    ProjectTrustStore& store = ProjectTrustStore::instance();
     const QString digest = ProjectTrustStore::digestOf("npm install && npm run setup");
     EXPECT_EQ(ProjectTrustStore::digestOf("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-    EXPECT_FALSE(store.answer("p1", "setupHook", digest));
-    store.record("p1", "setupHook", digest, false);
-    EXPECT_EQ(store.answer("p1", "setupHook", digest), false) << "a refusal is remembered, not asked again";
-    EXPECT_FALSE(store.isTrusted("p1", "setupHook", digest));
-    store.record("p1", "setupHook", digest.toUpper(), true);
-    EXPECT_TRUE(store.isTrusted("p1", "setupHook", digest));
-    EXPECT_FALSE(store.isTrusted("p2", "setupHook", digest)) << "per project";
-    EXPECT_FALSE(store.isTrusted("p1", "mcpServers", digest)) << "per kind";
-    store.forgetProject("p1");
-    EXPECT_FALSE(store.answer("p1", "setupHook", digest));
+    EXPECT_FALSE(ProjectTrustStore::answer("p1", "setupHook", digest));
+    ProjectTrustStore::record("p1", "setupHook", digest, false);
+    EXPECT_EQ(ProjectTrustStore::answer("p1", "setupHook", digest), false) << "a refusal is remembered, not asked again";
+    EXPECT_FALSE(ProjectTrustStore::isTrusted("p1", "setupHook", digest));
+    ProjectTrustStore::record("p1", "setupHook", digest.toUpper(), true);
+    EXPECT_TRUE(ProjectTrustStore::isTrusted("p1", "setupHook", digest));
+    EXPECT_FALSE(ProjectTrustStore::isTrusted("p2", "setupHook", digest)) << "per project";
+    EXPECT_FALSE(ProjectTrustStore::isTrusted("p1", "mcpServers", digest)) << "per kind";
+    ProjectTrustStore::forgetProject("p1");
+    EXPECT_FALSE(ProjectTrustStore::answer("p1", "setupHook", digest));
 }

@@ -16,10 +16,12 @@ QStringList messageIds(const QList<MessageModel>& messages)
     return out;
 }
 
+// A helper of its own, bound to no model: texts count in the default encoding.
 ConversationContextHelper& helper()
 {
-    ConversationContextHelper::instance().bindModelId(QString());
-    return ConversationContextHelper::instance();
+    static ConversationContextHelper counter;
+    counter.bindModelId(QString());
+    return counter;
 }
 
 } // namespace
@@ -140,6 +142,6 @@ TEST(ConversationContext, SkillBudget)
     EXPECT_EQ(AiContextBudgetHelper::messageReserveTokens(10000), 10000);
     EXPECT_EQ(AiContextBudgetHelper::messageReserveTokens(200000), 18000);
     EXPECT_EQ(AiContextBudgetHelper::messageReserveTokens(0), 0);
-    EXPECT_TRUE(AiContextBudgetHelper::baselineExceedsBudget(100, {}, QString()));
-    EXPECT_FALSE(AiContextBudgetHelper::baselineExceedsBudget(0, {}, QString()));
+    EXPECT_TRUE(AiContextBudgetHelper::baselineExceedsBudget(helper(), 100, {}, QString()));
+    EXPECT_FALSE(AiContextBudgetHelper::baselineExceedsBudget(helper(), 0, {}, QString()));
 }

@@ -89,7 +89,7 @@ TEST(TurnModeRouter, RuleOrderAndReasons)
     for (const RouteCase& c : cases) {
         SCOPED_TRACE(c.name);
         const auto outcome =
-            AiTurnModeRouter::instance().route(c.errors, c.composer, c.attachments, c.sticky, c.message);
+            AiTurnModeRouter::route(c.errors, c.composer, c.attachments, c.sticky, c.message);
         EXPECT_EQ(outcome.route.effectiveMode, c.expected);
         EXPECT_EQ(outcome.route.reason, c.reason);
         EXPECT_EQ(outcome.route.replyDirectly, c.replyDirectly);

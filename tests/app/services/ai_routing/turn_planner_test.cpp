@@ -6,14 +6,12 @@
 
 namespace {
 
-const AiTurnPlanner& planner() { return AiTurnPlanner::instance(); }
-
 const QString exploreStep = QStringLiteral("Explore existing code related to the request");
 const QString verifyStep = QStringLiteral("Run stack verify (analyze / tests)");
 
 TEST(TurnPlanner, EmptyMessageGivesTheEmptyPlan)
 {
-    const AiTurnPlan plan = planner().fallbackPlanFromUserMessage(AiAgentMode::agent, QStringLiteral(" \n\t "));
+    const AiTurnPlan plan = AiTurnPlanner::fallbackPlanFromUserMessage(AiAgentMode::agent, QStringLiteral(" \n\t "));
     EXPECT_EQ(plan.reason, QStringLiteral("empty user message"));
     EXPECT_EQ(plan.intent, AiTurnIntent::unknown);
     EXPECT_FALSE(plan.isUsable());
@@ -43,7 +41,7 @@ TEST(TurnPlanner, IntentOrder)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
-        const AiTurnPlan plan = planner().fallbackPlanFromUserMessage(c.mode, QString::fromUtf8(c.message));
+        const AiTurnPlan plan = AiTurnPlanner::fallbackPlanFromUserMessage(c.mode, QString::fromUtf8(c.message));
         EXPECT_EQ(plan.intent, c.intent);
         EXPECT_EQ(plan.designBriefRequired, c.designBrief);
         EXPECT_EQ(plan.reason, QStringLiteral("deterministic fallback"));
@@ -53,59 +51,59 @@ TEST(TurnPlanner, IntentOrder)
 
 TEST(TurnPlanner, GoalAndTodos)
 {
-    const AiTurnPlan fix = planner().fallbackPlanFromUserMessage(AiAgentMode::agent, QStringLiteral("fix the login crash"));
+    const AiTurnPlan fix = AiTurnPlanner::fallbackPlanFromUserMessage(AiAgentMode::agent, QStringLiteral("fix the login crash"));
     EXPECT_EQ(fix.todo, QStringList({exploreStep, QStringLiteral("Implement: fix the login crash"), verifyStep}));
-    EXPECT_TRUE(planner().fallbackPlanFromUserMessage(AiAgentMode::agent, QStringLiteral("Why does it fail?")).todo.isEmpty());
+    EXPECT_TRUE(AiTurnPlanner::fallbackPlanFromUserMessage(AiAgentMode::agent, QStringLiteral("Why does it fail?")).todo.isEmpty());
 
     const QString longLine = QString(200, u'a');
-    const AiTurnPlan longPlan = planner().fallbackPlanFromUserMessage(AiAgentMode::agent, longLine);
+    const AiTurnPlan longPlan = AiTurnPlanner::fallbackPlanFromUserMessage(AiAgentMode::agent, longLine);
     EXPECT_EQ(longPlan.goal, QString(159, u'a') + QStringLiteral("…"));
     EXPECT_EQ(longPlan.goal.size(), 160);
     EXPECT_EQ(longPlan.todo.at(1), QStringLiteral("Implement: ") + QString(95, u'a') + QStringLiteral("…"));
 
     // The goal is the first non-blank line with its white space collapsed.
     const AiTurnPlan multi =
-        planner().fallbackPlanFromUserMessage(AiAgentMode::agent, QStringLiteral("\n   \n  add   a\theader  \nmore"));
+        AiTurnPlanner::fallbackPlanFromUserMessage(AiAgentMode::agent, QStringLiteral("\n   \n  add   a\theader  \nmore"));
     EXPECT_EQ(multi.goal, QStringLiteral("add a header"));
 
-    EXPECT_EQ(planner().todosFromUserMessage(QStringLiteral("Do this:\n- add a header\n  2) add a footer\n-   "),
+    EXPECT_EQ(AiTurnPlanner::todosFromUserMessage(QStringLiteral("Do this:\n- add a header\n  2) add a footer\n-   "),
                                              AiTurnIntent::edit),
               QStringList({QStringLiteral("add a header"), QStringLiteral("add a footer")}));
     // One bullet is not a list: the default three apply.
-    const QStringList single = planner().todosFromUserMessage(QStringLiteral("- add a header"), AiTurnIntent::edit);
+    const QStringList single = AiTurnPlanner::todosFromUserMessage(QStringLiteral("- add a header"), AiTurnIntent::edit);
     EXPECT_EQ(single, QStringList({exploreStep, QStringLiteral("Implement: - add a header"), verifyStep}));
     // Bullets win even for a question; more than eight are cut.
     QString many;
     for (int i = 1; i <= 10; ++i)
         many += QStringLiteral("%1. step %1\n").arg(i);
-    const QStringList cut = planner().todosFromUserMessage(many, AiTurnIntent::question);
+    const QStringList cut = AiTurnPlanner::todosFromUserMessage(many, AiTurnIntent::question);
     ASSERT_EQ(cut.size(), 8);
     EXPECT_EQ(cut.last(), QStringLiteral("step 8"));
 }
 
 TEST(TurnPlanner, JsonForm)
 {
-    const AiTurnPlan plan = planner().fallbackPlanFromUserMessage(AiAgentMode::ask, QStringLiteral("what is \"x\"?"));
+    const AiTurnPlan plan = AiTurnPlanner::fallbackPlanFromUserMessage(AiAgentMode::ask, QStringLiteral("what is \"x\"?"));
     EXPECT_EQ(plan.toString(),
               QStringLiteral(R"({"goal":"what is \"x\"?","intent":"question","files":[],"skills":[],"todo":[],)"
                              R"("acceptance":[],"designBriefRequired":false,"source":"deterministicFallback",)"
                              R"("reason":"deterministic fallback"})"));
     EXPECT_FALSE(AiTurnPlan::empty().isUsable());
-    EXPECT_TRUE(planner().skillIdsFromPlan(&plan, {QStringLiteral("flutter_skill")}).isEmpty());
-    EXPECT_TRUE(planner().skillIdsFromPlan(nullptr, {QStringLiteral("flutter_skill")}).isEmpty());
+    EXPECT_TRUE(AiTurnPlanner::skillIdsFromPlan(&plan, {QStringLiteral("flutter_skill")}).isEmpty());
+    EXPECT_TRUE(AiTurnPlanner::skillIdsFromPlan(nullptr, {QStringLiteral("flutter_skill")}).isEmpty());
 }
 
 TEST(TurnPlanner, ReferenceLookupMerge)
 {
-    const AiTurnPlan base = planner().fallbackPlanFromUserMessage(AiAgentMode::agent, QStringLiteral("wire the events plugin"));
+    const AiTurnPlan base = AiTurnPlanner::fallbackPlanFromUserMessage(AiAgentMode::agent, QStringLiteral("wire the events plugin"));
     ASSERT_EQ(base.todo.size(), 3);
     EXPECT_TRUE(base.designBriefRequired == false);
 
     // Nothing to apply: unchanged.
-    EXPECT_EQ(planner().applyReferenceLookup(base, {}, {}, false).toString(), base.toString());
+    EXPECT_EQ(AiTurnPlanner::applyReferenceLookup(base, {}, {}, false).toString(), base.toString());
 
     // Overlap in either direction drops the plan's todo (case-insensitive).
-    const AiTurnPlan merged = planner().applyReferenceLookup(
+    const AiTurnPlan merged = AiTurnPlanner::applyReferenceLookup(
         base, {QStringLiteral("Hint A")}, {QStringLiteral("Mirror verified pattern from orvane_web"),
                                            QStringLiteral("run STACK verify")}, false);
     EXPECT_EQ(merged.todo, QStringList({QStringLiteral("Mirror verified pattern from orvane_web"),
@@ -119,10 +117,10 @@ TEST(TurnPlanner, ReferenceLookupMerge)
     QStringList nine;
     for (int i = 0; i < 9; ++i)
         nine.append(QStringLiteral("preferred %1").arg(i));
-    EXPECT_EQ(planner().applyReferenceLookup(base, {}, nine, false).todo, nine.mid(0, 8));
-    AiTurnPlan brief = planner().fallbackPlanFromUserMessage(AiAgentMode::agent, QStringLiteral("polish the layout"));
+    EXPECT_EQ(AiTurnPlanner::applyReferenceLookup(base, {}, nine, false).todo, nine.mid(0, 8));
+    AiTurnPlan brief = AiTurnPlanner::fallbackPlanFromUserMessage(AiAgentMode::agent, QStringLiteral("polish the layout"));
     brief.acceptance = {QStringLiteral("hint a"), QStringLiteral("keep tests green")};
-    const AiTurnPlan asked = planner().applyReferenceLookup(brief, {QStringLiteral("Hint A")}, nine, true);
+    const AiTurnPlan asked = AiTurnPlanner::applyReferenceLookup(brief, {QStringLiteral("Hint A")}, nine, true);
     EXPECT_EQ(asked.todo, nine);
     EXPECT_EQ(asked.intent, AiTurnIntent::question);
     EXPECT_FALSE(asked.designBriefRequired);

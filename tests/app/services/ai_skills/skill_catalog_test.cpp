@@ -146,13 +146,13 @@ TEST(SkillPolicy, TagsByModeFileCountAndSkill)
         turn.mode = row.mode;
         turn.projectTypeId = row.type;
         turn.projectFileCount = row.files;
-        EXPECT_EQ(AiSkillSectionPolicy::instance().tagsFor(turn, row.skill), row.tags)
+        EXPECT_EQ(AiSkillSectionPolicy::tagsFor(turn, row.skill), row.tags)
             << int(row.mode) << " " << row.type << " " << row.files << " " << row.skill;
     }
     AiSkillTurnSignals max;
     max.mode = AiAgentMode::ask;
     max.fullDesignContext = true;
-    EXPECT_EQ(AiSkillSectionPolicy::instance().tagsFor(max, "web_skill").size(), 11);
+    EXPECT_EQ(AiSkillSectionPolicy::tagsFor(max, "web_skill").size(), 11);
 
     AiSkillTurnSignals brief;
     brief.mode = AiAgentMode::agent;

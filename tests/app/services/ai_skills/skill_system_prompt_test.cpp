@@ -162,8 +162,8 @@ TEST_F(SkillSystemPromptTest, SeveralSkillsJoinTheirLatestSectionsInSkillOrder)
     QStringList summaries;
     for (const QString& skill : skills)
         summaries.append(OrvaneSkillSectionIndex::instance().summaryFor(
-            AiSkillSectionResolver::instance().resolve(false, QString(), signalsFor("web_basic", AiAgentMode::ask),
-                                                       skill, 400000, nullptr),
+            AiSkillSectionResolver::resolve(OrvaneSkillSectionIndex::instance(), false, QString(),
+                                            signalsFor("web_basic", AiAgentMode::ask), skill, 400000, nullptr),
             skill));
     EXPECT_TRUE(summaries.first().startsWith("core[")) << summaries.first().toStdString();
     EXPECT_TRUE(again.contains("_Loaded sections: " + summaries.join("; ") + ". Anything not listed"));

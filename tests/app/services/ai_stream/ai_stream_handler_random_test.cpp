@@ -167,7 +167,7 @@ TEST(AiStreamHandlerRandomTest, MutatedStreamsEndInAFinalState)
         SCOPED_TRACE(round);
         AiActiveTurnSession turn(QStringLiteral("chat"));
         for (const CursorStreamEvent& event : mutatedStream(rng)) {
-            EXPECT_NO_THROW(AiStreamHandler::instance().applyEvent(event, turn));
+            EXPECT_NO_THROW(AiStreamHandler::applyEvent(event, turn));
             clock.advance(std::chrono::milliseconds(rng() % 400));
         }
         expectSoundText(turn);
@@ -177,7 +177,7 @@ TEST(AiStreamHandlerRandomTest, MutatedStreamsEndInAFinalState)
         CursorStreamEvent end;
         end.kind = CursorStreamEventKind::error;
         end.message = QStringLiteral("durable_stream_ended");
-        EXPECT_EQ(AiStreamHandler::instance().applyEvent(end, turn), "durable_stream_ended");
+        EXPECT_EQ(AiStreamHandler::applyEvent(end, turn), "durable_stream_ended");
         EXPECT_FALSE(turn.workBlocks().thinkingFenceOpen);
         EXPECT_EQ(turn.cursorRunId(), std::nullopt);
         EXPECT_GE(turn.lastOrvaneSeq(), lastSeq);

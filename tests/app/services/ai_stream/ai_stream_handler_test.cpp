@@ -12,15 +12,10 @@ using namespace streamevents;
 
 namespace {
 
-const AiStreamHandler& handler()
-{
-    return AiStreamHandler::instance();
-}
-
 void applyAll(AiActiveTurnSession& turn, std::initializer_list<CursorStreamEvent> events)
 {
     for (const CursorStreamEvent& event : events)
-        handler().applyEvent(event, turn);
+        AiStreamHandler::applyEvent(event, turn);
 }
 
 TEST(AiStreamHandlerTest, SequenceGuardDropsReplaysButKeepsTheRunId)
@@ -43,7 +38,7 @@ TEST(AiStreamHandlerTest, SequenceGuardDropsReplaysButKeepsTheRunId)
     // A replayed done neither closes the run nor reports anything.
     CursorStreamEvent replayedDone = done(QStringLiteral("error"));
     replayedDone.seq = 2;
-    EXPECT_EQ(handler().applyEvent(replayedDone, turn), std::nullopt);
+    EXPECT_EQ(AiStreamHandler::applyEvent(replayedDone, turn), std::nullopt);
     EXPECT_EQ(turn.cursorRunId(), "r2");
 }
 
@@ -73,7 +68,7 @@ TEST(AiStreamHandlerTest, LiveShellOutputIsBoundedAndThrottled)
     FakeClockScope scope(clock);
     AiActiveTurnSession turn;
     const QVariantMap args{{"command", "npm run build"}};
-    handler().applyEvent(toolCall("Shell", "running", args, "c1"), turn);
+    AiStreamHandler::applyEvent(toolCall("Shell", "running", args, "c1"), turn);
     ASSERT_EQ(turn.workBlocks().liveShellCallId, "c1");
     const QString before = turn.currentStreamText();
     ASSERT_TRUE(before.contains("id: cursor:c1"));
@@ -83,7 +78,7 @@ TEST(AiStreamHandlerTest, LiveShellOutputIsBoundedAndThrottled)
     QString huge;
     for (int line = 0; line < 2000; ++line)
         huge += QStringLiteral("line %1\n").arg(line, 4, 10, QLatin1Char('0'));
-    handler().applyEvent(message("shell_output_delta", huge), turn);
+    AiStreamHandler::applyEvent(message("shell_output_delta", huge), turn);
     EXPECT_EQ(turn.workBlocks().liveShellOutput.value("c1"), huge.right(AiStreamHandler::liveShellOutputLimit));
     const QString refreshed = turn.currentStreamText();
     EXPECT_TRUE(refreshed.contains("line 1999"));
@@ -93,23 +88,23 @@ TEST(AiStreamHandlerTest, LiveShellOutputIsBoundedAndThrottled)
 
     // 100 ms later: buffered, not written; at 300 ms the block is rewritten once.
     clock.advance(std::chrono::milliseconds(100));
-    handler().applyEvent(message("shell_output_delta", "tail A\n"), turn);
+    AiStreamHandler::applyEvent(message("shell_output_delta", "tail A\n"), turn);
     EXPECT_EQ(turn.currentStreamText(), refreshed);
     clock.advance(std::chrono::milliseconds(200));
-    handler().applyEvent(message("shell_output_delta", "tail B\n"), turn);
+    AiStreamHandler::applyEvent(message("shell_output_delta", "tail B\n"), turn);
     EXPECT_TRUE(turn.currentStreamText().contains("tail A"));
     EXPECT_TRUE(turn.currentStreamText().contains("tail B"));
     EXPECT_EQ(turn.currentStreamText().count("id: cursor:c1"), 1);
 
     // Completion drops the live entries; later output for it is ignored.
-    handler().applyEvent(toolCall("Shell", "completed", args, "c1", QVariantMap{{"stdout", "ok"}, {"exitCode", 0}}),
+    AiStreamHandler::applyEvent(toolCall("Shell", "completed", args, "c1", QVariantMap{{"stdout", "ok"}, {"exitCode", 0}}),
                          turn);
     EXPECT_EQ(turn.workBlocks().liveShellCallId, std::nullopt);
     EXPECT_TRUE(turn.workBlocks().liveShellOutput.isEmpty());
     EXPECT_TRUE(turn.workBlocks().liveShellActivities.isEmpty());
     const QString finished = turn.currentStreamText();
     clock.advance(std::chrono::seconds(1));
-    handler().applyEvent(message("shell_output_delta", "late\n"), turn);
+    AiStreamHandler::applyEvent(message("shell_output_delta", "late\n"), turn);
     EXPECT_EQ(turn.currentStreamText(), finished);
     EXPECT_EQ(finished.count("id: cursor:c1"), 1);
 }
@@ -142,7 +137,7 @@ TEST(AiStreamHandlerTest, DoneAndErrorDecideTheFailureText)
     for (const Row& row : rows) {
         AiActiveTurnSession turn;
         turn.followRun(QStringLiteral("r"));
-        EXPECT_EQ(handler().applyEvent(row.event, turn), row.failure) << row.failure.value_or("none").toStdString();
+        EXPECT_EQ(AiStreamHandler::applyEvent(row.event, turn), row.failure) << row.failure.value_or("none").toStdString();
         EXPECT_EQ(turn.cursorRunId(), std::nullopt);
     }
 }
@@ -152,7 +147,7 @@ TEST(AiStreamHandlerTest, DoneWritesTheResultOnlyIntoABlankReplyAndTheFinishLabe
     AiActiveTurnSession blank;
     CursorStreamEvent finished = done(QStringLiteral("completed"), 12345);
     finished.resultText = QStringLiteral("  All set.  ");
-    EXPECT_EQ(handler().applyEvent(finished, blank), std::nullopt);
+    EXPECT_EQ(AiStreamHandler::applyEvent(finished, blank), std::nullopt);
     EXPECT_EQ(blank.currentStreamText(), "All set.");
     EXPECT_EQ(blank.display().cachedStreamingStatusLabel, "Finished in 12.3s");
 
@@ -197,7 +192,7 @@ TEST(AiStreamHandlerTest, StatusLabels)
     };
     for (const Row& row : rows) {
         AiActiveTurnSession turn;
-        handler().applyEvent(row.event, turn);
+        AiStreamHandler::applyEvent(row.event, turn);
         EXPECT_EQ(turn.display().cachedStreamingStatusLabel, row.label) << row.label.value_or("none").toStdString();
     }
 }
@@ -232,7 +227,7 @@ TEST(AiStreamHandlerTest, ToolCallsBecomeWorkBlocks)
     EXPECT_TRUE(turn.editedPaths().contains("lib/a.dart"));
 
     // A second to-do update replaces the block instead of adding one.
-    handler().applyEvent(
+    AiStreamHandler::applyEvent(
         toolCall("TodoWrite", "completed",
                  QVariantMap{{"todos", QVariantList{QVariantMap{{"content", "Edit theme"}, {"status", "completed"}}}}}),
         turn);
@@ -338,7 +333,7 @@ TEST(AiStreamHandlerTest, ARunWithoutAModelNamesTheSettingsAndTheirFile)
         CursorStreamEvent failed = done(QStringLiteral("error"));
         failed.code = row.code;
         failed.message = row.message;
-        const std::optional<QString> text = handler().applyEvent(failed, turn);
+        const std::optional<QString> text = AiStreamHandler::applyEvent(failed, turn);
         ASSERT_TRUE(text) << qPrintable(row.code);
         if (!row.notConfigured) {
             EXPECT_EQ(*text, row.message);

@@ -48,7 +48,7 @@ protected:
         if (!GetStorageHelper::instance().isReady())
             runTask(GetStorageHelper::instance().init());
         ASSERT_TRUE(GetStorageHelper::instance().isReady());
-        AiAgentWorktreeStore::instance().clearProject(projectId);
+        AiAgentWorktreeStore::clearProject(projectId);
         helper.setQuestions(&questions);
     }
 
@@ -111,18 +111,17 @@ TEST_F(AgentWorktrees, StoreReadsEntriesUnderTheirOwnChatIdAndDropsTheKeyWithThe
                                                               {QStringLiteral("path"), QStringLiteral("/w/c2")}}},
                            {QStringLiteral("c3"), QStringLiteral("not a map")},
                        });
-    AiAgentWorktreeStore& store = AiAgentWorktreeStore::instance();
-    const QMap<QString, AiAgentWorktreeEntry> entries = store.loadProject(projectId);
+    const QMap<QString, AiAgentWorktreeEntry> entries = AiAgentWorktreeStore::loadProject(projectId);
     ASSERT_EQ(entries.keys(), QStringList{QStringLiteral("c1")});
     EXPECT_FALSE(entries.value(QStringLiteral("c1")).pendingApply) << "only the boolean true marks pending";
     EXPECT_TRUE(entries.value(QStringLiteral("c1")).createdAt.isValid());
 
-    store.setPendingApply(QStringLiteral("c1"), projectId);
-    EXPECT_TRUE(store.entryForChat(QStringLiteral("c1"), projectId)->pendingApply);
-    store.remove(QStringLiteral("c1"), projectId);
+    AiAgentWorktreeStore::setPendingApply(QStringLiteral("c1"), projectId);
+    EXPECT_TRUE(AiAgentWorktreeStore::entryForChat(QStringLiteral("c1"), projectId)->pendingApply);
+    AiAgentWorktreeStore::remove(QStringLiteral("c1"), projectId);
     EXPECT_EQ(storage.read(key).toMap().keys(), (QStringList{QStringLiteral("c2"), QStringLiteral("c3")}));
-    store.remove(QStringLiteral("c2"), projectId);
-    store.remove(QStringLiteral("c3"), projectId);
+    AiAgentWorktreeStore::remove(QStringLiteral("c2"), projectId);
+    AiAgentWorktreeStore::remove(QStringLiteral("c3"), projectId);
     EXPECT_FALSE(storage.keys().contains(key));
 }
 
@@ -142,7 +141,7 @@ TEST_F(AgentWorktrees, AProjectWithoutGitGetsAFirstCommitWithoutSecretsBeforeIts
     EXPECT_TRUE(QFileInfo(first.record->path + QStringLiteral("/lib/main.dart")).isFile());
     EXPECT_EQ(project.git({QStringLiteral("ls-files")}).trimmed(), QStringLiteral("lib/main.dart"));
     EXPECT_TRUE(readFile(project.path(QStringLiteral(".git/info/exclude"))).contains("*.keystore"));
-    EXPECT_TRUE(AiAgentWorktreeStore::instance().entryForChat(QStringLiteral("0123456789ab"), projectId));
+    EXPECT_TRUE(AiAgentWorktreeStore::entryForChat(QStringLiteral("0123456789ab"), projectId));
 
     const AiAgentWorktreeHelper::EnsureResult second =
         runTask(helper.ensureForChat(QStringLiteral("chat2"), projectId, project.root()));
@@ -208,7 +207,7 @@ TEST_F(AgentWorktrees, TheCapKeepsAWorktreeWithChangesThatWasNeverMarkedPending)
     for (int i : {0, 1}) {
         EXPECT_TRUE(QFileInfo::exists(records.at(i).path)) << i;
         EXPECT_TRUE(helper.pendingApplyForChat(records.at(i).chatId, projectId)) << i;
-        EXPECT_TRUE(AiAgentWorktreeStore::instance().entryForChat(records.at(i).chatId, projectId)->pendingApply);
+        EXPECT_TRUE(AiAgentWorktreeStore::entryForChat(records.at(i).chatId, projectId)->pendingApply);
     }
     EXPECT_EQ(readFile(records.at(0).path + QStringLiteral("/a.txt")), QByteArray("left over\n"));
     EXPECT_FALSE(helper.recordForChat(records.at(2).chatId, projectId)) << "the oldest one without changes goes";
@@ -309,7 +308,7 @@ TEST_F(AgentWorktrees, RestoreKeepsRecordsWhoseFoldersExistAndDropsTheRest)
     runTask(helper.markPendingApply(kept.chatId, projectId));
     QDir(gone.path).removeRecursively();
     // A stored path outside the worktree root is never taken up.
-    AiAgentWorktreeStore::instance().upsert({QStringLiteral("elsewhere"), project.root(),
+    AiAgentWorktreeStore::upsert({QStringLiteral("elsewhere"), project.root(),
                                              QStringLiteral("orvane/agent/elsewher"), false,
                                              QDateTime::currentDateTime()},
                                             projectId);
@@ -320,7 +319,7 @@ TEST_F(AgentWorktrees, RestoreKeepsRecordsWhoseFoldersExistAndDropsTheRest)
     ASSERT_EQ(records.size(), 1);
     EXPECT_EQ(records.first().chatId, kept.chatId);
     EXPECT_TRUE(records.first().pendingApply);
-    EXPECT_EQ(AiAgentWorktreeStore::instance().loadProject(projectId).keys(), QStringList{kept.chatId});
+    EXPECT_EQ(AiAgentWorktreeStore::loadProject(projectId).keys(), QStringList{kept.chatId});
     EXPECT_TRUE(QFileInfo(project.root()).isDir());
 }
 
@@ -375,7 +374,7 @@ TEST_F(AgentWorktrees, ApplyTakesTheBranchFilesPerResolutionAndKeepsTheUsersComm
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.resolution));
-        AiAgentWorktreeStore::instance().clearProject(projectId);
+        AiAgentWorktreeStore::clearProject(projectId);
         AiAgentWorktreeHelper local;
         ApplyScene scene;
         buildApplyScene(*this, scene, local);
@@ -425,7 +424,7 @@ TEST_F(AgentWorktrees, DiscardRemovesEverythingLogsAndReportsAGitFailureThatLeft
     EXPECT_FALSE(runTask(helper.discard(first.chatId, projectId, project.root())));
     EXPECT_FALSE(QFileInfo::exists(first.path));
     EXPECT_FALSE(project.git({QStringLiteral("branch"), QStringLiteral("--list"), first.branch}).contains(first.branch));
-    EXPECT_FALSE(AiAgentWorktreeStore::instance().entryForChat(first.chatId, projectId));
+    EXPECT_FALSE(AiAgentWorktreeStore::entryForChat(first.chatId, projectId));
     EXPECT_TRUE(console.contains(QStringLiteral("[AiWorktree] worktree_discarded chat_hash=")));
     EXPECT_FALSE(console.contains(first.chatId)) << "ids are sent only hashed";
 
@@ -453,7 +452,7 @@ TEST_F(AgentWorktrees, DiscardAllRemovesTheProjectsRootAndNothingOutsideIt)
     runTask(helper.discardAllForProject(projectId, project.root()));
     EXPECT_TRUE(helper.recordsForProject(projectId).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(*AiAgentWorktreeHelper::worktreeRoot(projectId)));
-    EXPECT_TRUE(AiAgentWorktreeStore::instance().loadProject(projectId).isEmpty());
+    EXPECT_TRUE(AiAgentWorktreeStore::loadProject(projectId).isEmpty());
     EXPECT_TRUE(QFileInfo(project.path(QStringLiteral("a.txt"))).isFile());
 }
 
@@ -481,9 +480,8 @@ TEST_F(AgentWorktrees, SetupCommandsRunOnlyOnceTrustedWithTheirExitCodesChecked)
     ASSERT_TRUE(processEventsWhile([&] { return questions.setupAsked.isEmpty(); }));
     EXPECT_EQ(questions.setupAsked.first(), expected);
     // The no is recorded; forgetting it lets the next worktree ask again.
-    ProjectTrustStore& trust = ProjectTrustStore::instance();
     const QString key = CursorProjectConfigHelper::trustKey(project.root());
-    trust.forgetProject(key);
+    ProjectTrustStore::forgetProject(key);
 
     questions.setupAnswer = true;
     const AiAgentWorktreeRecord trusted = ensure(QStringLiteral("trusted"), project.root());

@@ -70,7 +70,7 @@ protected:
     {
         DependencyAssistHelper::Testing::reset();
         OrvaneShellEnvironmentHelper::setLocatorForTesting(std::nullopt);
-        ProjectTrustStore::instance().forgetProject(CursorProjectConfigHelper::trustKey(root()));
+        ProjectTrustStore::forgetProject(CursorProjectConfigHelper::trustKey(root()));
     }
 
     QString root() const { return project.path(); }

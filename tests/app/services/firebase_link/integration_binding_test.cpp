@@ -121,16 +121,17 @@ TEST_F(IntegrationBindingLink, TheLinkDocumentWinsOverTheFileAndABrokenLinkGives
 TEST(IntegrationMcpEstimate, ALinkedProjectAddsTheFirebaseServerAndItsToolsToItsJson)
 {
     QTemporaryDir root;
-    EXPECT_EQ(IntegrationMcpAttachHelper::estimateMcpContextTokens(root.path()), 0);
+    ConversationContextHelper counter;
+    EXPECT_EQ(IntegrationMcpAttachHelper::estimateMcpContextTokens(counter, root.path()), 0);
     IntegrationBindingHelper::upsertBinding(google("shop-live"), root.path());
     const QVariantMap servers = IntegrationMcpAttachHelper::mergedMcpServersForEstimate(root.path());
     ASSERT_EQ(servers.keys(), QStringList{"orvane-firebase"});
     const QVariantMap entry = servers.value("orvane-firebase").toMap();
     EXPECT_EQ(entry.value("env").toMap().value("FIREBASE_PROJECT"), QVariant("shop-live"));
     EXPECT_FALSE(entry.value("args").toStringList().join(' ').contains("@latest"));
-    const int json = ConversationContextHelper::instance().estimateTokens(
+    const int json = counter.estimateTokens(
         QString::fromStdString(JsonVariant::toJson(servers).dump()));
-    EXPECT_EQ(IntegrationMcpAttachHelper::estimateMcpContextTokens(root.path()), json + 5280);
+    EXPECT_EQ(IntegrationMcpAttachHelper::estimateMcpContextTokens(counter, root.path()), json + 5280);
 }
 
 TEST(IntegrationRegistry, BridgeRequestsActOnlyOnTheBoundProject)
@@ -185,7 +186,7 @@ protected:
     void trustedMcpFile(const QByteArray& content)
     {
         writeAll(root + QStringLiteral("/mcp.json"), content);
-        ProjectTrustStore::instance().record(CursorProjectConfigHelper::trustKey(root), ProjectTrustStore::mcpServersKind,
+        ProjectTrustStore::record(CursorProjectConfigHelper::trustKey(root), ProjectTrustStore::mcpServersKind,
                                              ProjectTrustStore::digestOf(content), true);
     }
     QVariantMap sendServers(const QString& projectId = QStringLiteral("p1"))

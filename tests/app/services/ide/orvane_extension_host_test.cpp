@@ -90,7 +90,7 @@ protected:
     void TearDown() override
     {
         OrvaneExtensionHost::Testing::setApplicationFolder(std::nullopt);
-        ProjectTrustStore::instance().forgetProject(CursorProjectConfigHelper::trustKey(projectRoot()));
+        ProjectTrustStore::forgetProject(CursorProjectConfigHelper::trustKey(projectRoot()));
     }
 
     QString projectRoot() const { return m_dir.filePath(QStringLiteral("project")); }

@@ -2,6 +2,7 @@
 
 #include "support/fake_clock.h"
 #include "support/random_seed.h"
+#include "infra/background/background_isolate_helper.h"
 #include "services/message/ai_chat_local_transcript_store.h"
 
 #include <QDir>
@@ -188,6 +189,20 @@ TEST_F(TranscriptStore, PresenceMarksAnswerWithoutTheDisk)
     store.removeProject("p1");
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(pathOf("c4")).absolutePath()));
     EXPECT_FALSE(store.exists("c4", "p1"));
+}
+
+// The store lives as long as the assistant that owns it: a save still encoding
+// on a worker when it goes finishes without touching it and writes nothing.
+TEST_F(TranscriptStore, ASaveOutlivingItsStoreWritesNothing)
+{
+    auto owned = std::make_unique<Store>();
+    const QString large(int(BackgroundIsolateHelper::offloadThresholdBytes) + 1, QLatin1Char('x'));
+    ASSERT_TRUE(BackgroundIsolateHelper::instance().shouldOffload(large.size())) << "the encode must leave the UI thread";
+    QCoro::Task<void> saving = owned->saveNow("c1", {message("m1", MessageRole::user, large)}, "p1", {});
+    owned.reset();
+    runTask(std::move(saving));
+    drainEvents();
+    EXPECT_FALSE(QFile::exists(pathOf()));
 }
 
 TEST_F(TranscriptStore, ReadRulesOfAFile)

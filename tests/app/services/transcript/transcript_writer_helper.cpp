@@ -16,6 +16,7 @@ int main(int argc, char** argv)
     const QString chatId = QString::fromLocal8Bit(argv[1]);
     const QString projectId = QString::fromLocal8Bit(argv[2]);
     QList<MessageModel> messages;
+    AiChatLocalTranscriptStore store;
     QTextStream out(stdout);
     for (int n = 1;; ++n) {
         MessageModel message;
@@ -27,7 +28,7 @@ int main(int argc, char** argv)
         messages.append(message);
         bool done = false;
         auto write = [&]() -> QCoro::Task<void> {
-            auto saveNowTask = AiChatLocalTranscriptStore::instance().saveNow(chatId, messages, projectId, {});
+            auto saveNowTask = store.saveNow(chatId, messages, projectId, {});
             co_await saveNowTask;
             done = true;
         }();

@@ -59,7 +59,7 @@ protected:
     static void forget()
     {
         RuntimeLicenceConsent::forgetAnswersForTesting();
-        ProjectTrustStore::instance().forgetProject(RuntimeLicenceDialog::trustKey);
+        ProjectTrustStore::forgetProject(RuntimeLicenceDialog::trustKey);
     }
     RuntimeLicenceDialog* shown()
     {

@@ -5,6 +5,7 @@
 
 #include "infra/crash/guarded_scope.h"
 #include "infra/theme_helper/theme_helper.h"
+#include "services/ai/display/ai_work_log_expansion_store.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_assistant_page_screenshots.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_activity_feed_widget.h"
 #include "widgets/project_editor_view/ai_assistant/work_log/ai_command_block_widget.h"
@@ -79,6 +80,7 @@ AiActivityItem file(const QString& path, int additions, int deletions)
 QWidget* workLogView(QMainWindow*)
 {
     static SampleWorkspace workspace;
+    static AiWorkLogExpansionStore expansions;
     const auto [page, layout] = aiScreenshotPage();
 
     AiWorkLogInputs streaming;
@@ -110,7 +112,7 @@ QWidget* workLogView(QMainWindow*)
                     true, false),
         }},
     };
-    auto* live = new AiCollapsibleActivityLogWidget(workspace);
+    auto* live = new AiCollapsibleActivityLogWidget(workspace, expansions);
     live->setInputs(streaming);
     layout->addWidget(live);
 
@@ -120,10 +122,10 @@ QWidget* workLogView(QMainWindow*)
     finished.activities = {command(QStringLiteral("c3"), QStringLiteral("Running command"), {QStringLiteral("npm run build")},
                                    {QStringLiteral("error: Cannot find module 'vite'"), QStringLiteral("exit code: 1")},
                                    false, true)};
-    auto* folded = new AiCollapsibleActivityLogWidget(workspace);
+    auto* folded = new AiCollapsibleActivityLogWidget(workspace, expansions);
     folded->setInputs(finished);
     layout->addWidget(folded);
-    auto* opened = new AiCollapsibleActivityLogWidget(workspace);
+    auto* opened = new AiCollapsibleActivityLogWidget(workspace, expansions);
     finished.messageId = QStringLiteral("screenshot-finished-open");
     finished.summary = QStringLiteral("Ran 1 command");
     opened->setInputs(finished);

@@ -212,9 +212,10 @@ void AiAgentActivityLogWidget::setInputs(const AiWorkLogInputs& inputs)
 
 // ---- the collapsible frame ----
 
-AiCollapsibleActivityLogWidget::AiCollapsibleActivityLogWidget(AiWorkLogWorkspace& workspace, QWidget* trailer,
+AiCollapsibleActivityLogWidget::AiCollapsibleActivityLogWidget(AiWorkLogWorkspace& workspace,
+                                                               AiWorkLogExpansionStore& expansions, QWidget* trailer,
                                                                QWidget* parent)
-    : QWidget(parent), m_workspace(workspace), m_layout(new QVBoxLayout(this))
+    : QWidget(parent), m_workspace(workspace), m_expansions(expansions), m_layout(new QVBoxLayout(this))
 {
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(4);
@@ -248,7 +249,7 @@ void AiCollapsibleActivityLogWidget::setInputs(const AiWorkLogInputs& inputs)
     m_inputs = inputs;
     m_hasInputs = true;
     if (newMessage)
-        m_collapsed = AiWorkLogExpansionStore::instance().isCollapsedOnMount(m_inputs.messageId, m_inputs.streaming);
+        m_collapsed = m_expansions.isCollapsedOnMount(m_inputs.messageId, m_inputs.streaming);
     refresh();
 }
 
@@ -260,7 +261,7 @@ QString AiCollapsibleActivityLogWidget::headerText() const
 void AiCollapsibleActivityLogWidget::toggleCollapsed()
 {
     m_collapsed = !m_collapsed;
-    AiWorkLogExpansionStore::instance().setExpanded(!m_collapsed, m_inputs.messageId);
+    m_expansions.setExpanded(!m_collapsed, m_inputs.messageId);
     AiChatUserLayoutChange::notify(this);
     refresh();
     Q_EMIT userLayoutChanged();

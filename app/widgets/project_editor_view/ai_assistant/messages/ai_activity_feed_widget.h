@@ -23,6 +23,7 @@
 class AiChatViewportLazyColumnWidget;
 class AiWorkLogClickRow;
 class AiWorkLogText;
+class AiWorkLogExpansionStore;
 class AiWorkLogWorkspace;
 class QVBoxLayout;
 
@@ -76,9 +77,10 @@ private:
 class AiCollapsibleActivityLogWidget : public QWidget {
     Q_OBJECT
 public:
-    // `trailer`, when given, is shown under the log in both states.
-    explicit AiCollapsibleActivityLogWidget(AiWorkLogWorkspace& workspace, QWidget* trailer = nullptr,
-                                            QWidget* parent = nullptr);
+    // `trailer`, when given, is shown under the log in both states;
+    // `expansions` remembers the user's unfolding per message.
+    AiCollapsibleActivityLogWidget(AiWorkLogWorkspace& workspace, AiWorkLogExpansionStore& expansions,
+                                   QWidget* trailer = nullptr, QWidget* parent = nullptr);
 
     void setInputs(const AiWorkLogInputs& inputs);
     bool isCollapsed() const { return m_collapsed; }
@@ -96,6 +98,7 @@ private:
     void refresh();
 
     AiWorkLogWorkspace& m_workspace;
+    AiWorkLogExpansionStore& m_expansions;
     AiWorkLogInputs m_inputs;
     bool m_hasInputs = false;
     bool m_collapsed = true;

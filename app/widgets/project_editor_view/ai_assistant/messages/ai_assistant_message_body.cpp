@@ -87,7 +87,7 @@ AiAssistantMessageBody::AiAssistantMessageBody(const AiMessageViewServices& serv
     trailerLayout->addWidget(m_trailerSummaryCache);
 
     m_workLogCache = new AiStreamSubtreeCacheWidget(this);
-    m_workLog = new AiCollapsibleActivityLogWidget(services.workspace, m_trailer);
+    m_workLog = new AiCollapsibleActivityLogWidget(services.workspace, services.workLogExpansions, m_trailer);
     m_workLogCache->setChild(m_workLog);
     connect(m_workLog, &AiCollapsibleActivityLogWidget::userLayoutChanged, this,
             &AiAssistantMessageBody::userLayoutChanged);

@@ -159,7 +159,9 @@ private:
 
 AiMessageViewServicesOfAssistant::AiMessageViewServicesOfAssistant(ControllerAiAssistant& assistant,
                                                                    ControllerIdeSession& session)
-    : m_display(std::make_unique<AssistantDisplaySource>(assistant))
+    : m_cache(assistant.messageDisplays())
+    , m_workLogExpansions(assistant.workLogExpansions())
+    , m_display(std::make_unique<AssistantDisplaySource>(assistant))
     , m_actions(std::make_unique<AssistantMessageActions>(assistant))
     , m_workspace(ideSessionWorkLogWorkspace(session))
     , m_planHost(std::make_unique<AssistantPlanCanvasHost>(assistant))
@@ -173,6 +175,6 @@ AiMessageViewServicesOfAssistant::~AiMessageViewServicesOfAssistant() = default;
 
 AiMessageViewServices AiMessageViewServicesOfAssistant::services() const
 {
-    return {*m_display, *m_actions, AiMessageDisplayCache::instance(), *m_workspace, *m_planHost, *m_answers,
+    return {*m_display, *m_actions, m_cache, *m_workspace, m_workLogExpansions, *m_planHost, *m_answers,
             m_feedback.get()};
 }

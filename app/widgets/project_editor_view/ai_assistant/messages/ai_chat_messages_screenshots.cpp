@@ -4,6 +4,7 @@
 
 #include "services/ai/context/ai_chat_display_helper.h"
 #include "services/ai/display/ai_message_display_cache.h"
+#include "services/ai/display/ai_work_log_expansion_store.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_assistant_page_screenshots.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_chat_message_host.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_chat_message_row_widget.h"
@@ -146,7 +147,8 @@ struct Samples {
     MessagesSampleAnswers answers;
     MessagesSampleNoPlan plans;
     AiMessageDisplayCache cache;
-    AiMessageViewServices services{chat, delivery, cache, workspace, plans, answers, &feedback};
+    AiWorkLogExpansionStore expansions;
+    AiMessageViewServices services{chat, delivery, cache, workspace, expansions, plans, answers, &feedback};
 };
 
 Samples& samples()

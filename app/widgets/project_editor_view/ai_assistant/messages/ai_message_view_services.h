@@ -1,8 +1,8 @@
 #pragma once
 // The neighbours every message view of the chat reaches: the chat shown and
 // its project, the delivery state and actions of its messages, the display
-// cache, the workbench (for the work log) and the plan keeping (for the plan
-// card). Held by reference; they outlive the views.
+// cache, the workbench and the remembered unfolding (for the work log) and the
+// plan keeping (for the plan card). Held by reference; they outlive the views.
 
 class AiChatMessageActionsHost;
 class AiChatMessageDisplaySource;
@@ -10,6 +10,7 @@ class AiMessageDisplayCache;
 class AiPlanCanvasHost;
 class AiQuestionAnswers;
 class AiResponseFeedbackHost;
+class AiWorkLogExpansionStore;
 class AiWorkLogWorkspace;
 
 struct AiMessageViewServices {
@@ -17,6 +18,7 @@ struct AiMessageViewServices {
     AiChatMessageActionsHost& actions;
     AiMessageDisplayCache& cache;
     AiWorkLogWorkspace& workspace;
+    AiWorkLogExpansionStore& workLogExpansions;
     AiPlanCanvasHost& planHost;
     // Where a question card's answers go.
     AiQuestionAnswers& answers;

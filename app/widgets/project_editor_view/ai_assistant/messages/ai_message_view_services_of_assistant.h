@@ -27,6 +27,8 @@ public:
     AiStreamingTurnSource& turn() const { return *m_turn; }
 
 private:
+    AiMessageDisplayCache& m_cache;
+    AiWorkLogExpansionStore& m_workLogExpansions;
     std::unique_ptr<AiChatMessageDisplaySource> m_display;
     std::unique_ptr<AiChatMessageActionsHost> m_actions;
     std::unique_ptr<AiWorkLogWorkspace> m_workspace;

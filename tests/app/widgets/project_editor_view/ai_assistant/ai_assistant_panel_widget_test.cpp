@@ -7,6 +7,7 @@
 
 #include "services/ai/context/ai_chat_display_helper.h"
 #include "services/ai/display/ai_message_display_cache.h"
+#include "services/ai/display/ai_work_log_expansion_store.h"
 #include "services/scrivel/frame_scheduler.h"
 #include "support/ai/plan_canvas_fakes.h"
 #include "support/ai/assistant_panel_fakes.h"
@@ -48,10 +49,12 @@ struct PanelRig {
     ManualDisplayParseRunner runner;
     ScopedDisplayParseRunner runnerScope{cache, runner};
     FakeWorkLogWorkspace workspace;
+    AiWorkLogExpansionStore workLogExpansions;
     FakeNoPlanCanvasHost planHost;
     FakeQuestionAnswers answers;
     FakeStreamingTurnSource turn;
-    AiMessageRowFactoryOfApplication rows{{display, actions, cache, workspace, planHost, answers}, turn};
+    AiMessageRowFactoryOfApplication rows{{display, actions, cache, workspace, workLogExpansions, planHost, answers},
+                                          turn};
     std::unique_ptr<AiAssistantPanelWidget> panel;
 
     void open(QSize size = {420, 600})

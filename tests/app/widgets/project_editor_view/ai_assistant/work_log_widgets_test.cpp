@@ -172,14 +172,14 @@ TEST(AiActivityFeedWidget, ItsCardsComeUpInsideItsWindowAndOpenNoWindowOfTheirOw
 
 TEST(AiCollapsibleActivityLogWidget, FoldedDefaultsAreRememberedPerMessage)
 {
-    AiWorkLogExpansionStore::instance().clear();
+    AiWorkLogExpansionStore expansions;
     FakeWorkLogWorkspace workspace;
     AiWorkLogInputs finished;
     finished.messageId = "m1";
     finished.summary = "   ";
     finished.activities = {AiActivityItem::fromCommand(command("c", {"ok"}))};
     {
-        AiCollapsibleActivityLogWidget log(workspace);
+        AiCollapsibleActivityLogWidget log(workspace, expansions);
         log.setInputs(finished);
         EXPECT_TRUE(log.isCollapsed());
         EXPECT_EQ(log.headerText(), "Show work log");
@@ -192,7 +192,7 @@ TEST(AiCollapsibleActivityLogWidget, FoldedDefaultsAreRememberedPerMessage)
         EXPECT_EQ(log.timelineView()->segments().size(), 1);
     }
     // Built again (scrolled away and back, or the chat rebuilt): still open.
-    AiCollapsibleActivityLogWidget again(workspace);
+    AiCollapsibleActivityLogWidget again(workspace, expansions);
     again.setInputs(finished);
     EXPECT_FALSE(again.isCollapsed());
 
@@ -200,11 +200,10 @@ TEST(AiCollapsibleActivityLogWidget, FoldedDefaultsAreRememberedPerMessage)
     streaming.messageId = "m2";
     streaming.streaming = true;
     streaming.summary = " Ran 1 command ";
-    AiCollapsibleActivityLogWidget live(workspace);
+    AiCollapsibleActivityLogWidget live(workspace, expansions);
     live.setInputs(streaming);
     EXPECT_FALSE(live.isCollapsed());
     EXPECT_EQ(live.headerText(), "Ran 1 command");
-    AiWorkLogExpansionStore::instance().clear();
 }
 
 TEST(AiExploreGroupWidget, FoldsUnfoldsAndOpensOnlyFilesInsideTheProject)

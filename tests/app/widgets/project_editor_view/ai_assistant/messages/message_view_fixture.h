@@ -4,6 +4,7 @@
 // scheduler and clock, and small builders of messages and display models.
 
 #include "services/ai/display/ai_message_display_cache.h"
+#include "services/ai/display/ai_work_log_expansion_store.h"
 #include "services/scrivel/frame_scheduler.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_message_view_services.h"
 
@@ -27,9 +28,10 @@ protected:
     ManualDisplayParseRunner runner;
     ScopedDisplayParseRunner runnerScope{cache, runner};
     FakeWorkLogWorkspace workspace;
+    AiWorkLogExpansionStore workLogExpansions;
     FakeNoPlanCanvasHost planHost;
     FakeQuestionAnswers answers;
-    AiMessageViewServices services{display, actions, cache, workspace, planHost, answers};
+    AiMessageViewServices services{display, actions, cache, workspace, workLogExpansions, planHost, answers};
 
     static MessageModel message(const QString& uid, MessageRole role, const QString& content,
                                 qint64 createdAtMs = 1767268800000)
