@@ -197,7 +197,7 @@ TEST_F(TranscriptStore, ASaveOutlivingItsStoreWritesNothing)
 {
     auto owned = std::make_unique<Store>();
     const QString large(int(BackgroundIsolateHelper::offloadThresholdBytes) + 1, QLatin1Char('x'));
-    ASSERT_TRUE(BackgroundIsolateHelper::instance().shouldOffload(large.size())) << "the encode must leave the UI thread";
+    ASSERT_TRUE(BackgroundIsolateHelper::shouldOffload(large.size())) << "the encode must leave the UI thread";
     QCoro::Task<void> saving = owned->saveNow("c1", {message("m1", MessageRole::user, large)}, "p1", {});
     owned.reset();
     runTask(std::move(saving));
