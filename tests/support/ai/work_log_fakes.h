@@ -1,8 +1,13 @@
 #pragma once
 // A workbench for work-log views: a project folder the test sets, and a
-// record of the files the views asked to open.
+// record of the files the views asked to open. FakeWorkLog adds the
+// file-change cards' side and the diagram opener the work log is handed.
 
+#include "widgets/project_editor_view/ai_assistant/messages/ai_activity_feed_widget.h"
 #include "widgets/project_editor_view/ai_assistant/work_log/ai_work_log_workspace.h"
+
+#include "support/ai/diagram_opener_fake.h"
+#include "support/ai_file_diff_fakes.h"
 
 #include <QStringList>
 
@@ -19,4 +24,12 @@ public:
         folder = value;
         Q_EMIT projectFolderChanged();
     }
+};
+
+struct FakeWorkLog {
+    FakeWorkLogWorkspace workspace;
+    FakeAiFileDiffWorld fileDiffs;
+    FakeDiagramOpener diagrams;
+
+    AiWorkLogNeighbours neighbours() { return {workspace, fileDiffs.cards(), diagrams}; }
 };

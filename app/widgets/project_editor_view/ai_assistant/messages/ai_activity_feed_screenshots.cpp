@@ -76,9 +76,10 @@ AiActivityItem file(const QString& path, int additions, int deletions)
     return AiActivityItem::fromFileDiff(card);
 }
 
-QWidget* workLogView(QMainWindow*)
+QWidget* workLogView(AiFileDiffCardSide& fileDiffs)
 {
     static SampleWorkspace workspace;
+    const AiWorkLogNeighbours neighbours{workspace, fileDiffs.cards(), aiScreenshotDiagrams()};
     const auto [page, layout] = aiScreenshotPage();
 
     AiWorkLogInputs streaming;
@@ -110,7 +111,7 @@ QWidget* workLogView(QMainWindow*)
                     true, false),
         }},
     };
-    auto* live = new AiCollapsibleActivityLogWidget(workspace);
+    auto* live = new AiCollapsibleActivityLogWidget(neighbours);
     live->setInputs(streaming);
     layout->addWidget(live);
 
@@ -120,10 +121,10 @@ QWidget* workLogView(QMainWindow*)
     finished.activities = {command(QStringLiteral("c3"), QStringLiteral("Running command"), {QStringLiteral("npm run build")},
                                    {QStringLiteral("error: Cannot find module 'vite'"), QStringLiteral("exit code: 1")},
                                    false, true)};
-    auto* folded = new AiCollapsibleActivityLogWidget(workspace);
+    auto* folded = new AiCollapsibleActivityLogWidget(neighbours);
     folded->setInputs(finished);
     layout->addWidget(folded);
-    auto* opened = new AiCollapsibleActivityLogWidget(workspace);
+    auto* opened = new AiCollapsibleActivityLogWidget(neighbours);
     finished.messageId = QStringLiteral("screenshot-finished-open");
     finished.summary = QStringLiteral("Ran 1 command");
     opened->setInputs(finished);
@@ -144,9 +145,9 @@ QWidget* workLogView(QMainWindow*)
 
 } // namespace
 
-ScreenshotViews aiWorkLogScreenshotViews()
+ScreenshotViews aiWorkLogScreenshotViews(std::shared_ptr<AiFileDiffCardSide> fileDiffs)
 {
     ScreenshotViews views;
-    views.emplaceBack(QStringLiteral("ai-work-log"), workLogView);
+    views.emplaceBack(QStringLiteral("ai-work-log"), [fileDiffs](QMainWindow*) { return workLogView(*fileDiffs); });
     return views;
 }

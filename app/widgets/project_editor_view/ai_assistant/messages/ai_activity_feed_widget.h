@@ -11,6 +11,7 @@
 #include "model/ai/ai_activity_item.h"
 #include "model/ai/ai_chat_timeline_item.h"
 #include "model/ai/ai_live_command_session.h"
+#include "widgets/project_editor_view/ai_assistant/cards/ai_file_diff_cards.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -21,12 +22,22 @@
 #include <optional>
 
 class AiChatViewportLazyColumnWidget;
+class AiMermaidDiagramOpener;
 class AiWorkLogClickRow;
 class AiWorkLogText;
 class AiWorkLogWorkspace;
 class QVBoxLayout;
 
 using AiLiveCommandSessions = QHash<QString, AiLiveCommandSession>;
+
+// What the work log reaches, held by reference (they outlive it): the
+// workbench, the file-change cards' side and the editor a tapped diagram
+// opens in.
+struct AiWorkLogNeighbours {
+    AiWorkLogWorkspace& workspace;
+    AiFileDiffCards fileDiffs;
+    AiMermaidDiagramOpener& diagrams;
+};
 
 // The inputs the message body gives its work log.
 struct AiWorkLogInputs {
@@ -45,7 +56,7 @@ struct AiWorkLogInputs {
 class AiActivityFeedWidget : public QWidget {
     Q_OBJECT
 public:
-    explicit AiActivityFeedWidget(AiWorkLogWorkspace& workspace, QWidget* parent = nullptr);
+    explicit AiActivityFeedWidget(AiWorkLogNeighbours neighbours, QWidget* parent = nullptr);
 
     void setInputs(const QList<AiActivityItem>& items, const AiLiveCommandSessions& sessions, bool streaming,
                    bool thinkingInProgress);
@@ -54,20 +65,20 @@ public:
     QWidget* slotContent(const QString& key) const;
 
 private:
-    AiWorkLogWorkspace& m_workspace;
+    AiWorkLogNeighbours m_n;
     AiChatViewportLazyColumnWidget* m_column = nullptr;
 };
 
 class AiAgentActivityLogWidget : public QWidget {
     Q_OBJECT
 public:
-    explicit AiAgentActivityLogWidget(AiWorkLogWorkspace& workspace, QWidget* parent = nullptr);
+    explicit AiAgentActivityLogWidget(AiWorkLogNeighbours neighbours, QWidget* parent = nullptr);
 
     void setInputs(const AiWorkLogInputs& inputs);
     QList<QWidget*> segments() const { return m_segments; }
 
 private:
-    AiWorkLogWorkspace& m_workspace;
+    AiWorkLogNeighbours m_n;
     QVBoxLayout* m_layout = nullptr;
     QList<QWidget*> m_segments;
     QList<int> m_segmentKinds; // the timeline item's alternative index per segment
@@ -77,7 +88,7 @@ class AiCollapsibleActivityLogWidget : public QWidget {
     Q_OBJECT
 public:
     // `trailer`, when given, is shown under the log in both states.
-    explicit AiCollapsibleActivityLogWidget(AiWorkLogWorkspace& workspace, QWidget* trailer = nullptr,
+    explicit AiCollapsibleActivityLogWidget(AiWorkLogNeighbours neighbours, QWidget* trailer = nullptr,
                                             QWidget* parent = nullptr);
 
     void setInputs(const AiWorkLogInputs& inputs);
@@ -95,7 +106,7 @@ private:
     void toggleCollapsed();
     void refresh();
 
-    AiWorkLogWorkspace& m_workspace;
+    AiWorkLogNeighbours m_n;
     AiWorkLogInputs m_inputs;
     bool m_hasInputs = false;
     bool m_collapsed = true;

@@ -137,6 +137,13 @@ public:
     }
 };
 
+// The file-change cards' side the views were registered with.
+std::shared_ptr<AiFileDiffCardSide>& sampleFileDiffs()
+{
+    static std::shared_ptr<AiFileDiffCardSide> side;
+    return side;
+}
+
 struct Samples {
     ChatSampleWorkspace workspace;
     SampleChat chat;
@@ -146,7 +153,8 @@ struct Samples {
     MessagesSampleAnswers answers;
     MessagesSampleNoPlan plans;
     AiMessageDisplayCache cache;
-    AiMessageViewServices services{chat, delivery, cache, workspace, plans, answers, &feedback};
+    AiMessageViewServices services{chat, delivery, cache, workspace, plans, answers, sampleFileDiffs()->cards(),
+                                   aiScreenshotDiagrams(), &feedback};
 };
 
 Samples& samples()
@@ -236,8 +244,9 @@ QWidget* feedbackView(QMainWindow*)
 
 } // namespace
 
-ScreenshotViews aiChatMessagesScreenshotViews()
+ScreenshotViews aiChatMessagesScreenshotViews(std::shared_ptr<AiFileDiffCardSide> fileDiffs)
 {
+    sampleFileDiffs() = std::move(fileDiffs);
     ScreenshotViews views;
     views.emplaceBack(QStringLiteral("ai-chat-messages"), messagesView);
     views.emplaceBack(QStringLiteral("ai-chat-streaming"), streamingView);

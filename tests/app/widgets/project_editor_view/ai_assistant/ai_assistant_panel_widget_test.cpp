@@ -50,8 +50,11 @@ struct PanelRig {
     FakeWorkLogWorkspace workspace;
     FakeNoPlanCanvasHost planHost;
     FakeQuestionAnswers answers;
+    FakeAiFileDiffWorld fileDiffs;
+    FakeDiagramOpener diagrams;
     FakeStreamingTurnSource turn;
-    AiMessageRowFactoryOfApplication rows{{display, actions, cache, workspace, planHost, answers}, turn};
+    AiMessageRowFactoryOfApplication rows{
+        {display, actions, cache, workspace, planHost, answers, fileDiffs.cards(), diagrams}, turn};
     std::unique_ptr<AiAssistantPanelWidget> panel;
 
     void open(QSize size = {420, 600})

@@ -29,7 +29,9 @@ protected:
     FakeWorkLogWorkspace workspace;
     FakeNoPlanCanvasHost planHost;
     FakeQuestionAnswers answers;
-    AiMessageViewServices services{display, actions, cache, workspace, planHost, answers};
+    FakeAiFileDiffWorld fileDiffs;
+    FakeDiagramOpener diagrams;
+    AiMessageViewServices services{display, actions, cache, workspace, planHost, answers, fileDiffs.cards(), diagrams};
 
     static MessageModel message(const QString& uid, MessageRole role, const QString& content,
                                 qint64 createdAtMs = 1767268800000)
