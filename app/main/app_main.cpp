@@ -65,6 +65,7 @@
 #include "view/create_project_view/create_project_screenshots.h"
 #include "widgets/project_editor_view/ide_task_progress_panel.h"
 #include "view/dashboard_view/dashboard_screenshots.h"
+#include "view/project_editor_view/ai_file_diff_app_neighbours.h"
 #include "view/project_editor_view/editor_controllers_app.h"
 #include "view/dashboard_view/dashboard_view.h"
 #include "view/first_view/first_view.h"
@@ -250,15 +251,16 @@ QWidget* rootViewAt(const QString& route, QMainWindow* window)
 void registerOwnScreenshotViews()
 {
     using AppMain::registerScreenshotView;
+    const std::shared_ptr<AiFileDiffCardSide> fileDiffs = aiFileDiffAppNeighbours(editorAppControllers());
     const ScreenshotViews lists[] = {KitGalleryView::screenshotViews(), runtimeSetupScreenshotViews(),
                                      accountingScreenshotViews(), salesScreenshotViews(), userAdminScreenshotViews(), billingScreenshotViews(), subviewScreenshotViews(),
                                      appUpdateScreenshotViews(), appReleaseScreenshotViews(),
                                      editorScreenshotViews(), explorerScreenshotViews(), editorScreenScreenshotViews(),
-                                     roadScreenshotViews(), aiWorkLogScreenshotViews(), aiFileDiffScreenshotViews(), cloudSyncScreenshotViews(), previewUrlWithCopyScreenshotViews(), deviceManagerScreenshotViews(), previewViewsScreenshotViews([]() -> AudioHelper& { return appContainer().read(audioHelper); }), docsPreviewScreenshotViews(), popupDialogScreenshotViews(), fileDialogChooserScreenshotViews(),
-                                     aiAssistantProseScreenshotViews(), aiChatMessagesScreenshotViews(), aiDiagramAndImageScreenshotViews([controllers = editorAppControllers()]() -> ControllerIdeSession& {
+                                     roadScreenshotViews(), aiWorkLogScreenshotViews(fileDiffs), aiFileDiffScreenshotViews(fileDiffs), cloudSyncScreenshotViews(), previewUrlWithCopyScreenshotViews(), deviceManagerScreenshotViews(), previewViewsScreenshotViews([]() -> AudioHelper& { return appContainer().read(audioHelper); }), docsPreviewScreenshotViews(), popupDialogScreenshotViews(), fileDialogChooserScreenshotViews(),
+                                     aiAssistantProseScreenshotViews(), aiChatMessagesScreenshotViews(fileDiffs), aiDiagramAndImageScreenshotViews([controllers = editorAppControllers()]() -> ControllerIdeSession& {
                                          return controllers->ideSession();
                                      }),
-                                     aiAssistantPanelScreenshotViews(editorAppControllers()), aiComposerBarScreenshotViews(), aiComposerToolbarScreenshotViews(), aiContextUsageScreenshotViews(), aiPromptOptimizationScreenshotViews(),
+                                     aiAssistantPanelScreenshotViews(editorAppControllers(), fileDiffs), aiComposerBarScreenshotViews(), aiComposerToolbarScreenshotViews(), aiContextUsageScreenshotViews(), aiPromptOptimizationScreenshotViews(),
                                      aiChatHeaderScreenshotViews(), terminalScreenshotViews(),
                                      editorDecorationScreenshotViews(), editorDiffReviewScreenshotViews(),
                                      scrivelPopupScreenshotViews()};

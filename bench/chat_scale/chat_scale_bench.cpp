@@ -37,6 +37,8 @@
 #include "orvane/platform/plugin_registry.h"
 #include "remote/firebase/crud_firestore/crud_firestore.h"
 #include "services/message/message_firestore_persistence_helper.h"
+#include "view/project_editor_view/ai_file_diff_app_neighbours.h"
+#include "view/project_editor_view/editor_controllers_app.h"
 #include "view/project_editor_view/project_editor_view.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_chat_message_list_widget.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_message_row_factory_app.h"
@@ -337,8 +339,9 @@ ScreenFigures screensOfNewRows(AiChatMessageListWidget* list, int samples)
 {
     const QList<MessageModel> messages = appContainer().read(aiAssistantController).messages();
     const QSize size = list->viewport()->size();
+    const std::shared_ptr<AiFileDiffCardSide> fileDiffs = aiFileDiffAppNeighbours(editorAppControllers());
     const AiMessageViewServicesOfAssistant services(appContainer().read(aiAssistantController),
-                                                    appContainer().read(ideSessionController));
+                                                    appContainer().read(ideSessionController), fileDiffs->cards());
     AiMessageRowFactoryOfApplication factory(services);
     std::vector<double> screens;
     for (int sample = 0; sample < samples && !messages.isEmpty(); ++sample) {
@@ -424,8 +427,10 @@ int main(int argc, char** argv)
             // newest messages made and painted.
             QList<MessageModel> newest(messages.cbegin(), messages.cbegin() + std::min<qsizetype>(60, messages.size()));
             std::reverse(newest.begin(), newest.end());
+            const std::shared_ptr<AiFileDiffCardSide> fileDiffs = aiFileDiffAppNeighbours(editorAppControllers());
             const AiMessageViewServicesOfAssistant services(appContainer().read(aiAssistantController),
-                                                            appContainer().read(ideSessionController));
+                                                            appContainer().read(ideSessionController),
+                                                            fileDiffs->cards());
             AiMessageRowFactoryOfApplication factory(services);
             openFloors.push_back(storeReads.back()
                                  + screenOfNewRows(factory, newest, list->viewport()->size(), 0, true));

@@ -1,12 +1,13 @@
 #pragma once
 // Fakes of the neighbours of the assistant's file-change cards and edited-files
-// list: one object plays the editor, the reviews and the sources over a
-// temporary project folder, and records every call that changes something as
-// one line ("openDiffReview lib/a.dart") in `calls`.
+// list: one object plays the editor, the reviews, the sources and the palette
+// over a temporary project folder, and records every call that changes
+// something as one line ("openDiffReview lib/a.dart") in `calls`.
 
 #include "services/ai/tools/ai_file_diff_neighbours.h"
 #include "widgets/preview/audio_helper.h"
 #include "widgets/project_editor_view/ai_assistant/ai_conversation_edited_files_widget.h"
+#include "widgets/project_editor_view/ai_assistant/cards/ai_file_diff_cards.h"
 
 #include <QStringList>
 
@@ -14,7 +15,7 @@
 
 #include <optional>
 
-class FakeAiFileDiffWorld final : public AiFileDiffEditor, public AiFileDiffReviews, public AiFileDiffSources {
+class FakeAiFileDiffWorld final : public AiFileDiffCardSide {
 public:
     std::optional<QString> folder;
     // Called when the editor is asked to resolve a path (the start of an open).
@@ -32,7 +33,11 @@ public:
     // The cards' sound previews.
     AudioHelper sounds;
 
+    CodeEditorThemePalette palette = CodeEditorThemes::byId(CodeEditorThemeId::orvane);
+
     AiFileDiffNeighbours neighbours() { return {*this, *this, *this}; }
+    CodeEditorThemePalette codeEditorPalette() const override { return palette; }
+    AudioHelper& soundPreviews() override { return sounds; }
     // The calls whose first word is `name`.
     QStringList callsNamed(const QString& name) const
     {

@@ -334,7 +334,8 @@ private:
     void markWritten(const QString& key, const TextSnapshot& content, const FileFingerprint& fingerprint);
     void finishWrittenToDisk(const QString& key, const std::optional<TextSnapshot>& writtenContent);
     QCoro::Task<void> closeFileFlush(QString path, TextSnapshot content, IdeSaveMode mode);
-    QCoro::Task<void> restoreCleanOnDisk(QString path, TextSnapshot text, bool hadEdit);
+    // `editOfAFile`: the edit it replaces was of a file the session found there.
+    QCoro::Task<void> restoreCleanOnDisk(QString path, TextSnapshot text, bool hadEdit, bool editOfAFile);
     QCoro::Task<void> flushBounded();
     // Flushes (bounded) and stores the tabs; false when the session went away meanwhile.
     QCoro::Task<bool> flushAndPersistTabs();

@@ -19,6 +19,7 @@
 #include <QDebug>
 
 #include <exception>
+#include <stdexcept>
 
 namespace {
 
@@ -45,8 +46,12 @@ bool ControllerIdeSession::markPathDirty(const QString& path)
 {
     const bool added = m_edits.markDirty(path);
     // An edit whose read the session did not see begins from the file as it
-    // is now: the writer reads it ahead of the edit's first save.
-    if (added && !m_edits.diskFingerprint(path))
+    // is now: the writer reads it ahead of the edit's first save. Until the
+    // file is found there, the edit may be one of no file.
+    const std::optional<FileFingerprint> known = m_edits.diskFingerprint(path);
+    if (added && (!known || !known->exists))
+        m_edits.markUnconfirmed(path);
+    if (added && !known)
         rememberDiskStateOffThread(path, true);
     if (ProjectDiskSyncHelper::shouldIncludeInCloudSync(path)) {
         ignoringErrors([&] {
@@ -101,14 +106,17 @@ void ControllerIdeSession::restoreCleanText(const QString& path, const TextSnaps
 {
     const QString key = normalize(path);
     const bool hadEdit = m_edits.isDirty(key) || m_edits.editedText(key).has_value();
+    // An edit of no file (see markPathDirty) leaves nothing to bring back.
+    const bool editOfAFile = hadEdit && !m_edits.isUnconfirmed(key);
     // The edit goes at once: no save of it runs any more.
     if (hadEdit)
         clearPendingDiskSave(key, text.toString());
-    auto restore = restoreCleanOnDisk(key, text, hadEdit);
+    auto restore = restoreCleanOnDisk(key, text, hadEdit, editOfAFile);
     GuardedScope::start(std::move(restore));
 }
 
-QCoro::Task<void> ControllerIdeSession::restoreCleanOnDisk(QString path, TextSnapshot text, bool hadEdit)
+QCoro::Task<void> ControllerIdeSession::restoreCleanOnDisk(QString path, TextSnapshot text, bool hadEdit,
+                                                           bool editOfAFile)
 {
     // After the path's writes under way: the file they leave is the one the
     // writer compares with the clean text.
@@ -133,6 +141,14 @@ QCoro::Task<void> ControllerIdeSession::restoreCleanOnDisk(QString path, TextSna
     if (!alive)
         co_return;
     m_edits.releaseWriteQueue(path, queue);
+    if (!failure && result.missing) {
+        // No file to bring back: typing into a tab whose file is not there
+        // changes nothing, and an edit of a file that went meanwhile stays
+        // unsaved with the reason, as a failed save's does.
+        if (!editOfAFile)
+            co_return;
+        failure = std::make_exception_ptr(std::runtime_error(IdeFileWriteRule::missingFileReason().toStdString()));
+    }
     // The user typed on meanwhile: that edit is the newer text, and its own
     // save follows.
     const bool typedOn = m_edits.hasText(path);
@@ -255,6 +271,16 @@ QCoro::Task<std::optional<FileFingerprint>> ControllerIdeSession::writeUnlessCha
         co_return std::nullopt;
     if (result.written)
         co_return external ? FileFingerprint{} : result.fingerprint;
+    if (result.missing) {
+        // The file is not there. An edit begun with no record of it is one
+        // of no file (typing into a tab whose file is missing) and goes; an
+        // edit of a file that went meanwhile stays unsaved with the reason.
+        if (m_edits.isUnconfirmed(path)) {
+            clearPendingDiskSave(path);
+            co_return std::nullopt;
+        }
+        throw std::runtime_error(IdeFileWriteRule::missingFileReason().toStdString());
+    }
     // Changed since the editor read or wrote it (the watch may not have said
     // so yet): the edit does not overwrite it, and its save waits for the
     // user's choice (resolveChangedOnDisk).
@@ -291,6 +317,8 @@ void ControllerIdeSession::rememberDiskStateOffThread(const QString& path, bool 
             const FileFingerprint now = co_await fingerprint;
             if (!alive)
                 co_return;
+            if (now.exists)
+                self->m_edits.confirm(path);
             if (!onlyIfUnknown || !self->m_edits.diskFingerprint(path))
                 self->m_edits.setDiskFingerprint(path, now);
         }(this, alive, root, path, onlyIfUnknown);

@@ -21,6 +21,10 @@ IdeDiskFileWriter::JobResult IdeDiskFileWriter::runJob(const Job& job)
     const FileFingerprint before = fingerprintNow(job.root, job.path);
     if (IdeFileWriteRule::changedUnder(job.seen, before))
         return {{false, before}, std::nullopt};
+    // The editor's text goes only into a file that is there: typing never
+    // makes a file. The session decides what becomes of the edit.
+    if (job.mode == IdeSaveMode::existingFile && !before.exists && safeJoin(job.root, job.path))
+        return {{false, before, true}, std::nullopt};
     const QString text = job.content.toString();
     std::optional<QString> failure;
     if (job.mode == IdeSaveMode::existingFile) {
@@ -37,6 +41,10 @@ IdeDiskFileWriter::JobResult IdeDiskFileWriter::runRestore(const Job& job)
 {
     if (job.root.isEmpty())
         return {{}, QStringLiteral("The project has no folder to save into")};
+    const FileFingerprint before = fingerprintNow(job.root, job.path);
+    // No file to bring back: the clean text makes none either.
+    if (!before.exists && safeJoin(job.root, job.path))
+        return {{false, before, true}, std::nullopt};
     const QString text = job.content.toString();
     const std::optional<QString> disk = ProjectWorkspaceHelper::readFileSync(job.root, job.path);
     if (disk && *disk == text)

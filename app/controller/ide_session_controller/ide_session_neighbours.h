@@ -81,11 +81,14 @@ enum class IdeSaveMode { existingFile, createMissing };
 
 // What a save found on disk and left there.
 struct IdeFileWriteResult {
-    // False when the file was no longer what the save began from: nothing
-    // was written.
+    // False when the file was no longer what the save began from, or was not
+    // there: nothing was written.
     bool written = false;
     // The file after the write (or as the save found it when it wrote nothing).
     FileFingerprint fingerprint;
+    // The file was not there (deleted meanwhile, or never made): the editor's
+    // text makes no file.
+    bool missing = false;
 };
 
 // Writes the open files' text and reads what they are on disk, every file
@@ -115,5 +118,10 @@ namespace IdeFileWriteRule {
 inline bool changedUnder(const std::optional<FileFingerprint>& seen, const FileFingerprint& now)
 {
     return seen && now.exists && *seen != now;
+}
+// Why an edit of a file that is not there was not written.
+inline QString missingFileReason()
+{
+    return QStringLiteral("The file no longer exists");
 }
 } // namespace IdeFileWriteRule

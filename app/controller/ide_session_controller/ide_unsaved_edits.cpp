@@ -61,8 +61,15 @@ bool IdeUnsavedEdits::markDirty(const QString& path)
 
 void IdeUnsavedEdits::unmarkDirty(const QString& path)
 {
+    m_unconfirmed.removeAll(path);
     if (m_dirty.removeAll(path) > 0)
         publishDirty();
+}
+
+void IdeUnsavedEdits::markUnconfirmed(const QString& path)
+{
+    if (!m_unconfirmed.contains(path))
+        m_unconfirmed.append(path);
 }
 
 std::optional<TextSnapshot> IdeUnsavedEdits::editedText(const QString& path) const
@@ -163,6 +170,9 @@ void IdeUnsavedEdits::rekey(const Resolve& resolve, bool republishDirty)
     }
     const bool dirtyChanged = dirty != m_dirty;
     m_dirty = dirty;
+    for (QString& entry : m_unconfirmed)
+        entry = resolve(entry);
+    ListReorderHelper::dedupePreservingOrderInPlace(m_unconfirmed);
 
     // A moved save loses its timer: it runs with the next flush.
     const QStringList saveKeys = m_saves.keys();
@@ -191,6 +201,9 @@ QStringList IdeUnsavedEdits::remap(const Resolve& map)
     for (QString& entry : m_changedOnDisk)
         entry = map(entry);
     ListReorderHelper::dedupePreservingOrderInPlace(m_changedOnDisk);
+    for (QString& entry : m_unconfirmed)
+        entry = map(entry);
+    ListReorderHelper::dedupePreservingOrderInPlace(m_unconfirmed);
 
     QStringList moved;
     const QStringList saveKeys = m_saves.keys();
@@ -212,6 +225,7 @@ void IdeUnsavedEdits::discardTexts()
     cancelAllTimers();
     m_dirty.clear();
     m_changedOnDisk.clear();
+    m_unconfirmed.clear();
     m_fingerprints.clear();
     publishDirty();
     m_texts.clear();
@@ -223,6 +237,7 @@ void IdeUnsavedEdits::reset()
     m_texts.clear();
     m_dirty.clear();
     m_changedOnDisk.clear();
+    m_unconfirmed.clear();
     m_errors.clear();
     m_cleanTexts.clear();
     m_fingerprints.clear();

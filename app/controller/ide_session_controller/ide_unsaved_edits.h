@@ -93,6 +93,13 @@ public:
     bool markChangedOnDisk(const QString& path);
     bool unmarkChangedOnDisk(const QString& path) { return m_changedOnDisk.removeAll(path) > 0; }
 
+    // --- dirty paths whose edit began with no record that the file is there ---------------
+    // Until the file is found there: such an edit of a file that is not there
+    // is one of no file (the editor typed into a tab whose file is missing).
+    void markUnconfirmed(const QString& path);
+    bool isUnconfirmed(const QString& path) const { return m_unconfirmed.contains(path); }
+    void confirm(const QString& path) { m_unconfirmed.removeAll(path); }
+
     // --- the file on disk as last read or written -----------------------------------------
     std::optional<FileFingerprint> diskFingerprint(const QString& path) const { return m_fingerprints.value(path); }
     void setDiskFingerprint(const QString& path, const FileFingerprint& fingerprint)
@@ -129,5 +136,6 @@ private:
     QHash<QString, std::shared_ptr<SerialQueue>> m_writeQueues;
     IdeSessionPathMap<QString> m_cleanTexts;
     QStringList m_changedOnDisk;
+    QStringList m_unconfirmed;
     IdeSessionPathMap<FileFingerprint> m_fingerprints;
 };

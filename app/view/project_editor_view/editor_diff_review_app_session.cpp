@@ -9,11 +9,12 @@
 #include "infra/theme_helper/theme_helper.h"
 #include "services/project/project_disk_read_cache.h"
 #include "services/project/project_workspace_helper.h"
+#include "view/project_editor_view/ai_file_diff_app_neighbours.h"
+#include "view/project_editor_view/editor_controllers_app.h"
 #include "widgets/common/dialog/orvane_dialog_shell.h"
 #include "widgets/common/dialog/orvane_dialogs.h"
 #include "widgets/common/dialog/orvane_modal_route.h"
 #include "widgets/common/ui_utils/theme/orvane_application_theme.h"
-#include "widgets/project_editor_view/ai_assistant/cards/ai_file_diff_app_neighbours.h"
 #include "widgets/project_editor_view/editor_diff_review_session.h"
 
 #include <QFileInfo>
@@ -32,6 +33,14 @@ ControllerAiAssistant& assistant()
     return appContainer().read(aiAssistantController);
 }
 
+// The file-change cards' side of the application, whose folder, project and
+// pending-save reads the review shares.
+AiFileDiffCardSide& fileDiffs()
+{
+    static const std::shared_ptr<AiFileDiffCardSide> side = aiFileDiffAppNeighbours(editorAppControllers());
+    return *side;
+}
+
 QPushButton* reviewAnswerButton(OrvaneModalRoute& route, const QString& label, const ButtonStyle& style, bool answer,
                           const QString& name)
 {
@@ -48,15 +57,15 @@ public:
     // The folder, project and pending-save reads are the file-change cards'.
     std::optional<QString> projectFolder() const override
     {
-        return applicationFileDiffNeighbours().editor.projectFolder();
+        return fileDiffs().projectFolder();
     }
     std::optional<QString> projectId() const override
     {
-        return applicationFileDiffNeighbours().sources.selectedProjectId();
+        return fileDiffs().selectedProjectId();
     }
     bool pathHasPendingSaveDiff(const QString& path, const QString& id) const override
     {
-        return applicationFileDiffNeighbours().sources.pathHasPendingSaveDiff(path, id);
+        return fileDiffs().pathHasPendingSaveDiff(path, id);
     }
     void refreshGitStatus() override
     {

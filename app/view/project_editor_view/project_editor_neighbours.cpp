@@ -27,6 +27,7 @@
 #include "services/runtime/runtime_bootstrap_coordinator.h"
 #include "services/scrivel/frame_scheduler.h"
 #include "view/project_editor_view/development_editor_app_neighbours.h"
+#include "view/project_editor_view/ai_file_diff_app_neighbours.h"
 #include "view/project_editor_view/editor_controllers_app.h"
 #include "view/project_editor_view/project_editor_view.h"
 #include "widgets/background_handler/desktop_window_exit.h"
@@ -459,6 +460,6 @@ ProjectEditorApplicationNeighbours projectEditorApplicationNeighbours(ProjectEdi
 
     const std::shared_ptr<EditorControllers> controllers = editorAppControllers();
     n.shell = {std::make_shared<ApplicationShellProject>(), std::make_shared<ApplicationShellAssistant>(), controllers,
-               developmentEditorAreaAppNeighbours(controllers)};
+               aiFileDiffAppNeighbours(controllers), developmentEditorAreaAppNeighbours(controllers)};
     return n;
 }

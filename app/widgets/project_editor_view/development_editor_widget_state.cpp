@@ -256,23 +256,20 @@ void DevelopmentEditorWidgetState::onCodeChanged(const TextSnapshot& newText, co
     if (!selected
         || ProjectDiskSyncHelper::normalizePath(*selected) != ProjectDiskSyncHelper::normalizePath(controlPath))
         return;
-    const auto& rootValue = m_session.lastExportPath();
-    if (!rootValue || rootValue->isEmpty())
+    const auto& root = m_session.lastExportPath();
+    if (!root || root->isEmpty())
         return;
-    const QString root = *rootValue;
     const QString path = slashed(controlPath);
     // The control shows an empty placeholder while a large file is read: an
     // "edit" of that placeholder must not replace the file.
     if (m_loadingPaths.contains(path))
         return;
     const std::optional<QString> clean = m_session.syncedCleanContentForPath(path);
-    // The session knows whether the file was there when it last read or
-    // wrote it; only a file it has not looked at since is asked of the disk.
-    const bool exists = m_session.knownOnDisk(path).value_or(false)
-                        || ProjectWorkspaceHelper::projectRelativeFileExists(root, path);
-    const bool dirty = m_session.isPathDirty(path);
-    if (!exists && !dirty)
-        return;
+    // Typing asks nothing of the disk. Whether the file is there is the
+    // save's own question, on its worker: an edit never makes a file (the
+    // session keeps the edit of a file that went with the reason, and drops
+    // one begun with no record of its file, as typing into a tab whose file
+    // is missing).
     if (clean && *clean == newText) {
         // Back to the clean text: the session drops the edit and its save,
         // and brings the file back to it where the disk holds another.

@@ -3,7 +3,8 @@
 // plain fields the test sets, a send whose answer the test completes, and
 // recorded calls. `streamChunk` appends streamed text and notifies the panel
 // the way the stream surface does. FakePanelParts makes the panel's own
-// header and composer bar over such a fake.
+// header and composer bar over such a fake, and its edited-files pill over
+// a list the test sets.
 
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_neighbours.h"
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_widget.h"
@@ -12,6 +13,7 @@
 
 #include "support/ai/chat_header_fakes.h"
 #include "support/ai/composer_bar_fakes.h"
+#include "support/ai_file_diff_fakes.h"
 #include "support/pending_result.h"
 
 #include <QStringList>
@@ -158,11 +160,17 @@ public:
     FakeChatHeaderSource header;
     FakeChatWorktreeFlow worktrees;
     FakePromptQueueAssistant queue;
+    FakeEditedFilesSource editedFiles;
+    FakeAiFileDiffWorld fileDiffs;
 
     QWidget* createHeader(QWidget* parent) override { return new AiChatHeaderWidget(header, worktrees, parent); }
     AiAssistantComposerBarWidget* createComposer(QWidget* parent) override
     {
         return new AiAssistantComposerBarWidget(*this, queue, parent);
+    }
+    AiConversationEditedFilesWidget* createEditedFiles(QWidget* parent) override
+    {
+        return new AiConversationEditedFilesWidget(editedFiles, fileDiffs.neighbours(), parent);
     }
 
     AiComposerBarInputs inputs() const override

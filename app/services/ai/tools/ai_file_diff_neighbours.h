@@ -8,7 +8,7 @@
 // - AiFileDiffSources: the assistant's texts and baselines, the selected
 //   project's pending saves and the committed text of a file.
 // The application's implementations read the controllers
-// (widgets/project_editor_view/ai_assistant/cards/ai_file_diff_app_neighbours.cpp);
+// (view/project_editor_view/ai_file_diff_app_neighbours.cpp);
 // tests give fakes (tests/support/ai_file_diff_fakes.h).
 
 #include "model/ai/ai_activity_item.h"

@@ -13,6 +13,8 @@
 #include "widgets/project_editor_view/ai_assistant/composer/orvane_composer_notice_helper.h"
 #include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_widget.h"
+#include "widgets/project_editor_view/ai_assistant/ai_conversation_edited_files_widget.h"
+#include "widgets/project_editor_view/ai_assistant/cards/ai_file_diff_cards.h"
 #include "widgets/project_editor_view/ai_assistant/ai_prompt_optimization_confirm_dialog.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_widget.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_toolbar_widget.h"
@@ -22,9 +24,39 @@
 
 #include <utility>
 
+namespace {
+
+// The edited files of the assistant's selected chat; tells only of a change
+// of the list.
+class EditedFilesOfAssistant final : public AiEditedFilesSource {
+public:
+    explicit EditedFilesOfAssistant(ControllerAiAssistant& assistant) : m_assistant(assistant)
+    {
+        m_paths = read();
+        connect(&m_assistant, &ControllerAiAssistant::changed, this, [this] {
+            const QStringList now = read();
+            if (now == m_paths)
+                return;
+            m_paths = now;
+            Q_EMIT editedFilesChanged();
+        });
+    }
+    QStringList editedFilePaths() const override { return m_paths; }
+
+private:
+    QStringList read() const { return m_assistant.editedFilePathsForSelectedChat(); }
+
+    ControllerAiAssistant& m_assistant;
+    QStringList m_paths;
+};
+
+} // namespace
+
 // The panel of the application.
-AiAssistantPanelWidget::AiAssistantPanelWidget(std::shared_ptr<EditorControllers> controllers, QWidget* parent)
-    : AiAssistantPanelWidget(std::make_shared<AiAssistantPanelAppNeighbours>(std::move(controllers)), parent)
+AiAssistantPanelWidget::AiAssistantPanelWidget(std::shared_ptr<EditorControllers> controllers,
+                                               std::shared_ptr<AiFileDiffCardSide> fileDiffs, QWidget* parent)
+    : AiAssistantPanelWidget(
+          std::make_shared<AiAssistantPanelAppNeighbours>(std::move(controllers), std::move(fileDiffs)), parent)
 {
 }
 
@@ -34,11 +66,13 @@ AiAssistantPanelWidget::AiAssistantPanelWidget(std::shared_ptr<AiAssistantPanelA
     app->attach(this);
 }
 
-AiAssistantPanelAppNeighbours::AiAssistantPanelAppNeighbours(std::shared_ptr<EditorControllers> controllers)
+AiAssistantPanelAppNeighbours::AiAssistantPanelAppNeighbours(std::shared_ptr<EditorControllers> controllers,
+                                                             std::shared_ptr<AiFileDiffCardSide> fileDiffs)
     : m_controllers(std::move(controllers))
+    , m_fileDiffs(std::move(fileDiffs))
     , m_assistant(m_controllers->assistant())
     , m_workspace(m_controllers->cursorWorkspace())
-    , m_messageServices(m_assistant, m_controllers->ideSession())
+    , m_messageServices(m_assistant, m_controllers->ideSession(), m_fileDiffs->cards())
     , m_rows(m_messageServices)
     , m_headerSource(m_assistant, m_controllers->ideSettings(), m_controllers->ideSession())
     , m_worktreeFlow(m_assistant.chatWorktrees())
@@ -47,6 +81,7 @@ AiAssistantPanelAppNeighbours::AiAssistantPanelAppNeighbours(std::shared_ptr<Edi
     , m_toolbarSource(m_assistant, &m_controllers->ideSession())
     , m_usageSource(m_assistant)
     , m_indexSource(m_workspace, m_assistant)
+    , m_editedFiles(std::make_unique<EditedFilesOfAssistant>(m_assistant))
 {
 }
 
@@ -68,6 +103,11 @@ AiAssistantComposerBarWidget* AiAssistantPanelAppNeighbours::createComposer(QWid
     auto* bar = new AiAssistantComposerBarWidget(m_composerSide, m_queueSide, parent);
     bar->setToolbar(new AiComposerToolbarWidget(m_toolbarSource));
     return bar;
+}
+
+AiConversationEditedFilesWidget* AiAssistantPanelAppNeighbours::createEditedFiles(QWidget* parent)
+{
+    return new AiConversationEditedFilesWidget(*m_editedFiles, m_fileDiffs->cards().neighbours, parent);
 }
 
 void AiAssistantPanelAppNeighbours::attach(AiAssistantPanelWidget* panel)

@@ -1,7 +1,7 @@
 #pragma once
 // The assistant panel's neighbours in the application: the assistant and
-// workspace controllers the screen hands down, the window's snack bars and
-// the message rows over them.
+// workspace controllers and the file-change cards' side the screen hands
+// down, the window's snack bars and the message rows over them.
 
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_neighbours.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_assistant_adapter.h"
@@ -19,6 +19,8 @@
 #include <memory>
 
 class AiAssistantPanelWidget;
+class AiEditedFilesSource;
+class AiFileDiffCardSide;
 class ControllerAiAssistant;
 class ControllerCursorWorkspace;
 class EditorControllers;
@@ -28,14 +30,16 @@ class AiAssistantPanelAppNeighbours final : public AiAssistantPanelAssistant,
                                             public AiAssistantPanelNotices,
                                             public AiAssistantPanelParts {
 public:
-    explicit AiAssistantPanelAppNeighbours(std::shared_ptr<EditorControllers> controllers);
+    AiAssistantPanelAppNeighbours(std::shared_ptr<EditorControllers> controllers,
+                                  std::shared_ptr<AiFileDiffCardSide> fileDiffs);
     ~AiAssistantPanelAppNeighbours() override;
 
     AiMessageRowFactory& rows() { return m_rows; }
-    // --- AiAssistantPanelParts: the chat header (tabs, history) and the
-    // composer bar over the controllers.
+    // --- AiAssistantPanelParts: the chat header (tabs, history), the
+    // composer bar and the edited-files pill over the controllers.
     QWidget* createHeader(QWidget* parent) override;
     AiAssistantComposerBarWidget* createComposer(QWidget* parent) override;
+    AiConversationEditedFilesWidget* createEditedFiles(QWidget* parent) override;
     // Forwards the controllers' change notifications to the panel.
     void attach(AiAssistantPanelWidget* panel);
 
@@ -86,6 +90,7 @@ public:
 
 private:
     std::shared_ptr<EditorControllers> m_controllers;
+    std::shared_ptr<AiFileDiffCardSide> m_fileDiffs;
     ControllerAiAssistant& m_assistant;
     ControllerCursorWorkspace& m_workspace;
     AiMessageViewServicesOfAssistant m_messageServices;
@@ -98,5 +103,6 @@ private:
     AiComposerToolbarSourceAdapter m_toolbarSource;
     AiContextUsageSourceAdapter m_usageSource;
     AiCodebaseIndexSourceAdapter m_indexSource;
+    std::unique_ptr<AiEditedFilesSource> m_editedFiles;
     QPointer<AiAssistantPanelWidget> m_panel;
 };

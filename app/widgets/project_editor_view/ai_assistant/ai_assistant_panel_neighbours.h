@@ -120,12 +120,14 @@ AiChatTranscriptPane aiChatTranscriptPane(const AiChatTranscriptPaneInputs& inpu
 AiChatTranscriptPaneInputs aiChatTranscriptPaneInputs(const AiAssistantPanelAssistant& assistant);
 
 class AiAssistantComposerBarWidget;
+class AiConversationEditedFilesWidget;
 class QWidget;
 
-// The header and the composer the panel places.
+// The header, the composer and the edited-files pill the panel places.
 class AiAssistantPanelParts {
 public:
     virtual ~AiAssistantPanelParts() = default;
     virtual QWidget* createHeader(QWidget* parent) = 0;
     virtual AiAssistantComposerBarWidget* createComposer(QWidget* parent) = 0;
+    virtual AiConversationEditedFilesWidget* createEditedFiles(QWidget* parent) = 0;
 };

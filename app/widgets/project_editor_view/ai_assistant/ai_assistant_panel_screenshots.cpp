@@ -2,6 +2,8 @@
 
 #include "infra/theme_helper/theme_helper.h"
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_widget.h"
+#include "widgets/project_editor_view/ai_assistant/ai_conversation_edited_files_widget.h"
+#include "widgets/project_editor_view/ai_assistant/cards/ai_file_diff_cards.h"
 #include "services/ai/context/ai_chat_display_helper.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_widget.h"
 #include "widgets/project_editor_view/ai_assistant/header/ai_chat_header_source.h"
@@ -146,18 +148,33 @@ public:
 // The panel's own header and composer over the fixed chat.
 class ScreenshotParts final : public AiAssistantPanelParts {
 public:
-    explicit ScreenshotParts(const ScreenshotAssistant& assistant) : m_header(assistant), m_composer(assistant) {}
+    ScreenshotParts(const ScreenshotAssistant& assistant, AiFileDiffNeighbours fileDiffs)
+        : m_header(assistant), m_composer(assistant), m_fileDiffs(fileDiffs)
+    {
+    }
 
     QWidget* createHeader(QWidget* parent) override { return new AiChatHeaderWidget(m_header, m_worktrees, parent); }
     AiAssistantComposerBarWidget* createComposer(QWidget* parent) override
     {
         return new AiAssistantComposerBarWidget(m_composer, m_composer, parent);
     }
+    // The fixed chat edited no file: the pill stays hidden.
+    AiConversationEditedFilesWidget* createEditedFiles(QWidget* parent) override
+    {
+        return new AiConversationEditedFilesWidget(m_editedFiles, m_fileDiffs, parent);
+    }
 
 private:
+    class NoEditedFiles final : public AiEditedFilesSource {
+    public:
+        QStringList editedFilePaths() const override { return {}; }
+    };
+
     ScreenshotHeaderSource m_header;
     ScreenshotComposer m_composer;
     ScreenshotWorktrees m_worktrees;
+    AiFileDiffNeighbours m_fileDiffs;
+    NoEditedFiles m_editedFiles;
 };
 
 MessageModel message(const QString& id, MessageRole role, const QString& text)
@@ -201,12 +218,14 @@ private:
 // over a fixed running turn); the panel goes before the fakes.
 class PanelPage final : public QWidget {
 public:
-    PanelPage(EditorControllers& controllers, std::shared_ptr<ScreenshotAssistant> assistant, const QString& streamText,
+    PanelPage(EditorControllers& controllers, AiFileDiffCardSide& fileDiffs,
+              std::shared_ptr<ScreenshotAssistant> assistant, const QString& streamText,
               std::optional<QString> statusLabel = std::nullopt)
-        : m_assistant(std::move(assistant)), m_parts(std::make_unique<ScreenshotParts>(*m_assistant)),
+        : m_assistant(std::move(assistant)),
+          m_parts(std::make_unique<ScreenshotParts>(*m_assistant, fileDiffs.cards().neighbours)),
           m_turn(std::make_unique<ScreenshotTurn>(streamText, std::move(statusLabel))),
-          m_services(std::make_unique<AiMessageViewServicesOfAssistant>(controllers.assistant(),
-                                                                        controllers.ideSession())),
+          m_services(std::make_unique<AiMessageViewServicesOfAssistant>(
+              controllers.assistant(), controllers.ideSession(), fileDiffs.cards())),
           m_rows(std::make_unique<AiMessageRowFactoryOfApplication>(m_services->services(), *m_turn))
     {
         build();
@@ -281,21 +300,23 @@ std::shared_ptr<ScreenshotAssistant> turnAssistant(const QList<MessageModel>& re
     return assistant;
 }
 
-QWidget* panelPage(EditorControllers& controllers, std::shared_ptr<ScreenshotAssistant> assistant)
+QWidget* panelPage(EditorControllers& controllers, AiFileDiffCardSide& fileDiffs,
+                   std::shared_ptr<ScreenshotAssistant> assistant)
 {
     const QString streamText = assistant->streamText;
-    return new PanelPage(controllers, std::move(assistant), streamText);
+    return new PanelPage(controllers, fileDiffs, std::move(assistant), streamText);
 }
 
 } // namespace
 
-ScreenshotViews aiAssistantPanelScreenshotViews(std::shared_ptr<EditorControllers> controllers)
+ScreenshotViews aiAssistantPanelScreenshotViews(std::shared_ptr<EditorControllers> controllers,
+                                                std::shared_ptr<AiFileDiffCardSide> fileDiffs)
 {
     return {
         {QStringLiteral("ai-panel-empty"),
-         [controllers](QMainWindow*) -> QWidget* { return panelPage(*controllers, std::make_shared<ScreenshotAssistant>()); }},
+         [controllers, fileDiffs](QMainWindow*) -> QWidget* { return panelPage(*controllers, *fileDiffs, std::make_shared<ScreenshotAssistant>()); }},
         {QStringLiteral("ai-panel-messages"),
-         [controllers](QMainWindow*) -> QWidget* {
+         [controllers, fileDiffs](QMainWindow*) -> QWidget* {
              auto assistant = std::make_shared<ScreenshotAssistant>();
              assistant->messages = {
                  message(QStringLiteral("m1"), MessageRole::user,
@@ -308,34 +329,34 @@ ScreenshotViews aiAssistantPanelScreenshotViews(std::shared_ptr<EditorController
              };
              assistant->streaming = true;
              assistant->streamText = QStringLiteral("Storing the last e-mail in the local settings…");
-             return panelPage(*controllers, assistant);
+             return panelPage(*controllers, *fileDiffs, assistant);
          }},
         // One turn of the assistant as the application's rows show it.
         {QStringLiteral("ai-panel-turn-streaming"),
-         [controllers](QMainWindow*) -> QWidget* {
-             return new PanelPage(*controllers, turnAssistant({}, true), turnWork(QStringLiteral("running"), QString()),
+         [controllers, fileDiffs](QMainWindow*) -> QWidget* {
+             return new PanelPage(*controllers, *fileDiffs, turnAssistant({}, true), turnWork(QStringLiteral("running"), QString()),
                                   QStringLiteral("Running a command\u2026"));
          }},
         {QStringLiteral("ai-panel-turn-question"),
-         [controllers](QMainWindow*) -> QWidget* {
-             return new PanelPage(*controllers, turnAssistant({}, true),
+         [controllers, fileDiffs](QMainWindow*) -> QWidget* {
+             return new PanelPage(*controllers, *fileDiffs, turnAssistant({}, true),
                                   turnWork(QStringLiteral("success"), QStringLiteral("checked-42\nexit code: 0\n")) +
                                       turnQuestion);
          }},
         // A reply written as plain prose, its words still arriving.
         {QStringLiteral("ai-panel-turn-plain-streaming"),
-         [controllers](QMainWindow*) -> QWidget* {
-             return new PanelPage(*controllers, turnAssistant({}, true),
+         [controllers, fileDiffs](QMainWindow*) -> QWidget* {
+             return new PanelPage(*controllers, *fileDiffs, turnAssistant({}, true),
                                   turnWork(QStringLiteral("success"), QStringLiteral("checked-42\nexit code: 0\n")) +
                                       QStringLiteral("\nThe road is now **2**: the page reads it from its first line, "
                                                      "and the check printed `checked-42`.\n\nReload the preview to"),
                                   QStringLiteral("Writing the answer\u2026"));
          }},
         {QStringLiteral("ai-panel-turn-answer"),
-         [controllers](QMainWindow*) -> QWidget* {
+         [controllers, fileDiffs](QMainWindow*) -> QWidget* {
              const QString reply =
                  turnWork(QStringLiteral("success"), QStringLiteral("checked-42\nexit code: 0\n")) + turnAnswer;
-             return new PanelPage(*controllers, turnAssistant({message(QStringLiteral("a1"), MessageRole::assistant, reply)}, false),
+             return new PanelPage(*controllers, *fileDiffs, turnAssistant({message(QStringLiteral("a1"), MessageRole::assistant, reply)}, false),
                                   QString());
          }},
     };

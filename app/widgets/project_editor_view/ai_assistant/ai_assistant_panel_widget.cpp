@@ -96,7 +96,7 @@ void AiAssistantPanelWidget::build(AiAssistantPanelParts& parts)
     m_bottomFade = new AiChatListEdgeFade(false, m_transcriptArea);
     m_scrollButton = new AiChatScrollToBottomButton(m_transcriptArea);
     connect(m_scrollButton, &QAbstractButton::clicked, this, [this] { m_follow->jumpToBottom(); });
-    m_editedFiles = new AiConversationEditedFilesWidget(m_transcriptArea);
+    m_editedFiles = parts.createEditedFiles(m_transcriptArea);
     connect(m_follow, &AiChatScrollFollow::flagsChanged, this, [this] {
         m_topFade->setVisible(m_follow->showTopFade() && m_pane == AiChatTranscriptPane::ready);
         m_bottomFade->setVisible(m_follow->showBottomFade() && m_pane == AiChatTranscriptPane::ready);

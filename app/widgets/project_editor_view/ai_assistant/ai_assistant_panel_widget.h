@@ -28,6 +28,7 @@ class AiChatHydratingPlaceholder;
 class AiChatListEdgeFade;
 class AiChatMessageListWidget;
 class AiConversationEditedFilesWidget;
+class AiFileDiffCardSide;
 class AiChatScrollToBottomButton;
 class AiMessageRowFactory;
 
@@ -38,11 +39,12 @@ public:
     static inline const QString couldNotQueueText = QStringLiteral("Could not queue an empty message.");
     static inline const QString emptyDraftToOptimizeText = QStringLiteral("Enter a draft message to optimize.");
 
-    // The panel of the application: its neighbours read the controllers the
-    // screen hands down.
-    explicit AiAssistantPanelWidget(std::shared_ptr<EditorControllers> controllers, QWidget* parent = nullptr);
+    // The panel of the application: its neighbours read the controllers and
+    // the file-change cards' side the screen hands down.
+    AiAssistantPanelWidget(std::shared_ptr<EditorControllers> controllers,
+                           std::shared_ptr<AiFileDiffCardSide> fileDiffs, QWidget* parent = nullptr);
     // Over other neighbours (tests, the screenshot views); `parts` makes the
-    // header and the composer.
+    // header, the composer and the edited-files pill.
     AiAssistantPanelWidget(AiAssistantPanelAssistant& assistant, AiAssistantPanelWorkspace& workspace,
                            AiAssistantPanelNotices& notices, AiMessageRowFactory& rows, AiAssistantPanelParts& parts,
                            QWidget* parent = nullptr);

@@ -1,7 +1,5 @@
 #include "widgets/project_editor_view/ai_assistant/ai_conversation_edited_files_widget.h"
 
-#include "controller/ai_assistant_controller/controller_ai_assistant.h"
-#include "controller/app_controllers/app_controllers.h"
 #include "infra/custom_text_size/custom_text_size.h"
 #include "infra/theme_helper/theme_helper.h"
 #include "services/ai/tools/ai_file_diff_open_flow.h"
@@ -12,7 +10,6 @@
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/popup/anchored_popup_helper.h"
 #include "widgets/popup/orvane_popup_panel.h"
-#include "widgets/project_editor_view/ai_assistant/cards/ai_file_diff_app_neighbours.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -35,48 +32,11 @@ QFont textFont(double size, int weight)
     return ThemeHelper::font({size, weight, std::nullopt});
 }
 
-class AppEditedFilesSource final : public AiEditedFilesSource {
-public:
-    AppEditedFilesSource()
-    {
-        ControllerAiAssistant& assistant = appContainer().read(aiAssistantController);
-        m_paths = read();
-        connect(&assistant, &ControllerAiAssistant::changed, this, [this] {
-            const QStringList now = read();
-            if (now == m_paths)
-                return;
-            m_paths = now;
-            Q_EMIT editedFilesChanged();
-        });
-    }
-    QStringList editedFilePaths() const override { return m_paths; }
-
-private:
-    static QStringList read()
-    {
-        return appContainer().read(aiAssistantController).editedFilePathsForSelectedChat();
-    }
-    QStringList m_paths;
-};
-
 constexpr LabelLook editedFilesLabelLook{.font = LabelLook::Font::themeOnApplication,
                                          .colour = LabelLook::Colour::styleSheetOnClear,
                                          .format = Qt::AutoText};
 
 } // namespace
-
-AiEditedFilesSource& AiEditedFilesSource::application()
-{
-    static AppEditedFilesSource* source = new AppEditedFilesSource;
-    return *source;
-}
-
-// ---- the pill ----------------------------------------------------------------------------
-
-AiConversationEditedFilesWidget::AiConversationEditedFilesWidget(QWidget* parent)
-    : AiConversationEditedFilesWidget(AiEditedFilesSource::application(), applicationFileDiffNeighbours(), parent)
-{
-}
 
 AiConversationEditedFilesWidget::AiConversationEditedFilesWidget(AiEditedFilesSource& source,
                                                                  AiFileDiffNeighbours neighbours, QWidget* parent)
@@ -88,6 +48,14 @@ AiConversationEditedFilesWidget::AiConversationEditedFilesWidget(AiEditedFilesSo
     setAttribute(Qt::WA_TranslucentBackground);
     connect(&m_source, &AiEditedFilesSource::editedFilesChanged, this, [this] { refresh(); });
     refresh();
+}
+
+AiConversationEditedFilesWidget::~AiConversationEditedFilesWidget()
+{
+    // The popup reads the source and the neighbours the pill was given, which
+    // need not outlive the pill.
+    if (m_popup)
+        m_popup->pop();
 }
 
 QString AiConversationEditedFilesWidget::pillText(int count)
@@ -160,7 +128,7 @@ OrvaneModalRoute* AiConversationEditedFilesWidget::openPanel()
     options.preferAbove = true;
     AiFileDiffNeighbours neighbours = m_n;
     AiEditedFilesSource* source = &m_source;
-    return AnchoredPopupHelper::open(
+    m_popup = AnchoredPopupHelper::open(
         this,
         [source, neighbours](OrvaneModalRoute& route) -> QWidget* {
             QPointer<OrvaneModalRoute> routed = &route;
@@ -174,6 +142,7 @@ OrvaneModalRoute* AiConversationEditedFilesWidget::openPanel()
             return new OrvanePopupPanel(panel, popupWidth);
         },
         options);
+    return m_popup;
 }
 
 // ---- the popup ---------------------------------------------------------------------------

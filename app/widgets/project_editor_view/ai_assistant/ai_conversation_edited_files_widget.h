@@ -9,6 +9,7 @@
 #include "services/ai/tools/ai_file_diff_neighbours.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -23,8 +24,6 @@ class AiEditedFilesSource : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
-    // The application's: the assistant's list for the selected chat.
-    static AiEditedFilesSource& application();
 
     virtual QStringList editedFilePaths() const = 0;
 
@@ -40,9 +39,10 @@ public:
     static constexpr int popupShift = -16;
     static constexpr int edgeInset = 10;
 
-    explicit AiConversationEditedFilesWidget(QWidget* parent = nullptr);
+    // `source` and the neighbours outlive the pill; its popup closes with it.
     AiConversationEditedFilesWidget(AiEditedFilesSource& source, AiFileDiffNeighbours neighbours,
                                     QWidget* parent = nullptr);
+    ~AiConversationEditedFilesWidget() override;
 
     // "1 changed file", "N changed files".
     static QString pillText(int count);
@@ -65,6 +65,7 @@ private:
     AiFileDiffNeighbours m_n;
     QStringList m_paths;
     QRect m_area;
+    QPointer<OrvaneModalRoute> m_popup;
 };
 
 class AiEditedFilesPopupPanel : public QWidget {

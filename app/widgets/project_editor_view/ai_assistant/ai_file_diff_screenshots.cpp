@@ -3,7 +3,6 @@
 #include "infra/crash/guarded_scope.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_assistant_page_screenshots.h"
 #include "widgets/project_editor_view/ai_assistant/ai_conversation_edited_files_widget.h"
-#include "widgets/project_editor_view/ai_assistant/cards/ai_file_diff_app_neighbours.h"
 #include "widgets/project_editor_view/ai_assistant/cards/ai_file_diff_block_widget.h"
 
 #include <QTimer>
@@ -64,14 +63,15 @@ AiFileDiffActivity unfoldedCard()
     return card;
 }
 
-QWidget* fileDiffView(QMainWindow*)
+QWidget* fileDiffView(AiFileDiffCardSide& fileDiffs)
 {
+    const AiFileDiffCards cards = fileDiffs.cards();
     const auto [page, layout] = aiScreenshotPage();
-    auto* folded = new AiFileDiffBlockWidget;
+    auto* folded = new AiFileDiffBlockWidget(AiFileDiffBlockWidget::FollowingTheApplication{}, cards);
     folded->setInputs(changedCard(), false, QString());
     layout->addWidget(folded);
 
-    auto* unfolded = new AiFileDiffBlockWidget;
+    auto* unfolded = new AiFileDiffBlockWidget(AiFileDiffBlockWidget::FollowingTheApplication{}, cards);
     unfolded->setInputs(unfoldedCard(), false, QString());
     unfolded->toggleExpanded();
     layout->addWidget(unfolded);
@@ -79,20 +79,20 @@ QWidget* fileDiffView(QMainWindow*)
     AiFileDiffActivity newFile;
     newFile.path = QStringLiteral("test/login_test.dart");
     newFile.isNewFile = true;
-    auto* created = new AiFileDiffBlockWidget;
+    auto* created = new AiFileDiffBlockWidget(AiFileDiffBlockWidget::FollowingTheApplication{}, cards);
     created->setInputs(newFile, false, QString());
     layout->addWidget(created);
 
     AiFileDiffActivity streaming = unfoldedCard();
     streaming.path = QStringLiteral("lib/main.dart");
     streaming.newContent.reset();
-    auto* live = new AiFileDiffBlockWidget;
+    auto* live = new AiFileDiffBlockWidget(AiFileDiffBlockWidget::FollowingTheApplication{}, cards);
     live->setInputs(streaming, true, QString());
     layout->addWidget(live);
     layout->addStretch();
 
     static SampleEditedFiles* files = new SampleEditedFiles;
-    auto* pill = new AiConversationEditedFilesWidget(*files, applicationFileDiffNeighbours(), page);
+    auto* pill = new AiConversationEditedFilesWidget(*files, cards.neighbours, page);
     GuardedScope::post(page, [page, pill] {
         pill->placeIn(page->rect());
         pill->openPanel();
@@ -102,9 +102,9 @@ QWidget* fileDiffView(QMainWindow*)
 
 } // namespace
 
-ScreenshotViews aiFileDiffScreenshotViews()
+ScreenshotViews aiFileDiffScreenshotViews(std::shared_ptr<AiFileDiffCardSide> fileDiffs)
 {
     ScreenshotViews views;
-    views.emplaceBack(QStringLiteral("ai-file-diff"), fileDiffView);
+    views.emplaceBack(QStringLiteral("ai-file-diff"), [fileDiffs](QMainWindow*) { return fileDiffView(*fileDiffs); });
     return views;
 }

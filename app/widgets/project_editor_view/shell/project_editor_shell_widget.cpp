@@ -34,7 +34,7 @@ ProjectEditorShellWidget::ProjectEditorShellWidget(IdeSessionSplitLayout& sessio
     // rearrangement.
     m_editor = new DevelopmentEditorWidget(m_deps.editor);
     m_editor->setObjectName(QStringLiteral("workspace_editor_pane"));
-    m_assistant = new AiAssistantPanelWidget(m_deps.controllers);
+    m_assistant = new AiAssistantPanelWidget(m_deps.controllers, m_deps.fileDiffs);
     // Ctrl+I reaches the composer also while the assistant is folded away
     // (the panel's own binding serves it while shown).
     m_openAssistantKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_I), this);

@@ -21,6 +21,7 @@
 #include <optional>
 
 class AiAssistantPanelWidget;
+class AiFileDiffCardSide;
 class ControllerIdeSession;
 class QShortcut;
 class IdePanelShell;
@@ -58,12 +59,13 @@ public:
 
     // What the shell asks of its screen: the open project and its folder on
     // disk, the assistant's copy of the project's files, the controllers it
-    // and the parts it makes read, and the editor area's neighbours (all
-    // needed).
+    // and the parts it makes read, the assistant panel's file-change cards'
+    // side, and the editor area's neighbours (all needed).
     struct Dependencies {
         std::shared_ptr<ProjectEditorShellProject> project;
         std::shared_ptr<ProjectEditorShellAssistant> assistant;
         std::shared_ptr<EditorControllers> controllers;
+        std::shared_ptr<AiFileDiffCardSide> fileDiffs;
         DevelopmentEditorWidget::Neighbours editor;
     };
 

@@ -391,3 +391,98 @@ TEST_F(OpenFileSaves, AReturnToTheCleanTextThatFailsStaysUnsavedWithItsReason)
     EXPECT_EQ(savedBytesOf(root + "/lib/a.dart"), "disk a");
     EXPECT_FALSE(session->isPathDirty("lib/a.dart"));
 }
+
+// A file the session has not read (the editor has not shown its text yet):
+// typing asks nothing of the disk on the UI thread, and the save's worker
+// finds the file and writes it.
+TEST_F(OpenFileSaves, TypingInAFileTheSessionHasNotReadAsksNothingOfTheDisk)
+{
+    writeTreeFile(root + "/lib/b.dart", "disk b");
+    session->openFileInEditor("lib/b.dart");
+    drainEvents();
+    calls.clear();
+    ASSERT_EQ(session->knownOnDisk("lib/b.dart"), std::nullopt);
+    {
+        HeldWorkers held;
+        state->onCodeChanged(QStringLiteral("disk b!"), "lib/b.dart");
+        EXPECT_TRUE(session->isPathDirty("lib/b.dart"));
+        clock.advance(ControllerIdeSession::diskSaveDebounce);
+        // The save waits behind the worker's read of what the file is.
+        EXPECT_EQ(savedBytesOf(root + "/lib/b.dart"), "disk b");
+        EXPECT_EQ(calls, QStringList{});
+    }
+    ASSERT_TRUE(waitUntil([&] { return !session->isPathDirty("lib/b.dart"); }));
+    EXPECT_EQ(writer->saves, QStringList{"lib/b.dart=disk b!"});
+    EXPECT_EQ(savedBytesOf(root + "/lib/b.dart"), "disk b!");
+    EXPECT_EQ(session->diskSaveErrorForPath("lib/b.dart"), std::nullopt);
+    EXPECT_EQ(session->knownOnDisk("lib/b.dart"), true);
+}
+
+// The open file deleted on disk, the UI thread asking nothing of the disk
+// either way. Before the watch reported it, the session still knows the file
+// was there: the save's worker refuses to make it again, and the edit stays
+// unsaved with the reason. Once the watch reported it, the session has no
+// record of the file, and typing into its tab is an edit of no file: the
+// worker finds nothing there and the edit goes, as it always did.
+TEST_F(OpenFileSaves, AnEditOfAFileDeletedOnDiskIsNeverWrittenAndStaysUnsavedWithItsReason)
+{
+    struct Case {
+        const char* name;
+        bool watchReported;
+        bool keptWithReason;
+    };
+    for (const Case& c : {Case{"before the watch reported", false, true}, Case{"reported by the watch", true, false}}) {
+        SCOPED_TRACE(c.name);
+        startAgain();
+        ASSERT_TRUE(QFile::remove(root + "/lib/a.dart"));
+        if (c.watchReported) {
+            letTheWatchReport();
+            ASSERT_EQ(session->knownOnDisk("lib/a.dart"), std::nullopt);
+        }
+        calls.clear();
+        {
+            HeldWorkers held;
+            type("my text");
+            EXPECT_TRUE(session->isPathDirty("lib/a.dart"));
+            clock.advance(ControllerIdeSession::diskSaveDebounce);
+            EXPECT_EQ(calls, QStringList{});
+        }
+        ASSERT_TRUE(waitUntil([&] { return writer->saves.size() == 1; }));
+        ASSERT_TRUE(waitUntil([&] {
+            return session->diskSaveErrorForPath("lib/a.dart").has_value() || !session->isPathDirty("lib/a.dart");
+        }));
+        EXPECT_EQ(writer->saves, QStringList{"lib/a.dart=my text"});
+        EXPECT_FALSE(QFile::exists(root + "/lib/a.dart")) << "an edit never makes a file";
+        EXPECT_EQ(session->isPathDirty("lib/a.dart"), c.keptWithReason);
+        EXPECT_EQ(session->hasPendingDiskSaves(), c.keptWithReason) << "a kept edit's save waits for the next flush";
+        if (c.keptWithReason) {
+            EXPECT_EQ(session->editedContentForPath("lib/a.dart"), QStringLiteral("my text"));
+            EXPECT_EQ(session->diskSaveErrorForPath("lib/a.dart"), "The file no longer exists");
+        } else {
+            EXPECT_EQ(session->diskSaveErrorForPath("lib/a.dart"), std::nullopt);
+        }
+        EXPECT_EQ(calls, QStringList{});
+    }
+}
+
+// A tab whose file is not there, typed back to its clean text (the cloud
+// copy's): there is no file to bring back, so none is made and no edit stays.
+TEST_F(OpenFileSaves, AReturnToTheCleanTextOfAFileThatIsNotThereMakesNoFile)
+{
+    session->ensureSyncedCleanContent("cloud text", "lib/c.dart");
+    session->openFileInEditor("lib/c.dart");
+    drainEvents();
+    calls.clear();
+    {
+        HeldWorkers held;
+        state->onCodeChanged(QStringLiteral("cloud text"), "lib/c.dart");
+        EXPECT_FALSE(session->isPathDirty("lib/c.dart"));
+        EXPECT_EQ(calls, QStringList{});
+    }
+    ASSERT_TRUE(waitUntil([&] { return writer->saves.size() == 1; }));
+    drainEvents();
+    EXPECT_FALSE(QFile::exists(root + "/lib/c.dart"));
+    EXPECT_FALSE(session->isPathDirty("lib/c.dart"));
+    EXPECT_EQ(session->diskSaveErrorForPath("lib/c.dart"), std::nullopt);
+    EXPECT_FALSE(session->hasPendingDiskSaves());
+}

@@ -1,7 +1,5 @@
 #include "widgets/project_editor_view/ai_assistant/cards/ai_file_diff_block_widget.h"
 
-#include "controller/app_controllers/app_controllers.h"
-#include "controller/ide_settings_controller/controller_ide_settings.h"
 #include "infra/clock/app_clock.h"
 #include "infra/crash/guarded_scope.h"
 #include "infra/theme_helper/theme_helper.h"
@@ -16,7 +14,7 @@
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/loading/orvane_spinner.h"
 #include "widgets/preview/media_preview_widget.h"
-#include "widgets/project_editor_view/ai_assistant/cards/ai_file_diff_app_neighbours.h"
+#include "widgets/project_editor_view/ai_assistant/cards/ai_file_diff_app_signals.h"
 #include "widgets/project_editor_view/ai_assistant/cards/ai_report_widget.h"
 #include "widgets/project_editor_view/ai_assistant/parts/ai_work_log_click_row.h"
 #include "widgets/project_editor_view/ai_assistant/parts/ai_work_log_text.h"
@@ -92,12 +90,12 @@ bool gainedNothing(const AiFileDiffActivity& result, const AiFileDiffActivity& i
 
 } // namespace
 
-AiFileDiffBlockWidget::AiFileDiffBlockWidget(QWidget* parent)
-    : AiFileDiffBlockWidget(applicationFileDiffNeighbours(), applicationSoundPreviews(), parent)
+AiFileDiffBlockWidget::AiFileDiffBlockWidget(FollowingTheApplication, AiFileDiffCards cards, QWidget* parent)
+    : AiFileDiffBlockWidget(cards, parent)
 {
     AiFileDiffAppSignals& changes = AiFileDiffAppSignals::instance();
     connect(&changes, &AiFileDiffAppSignals::paletteChanged, this, [this] {
-        const CodeEditorThemePalette& palette = appContainer().read(ideSettingsController).codeEditorPalette();
+        const CodeEditorThemePalette palette = m_paletteSource.codeEditorPalette();
         if (palette.id == m_palette.id)
             return;
         m_palette = palette;
@@ -112,10 +110,10 @@ AiFileDiffBlockWidget::AiFileDiffBlockWidget(QWidget* parent)
     });
 }
 
-AiFileDiffBlockWidget::AiFileDiffBlockWidget(AiFileDiffNeighbours neighbours, AudioHelper& audio, QWidget* parent)
-    : QWidget(parent), m_n(neighbours), m_audio(audio)
+AiFileDiffBlockWidget::AiFileDiffBlockWidget(AiFileDiffCards cards, QWidget* parent)
+    : QWidget(parent), m_n(cards.neighbours), m_paletteSource(cards.palette), m_audio(cards.sounds)
 {
-    m_palette = appContainer().read(ideSettingsController).codeEditorPalette();
+    m_palette = m_paletteSource.codeEditorPalette();
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(1, 1, 1, 1);
     m_layout->setSpacing(0);

@@ -17,8 +17,8 @@
 #include "infra/async/generation.h"
 #include "kernels/diff/text_diff_result.h"
 #include "model/ai/ai_activity_item.h"
-#include "services/ai/tools/ai_file_diff_neighbours.h"
 #include "services/ide/code_editor_theme_palette.h"
+#include "widgets/project_editor_view/ai_assistant/cards/ai_file_diff_cards.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
@@ -45,10 +45,13 @@ public:
     static constexpr int maxRetries = 3;
     static constexpr std::chrono::milliseconds retryStep{400};
 
-    // The application's neighbours.
-    explicit AiFileDiffBlockWidget(QWidget* parent = nullptr);
-    // A media file's sound plays through `audio`, which outlives the card.
-    AiFileDiffBlockWidget(AiFileDiffNeighbours neighbours, AudioHelper& audio, QWidget* parent = nullptr);
+    // The work log's card: over the cards' side its screen handed down, and
+    // following the application's project folder and palette
+    // (AiFileDiffAppSignals).
+    struct FollowingTheApplication {};
+    AiFileDiffBlockWidget(FollowingTheApplication, AiFileDiffCards cards, QWidget* parent = nullptr);
+    // A card over `cards` alone.
+    explicit AiFileDiffBlockWidget(AiFileDiffCards cards, QWidget* parent = nullptr);
     ~AiFileDiffBlockWidget() override;
 
     void setInputs(const AiFileDiffActivity& fileDiff, bool live, const QString& displayLabel);
@@ -96,6 +99,7 @@ private:
     QCoro::Task<void> repairExpandedDiffBaseline();
 
     AiFileDiffNeighbours m_n;
+    const AiFileDiffPalette& m_paletteSource;
     AudioHelper& m_audio;
 
     AiFileDiffActivity m_input;

@@ -77,8 +77,10 @@ void AiPlanChecklistRow::tap()
         m_onToggle();
 }
 
-AiPlanCanvasWidget::AiPlanCanvasWidget(QString messageId, AiPlanCanvasHost& host, QWidget* parent)
-    : QWidget(parent), m_messageId(std::move(messageId)), m_host(&host), m_layout(new QVBoxLayout(this))
+AiPlanCanvasWidget::AiPlanCanvasWidget(QString messageId, AiPlanCanvasHost& host, AiMermaidDiagramOpener* diagrams,
+                                       QWidget* parent)
+    : QWidget(parent), m_messageId(std::move(messageId)), m_host(&host), m_diagrams(diagrams),
+      m_layout(new QVBoxLayout(this))
 {
     m_layout->setContentsMargins(0, 0, 0, 0);
     OrvaneTextField::Options options;
@@ -158,7 +160,7 @@ void AiPlanCanvasWidget::rebuild()
     } else {
         const QString prose = AiPlanCanvasHelper::proseWithoutChecklist(plan);
         if (!prose.isEmpty()) {
-            auto* summary = new AiMarkdownSummaryWidget;
+            auto* summary = new AiMarkdownSummaryWidget(nullptr, nullptr, m_diagrams);
             summary->setObjectName(QStringLiteral("prose"));
             summary->setInputs(prose, false);
             column->addWidget(summary);

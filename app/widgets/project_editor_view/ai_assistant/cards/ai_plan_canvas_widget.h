@@ -33,10 +33,15 @@ private:
     std::function<void()> m_onToggle;
 };
 
+class AiMermaidDiagramOpener;
+
 class AiPlanCanvasWidget : public QWidget {
     Q_OBJECT
 public:
-    AiPlanCanvasWidget(QString messageId, AiPlanCanvasHost& host, QWidget* parent = nullptr);
+    // `diagrams` opens a tapped diagram of the plan's prose (none: taps open
+    // nothing).
+    AiPlanCanvasWidget(QString messageId, AiPlanCanvasHost& host, AiMermaidDiagramOpener* diagrams = nullptr,
+                       QWidget* parent = nullptr);
 
     bool isEditing() const { return m_editing; }
     OrvaneTextField* editor() const { return m_editor; }
@@ -55,6 +60,7 @@ private:
 
     QString m_messageId;
     AiPlanCanvasHost* m_host;
+    AiMermaidDiagramOpener* m_diagrams;
     QVBoxLayout* m_layout;
     QPointer<QWidget> m_card;
     OrvaneTextField* m_editor = nullptr;

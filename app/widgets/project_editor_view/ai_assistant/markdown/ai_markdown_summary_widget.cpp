@@ -42,7 +42,8 @@ QString forQtRichText(QString html)
 } // namespace
 
 AiChatMarkdownView::AiChatMarkdownView(const QString& text, double baseSize,
-                                       std::function<void(const QString&)> onLink, QWidget* parent)
+                                       std::function<void(const QString&)> onLink, AiMermaidDiagramOpener* diagrams,
+                                       QWidget* parent)
     : QWidget(parent)
 {
     auto* layout = new QVBoxLayout(this);
@@ -51,7 +52,7 @@ AiChatMarkdownView::AiChatMarkdownView(const QString& text, double baseSize,
     const QString styleSheet = aiMarkdownStyleSheet(baseSize);
     for (const AiMarkdownBlock& block : AiChatMarkdownRenderer::render(text)) {
         if (block.kind == AiMarkdownBlock::Kind::mermaid) {
-            auto* diagram = new AiMermaidDiagramWidget(AiMermaidDiagramInputs{});
+            auto* diagram = new AiMermaidDiagramWidget(AiMermaidDiagramInputs{}, diagrams);
             diagram->setInputs(block.content, mermaidMaxHeight);
             auto* box = new QWidget;
             box->setObjectName(QStringLiteral("mermaidBlock"));
@@ -79,9 +80,11 @@ AiChatMarkdownView::AiChatMarkdownView(const QString& text, double baseSize,
     }
 }
 
-AiMarkdownSummaryWidget::AiMarkdownSummaryWidget(QWidget* parent, AiMarkdownLinkOpener* links)
+AiMarkdownSummaryWidget::AiMarkdownSummaryWidget(QWidget* parent, AiMarkdownLinkOpener* links,
+                                                 AiMermaidDiagramOpener* diagrams)
     : QWidget(parent),
       m_links(links ? links : &AiMarkdownLinkOpener::desktop()),
+      m_diagrams(diagrams),
       m_layout(new QVBoxLayout(this))
 {
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -141,7 +144,8 @@ void AiMarkdownSummaryWidget::refresh()
     const AiMarkdownSummaryChoice choice = AiMarkdownProse::choose(m_markdown, m_isStreaming, m_richPaintReady);
     QWidget* view = choice.full
                         ? static_cast<QWidget*>(new AiChatMarkdownView(
-                              choice.text, baseSize, [this](const QString& target) { openMarkdownLink(target); }))
+                              choice.text, baseSize, [this](const QString& target) { openMarkdownLink(target); },
+                              m_diagrams))
                         : new AiChatStyledProseWidget(choice.text, baseSize);
     auto* area = new OrvaneSelectionArea(view, choice.selectable);
     if (m_cachedChild) {

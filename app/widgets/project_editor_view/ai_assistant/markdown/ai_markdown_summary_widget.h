@@ -14,12 +14,16 @@
 #include <optional>
 
 class AiMarkdownLinkOpener;
+class AiMermaidDiagramOpener;
 class QVBoxLayout;
 
 class AiMarkdownSummaryWidget : public QWidget {
     Q_OBJECT
 public:
-    explicit AiMarkdownSummaryWidget(QWidget* parent = nullptr, AiMarkdownLinkOpener* links = nullptr);
+    // `diagrams` opens a tapped diagram of the full rendering (none: taps
+    // open nothing).
+    explicit AiMarkdownSummaryWidget(QWidget* parent = nullptr, AiMarkdownLinkOpener* links = nullptr,
+                                     AiMermaidDiagramOpener* diagrams = nullptr);
 
     void setInputs(const QString& markdown, bool isStreaming);
 
@@ -44,6 +48,7 @@ private:
     void dropCache();
 
     AiMarkdownLinkOpener* m_links;
+    AiMermaidDiagramOpener* m_diagrams;
     QVBoxLayout* m_layout;
     QString m_markdown;
     bool m_isStreaming = false;
@@ -60,7 +65,7 @@ class AiChatMarkdownView : public QWidget {
     Q_OBJECT
 public:
     AiChatMarkdownView(const QString& text, double baseSize, std::function<void(const QString&)> onLink,
-                       QWidget* parent = nullptr);
+                       AiMermaidDiagramOpener* diagrams = nullptr, QWidget* parent = nullptr);
 
     static constexpr double mermaidMaxHeight = 520;
     static constexpr int mermaidSpacing = 8;

@@ -2,8 +2,6 @@
 
 #include "widgets/common/dialog/orvane_modal_route.h"
 
-#include "controller/app_controllers/app_controllers.h"
-#include "controller/ide_session_controller/controller_ide_session.h"
 #include "infra/clock/app_clock.h"
 #include "infra/crash/guarded_scope.h"
 #include "infra/error/error_text.h"
@@ -17,6 +15,7 @@
 #include "widgets/common/web_view/embedded_web_view.h"
 #include "widgets/loading/orvane_spinner.h"
 #include "widgets/project_editor_view/ai_assistant/markdown/ai_chat_prose_style.h"
+#include "widgets/project_editor_view/ai_assistant/markdown/ai_mermaid_diagram_opener.h"
 #include "widgets/project_editor_view/ai_assistant/markdown/mermaid_webview_helper.h"
 #include "widgets/project_editor_view/ai_assistant/parts/ai_message_text_size.h"
 #include "widgets/project_editor_view/ai_assistant/parts/ai_work_log_text.h"
@@ -223,7 +222,13 @@ void AiMermaidZoomSurface::mouseMoveEvent(QMouseEvent* event)
 // --- Diagram view -----------------------------------------------------------------
 
 AiMermaidDiagramWidget::AiMermaidDiagramWidget(AiMermaidDiagramInputs inputs, QWidget* parent)
-    : QWidget(parent), m_inputs(std::move(inputs))
+    : AiMermaidDiagramWidget(std::move(inputs), nullptr, parent)
+{
+}
+
+AiMermaidDiagramWidget::AiMermaidDiagramWidget(AiMermaidDiagramInputs inputs, AiMermaidDiagramOpener* opener,
+                                               QWidget* parent)
+    : QWidget(parent), m_inputs(std::move(inputs)), m_opener(opener)
 {
     m_root = new QVBoxLayout(this);
     m_root->setContentsMargins(0, 0, 0, 0);
@@ -746,7 +751,8 @@ void AiMermaidDiagramWidget::tap()
     if (m_lastOpenAt && now - *m_lastOpenAt < tapDebounceMs)
         return;
     m_lastOpenAt = now;
-    appContainer().read(ideSessionController).openChatMermaidPreview(diagramSource());
+    if (m_opener)
+        m_opener->openDiagram(diagramSource());
 }
 
 // --- Zoom ------------------------------------------------------------------------------

@@ -3,7 +3,8 @@
 // (widgets/common/web_view) on a card with a header. The page grows the view
 // to the height it reports (only ever growing, between 120 and `maxHeight`);
 // a source that is no diagram shows as text, a render error shows with the
-// source. A tap opens the diagram in an editor tab (at most once per 500 ms).
+// source. A tap opens the diagram in an editor tab through the opener the
+// view was given (at most once per 500 ms; never without one).
 // In natural-size mode (the editor tab's) the drawn SVG is read back and
 // shown in a pan-and-zoom surface of its own, with zoom controls in the
 // header.
@@ -27,6 +28,7 @@
 #include <memory>
 #include <optional>
 
+class AiMermaidDiagramOpener;
 class EmbeddedWebViewController;
 class IdePanelHeaderIconButton;
 class OrvaneModalRouteEvents;
@@ -92,6 +94,9 @@ public:
     static inline const QString engineFailedText = QStringLiteral("Failed to load diagram engine.");
 
     explicit AiMermaidDiagramWidget(AiMermaidDiagramInputs inputs, QWidget* parent = nullptr);
+    // A view whose taps open the diagram through `opener` (none: taps open
+    // nothing); `opener` outlives the view.
+    AiMermaidDiagramWidget(AiMermaidDiagramInputs inputs, AiMermaidDiagramOpener* opener, QWidget* parent = nullptr);
     ~AiMermaidDiagramWidget() override;
 
     // A new description: another source starts over; the same source only
@@ -165,6 +170,7 @@ private:
     void buildCard();
 
     AiMermaidDiagramInputs m_inputs;
+    AiMermaidDiagramOpener* m_opener = nullptr;
     std::unique_ptr<EmbeddedWebViewController> m_controller;
     bool m_shellReady = false;
     double m_height = minHeight;

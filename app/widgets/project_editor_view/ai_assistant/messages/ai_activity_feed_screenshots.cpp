@@ -77,10 +77,11 @@ AiActivityItem file(const QString& path, int additions, int deletions)
     return AiActivityItem::fromFileDiff(card);
 }
 
-QWidget* workLogView(QMainWindow*)
+QWidget* workLogView(AiFileDiffCardSide& fileDiffs)
 {
     static SampleWorkspace workspace;
     static AiWorkLogExpansionStore expansions;
+    const AiWorkLogNeighbours neighbours{workspace, expansions, fileDiffs.cards(), aiScreenshotDiagrams()};
     const auto [page, layout] = aiScreenshotPage();
 
     AiWorkLogInputs streaming;
@@ -112,7 +113,7 @@ QWidget* workLogView(QMainWindow*)
                     true, false),
         }},
     };
-    auto* live = new AiCollapsibleActivityLogWidget(workspace, expansions);
+    auto* live = new AiCollapsibleActivityLogWidget(neighbours);
     live->setInputs(streaming);
     layout->addWidget(live);
 
@@ -122,10 +123,10 @@ QWidget* workLogView(QMainWindow*)
     finished.activities = {command(QStringLiteral("c3"), QStringLiteral("Running command"), {QStringLiteral("npm run build")},
                                    {QStringLiteral("error: Cannot find module 'vite'"), QStringLiteral("exit code: 1")},
                                    false, true)};
-    auto* folded = new AiCollapsibleActivityLogWidget(workspace, expansions);
+    auto* folded = new AiCollapsibleActivityLogWidget(neighbours);
     folded->setInputs(finished);
     layout->addWidget(folded);
-    auto* opened = new AiCollapsibleActivityLogWidget(workspace, expansions);
+    auto* opened = new AiCollapsibleActivityLogWidget(neighbours);
     finished.messageId = QStringLiteral("screenshot-finished-open");
     finished.summary = QStringLiteral("Ran 1 command");
     opened->setInputs(finished);
@@ -146,9 +147,9 @@ QWidget* workLogView(QMainWindow*)
 
 } // namespace
 
-ScreenshotViews aiWorkLogScreenshotViews()
+ScreenshotViews aiWorkLogScreenshotViews(std::shared_ptr<AiFileDiffCardSide> fileDiffs)
 {
     ScreenshotViews views;
-    views.emplaceBack(QStringLiteral("ai-work-log"), workLogView);
+    views.emplaceBack(QStringLiteral("ai-work-log"), [fileDiffs](QMainWindow*) { return workLogView(*fileDiffs); });
     return views;
 }

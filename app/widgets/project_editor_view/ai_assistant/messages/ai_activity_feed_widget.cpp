@@ -40,12 +40,13 @@ T* reuse(QWidget* existing, Args&&... args)
 
 // The card of one tile's item, made inside `host`; none for kinds the feed
 // shows nothing for.
-QWidget* tileContent(QWidget* existing, QWidget* host, const AiActivityItem& item, bool live, bool feedStreaming,
-                     const std::optional<QString>& displayLabel)
+QWidget* tileContent(QWidget* existing, QWidget* host, const AiFileDiffCards& fileDiffs, const AiActivityItem& item,
+                     bool live, bool feedStreaming, const std::optional<QString>& displayLabel)
 {
     switch (item.kind()) {
     case AiActivityKind::fileDiff: {
-        auto* card = reuse<AiFileDiffBlockWidget>(existing, host);
+        auto* card = reuse<AiFileDiffBlockWidget>(existing, AiFileDiffBlockWidget::FollowingTheApplication{},
+                                                  fileDiffs, host);
         card->setInputs(*item.fileDiff(), live, displayLabel.value_or(QString()));
         return card;
     }
@@ -83,8 +84,8 @@ QWidget* inset(QWidget* existing, Make&& make)
 
 // ---- the feed ----
 
-AiActivityFeedWidget::AiActivityFeedWidget(AiWorkLogWorkspace& workspace, QWidget* parent)
-    : QWidget(parent), m_workspace(workspace)
+AiActivityFeedWidget::AiActivityFeedWidget(AiWorkLogNeighbours neighbours, QWidget* parent)
+    : QWidget(parent), m_n(neighbours)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -102,7 +103,7 @@ void AiActivityFeedWidget::setInputs(const QList<AiActivityItem>& items, const A
                                      bool streaming, bool thinkingInProgress)
 {
     const QList<AiActivityFeedSlot> feed =
-        AiActivityFeedSlots::cut(items, streaming, thinkingInProgress, m_workspace.projectFolder());
+        AiActivityFeedSlots::cut(items, streaming, thinkingInProgress, m_n.workspace.projectFolder());
     setVisible(!feed.isEmpty());
     QList<AiChatViewportLazyColumnWidget::Child> children;
     children.reserve(feed.size());
@@ -123,7 +124,7 @@ void AiActivityFeedWidget::setInputs(const QList<AiActivityItem>& items, const A
                                         group->setInputs(slot.exploreItems, streaming, slot.isStreaming);
                                         return group;
                                     }
-                                    auto* group = reuse<AiExploreGroupWidget>(content, m_workspace, host);
+                                    auto* group = reuse<AiExploreGroupWidget>(content, m_n.workspace, host);
                                     group->setInputs(slot.exploreItems, slot.isStreaming);
                                     return group;
                                 });
@@ -132,7 +133,7 @@ void AiActivityFeedWidget::setInputs(const QList<AiActivityItem>& items, const A
             const AiActivityItem& item = *slot.item;
             const bool live = AiActivityFeedSlots::tileIsLive(item, streaming);
             host->setInputs(item.sealId(), live, [&](QWidget* content) {
-                return tileContent(content, host, item, live, streaming, slot.displayLabel);
+                return tileContent(content, host, m_n.fileDiffs, item, live, streaming, slot.displayLabel);
             });
             return host;
         };
@@ -154,8 +155,8 @@ QWidget* AiActivityFeedWidget::slotContent(const QString& key) const
 
 // ---- the timeline ----
 
-AiAgentActivityLogWidget::AiAgentActivityLogWidget(AiWorkLogWorkspace& workspace, QWidget* parent)
-    : QWidget(parent), m_workspace(workspace), m_layout(new QVBoxLayout(this))
+AiAgentActivityLogWidget::AiAgentActivityLogWidget(AiWorkLogNeighbours neighbours, QWidget* parent)
+    : QWidget(parent), m_n(neighbours), m_layout(new QVBoxLayout(this))
 {
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(segmentGap);
@@ -165,7 +166,7 @@ void AiAgentActivityLogWidget::setInputs(const AiWorkLogInputs& inputs)
 {
     const QList<AiChatTimelineItem> timeline =
         AiActivityFeedSlots::displayTimeline(inputs.timeline, inputs.activities, inputs.combinedThinking,
-                                             inputs.thinkingInProgress, m_workspace.projectFolder());
+                                             inputs.thinkingInProgress, m_n.workspace.projectFolder());
     // A segment keeps its view while the item at its index keeps its kind.
     while (m_segments.size() > timeline.size()) {
         delete m_segments.takeLast();
@@ -189,11 +190,11 @@ void AiAgentActivityLogWidget::setInputs(const AiWorkLogInputs& inputs)
             });
             view = host;
         } else if (const auto* activities = std::get_if<AiChatTimelineActivities>(&item)) {
-            view = inset(view, [&] { return new AiActivityFeedWidget(m_workspace); });
+            view = inset(view, [&] { return new AiActivityFeedWidget(m_n); });
             view->findChild<AiActivityFeedWidget*>()->setInputs(activities->items, inputs.liveCommandSessions,
                                                                  inputs.streaming, inputs.thinkingInProgress);
         } else if (const auto* mermaid = std::get_if<AiChatTimelineMermaid>(&item)) {
-            view = inset(view, [] { return new AiMermaidDiagramWidget(AiMermaidDiagramInputs{}); });
+            view = inset(view, [&] { return new AiMermaidDiagramWidget(AiMermaidDiagramInputs{}, &m_n.diagrams); });
             view->findChild<AiMermaidDiagramWidget*>()->setInputs(mermaid->source, mermaidMaxHeight);
         }
         if (i < m_segments.size()) {
@@ -212,10 +213,9 @@ void AiAgentActivityLogWidget::setInputs(const AiWorkLogInputs& inputs)
 
 // ---- the collapsible frame ----
 
-AiCollapsibleActivityLogWidget::AiCollapsibleActivityLogWidget(AiWorkLogWorkspace& workspace,
-                                                               AiWorkLogExpansionStore& expansions, QWidget* trailer,
+AiCollapsibleActivityLogWidget::AiCollapsibleActivityLogWidget(AiWorkLogNeighbours neighbours, QWidget* trailer,
                                                                QWidget* parent)
-    : QWidget(parent), m_workspace(workspace), m_expansions(expansions), m_layout(new QVBoxLayout(this))
+    : QWidget(parent), m_n(neighbours), m_layout(new QVBoxLayout(this))
 {
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(4);
@@ -237,7 +237,7 @@ AiCollapsibleActivityLogWidget::AiCollapsibleActivityLogWidget(AiWorkLogWorkspac
         trailer->setParent(this);
         m_layout->addWidget(trailer);
     }
-    connect(&workspace, &AiWorkLogWorkspace::projectFolderChanged, this, [this] {
+    connect(&m_n.workspace, &AiWorkLogWorkspace::projectFolderChanged, this, [this] {
         if (m_hasInputs)
             refresh();
     });
@@ -249,7 +249,7 @@ void AiCollapsibleActivityLogWidget::setInputs(const AiWorkLogInputs& inputs)
     m_inputs = inputs;
     m_hasInputs = true;
     if (newMessage)
-        m_collapsed = m_expansions.isCollapsedOnMount(m_inputs.messageId, m_inputs.streaming);
+        m_collapsed = m_n.expansions.isCollapsedOnMount(m_inputs.messageId, m_inputs.streaming);
     refresh();
 }
 
@@ -261,7 +261,7 @@ QString AiCollapsibleActivityLogWidget::headerText() const
 void AiCollapsibleActivityLogWidget::toggleCollapsed()
 {
     m_collapsed = !m_collapsed;
-    m_expansions.setExpanded(!m_collapsed, m_inputs.messageId);
+    m_n.expansions.setExpanded(!m_collapsed, m_inputs.messageId);
     AiChatUserLayoutChange::notify(this);
     refresh();
     Q_EMIT userLayoutChanged();
@@ -280,7 +280,7 @@ void AiCollapsibleActivityLogWidget::refresh()
         return;
     }
     if (!m_log) {
-        m_log = new AiAgentActivityLogWidget(m_workspace, this);
+        m_log = new AiAgentActivityLogWidget(m_n, this);
         m_layout->insertWidget(1, m_log);
     }
     m_log->setInputs(m_inputs);

@@ -11,6 +11,7 @@
 #include "model/ai/ai_activity_item.h"
 #include "model/ai/ai_chat_timeline_item.h"
 #include "model/ai/ai_live_command_session.h"
+#include "widgets/project_editor_view/ai_assistant/cards/ai_file_diff_cards.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -21,6 +22,7 @@
 #include <optional>
 
 class AiChatViewportLazyColumnWidget;
+class AiMermaidDiagramOpener;
 class AiWorkLogClickRow;
 class AiWorkLogText;
 class AiWorkLogExpansionStore;
@@ -28,6 +30,17 @@ class AiWorkLogWorkspace;
 class QVBoxLayout;
 
 using AiLiveCommandSessions = QHash<QString, AiLiveCommandSession>;
+
+// What the work log reaches, held by reference (they outlive it): the
+// workbench, the file-change cards' side and the editor a tapped diagram
+// opens in.
+struct AiWorkLogNeighbours {
+    AiWorkLogWorkspace& workspace;
+    // Remembers the user's unfolding of each message's log.
+    AiWorkLogExpansionStore& expansions;
+    AiFileDiffCards fileDiffs;
+    AiMermaidDiagramOpener& diagrams;
+};
 
 // The inputs the message body gives its work log.
 struct AiWorkLogInputs {
@@ -46,7 +59,7 @@ struct AiWorkLogInputs {
 class AiActivityFeedWidget : public QWidget {
     Q_OBJECT
 public:
-    explicit AiActivityFeedWidget(AiWorkLogWorkspace& workspace, QWidget* parent = nullptr);
+    explicit AiActivityFeedWidget(AiWorkLogNeighbours neighbours, QWidget* parent = nullptr);
 
     void setInputs(const QList<AiActivityItem>& items, const AiLiveCommandSessions& sessions, bool streaming,
                    bool thinkingInProgress);
@@ -55,20 +68,20 @@ public:
     QWidget* slotContent(const QString& key) const;
 
 private:
-    AiWorkLogWorkspace& m_workspace;
+    AiWorkLogNeighbours m_n;
     AiChatViewportLazyColumnWidget* m_column = nullptr;
 };
 
 class AiAgentActivityLogWidget : public QWidget {
     Q_OBJECT
 public:
-    explicit AiAgentActivityLogWidget(AiWorkLogWorkspace& workspace, QWidget* parent = nullptr);
+    explicit AiAgentActivityLogWidget(AiWorkLogNeighbours neighbours, QWidget* parent = nullptr);
 
     void setInputs(const AiWorkLogInputs& inputs);
     QList<QWidget*> segments() const { return m_segments; }
 
 private:
-    AiWorkLogWorkspace& m_workspace;
+    AiWorkLogNeighbours m_n;
     QVBoxLayout* m_layout = nullptr;
     QList<QWidget*> m_segments;
     QList<int> m_segmentKinds; // the timeline item's alternative index per segment
@@ -77,10 +90,9 @@ private:
 class AiCollapsibleActivityLogWidget : public QWidget {
     Q_OBJECT
 public:
-    // `trailer`, when given, is shown under the log in both states;
-    // `expansions` remembers the user's unfolding per message.
-    AiCollapsibleActivityLogWidget(AiWorkLogWorkspace& workspace, AiWorkLogExpansionStore& expansions,
-                                   QWidget* trailer = nullptr, QWidget* parent = nullptr);
+    // `trailer`, when given, is shown under the log in both states.
+    explicit AiCollapsibleActivityLogWidget(AiWorkLogNeighbours neighbours, QWidget* trailer = nullptr,
+                                            QWidget* parent = nullptr);
 
     void setInputs(const AiWorkLogInputs& inputs);
     bool isCollapsed() const { return m_collapsed; }
@@ -97,8 +109,7 @@ private:
     void toggleCollapsed();
     void refresh();
 
-    AiWorkLogWorkspace& m_workspace;
-    AiWorkLogExpansionStore& m_expansions;
+    AiWorkLogNeighbours m_n;
     AiWorkLogInputs m_inputs;
     bool m_hasInputs = false;
     bool m_collapsed = true;

@@ -82,18 +82,19 @@ AiAssistantMessageBody::AiAssistantMessageBody(const AiMessageViewServices& serv
     auto* trailerLayout = columnOf(m_trailer);
     trailerLayout->setContentsMargins(0, 14, 0, 0);
     m_trailerSummaryCache = new AiStreamSubtreeCacheWidget(m_trailer);
-    m_trailerSummary = new AiMarkdownSummaryWidget;
+    m_trailerSummary = new AiMarkdownSummaryWidget(nullptr, nullptr, &services.diagrams);
     m_trailerSummaryCache->setChild(insetBox(m_trailerSummary, m_trailerSummaryCache));
     trailerLayout->addWidget(m_trailerSummaryCache);
 
     m_workLogCache = new AiStreamSubtreeCacheWidget(this);
-    m_workLog = new AiCollapsibleActivityLogWidget(services.workspace, services.workLogExpansions, m_trailer);
+    m_workLog = new AiCollapsibleActivityLogWidget(
+        {services.workspace, services.workLogExpansions, services.fileDiffs, services.diagrams}, m_trailer);
     m_workLogCache->setChild(m_workLog);
     connect(m_workLog, &AiCollapsibleActivityLogWidget::userLayoutChanged, this,
             &AiAssistantMessageBody::userLayoutChanged);
 
     m_summaryCache = new AiStreamSubtreeCacheWidget(this);
-    m_summary = new AiMarkdownSummaryWidget;
+    m_summary = new AiMarkdownSummaryWidget(nullptr, nullptr, &services.diagrams);
     m_summaryCache->setChild(insetBox(m_summary, m_summaryCache));
 
     m_artifactsCache = new AiStreamSubtreeCacheWidget(this);
@@ -332,7 +333,7 @@ void AiAssistantMessageBody::rebuildArtifacts(QWidget* box)
     if (display.hasReport())
         layout->addWidget(insetBox(new AiReportWidget(*display.report), box));
     for (const QString& source : display.mermaidDiagrams) {
-        auto* diagram = new AiMermaidDiagramWidget(AiMermaidDiagramInputs{});
+        auto* diagram = new AiMermaidDiagramWidget(AiMermaidDiagramInputs{}, &m_services.diagrams);
         diagram->setInputs(source, diagramMaxHeight);
         layout->addSpacing(diagramGap);
         layout->addWidget(insetBox(diagram, box));
@@ -374,7 +375,7 @@ void AiAssistantMessageBody::rebuildHeavy()
     if (display.hasReport())
         add(new AiReportWidget(*display.report), QStringLiteral("report"));
     for (const QString& source : display.mermaidDiagrams) {
-        auto* diagram = new AiMermaidDiagramWidget(AiMermaidDiagramInputs{});
+        auto* diagram = new AiMermaidDiagramWidget(AiMermaidDiagramInputs{}, &m_services.diagrams);
         diagram->setInputs(source, diagramMaxHeight);
         add(diagram, QStringLiteral("diagram"), diagramGap, diagramGap);
     }
@@ -384,7 +385,7 @@ void AiAssistantMessageBody::rebuildHeavy()
         add(questionCard(m_services, m_inputs.message.uid, question), QStringLiteral("question"), questionGap);
     const bool hasContent = !m_inputs.message.content.trimmed().isEmpty();
     if (hasContent)
-        add(new AiPlanCanvasWidget(m_inputs.message.uid, m_services.planHost), QStringLiteral("plan"), 8);
+        add(new AiPlanCanvasWidget(m_inputs.message.uid, m_services.planHost, &m_services.diagrams), QStringLiteral("plan"), 8);
     const bool hasRecovery = m_inputs.interruptedRecovery.has_value();
     if (hasRecovery || (m_inputs.showCompletedActions && hasContent)) {
         m_actions = new AiAssistantMessageActions(m_services.actions, m_inputs.message.uid, m_inputs.message.content,

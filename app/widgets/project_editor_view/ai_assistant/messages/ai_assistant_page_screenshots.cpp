@@ -1,9 +1,20 @@
 #include "widgets/project_editor_view/ai_assistant/messages/ai_assistant_page_screenshots.h"
 
 #include "infra/theme_helper/theme_helper.h"
+#include "widgets/project_editor_view/ai_assistant/markdown/ai_mermaid_diagram_opener.h"
 
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+AiMermaidDiagramOpener& aiScreenshotDiagrams()
+{
+    class OpensNothing final : public AiMermaidDiagramOpener {
+    public:
+        void openDiagram(const QString&) override {}
+    };
+    static OpensNothing diagrams;
+    return diagrams;
+}
 
 AiScreenshotPage aiScreenshotPage()
 {

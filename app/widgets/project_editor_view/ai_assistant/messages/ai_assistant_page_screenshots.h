@@ -2,6 +2,7 @@
 // The page of the assistant's screenshot views: a scrolling column on the
 // surface colour, 16 px from the edges and 16 px between its items.
 
+class AiMermaidDiagramOpener;
 class QVBoxLayout;
 class QWidget;
 
@@ -10,3 +11,6 @@ struct AiScreenshotPage {
     QVBoxLayout* column;
 };
 AiScreenshotPage aiScreenshotPage();
+
+// The screenshot views' diagrams open nothing.
+AiMermaidDiagramOpener& aiScreenshotDiagrams();

@@ -2,9 +2,11 @@
 // and the selected project are the assistant's.
 
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
+#include "controller/ide_session_controller/controller_ide_session.h"
 #include "infra/crash/guarded_scope.h"
 #include "services/ai/display/ai_message_display_cache.h"
 #include "widgets/project_editor_view/ai_assistant/cards/ai_question_answers_from_controller.h"
+#include "widgets/project_editor_view/ai_assistant/markdown/ai_mermaid_diagram_opener.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_chat_message_host.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_message_view_services_of_assistant.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_response_feedback_host.h"
@@ -155,10 +157,25 @@ private:
     ControllerAiAssistant& m_assistant;
 };
 
+class SessionDiagramOpener final : public AiMermaidDiagramOpener {
+public:
+    explicit SessionDiagramOpener(ControllerIdeSession& session) : m_session(session) {}
+    void openDiagram(const QString& source) override { m_session.openChatMermaidPreview(source); }
+
+private:
+    ControllerIdeSession& m_session;
+};
+
 } // namespace
 
+std::unique_ptr<AiMermaidDiagramOpener> sessionDiagramOpener(ControllerIdeSession& session)
+{
+    return std::make_unique<SessionDiagramOpener>(session);
+}
+
 AiMessageViewServicesOfAssistant::AiMessageViewServicesOfAssistant(ControllerAiAssistant& assistant,
-                                                                   ControllerIdeSession& session)
+                                                                   ControllerIdeSession& session,
+                                                                   AiFileDiffCards fileDiffs)
     : m_cache(assistant.messageDisplays())
     , m_workLogExpansions(assistant.workLogExpansions())
     , m_display(std::make_unique<AssistantDisplaySource>(assistant))
@@ -167,6 +184,8 @@ AiMessageViewServicesOfAssistant::AiMessageViewServicesOfAssistant(ControllerAiA
     , m_planHost(std::make_unique<AssistantPlanCanvasHost>(assistant))
     , m_answers(std::make_unique<AiQuestionAnswersFromController>(assistant))
     , m_feedback(std::make_unique<AssistantResponseFeedback>(assistant))
+    , m_diagrams(sessionDiagramOpener(session))
+    , m_fileDiffs(fileDiffs)
     , m_turn(assistantStreamingTurn(assistant))
 {
 }
@@ -176,5 +195,5 @@ AiMessageViewServicesOfAssistant::~AiMessageViewServicesOfAssistant() = default;
 AiMessageViewServices AiMessageViewServicesOfAssistant::services() const
 {
     return {*m_display, *m_actions, m_cache, *m_workspace, m_workLogExpansions, *m_planHost, *m_answers,
-            m_feedback.get()};
+            m_fileDiffs, *m_diagrams, m_feedback.get()};
 }

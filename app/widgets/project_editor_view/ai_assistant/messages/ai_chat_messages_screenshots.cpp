@@ -138,6 +138,13 @@ public:
     }
 };
 
+// The file-change cards' side the views were registered with.
+std::shared_ptr<AiFileDiffCardSide>& sampleFileDiffs()
+{
+    static std::shared_ptr<AiFileDiffCardSide> side;
+    return side;
+}
+
 struct Samples {
     ChatSampleWorkspace workspace;
     SampleChat chat;
@@ -148,7 +155,8 @@ struct Samples {
     MessagesSampleNoPlan plans;
     AiMessageDisplayCache cache;
     AiWorkLogExpansionStore expansions;
-    AiMessageViewServices services{chat, delivery, cache, workspace, expansions, plans, answers, &feedback};
+    AiMessageViewServices services{chat, delivery, cache, workspace, expansions, plans, answers,
+                                   sampleFileDiffs()->cards(), aiScreenshotDiagrams(), &feedback};
 };
 
 Samples& samples()
@@ -238,8 +246,9 @@ QWidget* feedbackView(QMainWindow*)
 
 } // namespace
 
-ScreenshotViews aiChatMessagesScreenshotViews()
+ScreenshotViews aiChatMessagesScreenshotViews(std::shared_ptr<AiFileDiffCardSide> fileDiffs)
 {
+    sampleFileDiffs() = std::move(fileDiffs);
     ScreenshotViews views;
     views.emplaceBack(QStringLiteral("ai-chat-messages"), messagesView);
     views.emplaceBack(QStringLiteral("ai-chat-streaming"), streamingView);

@@ -2,8 +2,13 @@
 
 #include "widgets/common/ui_utils/screenshot_views.h"
 
+#include <memory>
+
+class AiFileDiffCardSide;
+
 // "ai-chat-messages": a user answer with two question and answer pairs, a
 // stored answer with Markdown and its action row, and a user message whose
 // answer failed. "ai-chat-streaming": the streaming row with thinking and
-// to-do steps, and a failed turn's recovery row under a stored answer.
-ScreenshotViews aiChatMessagesScreenshotViews();
+// to-do steps, and a failed turn's recovery row under a stored answer. The
+// file-change cards are over `fileDiffs`.
+ScreenshotViews aiChatMessagesScreenshotViews(std::shared_ptr<AiFileDiffCardSide> fileDiffs);

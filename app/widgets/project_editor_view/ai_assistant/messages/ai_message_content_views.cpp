@@ -359,6 +359,7 @@ AiMessageContentWidget::AiMessageContentWidget(const AiMessageViewServices& serv
             recovery.deleteAction = inputs.onDelete;
             user.recovery = recovery;
         }
+        user.diagrams = &services.diagrams;
         m_user = new AiUserMessageContent(user, this);
         layout->addWidget(m_user);
         return;

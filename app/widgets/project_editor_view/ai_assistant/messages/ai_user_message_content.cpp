@@ -131,7 +131,7 @@ AiUserMessageContent::AiUserMessageContent(const AiUserMessageContentInputs& inp
         if (!sources.isEmpty()) {
             m_layout = Layout::diagrams;
             for (const QString& source : sources) {
-                auto* diagram = new AiMermaidDiagramWidget(AiMermaidDiagramInputs{}, this);
+                auto* diagram = new AiMermaidDiagramWidget(AiMermaidDiagramInputs{}, inputs.diagrams, this);
                 diagram->setInputs(source, userDiagramMaxHeight);
                 m_column->addWidget(diagram);
                 m_column->addSpacing(8);

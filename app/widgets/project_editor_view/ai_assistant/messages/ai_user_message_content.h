@@ -19,6 +19,7 @@
 
 class AiComposerChipPillWidget;
 class AiInterruptedTurnRecoveryInlineRow;
+class AiMermaidDiagramOpener;
 
 struct AiUserMessageContentInputs {
     QString content;
@@ -27,6 +28,8 @@ struct AiUserMessageContentInputs {
     std::optional<QString> failureText;
     bool recoverable = false;
     std::optional<AiInterruptedTurnRecovery> recovery;
+    // Opens a tapped diagram (none: taps open nothing); outlives the view.
+    AiMermaidDiagramOpener* diagrams = nullptr;
 };
 
 class AiUserMessageBubble;

@@ -13,6 +13,7 @@
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_widget.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_toolbar_pieces.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_toolbar_widget.h"
+#include "support/ai_file_diff_fakes.h"
 #include "support/assistant_pieces.h"
 #include "view/project_editor_view/editor_controllers_app.h"
 
@@ -31,7 +32,7 @@ TEST(AssistantPanelAppNeighbours, APromptGivenWhileTheTurnRunsIsQueued)
     AiAssistantChats::Testing(piecesOf(assistant).chats()).selectedChatId() = QStringLiteral("c");
     piecesOf(assistant).turns().ensureTurn("c").setStreaming(true);
 
-    AiAssistantPanelAppNeighbours neighbours(editorAppControllers());
+    AiAssistantPanelAppNeighbours neighbours(editorAppControllers(), std::make_shared<FakeAiFileDiffWorld>());
     EXPECT_TRUE(neighbours.enqueuePrompt(QStringLiteral("and then the footer")));
     ASSERT_EQ(piecesOf(assistant).promptQueue().queuedPromptCount("c"), 1);
     EXPECT_EQ(piecesOf(assistant).promptQueue().promptQueue().first().text, "and then the footer");
@@ -50,7 +51,7 @@ TEST(AssistantPanelAppNeighbours, TheComposerCarriesTheToolbarOfTheAssistantsCho
     assistant.setSelectedProjectSource([] { return std::optional(ProjectModel{"p", "Project", "flutter_app"}); });
     assistant.setAgentMode(AiAgentMode::plan);
 
-    AiAssistantPanelAppNeighbours neighbours(editorAppControllers());
+    AiAssistantPanelAppNeighbours neighbours(editorAppControllers(), std::make_shared<FakeAiFileDiffWorld>());
     QWidget host;
     AiAssistantComposerBarWidget* bar = neighbours.createComposer(&host);
     auto* toolbar = bar->findChild<AiComposerToolbarWidget*>();

@@ -52,9 +52,11 @@ struct PanelRig {
     AiWorkLogExpansionStore workLogExpansions;
     FakeNoPlanCanvasHost planHost;
     FakeQuestionAnswers answers;
+    FakeAiFileDiffWorld fileDiffs;
+    FakeDiagramOpener diagrams;
     FakeStreamingTurnSource turn;
-    AiMessageRowFactoryOfApplication rows{{display, actions, cache, workspace, workLogExpansions, planHost, answers},
-                                          turn};
+    AiMessageRowFactoryOfApplication rows{
+        {display, actions, cache, workspace, workLogExpansions, planHost, answers, fileDiffs.cards(), diagrams}, turn};
     std::unique_ptr<AiAssistantPanelWidget> panel;
 
     void open(QSize size = {420, 600})

@@ -6,6 +6,7 @@
 #include "support/fake_clock.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -50,7 +51,7 @@ AiFileDiffActivity cardWith(int additions, int deletions, int previewLines)
 TEST(AiFileDiffBlock, CollapsesToEightLinesWithTheHiddenCountAndUnfoldsBounded)
 {
     FakeAiFileDiffWorld world;
-    AiFileDiffBlockWidget block(world.neighbours(), world.sounds);
+    AiFileDiffBlockWidget block(world.cards());
     AiFileDiffActivity card = cardWith(12, 3, 20);
     card.oldContent = QStringLiteral("old");
     block.setInputs(card, false, QString());
@@ -72,7 +73,7 @@ TEST(AiFileDiffBlock, CollapsesToEightLinesWithTheHiddenCountAndUnfoldsBounded)
 
     // With the new text known, the unfolded card shows the full diff rather
     // than the preview.
-    AiFileDiffBlockWidget full(world.neighbours(), world.sounds);
+    AiFileDiffBlockWidget full(world.cards());
     AiFileDiffActivity known = cardWith(1, 1, 1);
     known.oldContent = QStringLiteral("a\nb\n");
     known.newContent = QStringLiteral("a\nB\n");
@@ -109,20 +110,20 @@ TEST(AiFileDiffBlock, HeaderMarksNewFilesLiveEditsAndMedia)
         {"live edit", cardWith(2, 0, 2), true, false, true, false, true},
     };
     for (const Case& c : cases) {
-        AiFileDiffBlockWidget block(world.neighbours(), world.sounds);
+        AiFileDiffBlockWidget block(world.cards());
         block.setInputs(c.card, c.live, QString());
         EXPECT_EQ(AiFileDiffBlockWidget::Testing::showsNewFileLabel(block), c.newFile) << c.name;
         EXPECT_EQ(AiFileDiffBlockWidget::Testing::showsSpinner(block), c.spinner) << c.name;
         EXPECT_EQ(AiFileDiffBlockWidget::Testing::showsChevron(block), c.chevron) << c.name;
         EXPECT_EQ(AiFileDiffBlockWidget::Testing::diffView(block) != nullptr, c.diff) << c.name;
     }
-    AiFileDiffBlockWidget withCounts(world.neighbours(), world.sounds);
+    AiFileDiffBlockWidget withCounts(world.cards());
     withCounts.setInputs(withContent, false, QString());
     EXPECT_EQ(AiFileDiffBlockWidget::Testing::badges(withCounts), QStringList{QStringLiteral("+2")});
 
     AiFileDiffActivity image = cardWith(4, 1, 3);
     image.path = QStringLiteral("assets/logo.png");
-    AiFileDiffBlockWidget media(world.neighbours(), world.sounds);
+    AiFileDiffBlockWidget media(world.cards());
     media.setInputs(image, false, QString());
     EXPECT_TRUE(AiFileDiffBlockWidget::Testing::showsMedia(media));
     EXPECT_TRUE(AiFileDiffBlockWidget::Testing::badges(media).isEmpty());
@@ -136,7 +137,7 @@ TEST(AiFileDiffBlock, CompletionRetriesAt400800And1200MsAndOlderGenerationsAreDr
     QTemporaryDir dir;
     FakeAiFileDiffWorld world;
     world.folder = dir.path();
-    AiFileDiffBlockWidget block(world.neighbours(), world.sounds);
+    AiFileDiffBlockWidget block(world.cards());
     block.setInputs(cardWith(3, 0, 0), false, QString());
     EXPECT_EQ(world.committedReads, 0);
     settleCompletion();
@@ -161,7 +162,7 @@ TEST(AiFileDiffBlock, CompletionRetriesAt400800And1200MsAndOlderGenerationsAreDr
     EXPECT_EQ(world.committedReads, 4);
 
     // A new input starts over; the retry left from the old one does nothing.
-    AiFileDiffBlockWidget second(world.neighbours(), world.sounds);
+    AiFileDiffBlockWidget second(world.cards());
     world.committedReads = 0;
     second.setInputs(cardWith(3, 0, 0), false, QString());
     settleCompletion();
@@ -194,7 +195,7 @@ TEST(AiFileDiffBlock, ACompletedCardReplacesTheDumpAndNeverRetries)
     FakeAiFileDiffWorld world;
     world.folder = dir.path();
     world.committed.insert(QStringLiteral("lib/main.dart"), QStringLiteral("one\ntwo\nthree\n"));
-    AiFileDiffBlockWidget block(world.neighbours(), world.sounds);
+    AiFileDiffBlockWidget block(world.cards());
     block.setInputs(cardWith(3, 0, 3), false, QString());
     settleCompletion();
     const QStringList completed{QStringLiteral("+1"), QStringLiteral("-1")};
@@ -246,6 +247,33 @@ TEST(AiEditedFiles, PillCountsTheChatFilesAndItsPopupOpensThemInPlace)
     EXPECT_EQ(OrvaneModalRoute::topOf(&window), route);
     route->pop();
     drainEvents();
+}
+
+// The popup reads the source and the neighbours the pill was given: it closes
+// when the pill goes (with the panel that made both), and a tap after that
+// opens nothing.
+TEST(AiEditedFiles, ThePopupClosesWithItsPill)
+{
+    FakeAiFileDiffWorld world;
+    FakeEditedFilesSource source;
+    QWidget window;
+    window.resize(900, 700);
+    auto* pill = new AiConversationEditedFilesWidget(source, world.neighbours(), &window);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    source.set({QStringLiteral("lib/a.dart")});
+    pill->placeIn(window.rect());
+    QPointer<OrvaneModalRoute> route = pill->openPanel();
+    ASSERT_NE(route, nullptr);
+    drainEvents();
+    ASSERT_TRUE(route->isOpen());
+
+    delete pill;
+    drainEvents();
+    EXPECT_TRUE(route.isNull() || !route->isOpen());
+    EXPECT_NE(OrvaneModalRoute::topOf(&window), route.data());
+    EXPECT_TRUE(world.callsNamed(QStringLiteral("openFileInEditor")).isEmpty());
 }
 
 TEST(AiEditedFiles, RowsNameTheFileAndItsFolder)

@@ -8,8 +8,10 @@
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "widgets/common/dialog/orvane_modal_route.h"
 #include "widgets/common/ide/ide_panel_header_icon_button.h"
+#include "widgets/project_editor_view/ai_assistant/markdown/ai_mermaid_diagram_opener.h"
 #include "widgets/project_editor_view/ai_assistant/markdown/ai_mermaid_diagram_widget.h"
 #include "widgets/project_editor_view/ai_assistant/markdown/mermaid_webview_helper.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_message_view_services_of_assistant.h"
 
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
@@ -270,7 +272,8 @@ TEST_F(DiagramView, TapsOpenThePreviewTabAtMostOncePer500Ms)
             session.closeFile(path);
     };
     closeAll();
-    AiMermaidDiagramWidget view(chatInputs(flow + "\n"));
+    const std::unique_ptr<AiMermaidDiagramOpener> opener = sessionDiagramOpener(session);
+    AiMermaidDiagramWidget view(chatInputs(flow + "\n"), opener.get());
 
     view.tap();
     ASSERT_TRUE(session.selectedFilePath().has_value());
@@ -284,10 +287,15 @@ TEST_F(DiagramView, TapsOpenThePreviewTabAtMostOncePer500Ms)
     EXPECT_EQ(session.openFilePaths().size(), 1) << "600 ms after the first: opened again";
     closeAll();
 
-    AiMermaidDiagramWidget tab(tabInputs());
+    AiMermaidDiagramWidget tab(tabInputs(), opener.get());
     clock.advance(std::chrono::milliseconds(600));
     tab.tap();
     EXPECT_TRUE(session.openFilePaths().isEmpty()) << "the preview tab's own view does not open itself";
+
+    AiMermaidDiagramWidget unwired(chatInputs());
+    clock.advance(std::chrono::milliseconds(600));
+    unwired.tap();
+    EXPECT_TRUE(session.openFilePaths().isEmpty()) << "a view given no opener opens nothing";
 }
 
 TEST_F(DiagramView, NaturalSizeReadsTheSvgBackAndZoomsBetweenAQuarterAndFourTimes)

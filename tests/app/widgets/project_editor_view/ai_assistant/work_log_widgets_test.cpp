@@ -90,8 +90,8 @@ TEST(AiSealedActivityHostWidget, BuildsOncePerSealIdUnlessLive)
 TEST(AiActivityFeedWidget, FinishedCardsAreKeptAndRunningOnesTakeEveryRefresh)
 {
     ManualFrameScheduler frames;
-    FakeWorkLogWorkspace workspace;
-    AiActivityFeedWidget feed(workspace);
+    FakeWorkLog workLog;
+    AiActivityFeedWidget feed(workLog.neighbours());
     QList<AiActivityItem> items = {
         AiActivityItem::fromExplore(read("lib/a.dart")),
         AiActivityItem::fromCommand(command("done", {"ok", "exit code: 0"})),
@@ -139,10 +139,10 @@ TEST(AiActivityFeedWidget, ItsCardsComeUpInsideItsWindowAndOpenNoWindowOfTheirOw
         }
     } shows;
     ManualFrameScheduler frames;
-    FakeWorkLogWorkspace workspace;
+    FakeWorkLog workLog;
     QWidget window;
     window.resize(600, 900);
-    auto* feed = new AiActivityFeedWidget(workspace, &window);
+    auto* feed = new AiActivityFeedWidget(workLog.neighbours(), &window);
     feed->resize(600, 900);
     window.show();
     shows.own = &window;
@@ -172,14 +172,13 @@ TEST(AiActivityFeedWidget, ItsCardsComeUpInsideItsWindowAndOpenNoWindowOfTheirOw
 
 TEST(AiCollapsibleActivityLogWidget, FoldedDefaultsAreRememberedPerMessage)
 {
-    AiWorkLogExpansionStore expansions;
-    FakeWorkLogWorkspace workspace;
+    FakeWorkLog workLog;
     AiWorkLogInputs finished;
     finished.messageId = "m1";
     finished.summary = "   ";
     finished.activities = {AiActivityItem::fromCommand(command("c", {"ok"}))};
     {
-        AiCollapsibleActivityLogWidget log(workspace, expansions);
+        AiCollapsibleActivityLogWidget log(workLog.neighbours());
         log.setInputs(finished);
         EXPECT_TRUE(log.isCollapsed());
         EXPECT_EQ(log.headerText(), "Show work log");
@@ -192,7 +191,7 @@ TEST(AiCollapsibleActivityLogWidget, FoldedDefaultsAreRememberedPerMessage)
         EXPECT_EQ(log.timelineView()->segments().size(), 1);
     }
     // Built again (scrolled away and back, or the chat rebuilt): still open.
-    AiCollapsibleActivityLogWidget again(workspace, expansions);
+    AiCollapsibleActivityLogWidget again(workLog.neighbours());
     again.setInputs(finished);
     EXPECT_FALSE(again.isCollapsed());
 
@@ -200,7 +199,7 @@ TEST(AiCollapsibleActivityLogWidget, FoldedDefaultsAreRememberedPerMessage)
     streaming.messageId = "m2";
     streaming.streaming = true;
     streaming.summary = " Ran 1 command ";
-    AiCollapsibleActivityLogWidget live(workspace, expansions);
+    AiCollapsibleActivityLogWidget live(workLog.neighbours());
     live.setInputs(streaming);
     EXPECT_FALSE(live.isCollapsed());
     EXPECT_EQ(live.headerText(), "Ran 1 command");

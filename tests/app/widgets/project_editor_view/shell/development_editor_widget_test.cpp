@@ -39,8 +39,10 @@
 #include "widgets/preview/ide_build_performance_view_widget.h"
 #include "widgets/preview/media_preview_widget.h"
 #include "widgets/project_editor_view/docs_preview/docs_preview_widget.h"
+#include "widgets/project_editor_view/ai_assistant/markdown/ai_mermaid_diagram_opener.h"
 #include "widgets/project_editor_view/ai_assistant/markdown/ai_mermaid_diagram_widget.h"
 #include "widgets/project_editor_view/ai_assistant/markdown/chat_mermaid_preview_widget.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_message_view_services_of_assistant.h"
 #include "support/fake_embedded_web_view.h"
 #include "widgets/scrivel/scrivel_control.h"
 #include "view/project_editor_view/development_editor_app_neighbours.h"
@@ -689,8 +691,9 @@ TEST(DevelopmentEditorWidget, AChatDiagramOpensInAPreviewTabOfItsOwnReusedForThe
     area.resize(1000, 700);
     area.show();
 
+    const std::unique_ptr<AiMermaidDiagramOpener> opener = sessionDiagramOpener(project.session);
     const auto openFromChat = [&](const QString& source) {
-        AiMermaidDiagramWidget inChat({source, 520, true, false, false});
+        AiMermaidDiagramWidget inChat({source, 520, true, false, false}, opener.get());
         inChat.tap();
         drainEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -8,6 +8,7 @@
 #include "support/fake_clock.h"
 #include "widgets/project_editor_view/explorer/project_explorer_widget.h"
 #include "widgets/project_editor_view/shell/ide_two_pane_split.h"
+#include "view/project_editor_view/ai_file_diff_app_neighbours.h"
 #include "view/project_editor_view/development_editor_app_neighbours.h"
 #include "view/project_editor_view/editor_controllers_app.h"
 
@@ -65,7 +66,8 @@ struct ShellFixture {
     {
         auto both = std::make_shared<Neighbours>(*this);
         const std::shared_ptr<EditorControllers> controllers = editorAppControllers();
-        return {both, both, controllers, developmentEditorAreaAppNeighbours(controllers)};
+        return {both, both, controllers, aiFileDiffAppNeighbours(controllers),
+                developmentEditorAreaAppNeighbours(controllers)};
     }
 };
 

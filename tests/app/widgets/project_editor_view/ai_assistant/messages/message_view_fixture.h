@@ -31,7 +31,10 @@ protected:
     AiWorkLogExpansionStore workLogExpansions;
     FakeNoPlanCanvasHost planHost;
     FakeQuestionAnswers answers;
-    AiMessageViewServices services{display, actions, cache, workspace, workLogExpansions, planHost, answers};
+    FakeAiFileDiffWorld fileDiffs;
+    FakeDiagramOpener diagrams;
+    AiMessageViewServices services{display,  actions, cache,           workspace, workLogExpansions,
+                                   planHost, answers, fileDiffs.cards(), diagrams};
 
     static MessageModel message(const QString& uid, MessageRole role, const QString& content,
                                 qint64 createdAtMs = 1767268800000)

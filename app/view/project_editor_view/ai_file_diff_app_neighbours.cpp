@@ -1,4 +1,4 @@
-#include "widgets/project_editor_view/ai_assistant/cards/ai_file_diff_app_neighbours.h"
+#include "view/project_editor_view/ai_file_diff_app_neighbours.h"
 
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/app_controllers/app_controllers.h"
@@ -7,22 +7,15 @@
 #include "controller/project_controller/controller_project.h"
 #include "controller/project_sync_controller/controller_project_sync.h"
 #include "services/project/diff_baseline_helper.h"
-#include "widgets/preview/audio_helper.h"
+#include "widgets/project_editor_view/ai_assistant/cards/ai_file_diff_app_signals.h"
 
 namespace {
 
-ControllerIdeSession& session()
-{
-    return appContainer().read(ideSessionController);
-}
-
-ControllerAiAssistant& assistant()
-{
-    return appContainer().read(aiAssistantController);
-}
-
-class AppEditor final : public AiFileDiffEditor {
+class AppFileDiffSide final : public AiFileDiffCardSide {
 public:
+    explicit AppFileDiffSide(std::shared_ptr<EditorControllers> controllers) : m_controllers(std::move(controllers)) {}
+
+    // --- AiFileDiffEditor ---
     std::optional<QString> projectFolder() const override
     {
         const std::optional<QString>& folder = session().lastExportPath();
@@ -48,10 +41,8 @@ public:
     {
         session().clearPendingDiskSave(path, restoredContent);
     }
-};
 
-class AppReviews final : public AiFileDiffReviews {
-public:
+    // --- AiFileDiffReviews ---
     AiFileTextMap aiDiffBaselinesSnapshot() const override
     {
         const IdeSessionPathMap<QString> snapshot = session().aiDiffBaselinesSnapshot();
@@ -83,10 +74,8 @@ public:
     void clearDiffReview(const QString& path) override { session().clearDiffReview(path); }
     void clearAiDiffReviewDisplayPair(const QString& path) override { session().clearAiDiffReviewDisplayPair(path); }
     void dismissAiDiff(const QString& path) override { session().dismissAiDiff(path); }
-};
 
-class AppSources final : public AiFileDiffSources {
-public:
+    // --- AiFileDiffSources ---
     QString contentForPath(const QString& path) override { return assistant().contentForPath(path); }
     AiFileTextMap streamBaselinesForDisplay() override
     {
@@ -99,14 +88,14 @@ public:
     AiFileTextMap storedChatFileBaselines() override { return assistant().storedChatFileBaselines(); }
     std::optional<QString> selectedProjectId() const override
     {
-        const std::optional<ProjectModel>& project = appContainer().read(projectController).selectedProject();
+        const std::optional<ProjectModel>& project = m_controllers->project().selectedProject();
         if (!project)
             return std::nullopt;
         return project->uid;
     }
     bool pathHasPendingSaveDiff(const QString& path, const QString& projectId) const override
     {
-        return appContainer().read(projectSyncController).pathHasPendingSaveDiff(path, projectId);
+        return m_controllers->sync().pathHasPendingSaveDiff(path, projectId);
     }
     QCoro::Task<QString> repairStoredBaseline(QString projectFolder, QString path, QString stored) override
     {
@@ -115,30 +104,37 @@ public:
             folder = projectFolder.trimmed();
         return DiffBaselineHelper::repairStoredBaselineAsync(std::move(folder), std::move(path), std::move(stored));
     }
+
+    // --- AiFileDiffPalette ---
+    CodeEditorThemePalette codeEditorPalette() const override { return m_controllers->ideSettings().codeEditorPalette(); }
+    AudioHelper& soundPreviews() override { return m_controllers->soundPreviews(); }
+
+private:
+    ControllerIdeSession& session() const { return m_controllers->ideSession(); }
+    ControllerAiAssistant& assistant() const { return m_controllers->assistant(); }
+
+    std::shared_ptr<EditorControllers> m_controllers;
 };
+
+ControllerIdeSession& appSession()
+{
+    return appContainer().read(ideSessionController);
+}
 
 } // namespace
 
-AiFileDiffNeighbours applicationFileDiffNeighbours()
+std::shared_ptr<AiFileDiffCardSide> aiFileDiffAppNeighbours(std::shared_ptr<EditorControllers> controllers)
 {
-    static AppEditor editor;
-    static AppReviews reviews;
-    static AppSources sources;
-    return {editor, reviews, sources};
-}
-
-AudioHelper& applicationSoundPreviews()
-{
-    return appContainer().read(audioHelper);
+    return std::make_shared<AppFileDiffSide>(std::move(controllers));
 }
 
 AiFileDiffAppSignals& AiFileDiffAppSignals::instance()
 {
     static AiFileDiffAppSignals* signals_ = [] {
         auto* created = new AiFileDiffAppSignals;
-        std::optional<QString> folder = session().lastExportPath();
-        QObject::connect(&session(), &ControllerIdeSession::changed, created, [created, folder]() mutable {
-            const std::optional<QString> now = session().lastExportPath();
+        std::optional<QString> folder = appSession().lastExportPath();
+        QObject::connect(&appSession(), &ControllerIdeSession::changed, created, [created, folder]() mutable {
+            const std::optional<QString> now = appSession().lastExportPath();
             if (now == folder)
                 return;
             folder = now;
