@@ -31,9 +31,8 @@
 #include "infra/analytics/analytics_helper.h"
 #include "infra/crash/app_crash_report_helper.h"
 #include "infra/crash/guarded_scope.h"
-#include "remote/cursor/cursor_grpc_client.h"
+#include "services/ai/agent/cursor_agent_runtime.h"
 #include "remote/firebase/crud_firestore/firestore_crash_report_sink.h"
-#include "services/ai/tools/cursor_sidecar_process.h"
 #include "services/ai/context/orvane_flutter_template_skill_source.h"
 #include "infra/disk_space/disk_space_notice_helper.h"
 #include "infra/error/error_text.h"
@@ -224,7 +223,7 @@ public:
 void linkServicesToControllers()
 {
     CursorApiKeyResolver::setPersonalKeySource(std::make_shared<AccountPersonalKeySource>());
-    CursorAgentService::instance().setWorkspaceIndex(std::make_shared<ApplicationCursorWorkspaceIndex>());
+    appContainer().read(cursorAgentRuntime).service().setWorkspaceIndex(std::make_shared<ApplicationCursorWorkspaceIndex>());
     OrvaneVerifyBridgeServer::instance().setRootsSource(&codebaseIndexRoots);
     AiWebProjectChecks::install(std::make_shared<WebProjectChecksOfHelper>());
 }
@@ -405,7 +404,6 @@ void installProviders()
 {
     AppWiring::install(appContainer());
     AppCrashReportHelper::setSink(&FirestoreCrashReportSink::instance());
-    CursorGrpcClient::instance().setSidecar(&CursorSidecarProcess::gate());
     AiCursorDurableCheckpointHelper::setClearReporter(&AiCursorTransportMetricsHelper::logCheckpointClear);
     GitWorkflowHelper::instance().setLauncher(std::make_shared<GitProcessLauncherOfToolchain>());
     GitDiffBaselineHelper::instance().setRunner(std::make_shared<GitBaselineRunnerOfToolchain>());

@@ -69,6 +69,7 @@
 #include "controller/ai_assistant_controller/artifacts/ai_generated_artifacts.h"
 #include "infra/async/event_loop_yield.h"
 #include "infra/crash/guarded_scope.h"
+#include "services/ai/agent/cursor_agent_runtime.h"
 #include "services/ai/tools/ai_runtime_launch_helper.h"
 
 #include <QDebug>
@@ -517,7 +518,7 @@ void ControllerAiAssistant::checkSidecarAfterTimeAway(std::chrono::milliseconds 
 {
     qInfo().noquote() << QStringLiteral("ControllerAiAssistant.onAppLifecycleResumed: away %1 ms").arg(away.count());
     // A healthy sidecar is left alone, and so is one serving a protected turn.
-    GuardedScope::start(AiRuntimeLaunchHelper::ensureHealthyAfterForeground(away));
+    GuardedScope::start(AiRuntimeLaunchHelper::ensureHealthyAfterForeground(away, appContainer().read(cursorAgentRuntime).sidecar()));
 }
 
 void ControllerAiAssistant::tryAutomaticDurableResume(const QString& chatId)

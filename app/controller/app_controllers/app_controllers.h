@@ -35,6 +35,8 @@ inline constexpr ChangeNotifierProvider<class ControllerRoadmap> feedbackControl
 inline constexpr ChangeNotifierProvider<class ControllerProjectSync> projectSyncController{"projectSyncController"};
 inline constexpr ChangeNotifierProvider<class ControllerRuntimeInstall> runtimeInstallController{"runtimeInstallController"};
 inline constexpr ChangeNotifierProvider<class ControllerCursorWorkspace> cursorWorkspaceController{"cursorWorkspaceController"};
+// The agent side of the program run: the sidecar, its clients and the agent service.
+inline constexpr ValueProvider<class CursorAgentRuntime> cursorAgentRuntime{"cursorAgentRuntime"};
 inline constexpr ChangeNotifierProvider<class ControllerEditorLanguage> editorLanguageController{"editorLanguageController"};
 inline constexpr ChangeNotifierProvider<class ControllerAnalyzer> analyzerController{"analyzerController"};
 inline constexpr ChangeNotifierProvider<class ControllerIdeSession> ideSessionController{"ideSessionController"};

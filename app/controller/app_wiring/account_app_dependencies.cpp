@@ -1,5 +1,6 @@
 #include "controller/app_wiring/account_app_dependencies.h"
 
+#include "services/ai/agent/cursor_agent_runtime.h"
 #include "controller/account_controller/controller_account_dependencies.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/app_controllers/app_controllers.h"
@@ -122,7 +123,7 @@ public:
     }
     QCoro::Task<void> loadIdeSettings() override { return appContainer().read(ideSettingsController).hydrateFromServer(); }
     void personalKeyChanged() override { appContainer().read(aiAssistantController).onPersonalCursorApiKeyUpdated(); }
-    QCoro::Task<void> restartAgentSidecar() override { return CursorSidecarProcess::instance().forceRestart(); }
+    QCoro::Task<void> restartAgentSidecar() override { return appContainer().read(cursorAgentRuntime).sidecar().forceRestart(); }
 };
 
 // --- Navigation ----------------------------------------------------------------

@@ -20,6 +20,8 @@
 #include "controller/ai_assistant_controller/chats/ai_assistant_paths.h"
 #include "orvane/platform/firebase/document_store.h"
 #include "remote/cursor/cursor_grpc_channel.h"
+#include "controller/app_controllers/app_controllers.h"
+#include "services/ai/agent/cursor_agent_runtime.h"
 #include "remote/cursor/cursor_grpc_client.h"
 #include "services/ai/agent/cursor_agent_client.h"
 #include "services/ai/agent/cursor_agent_service.h"
@@ -242,7 +244,7 @@ QCoro::Task<void> sendInto(CursorSendRequest request, TurnRecorder* recorder, st
                            bool* done, std::optional<QString>* failure)
 {
     try {
-        auto sent = CursorAgentClient::instance().send(std::move(request), recorder->sink(), std::move(subscription));
+        auto sent = appContainer().read(cursorAgentRuntime).client().send(std::move(request), recorder->sink(), std::move(subscription));
         co_await sent;
     } catch (const std::exception& error) {
         *failure = QString::fromUtf8(error.what());
@@ -256,7 +258,7 @@ QCoro::Task<void> serviceSendInto(CursorAgentTurnRequest request, TurnRecorder* 
                                   std::optional<QString>* failure)
 {
     try {
-        auto sent = CursorAgentService::instance().sendTurn(std::move(request), recorder->sink(), nullptr);
+        auto sent = appContainer().read(cursorAgentRuntime).service().sendTurn(std::move(request), recorder->sink(), nullptr);
         co_await sent;
     } catch (const std::exception& error) {
         *failure = QString::fromUtf8(error.what());
@@ -284,7 +286,7 @@ protected:
 
     void TearDown() override
     {
-        CursorSidecarProcess::instance().resetForTesting();
+        appContainer().read(cursorAgentRuntime).sidecar().resetForTesting();
         if (m_modelServer)
             m_modelServer->kill(SIGKILL);
         CursorGrpcChannel::setSocketPath(QString());
@@ -438,7 +440,7 @@ void AiTurnBelowTheScreens::installAndStart(const QJsonArray& steps)
     AppSettings::instance().set(QStringLiteral("modelEndpointBaseUrl"), QStringLiteral("http://127.0.0.1:%1/v1").arg(m_modelPort));
     // The socket in the program's own runtime folder below this test's ORVANE_HOME.
     CursorGrpcChannel::setSocketPath(QString());
-    CursorSidecarProcess::instance().resetForTesting();
+    appContainer().read(cursorAgentRuntime).sidecar().resetForTesting();
 
     const QString root = BundledCursorSidecarHelper::managedRoot();
     ASSERT_TRUE(root.startsWith(QString::fromUtf8(qgetenv("ORVANE_HOME")))) << qPrintable(root);
@@ -451,9 +453,9 @@ void AiTurnBelowTheScreens::installAndStart(const QJsonArray& steps)
     ASSERT_TRUE(marker.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(marker.readAll()), BundledCursorSidecarHelper::expectedVersion);
 
-    await(CursorSidecarProcess::instance().ensureRunning());
-    ASSERT_TRUE(CursorSidecarProcess::instance().hasChild()) << "the lifecycle started a sidecar of its own";
-    const CursorHealth health = await(CursorGrpcClient::instance().health());
+    await(appContainer().read(cursorAgentRuntime).sidecar().ensureRunning());
+    ASSERT_TRUE(appContainer().read(cursorAgentRuntime).sidecar().hasChild()) << "the lifecycle started a sidecar of its own";
+    const CursorHealth health = await(appContainer().read(cursorAgentRuntime).grpc().health());
     EXPECT_EQ(health.version, BundledCursorSidecarHelper::expectedVersion);
     EXPECT_EQ(health.activeRuns, 0);
 }
@@ -535,9 +537,9 @@ void AiTurnBelowTheScreens::followDropAndResume()
     const QString runId = *m_turn.runId();
     // The answer lets the run finish while nobody follows it; the resume then
     // starts in the run log.
-    ASSERT_TRUE(processEventsWhile([&] { return !await(CursorAgentClient::instance().probeRunLifecycle(runId)).finished; }, waitMs))
+    ASSERT_TRUE(processEventsWhile([&] { return !await(appContainer().read(cursorAgentRuntime).client().probeRunLifecycle(runId)).finished; }, waitMs))
         << "the run finishes on its own";
-    await(CursorAgentService::instance().resumeDurableRun(lastSeq, runId, m_turn.sink()));
+    await(appContainer().read(cursorAgentRuntime).service().resumeDurableRun(lastSeq, runId, m_turn.sink()));
     ASSERT_TRUE(m_turn.ended());
 
     QList<int> expected;
@@ -547,7 +549,7 @@ void AiTurnBelowTheScreens::followDropAndResume()
     const CursorStreamEvent& done = m_turn.events.last();
     EXPECT_EQ(done.kind, CursorStreamEventKind::done);
     EXPECT_EQ(done.runStatus, QStringLiteral("finished"));
-    EXPECT_EQ(await(CursorAgentClient::instance().fetchRunEventsSince(0, runId)), m_turn.events) << "the run log equals the stream";
+    EXPECT_EQ(await(appContainer().read(cursorAgentRuntime).client().fetchRunEventsSince(0, runId)), m_turn.events) << "the run log equals the stream";
 
     const CursorStreamEvent* answered = m_turn.toolCall("orvane_ask", "completed");
     ASSERT_TRUE(answered);
@@ -712,13 +714,13 @@ void AiTurnBelowTheScreens::settleAndCancelASecondTurn()
     const QStringList command{QStringLiteral("sleep"), sleepSeconds};
     ASSERT_TRUE(processEventsWhile([&] { return !commandRunning(command); }, waitMs));
 
-    ASSERT_TRUE(await(CursorAgentService::instance().cancelRun(*second.runId())));
+    ASSERT_TRUE(await(appContainer().read(cursorAgentRuntime).service().cancelRun(*second.runId())));
     ASSERT_TRUE(processEventsWhile([&] { return !done; }, waitMs)) << "the cancelled run ends its stream";
     ASSERT_FALSE(m_secondFailure) << m_secondFailure->toStdString();
     EXPECT_EQ(second.events.last().kind, CursorStreamEventKind::done);
     EXPECT_EQ(second.events.last().runStatus, QStringLiteral("cancelled"));
     EXPECT_TRUE(processEventsWhile([&] { return commandRunning(command); }, waitMs)) << "the command is stopped";
-    EXPECT_EQ(await(CursorGrpcClient::instance().health()).activeRuns, 0);
+    EXPECT_EQ(await(appContainer().read(cursorAgentRuntime).grpc().health()).activeRuns, 0);
     const QJsonArray requests = modelRequests();
     EXPECT_EQ(requests.size(), turnOneUsage.size() + 1) << "the model is not asked again after the cancel";
     for (const QJsonValue& request : requests)

@@ -5,6 +5,7 @@
 #include "controller/ai_assistant_controller/billing/ai_assistant_billing_neighbours.h"
 #include "controller/ai_assistant_controller/chats/ai_turn_binding.h"
 
+#include "services/ai/agent/cursor_agent_runtime.h"
 #include "controller/account_controller/controller_account.h"
 #include "controller/ai_assistant_controller/context/ai_assistant_context_window.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_parts.h"
@@ -104,7 +105,7 @@ public:
                                                    QString content, std::optional<QString> apiKey,
                                                    std::optional<QString> runToken) override
     {
-        return CursorMetaGenerateService::instance().generate(std::move(agentMode), std::move(modelId),
+        return appContainer().read(cursorAgentRuntime).metaGenerate().generate(std::move(agentMode), std::move(modelId),
                                                               std::move(projectFolder), std::move(instructions),
                                                               std::move(modelParams), std::move(content),
                                                               std::move(apiKey), std::move(runToken));
