@@ -14,6 +14,8 @@ inline constexpr ChangeNotifierProvider<class ControllerNavigator> navigatorCont
 inline constexpr ChangeNotifierProvider<class ControllerFirstView> firstViewController{"firstViewController"};
 inline constexpr ChangeNotifierProvider<class ControllerConfig> configController{"configController"};
 inline constexpr ChangeNotifierProvider<class ControllerNetwork> networkController{"networkController"};
+// The backend's callable endpoints, the internet probe and the plain download.
+inline constexpr ValueProvider<class Services> backendServices{"backendServices"};
 inline constexpr ChangeNotifierProvider<class ControllerAccount> controllerAccount{"controllerAccount"};
 inline constexpr ChangeNotifierProvider<class ControllerProject> projectController{"projectController"};
 inline constexpr ChangeNotifierProvider<class ControllerDashboard> dashboardController{"dashboardController"};

@@ -73,10 +73,10 @@ public:
 class ApplicationServices final : public AccountServices {
 public:
     QCoro::Task<QDateTime> networkNowUtc() override { return NetworkTimeHelper::nowUtc(); }
-    QCoro::Task<bool> checkInternetConnection() override { return Services::instance().checkInternetConnection(); }
+    QCoro::Task<bool> checkInternetConnection() override { return appContainer().read(backendServices).checkInternetConnection(); }
     QCoro::Task<std::optional<QString>> downloadPhoto(QString address) override
     {
-        return DownloadHelper::downloadFile(address);
+        return DownloadHelper::downloadFile(appContainer().read(backendServices), address);
     }
     QString newSessionId() override { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
     QString sanitizeMessage(const QString& text) override { return OrvaneUserCopy::sanitize(text); }

@@ -27,7 +27,7 @@ namespace {
 class ApplicationNetwork final : public StartUpNetwork {
 public:
     QCoro::Task<void> initConnectivity() override { return appContainer().read(networkController).initConnectivity(); }
-    QCoro::Task<bool> checkInternetConnection() override { return Services::instance().checkInternetConnection(); }
+    QCoro::Task<bool> checkInternetConnection() override { return appContainer().read(backendServices).checkInternetConnection(); }
     bool isConnected() override { return appContainer().read(networkController).isConnected(); }
     QCoro::Task<QDateTime> networkNowUtc() override { return NetworkTimeHelper::nowUtc(); }
 };

@@ -70,7 +70,6 @@ void APISModel::setErrorLog(ErrorLog log)
 APISModel& APISModel::instance()
 {
     static APISModel* singleton = new APISModel();
-    singleton->m_services = &Services::instance();
     return *singleton;
 }
 
@@ -106,7 +105,7 @@ std::optional<QByteArray> APISModel::manipulateResponse(const HttpResponse& resp
     }
 }
 
-QCoro::Task<std::optional<QByteArray>> APISModel::downloadFile(QString address)
+QCoro::Task<std::optional<QByteArray>> APISModel::downloadFile(Services& services, QString address)
 {
     const QString trimmed = address.trimmed();
     if (trimmed.isEmpty())
@@ -119,7 +118,7 @@ QCoro::Task<std::optional<QByteArray>> APISModel::downloadFile(QString address)
     // The address may carry an access token in its query: only its printable form is recorded.
     const QString description = QStringLiteral("downloadFile: ") + printableUrl(url);
     try {
-        auto downloadFileTask = m_services->downloadFile(trimmed);
+        auto downloadFileTask = services.downloadFile(trimmed);
         const std::optional<HttpResponse> response = co_await downloadFileTask;
         if (!response)
             co_return std::nullopt;

@@ -18,14 +18,12 @@ class Services;
 
 class APISModel {
 public:
-    // The one instance; each call hands it the Services singleton again.
     static APISModel& instance();
 
-    QCoro::Task<std::optional<QByteArray>> downloadFile(QString address);
+    // Fetches through `services`, which must outlive the call.
+    QCoro::Task<std::optional<QByteArray>> downloadFile(Services& services, QString address);
 
     static QString errorCodeFor(const QString& errorText);
-
-    Services* services() const { return m_services; }
 
     // Where failure records go: (code, description, error text). Replaced by tests;
     // empty restores the remote error log.
@@ -42,6 +40,5 @@ private:
     // callable-service codes that mean the service was unreachable or refused).
     void exception(const QString& description, const QString& errorText);
 
-    Services* m_services = nullptr;
     ErrorLog m_errorLog;
 };

@@ -23,10 +23,10 @@ QString DownloadHelper::profilePhotoPath()
     return AppPaths::documentsDir() + profilesFolder + profileFileName;
 }
 
-QCoro::Task<std::optional<QString>> DownloadHelper::downloadFile(QString address)
+QCoro::Task<std::optional<QString>> DownloadHelper::downloadFile(Services& services, QString address)
 {
     try {
-        QCoro::Task<bool> probe = Services::instance().checkInternetConnection();
+        QCoro::Task<bool> probe = services.checkInternetConnection();
         if (!co_await probe)
             co_return std::nullopt;
         const QString trimmed = address.trimmed();
@@ -41,7 +41,7 @@ QCoro::Task<std::optional<QString>> DownloadHelper::downloadFile(QString address
             qWarning().noquote() << QStringLiteral("DownloadHelper.downloadFile: could not create ") + folder;
             co_return std::nullopt;
         }
-        QCoro::Task<std::optional<QByteArray>> download = APISModel::instance().downloadFile(trimmed);
+        QCoro::Task<std::optional<QByteArray>> download = APISModel::instance().downloadFile(services, trimmed);
         const std::optional<QByteArray> bytes = co_await download;
         if (!bytes)
             co_return std::nullopt;

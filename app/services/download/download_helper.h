@@ -10,6 +10,8 @@
 
 #include <optional>
 
+class Services;
+
 class DownloadHelper {
 public:
     // documents + "/data/profiles/profile.png"
@@ -18,7 +20,7 @@ public:
     // Fetches `address` (http or https with a host) and stores the bytes as the
     // profile photo, replacing the previous one. The stored file's path, or none
     // when offline, for a blank or refused address, or when nothing arrived.
-    static QCoro::Task<std::optional<QString>> downloadFile(QString address);
+    static QCoro::Task<std::optional<QString>> downloadFile(Services& services, QString address);
 
     DownloadHelper() = delete;
 };

@@ -2,6 +2,8 @@
 // offline short-cut, the failure behaviours F, R, Q, M and P, bearer tokens,
 // and the plain-POST fallback after a TLS failure.
 
+#include "controller/app_controllers/app_controllers.h"
+#include "remote/services/services.h"
 #include "remote_fixture.h"
 
 #include "remote/services/orvane_callable_exception.h"
@@ -42,7 +44,7 @@ using CallableTest = LocalEndpointFixture;
 TEST_F(CallableTest, OfflineMakesNoRequestAndGivesNone)
 {
     setOnline(false);
-    Services& services = Services::instance();
+    Services& services = appContainer().read(backendServices);
     ConsoleCapture console;
 
     EXPECT_FALSE(runTask(services.createTokenCheckout(5)).has_value());     // F
@@ -60,7 +62,7 @@ TEST_F(CallableTest, RethrowingEndpointPrintsCallableFailures) // F
 {
     ConsoleCapture console;
     try {
-        runTask(Services::instance().createTokenCheckout(5));
+        runTask(appContainer().read(backendServices).createTokenCheckout(5));
         ADD_FAILURE() << "no failure";
     } catch (const FirebaseFunctionsException& error) {
         EXPECT_EQ(error.code(), "unimplemented");
@@ -71,14 +73,14 @@ TEST_F(CallableTest, RethrowingEndpointPrintsCallableFailures) // F
     Recorder domains;
     domains.reply = QVariantMap{{"registrarReady", true}, {"results", QVariantList{}}};
     server->setHandler("search-domains", domains.handler());
-    const auto reply = runTask(Services::instance().searchDomains(" ", QString()));
+    const auto reply = runTask(appContainer().read(backendServices).searchDomains(" ", QString()));
     ASSERT_TRUE(reply.has_value());
     EXPECT_EQ(reply->value("registrarReady"), QVariant(true));
     ASSERT_EQ(domains.calls.size(), 1);
     EXPECT_EQ(domains.calls[0].data, QVariant(QVariantMap())) << "blank and omitted keys are left out";
 
     domains.reply = QStringLiteral("not a map");
-    EXPECT_FALSE(runTask(Services::instance().searchDomains("shop")).has_value());
+    EXPECT_FALSE(runTask(appContainer().read(backendServices).searchDomains("shop")).has_value());
     EXPECT_EQ(domains.calls.last().data.toMap().value("query"), QVariant("shop"));
 }
 
@@ -89,11 +91,11 @@ TEST_F(CallableTest, RecoveryEndpointIsQuietAboutTransientFailures) // R
     ConsoleCapture console;
 
     recover.error = CallableError("UNAVAILABLE", "billing store busy");
-    EXPECT_THROW(runTask(Services::instance().recoverAiTurns()), FirebaseFunctionsException);
+    EXPECT_THROW(runTask(appContainer().read(backendServices).recoverAiTurns()), FirebaseFunctionsException);
     EXPECT_FALSE(console.contains(QStringLiteral("recoverAiTurns failed:")));
 
     recover.error = CallableError("PERMISSION_DENIED", "not yours");
-    EXPECT_THROW(runTask(Services::instance().recoverAiTurns()), FirebaseFunctionsException);
+    EXPECT_THROW(runTask(appContainer().read(backendServices).recoverAiTurns()), FirebaseFunctionsException);
     EXPECT_TRUE(console.contains(QStringLiteral("recoverAiTurns failed: permission-denied not yours")));
     EXPECT_EQ(recover.calls.last().data.toMap().value("graceMs").toLongLong(), 300000);
 }
@@ -104,14 +106,14 @@ TEST_F(CallableTest, QuietEndpointNeverThrows) // Q
     sync.error = CallableError("INTERNAL", "sync broke");
     server->setHandler("sync-orvane-subscriptions", sync.handler());
     ConsoleCapture console;
-    EXPECT_NO_THROW(runTask(Services::instance().syncOrvaneSubscriptions(" p1 ")));
+    EXPECT_NO_THROW(runTask(appContainer().read(backendServices).syncOrvaneSubscriptions(" p1 ")));
     EXPECT_TRUE(console.contains(QStringLiteral("syncOrvaneSubscriptions failed: internal sync broke")));
     EXPECT_EQ(sync.calls.last().data.toMap(), (QVariantMap{{"projectId", "p1"}}));
 
     // With the server gone the failure is a transport one; still nothing is thrown.
     setSetting(SettingKey::endpointTemplate, QStringLiteral("http://127.0.0.1:1/{name}"));
     console.clear();
-    EXPECT_NO_THROW(runTask(Services::instance().syncOrvaneSubscriptions()));
+    EXPECT_NO_THROW(runTask(appContainer().read(backendServices).syncOrvaneSubscriptions()));
     EXPECT_TRUE(console.contains(QStringLiteral("syncOrvaneSubscriptions failed: unavailable")));
 }
 
@@ -119,7 +121,7 @@ TEST_F(CallableTest, MessageEndpointsAnswerTextsForTheUser) // M
 {
     Recorder cancel;
     server->setHandler("cancel-subscription-renewal", cancel.handler());
-    Services& services = Services::instance();
+    Services& services = appContainer().read(backendServices);
 
     cancel.reply = QVariantMap{{"ok", true}};
     EXPECT_EQ(runTask(services.cancelSubscriptionRenewal(" sub_1 ")), std::nullopt);
@@ -147,14 +149,14 @@ TEST_F(CallableTest, PassThroughEndpointPrintsNothing) // P
     Recorder remove;
     server->setHandler("delete-project-remote", remove.handler());
     remove.reply = QVariantMap{{"ok", true}};
-    const auto reply = runTask(Services::instance().deleteProjectRemote("p1"));
+    const auto reply = runTask(appContainer().read(backendServices).deleteProjectRemote("p1"));
     ASSERT_TRUE(reply.has_value());
     EXPECT_EQ(reply->value("ok"), QVariant(true));
 
     ConsoleCapture console;
     remove.error = CallableError("PERMISSION_DENIED", "Only the owner deletes");
     try {
-        runTask(Services::instance().deleteProjectRemote("p1"));
+        runTask(appContainer().read(backendServices).deleteProjectRemote("p1"));
         ADD_FAILURE() << "no failure";
     } catch (const FirebaseFunctionsException& error) {
         EXPECT_EQ(error.code(), "permission-denied");
@@ -170,18 +172,18 @@ TEST_F(CallableTest, BearerTokenIsCheckedByTheServer)
     server->setHandler("rotate-sales-referral-code", whoami.handler());
 
     // Signed out: the handler runs for nobody.
-    ASSERT_TRUE(runTask(Services::instance().rotateSalesReferralCode()).has_value());
+    ASSERT_TRUE(runTask(appContainer().read(backendServices).rotateSalesReferralCode()).has_value());
     EXPECT_TRUE(whoami.calls.last().callerUid.isEmpty());
 
     const QString uid = signIn(QStringLiteral("ada@example.com"));
-    ASSERT_TRUE(runTask(Services::instance().rotateSalesReferralCode()).has_value());
+    ASSERT_TRUE(runTask(appContainer().read(backendServices).rotateSalesReferralCode()).has_value());
     EXPECT_EQ(whoami.calls.last().callerUid, uid);
 
     // A forged token never reaches the handler.
     tokens->token = QStringLiteral("forged-token-value");
     const int handled = whoami.calls.size();
     try {
-        runTask(Services::instance().rotateSalesReferralCode());
+        runTask(appContainer().read(backendServices).rotateSalesReferralCode());
         ADD_FAILURE() << "no failure";
     } catch (const FirebaseFunctionsException& error) {
         EXPECT_EQ(error.code(), "unauthenticated");
@@ -255,7 +257,7 @@ TEST_F(CallableTest, TlsFailureIsRetriedOnceAsPlainPost)
     const QString uid = signIn(QStringLiteral("ada@example.com"));
 
     ConsoleCapture console;
-    const auto reply = runTask(Services::instance().createTokenCheckout(5));
+    const auto reply = runTask(appContainer().read(backendServices).createTokenCheckout(5));
     ASSERT_TRUE(reply.has_value());
     EXPECT_EQ(reply->value("url"), QVariant("https://pay.example/1"));
     EXPECT_TRUE(console.contains(QStringLiteral("createTokenCheckout: native TLS failed, retrying over HTTP")));
@@ -263,13 +265,13 @@ TEST_F(CallableTest, TlsFailureIsRetriedOnceAsPlainPost)
 
     // The fallback's own refusal reaches the caller as the client's own failure.
     tokens->token = QStringLiteral("forged");
-    EXPECT_THROW(runTask(Services::instance().createTokenCheckout(5)), OrvaneCallableException);
+    EXPECT_THROW(runTask(appContainer().read(backendServices).createTokenCheckout(5)), OrvaneCallableException);
 
     // Any other failure of the functions client is not retried.
     failing->message = QStringLiteral("quota exhausted");
     failing->code = QStringLiteral("resource-exhausted");
     const int before = server->requestCount();
-    EXPECT_THROW(runTask(Services::instance().createTokenCheckout(5)), FirebaseFunctionsException);
+    EXPECT_THROW(runTask(appContainer().read(backendServices).createTokenCheckout(5)), FirebaseFunctionsException);
     EXPECT_EQ(server->requestCount(), before);
 }
 

@@ -1,6 +1,8 @@
 // The plain download and the legacy download client: bytes stay bytes, refused
 // statuses are printed, failures are recorded, nothing is thrown.
 
+#include "controller/app_controllers/app_controllers.h"
+#include "remote/services/services.h"
 #include "remote_fixture.h"
 
 #include "remote/apis_model/apis_model.h"
@@ -32,7 +34,7 @@ protected:
     {
         APISModel::instance().setErrorLog({});
         setSetting(SettingKey::internetProbeHost, QString());
-        Services::instance().internetProbe().setLookup({});
+        appContainer().read(backendServices).internetProbe().setLookup({});
     }
 
     QList<Record> records;
@@ -47,7 +49,7 @@ TEST_F(DownloadTest, KeepsBinaryBodiesAsBytesAndNeverPrintsThem)
     server.setDefaultReply({200, binary, "application/octet-stream"});
     ConsoleCapture console;
 
-    const auto bytes = runTask(APISModel::instance().downloadFile(server.url("/installer.bin?token=secret-123")));
+    const auto bytes = runTask(APISModel::instance().downloadFile(appContainer().read(backendServices), server.url("/installer.bin?token=secret-123")));
     ASSERT_TRUE(bytes.has_value());
     EXPECT_EQ(*bytes, binary);
     EXPECT_TRUE(console.contains(QStringLiteral("statusCode: 200")));
@@ -81,7 +83,7 @@ TEST_F(DownloadTest, RefusesStatusesWithTheirLines)
         SCOPED_TRACE(c.status);
         server.queueReply({c.status, c.body});
         ConsoleCapture console;
-        const auto bytes = runTask(APISModel::instance().downloadFile(server.url("/f")));
+        const auto bytes = runTask(APISModel::instance().downloadFile(appContainer().read(backendServices), server.url("/f")));
         EXPECT_EQ(bytes.has_value(), c.status == 201);
         for (const QString& line : c.lines)
             EXPECT_TRUE(console.lines().contains(line)) << line.toStdString();
@@ -93,7 +95,7 @@ TEST_F(DownloadTest, RefusesStatusesWithTheirLines)
 TEST_F(DownloadTest, UndecodableRefusalIsRecorded)
 {
     server.queueReply({422, "<html>nope</html>"});
-    EXPECT_FALSE(runTask(APISModel::instance().downloadFile(server.url("/f"))).has_value());
+    EXPECT_FALSE(runTask(APISModel::instance().downloadFile(appContainer().read(backendServices), server.url("/f"))).has_value());
     ASSERT_EQ(records.size(), 1);
     EXPECT_EQ(records[0].code, "44982");
     EXPECT_EQ(records[0].description, QStringLiteral("downloadFile: ") + server.url("/f"));
@@ -102,17 +104,17 @@ TEST_F(DownloadTest, UndecodableRefusalIsRecorded)
 TEST_F(DownloadTest, InvalidAndBlankAddressesAreRefusedWithoutARequest)
 {
     ConsoleCapture console;
-    EXPECT_FALSE(runTask(APISModel::instance().downloadFile("   ")).has_value());
+    EXPECT_FALSE(runTask(APISModel::instance().downloadFile(appContainer().read(backendServices), "   ")).has_value());
     EXPECT_TRUE(console.lines().isEmpty()) << "blank is refused silently";
     for (const QString& address : {QStringLiteral("ftp://127.0.0.1/f"), QStringLiteral("http:///nohost"),
                                    QStringLiteral("not a url")}) {
         SCOPED_TRACE(address.toStdString());
         console.clear();
-        EXPECT_FALSE(runTask(APISModel::instance().downloadFile(address)).has_value());
+        EXPECT_FALSE(runTask(APISModel::instance().downloadFile(appContainer().read(backendServices), address)).has_value());
         EXPECT_EQ(console.lines(), QStringList{"APISModel.downloadFile: skip invalid URL"});
     }
     console.clear();
-    EXPECT_FALSE(runTask(Services::instance().downloadFile("ftp://127.0.0.1/f")).has_value());
+    EXPECT_FALSE(runTask(appContainer().read(backendServices).downloadFile("ftp://127.0.0.1/f")).has_value());
     EXPECT_EQ(console.lines(), QStringList{"Services.downloadFile: skip invalid URL"});
     EXPECT_TRUE(server.requests().isEmpty());
     EXPECT_TRUE(records.isEmpty());
@@ -121,7 +123,7 @@ TEST_F(DownloadTest, InvalidAndBlankAddressesAreRefusedWithoutARequest)
 TEST_F(DownloadTest, OfflineGivesNoneWithoutARecord)
 {
     setOnline(false);
-    EXPECT_FALSE(runTask(APISModel::instance().downloadFile(server.url("/f"))).has_value());
+    EXPECT_FALSE(runTask(APISModel::instance().downloadFile(appContainer().read(backendServices), server.url("/f"))).has_value());
     EXPECT_TRUE(server.requests().isEmpty());
     EXPECT_TRUE(records.isEmpty());
 }
@@ -133,7 +135,7 @@ TEST_F(DownloadTest, TimeOutAndTransportFailuresAreRecorded)
     server.queueReply({200, "late", "text/plain", /*hold=*/true});
     std::optional<std::optional<QByteArray>> result;
     auto run = [&]() -> QCoro::Task<void> {
-        auto downloadFileTask = APISModel::instance().downloadFile(server.url("/slow"));
+        auto downloadFileTask = APISModel::instance().downloadFile(appContainer().read(backendServices), server.url("/slow"));
         result = co_await downloadFileTask;
     };
     auto task = run();
@@ -153,7 +155,7 @@ TEST_F(DownloadTest, TimeOutAndTransportFailuresAreRecorded)
     EXPECT_TRUE(records[0].error.contains("timed out after 30 s")) << records[0].error.toStdString();
 
     // Services.downloadFile itself passes the failure on.
-    EXPECT_THROW(runTask(Services::instance().downloadFile("http://127.0.0.1:1/f")), HttpTransportException);
+    EXPECT_THROW(runTask(appContainer().read(backendServices).downloadFile("http://127.0.0.1:1/f")), HttpTransportException);
 }
 
 TEST(APISModelErrorCode, MarksCallableServiceCodes)

@@ -3,6 +3,7 @@
 // the host wires it: accounts in a temporary folder, the functions client
 // registered, the endpoint template and the probe pointing at the server.
 
+#include "controller/app_controllers/app_controllers.h"
 #include "firebase/auth/local_account_registry.h"
 #include "firebase/functions/callable_endpoint_server.h"
 #include "firebase/functions/callable_functions_client.h"
@@ -32,7 +33,7 @@ inline void setSetting(const char* key, const QString& value)
 inline void setOnline(bool online)
 {
     setSetting(SettingKey::internetProbeHost, QStringLiteral("probe.test"));
-    Services::instance().internetProbe().setLookup(
+    appContainer().read(backendServices).internetProbe().setLookup(
         [online](const QString&, QObject*, InternetProbe::Done done) {
             if (online)
                 done({QHostAddress(QHostAddress::LocalHost)}, QString());
@@ -51,7 +52,7 @@ protected:
         ASSERT_TRUE(server->listen());
         setSetting(SettingKey::endpointTemplate, server->endpointTemplate());
         setSetting(SettingKey::internetProbeHost, QString());
-        Services::instance().internetProbe().setLookup({});
+        appContainer().read(backendServices).internetProbe().setLookup({});
         tokens = std::make_shared<TestIdTokenSource>();
         auto& registry = orvane::platform::PluginRegistry::instance();
         registry.registerService<orvane::platform::firebase::FirebaseIdTokenSource>(tokens);
@@ -66,7 +67,7 @@ protected:
         registry.unregisterService<orvane::platform::firebase::FirebaseIdTokenSource>();
         setSetting(SettingKey::endpointTemplate, QString());
         setSetting(SettingKey::internetProbeHost, QString());
-        Services::instance().internetProbe().setLookup({});
+        appContainer().read(backendServices).internetProbe().setLookup({});
     }
 
     // Signs a local account in and hands its token to the token source.

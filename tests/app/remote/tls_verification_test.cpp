@@ -2,6 +2,8 @@
 // is refused by the functions client (which then tries the plain POST once) and
 // by the plain POST itself; no request body ever leaves.
 
+#include "controller/app_controllers/app_controllers.h"
+#include "remote/services/services.h"
 #include "remote_fixture.h"
 
 #include "remote/services/callable_failure.h"
@@ -91,7 +93,7 @@ TEST_F(TlsVerificationTest, FunctionsClientRefusesItAndTheFallbackToo)
     setSetting(SettingKey::endpointTemplate, address + "/{name}");
     setOnline(true);
     ConsoleCapture console;
-    EXPECT_THROW(runTask(Services::instance().createTokenCheckout(5)), HttpTransportException);
+    EXPECT_THROW(runTask(appContainer().read(backendServices).createTokenCheckout(5)), HttpTransportException);
     EXPECT_TRUE(console.contains("createTokenCheckout: native TLS failed, retrying over HTTP"));
     EXPECT_EQ(tls.receivedBytes, 0);
 }

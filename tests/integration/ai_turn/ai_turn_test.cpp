@@ -10,6 +10,7 @@
 // Every wait is on the wall clock with a generous bound, so a loaded machine
 // slows the test down but does not fail it. Each failure names its step.
 
+#include "remote/services/services.h"
 #include "firebase/functions/handlers/ai_turn_billing_handlers.h"
 #include "firebase/store/local_document_backend.h"
 #include "platform/local_backend/local_backend_fixture.h"
@@ -471,7 +472,7 @@ void AiTurnBelowTheScreens::beginAndStartTurn()
                                                                        {"memberRoles", QVariantMap{{m_uid, "owner"}}}}))
                     .ok());
 
-    m_begun = await(Billing::beginAiTurnSession(fixtureChatId, 2000, QStringLiteral("m1"), QStringLiteral("tier-a"), fixtureProjectId, rate));
+    m_begun = await(Billing::beginAiTurnSession(appContainer().read(backendServices), fixtureChatId, 2000, QStringLiteral("m1"), QStringLiteral("tier-a"), fixtureProjectId, rate));
     ASSERT_TRUE(m_begun.ok) << m_begun.error.value_or(QString()).toStdString();
     ASSERT_TRUE(m_begun.turnId && m_begun.runToken && m_begun.cursorApiKey);
     EXPECT_EQ(m_begun.balanceAfter, developmentGrant - 2000);
@@ -679,9 +680,9 @@ void AiTurnBelowTheScreens::settleAndCancelASecondTurn()
     // The client reports the run under the run's key, as the agent reported
     // it at the run's end: the run is paid once.
     const UserTokenBillingResult debited =
-        await(Billing::debitForAiTurn(turnId, used, m_turnOneUsage.inputTokens, {}, AiUsageBilling::runUsageKey(*m_turn.runId())));
+        await(Billing::debitForAiTurn(appContainer().read(backendServices), turnId, used, m_turnOneUsage.inputTokens, {}, AiUsageBilling::runUsageKey(*m_turn.runId())));
     ASSERT_TRUE(debited.ok) << debited.error.value_or(QString()).toStdString();
-    const UserTokenBillingResult settled = await(Billing::settleAiTurnSession(turnId, used, true, m_turnOneUsage.inputTokens));
+    const UserTokenBillingResult settled = await(Billing::settleAiTurnSession(appContainer().read(backendServices), turnId, used, true, m_turnOneUsage.inputTokens));
     ASSERT_TRUE(settled.ok) << settled.error.value_or(QString()).toStdString();
     EXPECT_EQ(settled.balanceAfter, developmentGrant - used);
     EXPECT_EQ(balance(), developmentGrant - used);
@@ -690,14 +691,14 @@ void AiTurnBelowTheScreens::settleAndCancelASecondTurn()
     EXPECT_EQ(turnRow.value("amount").toLongLong(), -used);
 
     const QList<QVariantMap> rowsBefore = ledgerRows();
-    const UserTokenBillingResult again = await(Billing::settleAiTurnSession(turnId, used, true, m_turnOneUsage.inputTokens));
+    const UserTokenBillingResult again = await(Billing::settleAiTurnSession(appContainer().read(backendServices), turnId, used, true, m_turnOneUsage.inputTokens));
     EXPECT_EQ(balance(), developmentGrant - used) << "a repeated settle changes nothing";
     EXPECT_EQ(ledgerRows(), rowsBefore);
     (void)again;
 
     // The second turn.
     const qint64 before = balance();
-    const UserTokenBillingResult begun = await(Billing::beginAiTurnSession(fixtureChatId, 1000, QStringLiteral("m3"), QStringLiteral("tier-a"), fixtureProjectId, rate));
+    const UserTokenBillingResult begun = await(Billing::beginAiTurnSession(appContainer().read(backendServices), fixtureChatId, 1000, QStringLiteral("m3"), QStringLiteral("tier-a"), fixtureProjectId, rate));
     ASSERT_TRUE(begun.ok) << begun.error.value_or(QString()).toStdString();
     TurnRecorder& second = m_second;
     const bool& done = m_secondDone;
@@ -731,10 +732,10 @@ void AiTurnBelowTheScreens::settleAndCancelASecondTurn()
     EXPECT_EQ(usedTwo.outputTokens, turnTwoUsage.output);
     const qint64 billedTwo = billable(usedTwo);
     ASSERT_LT(billedTwo, 1000) << "the cancelled turn used less than it reserved";
-    ASSERT_TRUE(await(Billing::debitForAiTurn(*begun.turnId, billedTwo, usedTwo.inputTokens, {},
+    ASSERT_TRUE(await(Billing::debitForAiTurn(appContainer().read(backendServices), *begun.turnId, billedTwo, usedTwo.inputTokens, {},
                                               AiUsageBilling::runUsageKey(*second.runId())))
                     .ok);
-    const UserTokenBillingResult settledTwo = await(Billing::settleAiTurnSession(*begun.turnId, billedTwo, true, usedTwo.inputTokens));
+    const UserTokenBillingResult settledTwo = await(Billing::settleAiTurnSession(appContainer().read(backendServices), *begun.turnId, billedTwo, true, usedTwo.inputTokens));
     ASSERT_TRUE(settledTwo.ok);
     EXPECT_EQ(balance(), before - billedTwo) << "only what was used is paid; the rest of the reservation comes back";
     EXPECT_EQ(ledgerSum(), balance());
@@ -937,7 +938,7 @@ TEST_F(AiTurnBelowTheScreens, ATurnWhoseClientSendsNoUsageReportIsStillChargedIt
     }
     m_uid = newUser(QStringLiteral("quiet@example.com"));
     const UserTokenBillingResult begun =
-        await(Billing::beginAiTurnSession(fixtureChatId, 1000, QStringLiteral("m1"), QStringLiteral("tier-a"), fixtureProjectId, rate));
+        await(Billing::beginAiTurnSession(appContainer().read(backendServices), fixtureChatId, 1000, QStringLiteral("m1"), QStringLiteral("tier-a"), fixtureProjectId, rate));
     ASSERT_TRUE(begun.ok) << begun.error.value_or(QString()).toStdString();
     m_sending.emplace(sendInto(turnRequest(begun, QStringLiteral("Check the project.")), &m_turn, nullptr, &m_sendDone, &m_sendFailure));
     ASSERT_TRUE(processEventsWhile([this] { return !m_sendDone; }, waitMs));
@@ -953,7 +954,7 @@ TEST_F(AiTurnBelowTheScreens, ATurnWhoseClientSendsNoUsageReportIsStillChargedIt
     const QVariantList keys = await(service->getDocument(turnPath)).value().data.value("debitKeys").toList();
     EXPECT_EQ(keys, QVariantList{AiUsageBilling::runUsageKey(*m_turn.runId())});
 
-    const UserTokenBillingResult settled = await(Billing::settleAiTurnSession(*begun.turnId, 0, false, 0));
+    const UserTokenBillingResult settled = await(Billing::settleAiTurnSession(appContainer().read(backendServices), *begun.turnId, 0, false, 0));
     ASSERT_TRUE(settled.ok) << settled.error.value_or(QString()).toStdString();
     EXPECT_EQ(await(service->getDocument(historyCollection + "/" + *begun.turnId)).value().data.value("amount").toLongLong(), -charge);
     EXPECT_EQ(balance(), developmentGrant - charge);
