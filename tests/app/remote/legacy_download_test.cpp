@@ -1,7 +1,6 @@
 // The plain download and the legacy download client: bytes stay bytes, refused
 // statuses are printed, failures are recorded, nothing is thrown.
 
-#include "controller/app_controllers/app_controllers.h"
 #include "remote/services/services.h"
 #include "remote_fixture.h"
 
@@ -25,7 +24,7 @@ class DownloadTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        setOnline(true);
+        setOnline(services, true);
         APISModel::instance().setErrorLog([this](const QString& code, const QString& description, const QString& error) {
             records.append({code, description, error});
         });
@@ -34,11 +33,12 @@ protected:
     {
         APISModel::instance().setErrorLog({});
         setSetting(SettingKey::internetProbeHost, QString());
-        appContainer().read(backendServices).internetProbe().setLookup({});
+        services.internetProbe().setLookup({});
     }
 
     QList<Record> records;
     RecordingHttpServer server;
+    Services services;
 };
 
 TEST_F(DownloadTest, KeepsBinaryBodiesAsBytesAndNeverPrintsThem)
@@ -49,7 +49,7 @@ TEST_F(DownloadTest, KeepsBinaryBodiesAsBytesAndNeverPrintsThem)
     server.setDefaultReply({200, binary, "application/octet-stream"});
     ConsoleCapture console;
 
-    const auto bytes = runTask(APISModel::instance().downloadFile(appContainer().read(backendServices), server.url("/installer.bin?token=secret-123")));
+    const auto bytes = runTask(APISModel::instance().downloadFile(services, server.url("/installer.bin?token=secret-123")));
     ASSERT_TRUE(bytes.has_value());
     EXPECT_EQ(*bytes, binary);
     EXPECT_TRUE(console.contains(QStringLiteral("statusCode: 200")));
@@ -83,7 +83,7 @@ TEST_F(DownloadTest, RefusesStatusesWithTheirLines)
         SCOPED_TRACE(c.status);
         server.queueReply({c.status, c.body});
         ConsoleCapture console;
-        const auto bytes = runTask(APISModel::instance().downloadFile(appContainer().read(backendServices), server.url("/f")));
+        const auto bytes = runTask(APISModel::instance().downloadFile(services, server.url("/f")));
         EXPECT_EQ(bytes.has_value(), c.status == 201);
         for (const QString& line : c.lines)
             EXPECT_TRUE(console.lines().contains(line)) << line.toStdString();
@@ -95,7 +95,7 @@ TEST_F(DownloadTest, RefusesStatusesWithTheirLines)
 TEST_F(DownloadTest, UndecodableRefusalIsRecorded)
 {
     server.queueReply({422, "<html>nope</html>"});
-    EXPECT_FALSE(runTask(APISModel::instance().downloadFile(appContainer().read(backendServices), server.url("/f"))).has_value());
+    EXPECT_FALSE(runTask(APISModel::instance().downloadFile(services, server.url("/f"))).has_value());
     ASSERT_EQ(records.size(), 1);
     EXPECT_EQ(records[0].code, "44982");
     EXPECT_EQ(records[0].description, QStringLiteral("downloadFile: ") + server.url("/f"));
@@ -104,17 +104,17 @@ TEST_F(DownloadTest, UndecodableRefusalIsRecorded)
 TEST_F(DownloadTest, InvalidAndBlankAddressesAreRefusedWithoutARequest)
 {
     ConsoleCapture console;
-    EXPECT_FALSE(runTask(APISModel::instance().downloadFile(appContainer().read(backendServices), "   ")).has_value());
+    EXPECT_FALSE(runTask(APISModel::instance().downloadFile(services, "   ")).has_value());
     EXPECT_TRUE(console.lines().isEmpty()) << "blank is refused silently";
     for (const QString& address : {QStringLiteral("ftp://127.0.0.1/f"), QStringLiteral("http:///nohost"),
                                    QStringLiteral("not a url")}) {
         SCOPED_TRACE(address.toStdString());
         console.clear();
-        EXPECT_FALSE(runTask(APISModel::instance().downloadFile(appContainer().read(backendServices), address)).has_value());
+        EXPECT_FALSE(runTask(APISModel::instance().downloadFile(services, address)).has_value());
         EXPECT_EQ(console.lines(), QStringList{"APISModel.downloadFile: skip invalid URL"});
     }
     console.clear();
-    EXPECT_FALSE(runTask(appContainer().read(backendServices).downloadFile("ftp://127.0.0.1/f")).has_value());
+    EXPECT_FALSE(runTask(services.downloadFile("ftp://127.0.0.1/f")).has_value());
     EXPECT_EQ(console.lines(), QStringList{"Services.downloadFile: skip invalid URL"});
     EXPECT_TRUE(server.requests().isEmpty());
     EXPECT_TRUE(records.isEmpty());
@@ -122,8 +122,8 @@ TEST_F(DownloadTest, InvalidAndBlankAddressesAreRefusedWithoutARequest)
 
 TEST_F(DownloadTest, OfflineGivesNoneWithoutARecord)
 {
-    setOnline(false);
-    EXPECT_FALSE(runTask(APISModel::instance().downloadFile(appContainer().read(backendServices), server.url("/f"))).has_value());
+    setOnline(services, false);
+    EXPECT_FALSE(runTask(APISModel::instance().downloadFile(services, server.url("/f"))).has_value());
     EXPECT_TRUE(server.requests().isEmpty());
     EXPECT_TRUE(records.isEmpty());
 }
@@ -135,7 +135,7 @@ TEST_F(DownloadTest, TimeOutAndTransportFailuresAreRecorded)
     server.queueReply({200, "late", "text/plain", /*hold=*/true});
     std::optional<std::optional<QByteArray>> result;
     auto run = [&]() -> QCoro::Task<void> {
-        auto downloadFileTask = APISModel::instance().downloadFile(appContainer().read(backendServices), server.url("/slow"));
+        auto downloadFileTask = APISModel::instance().downloadFile(services, server.url("/slow"));
         result = co_await downloadFileTask;
     };
     auto task = run();
@@ -155,7 +155,7 @@ TEST_F(DownloadTest, TimeOutAndTransportFailuresAreRecorded)
     EXPECT_TRUE(records[0].error.contains("timed out after 30 s")) << records[0].error.toStdString();
 
     // Services.downloadFile itself passes the failure on.
-    EXPECT_THROW(runTask(appContainer().read(backendServices).downloadFile("http://127.0.0.1:1/f")), HttpTransportException);
+    EXPECT_THROW(runTask(services.downloadFile("http://127.0.0.1:1/f")), HttpTransportException);
 }
 
 TEST(APISModelErrorCode, MarksCallableServiceCodes)

@@ -1,7 +1,6 @@
 // The profile photo download: bytes in, the same bytes on disk; refused
 // addresses fetch nothing; the body is never printed.
 
-#include "controller/app_controllers/app_controllers.h"
 #include "remote/services/services.h"
 #include "app/remote/remote_fixture.h"
 
@@ -27,7 +26,7 @@ class DownloadHelperTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        setOnline(true);
+        setOnline(services, true);
         APISModel::instance().setErrorLog([this](const QString& code, const QString&, const QString&) {
             recorded.append(code);
         });
@@ -37,7 +36,7 @@ protected:
     {
         APISModel::instance().setErrorLog({});
         setSetting(SettingKey::internetProbeHost, QString());
-        appContainer().read(backendServices).internetProbe().setLookup({});
+        services.internetProbe().setLookup({});
     }
 
     // A PNG header, NUL bytes, invalid UTF-8 and a marker that must never be printed.
@@ -53,6 +52,7 @@ protected:
 
     RecordingHttpServer server;
     QStringList recorded;
+    Services services;
 };
 
 TEST_F(DownloadHelperTest, WritesTheBytesAsTheProfilePhotoAndPrintsOnlyStatusAndLength)
@@ -61,7 +61,7 @@ TEST_F(DownloadHelperTest, WritesTheBytesAsTheProfilePhotoAndPrintsOnlyStatusAnd
     server.setDefaultReply({200, bytes, "image/png"});
     ConsoleCapture console;
 
-    const std::optional<QString> path = runTask(DownloadHelper::downloadFile(appContainer().read(backendServices), "  " + server.url("/u/ana/photo.png") + " "));
+    const std::optional<QString> path = runTask(DownloadHelper::downloadFile(services, "  " + server.url("/u/ana/photo.png") + " "));
 
     ASSERT_TRUE(path.has_value());
     EXPECT_EQ(*path, AppPaths::documentsDir() + "/data/profiles/profile.png");
@@ -74,14 +74,14 @@ TEST_F(DownloadHelperTest, WritesTheBytesAsTheProfilePhotoAndPrintsOnlyStatusAnd
 
     // A new photo replaces the old one.
     server.setDefaultReply({200, "second", "image/png"});
-    EXPECT_EQ(runTask(DownloadHelper::downloadFile(appContainer().read(backendServices), server.url("/u/ana/photo.png"))), path);
+    EXPECT_EQ(runTask(DownloadHelper::downloadFile(services, server.url("/u/ana/photo.png"))), path);
     EXPECT_EQ(readDownloaded(*path), "second");
 }
 
 TEST_F(DownloadHelperTest, RefusedAddressesAndFailedDownloadsKeepThePreviousPhoto)
 {
     server.setDefaultReply({200, "old photo", "image/png"});
-    const std::optional<QString> path = runTask(DownloadHelper::downloadFile(appContainer().read(backendServices), server.url("/p.png")));
+    const std::optional<QString> path = runTask(DownloadHelper::downloadFile(services, server.url("/p.png")));
     ASSERT_TRUE(path.has_value());
     const int requestsBefore = int(server.requests().size());
 
@@ -91,18 +91,18 @@ TEST_F(DownloadHelperTest, RefusedAddressesAndFailedDownloadsKeepThePreviousPhot
                                    QStringLiteral("file:///etc/passwd"), QStringLiteral("not an address")}) {
         SCOPED_TRACE(address.toStdString());
         console.clear();
-        EXPECT_EQ(runTask(DownloadHelper::downloadFile(appContainer().read(backendServices), address)), std::nullopt);
+        EXPECT_EQ(runTask(DownloadHelper::downloadFile(services, address)), std::nullopt);
         EXPECT_EQ(console.lines(), QStringList{"DownloadHelper: skip invalid photo URL"});
     }
     console.clear();
-    EXPECT_EQ(runTask(DownloadHelper::downloadFile(appContainer().read(backendServices), "   ")), std::nullopt);
+    EXPECT_EQ(runTask(DownloadHelper::downloadFile(services, "   ")), std::nullopt);
     EXPECT_TRUE(console.lines().isEmpty()) << "a blank address is no error";
     EXPECT_EQ(server.requests().size(), requestsBefore);
 
     server.setDefaultReply({404, "missing", "text/plain"});
-    EXPECT_EQ(runTask(DownloadHelper::downloadFile(appContainer().read(backendServices), server.url("/p.png"))), std::nullopt);
-    setOnline(false);
-    EXPECT_EQ(runTask(DownloadHelper::downloadFile(appContainer().read(backendServices), server.url("/p.png"))), std::nullopt);
+    EXPECT_EQ(runTask(DownloadHelper::downloadFile(services, server.url("/p.png"))), std::nullopt);
+    setOnline(services, false);
+    EXPECT_EQ(runTask(DownloadHelper::downloadFile(services, server.url("/p.png"))), std::nullopt);
     EXPECT_EQ(server.requests().size(), requestsBefore + 1) << "offline, nothing is fetched";
     EXPECT_EQ(readDownloaded(*path), "old photo");
 }
@@ -117,7 +117,7 @@ TEST_F(DownloadHelperTest, AnUnwritableFolderIsPrintedAndGivesNone)
     blocker.close();
 
     ConsoleCapture console;
-    EXPECT_EQ(runTask(DownloadHelper::downloadFile(appContainer().read(backendServices), server.url("/p.png"))), std::nullopt);
+    EXPECT_EQ(runTask(DownloadHelper::downloadFile(services, server.url("/p.png"))), std::nullopt);
     EXPECT_TRUE(console.contains("DownloadHelper.downloadFile: ")) << console.lines().join('\n').toStdString();
     EXPECT_TRUE(server.requests().isEmpty());
 }
