@@ -31,11 +31,10 @@
 #include "infra/analytics/analytics_helper.h"
 #include "infra/crash/app_crash_report_helper.h"
 #include "infra/crash/guarded_scope.h"
-#include "remote/cursor/cursor_grpc_client.h"
 #include "remote/firebase/crud_firebase_storage/crud_firebase_storage.h"
 #include "remote/firebase/crud_firestore/firestore_error_log.h"
+#include "services/ai/agent/cursor_agent_runtime.h"
 #include "remote/firebase/crud_firestore/firestore_crash_report_sink.h"
-#include "services/ai/tools/cursor_sidecar_process.h"
 #include "services/ai/context/orvane_flutter_template_skill_source.h"
 #include "services/ai/context/orvane_skill_content_loader.h"
 #include "services/project/project_cloud_files.h"
@@ -238,7 +237,7 @@ private:
 void linkServicesToControllers()
 {
     CursorApiKeyResolver::setPersonalKeySource(std::make_shared<AccountPersonalKeySource>());
-    CursorAgentService::instance().setWorkspaceIndex(std::make_shared<ApplicationCursorWorkspaceIndex>());
+    appContainer().read(cursorAgentRuntime).service().setWorkspaceIndex(std::make_shared<ApplicationCursorWorkspaceIndex>());
     appContainer().read(verifyBridgeServer).setRootsSource(&codebaseIndexRoots);
     AiWebProjectChecks::install(std::make_shared<WebProjectChecksOfHelper>());
 }
@@ -428,7 +427,6 @@ void installProviders()
     ProjectCloudFiles::setStorage(&cloudFiles);
     OrvaneSkillContentLoader::instance().setCloudFetch(
         [&cloudFiles](QString storagePath) { return cloudFiles.downloadBytes(std::move(storagePath)); });
-    CursorGrpcClient::instance().setSidecar(&CursorSidecarProcess::gate());
     AiCursorDurableCheckpointHelper::setClearReporter(&AiCursorTransportMetricsHelper::logCheckpointClear);
     GitWorkflowHelper::instance().setLauncher(std::make_shared<GitProcessLauncherOfToolchain>());
     GitDiffBaselineHelper::instance().setRunner(std::make_shared<GitBaselineRunnerOfToolchain>());

@@ -1,5 +1,6 @@
 #include "main/sales_screenshots.h"
 
+#include "controller/app_controllers/app_controllers.h"
 #include "controller/app_wiring/navigator_back_destination_source.h"
 #include "controller/sales_controller/controller_sales.h"
 #include "infra/clock/app_clock.h"
@@ -114,7 +115,7 @@ public:
 void installSampleEndpoints()
 {
     orvane::platform::PluginRegistry::instance().registerService<FirebaseFunctions>(std::make_shared<SampleFunctions>());
-    Services::instance().internetProbe().setLookup([](const QString&, QObject*, InternetProbe::Done done) {
+    appContainer().read(backendServices).internetProbe().setLookup([](const QString&, QObject*, InternetProbe::Done done) {
         done({QHostAddress(QHostAddress::LocalHost)}, QString());
     });
 }

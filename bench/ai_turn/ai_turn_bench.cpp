@@ -27,6 +27,8 @@
 
 #include "services/ai/turn/ai_active_turn_session.h"
 #include "remote/cursor/cursor_grpc_channel.h"
+#include "controller/app_controllers/app_controllers.h"
+#include "services/ai/agent/cursor_agent_runtime.h"
 #include "services/ai/agent/cursor_agent_client.h"
 #include "services/ai/tools/cursor_sidecar_process.h"
 #include "services/ai/context/ai_chat_display_helper.h"
@@ -162,7 +164,7 @@ double threadProcessorMs() { return processorMsOf(CLOCK_THREAD_CPUTIME_ID); }
 // gone), then any descendant still there.
 void endEverythingStarted()
 {
-    CursorSidecarProcess::instance().resetForTesting();
+    appContainer().read(cursorAgentRuntime).sidecar().resetForTesting();
     QElapsedTimer waited;
     waited.start();
     while (!descendants().isEmpty() && waited.elapsed() < 3000)
@@ -249,9 +251,9 @@ Figures ourTurn(const QString& node, const QString& scriptFile, const QString& p
     ModelServer server(node, scriptFile);
     AppSettings::instance().set(QStringLiteral("modelEndpointBaseUrl"), server.baseUrl());
     // The sidecar reads the endpoint when it starts: a fresh one per run.
-    CursorSidecarProcess::instance().resetForTesting();
+    appContainer().read(cursorAgentRuntime).sidecar().resetForTesting();
     CursorGrpcChannel::setSocketPath(sidecarSocket());
-    wait(CursorSidecarProcess::instance().ensureRunning());
+    wait(appContainer().read(cursorAgentRuntime).sidecar().ensureRunning());
 
     CursorSendRequest request;
     request.agentKey = QStringLiteral("bench-key");
@@ -261,13 +263,13 @@ Figures ourTurn(const QString& node, const QString& scriptFile, const QString& p
     request.modelId = QStringLiteral("scripted-model");
     AiActiveTurnSession turn(QStringLiteral("bench"));
     Figures figures;
-    const qint64 sidecarPid = CursorSidecarProcess::instance().childPid();
+    const qint64 sidecarPid = appContainer().read(cursorAgentRuntime).sidecar().childPid();
     const double sidecarCpuBefore = processorMs(sidecarPid);
     const double ownCpuBefore = ownProcessorMs();
     const qint64 startedAt = QDateTime::currentMSecsSinceEpoch();
     QElapsedTimer timer;
     timer.start();
-    wait(CursorAgentClient::instance().send(request, [&](const CursorStreamEvent& event) {
+    wait(appContainer().read(cursorAgentRuntime).client().send(request, [&](const CursorStreamEvent& event) {
         if (figures.events++ == 0)
             figures.firstEventMs = double(timer.nsecsElapsed()) / 1e6;
         QElapsedTimer apply;
@@ -379,7 +381,7 @@ int main(int argc, char** argv)
     double sidecarPeak = 0;
     for (int run = 0; run < runCount; ++run) {
         const Figures figures = ourTurn(node, scriptFile, project);
-        sidecarPeak = std::max(sidecarPeak, peakResidentMiB(QString::number(CursorSidecarProcess::instance().childPid())));
+        sidecarPeak = std::max(sidecarPeak, peakResidentMiB(QString::number(appContainer().read(cursorAgentRuntime).sidecar().childPid())));
         AgentLoopFigures loop;
         {
             ModelServer server(node, scriptFile);

@@ -28,6 +28,7 @@
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "infra/settings/app_settings.h"
+#include "services/ai/agent/cursor_agent_runtime.h"
 #include "services/ai/tools/cursor_sidecar_process.h"
 #include "view/project_editor_view/project_editor_view.h"
 #include "widgets/project_editor_view/shell/project_editor_shell_widget.h"
@@ -223,7 +224,7 @@ int main(int argc, char** argv)
         peers.push_back(peer);
         stalls.push_back(stall);
     }
-    const double sidecarPeak = peakResidentMiB(QString::number(CursorSidecarProcess::instance().childPid()));
+    const double sidecarPeak = peakResidentMiB(QString::number(appContainer().read(cursorAgentRuntime).sidecar().childPid()));
     const double programPeak = peakResidentMiB(QStringLiteral("self"));
     model.stop();
     endEverythingStarted();

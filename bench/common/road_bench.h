@@ -9,6 +9,8 @@
 
 #include "infra/settings/app_settings.h"
 #include "main/app_main.h"
+#include "controller/app_controllers/app_controllers.h"
+#include "services/ai/agent/cursor_agent_runtime.h"
 #include "services/ai/tools/cursor_sidecar_process.h"
 #include "services/runtime/bundled_cursor_sidecar_helper.h"
 #include "support/main/test_home.h"
@@ -42,7 +44,7 @@ struct RoadBenchProgram {
 // is still there: asked first, then killed.
 inline void endEverythingStarted()
 {
-    CursorSidecarProcess::instance().resetForTesting();
+    appContainer().read(cursorAgentRuntime).sidecar().resetForTesting();
     for (int pass = 0; pass < 2; ++pass) {
         QElapsedTimer waited;
         waited.start();

@@ -182,7 +182,7 @@ TEST_F(BackOfficeRoad, StaffWorkTheirScreensAndAPlainUserReachesNone)
         EXPECT_EQ(wallet->accountingButton(), nullptr) << "a plain user's wallet offers Accounting";
         ASSERT_EQ(road::leaveScreen(walk, before), QString());
 
-        Services& services = Services::instance();
+        Services& services = appContainer().read(backendServices);
         EXPECT_EQ(refused("banning the administrator", [&] { return services.adminSetUserBanned(adminUid, true); }), QString());
         EXPECT_EQ(refused("their own balance set", [&] {
                       return services.adminSetUserTokenBalance(memberUid, QStringLiteral("set"), 999999999);

@@ -22,6 +22,7 @@
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "infra/settings/app_settings.h"
 #include "services/ai/turn/ai_active_turn_session.h"
+#include "services/ai/agent/cursor_agent_runtime.h"
 #include "services/ai/tools/cursor_sidecar_process.h"
 #include "services/runtime/bundled_cursor_sidecar_helper.h"
 #include "support/qt_printers.h"
@@ -121,7 +122,7 @@ TEST_F(KillRoad, TurnPhase)
     ASSERT_TRUE(waitFor([&] { return pageOnDisk().startsWith(editedLine) && answerArrived(); }))
         << "the turn did not reach its answer; page: " << pageOnDisk().left(200).toStdString()
         << "; messages: " << transcript().toStdString();
-    tell("sidecar.pid", QString::number(CursorSidecarProcess::instance().childPid()));
+    tell("sidecar.pid", QString::number(appContainer().read(cursorAgentRuntime).sidecar().childPid()));
     tell("mid-turn", QString());
     // Held here, the turn running, until the kill.
     waitFor([] { return false; });

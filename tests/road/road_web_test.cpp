@@ -42,6 +42,7 @@
 #include "controller/project_git_controller/controller_project_git.h"
 #include "infra/navigation_service/app_routes.h"
 #include "infra/settings/app_settings.h"
+#include "services/ai/agent/cursor_agent_runtime.h"
 #include "services/ai/tools/cursor_sidecar_process.h"
 #include "services/git/git_remote_store.h"
 #include "services/preview/web_debug_session.h"
@@ -745,7 +746,7 @@ TEST_F(WebRoad, AVersionIsSavedFetchedElsewherePreviewedAndItsProblemsShow)
             if (health && *health && !(*health)->probeFailed && (*health)->activeRuns == 0)
                 return true;
             if (!health || *health)
-                health = startTask(CursorSidecarProcess::instance().probeHealth());
+                health = startTask(appContainer().read(cursorAgentRuntime).sidecar().probeHealth());
             return false;
         })) << "the agent still reports runs: " << (health && *health ? (*health)->activeRuns : -1);
     }

@@ -1,7 +1,7 @@
 #pragma once
 // A sidecar gate for the agent client: healthy or not as told, with a fixed
 // launch token and sidecar pid (this process); it counts the health checks. While a FakeSidecarGate::Use
-// lives, the client uses the gate instead of the one it had.
+// lives, the client it names uses the gate instead of the one it had.
 
 #include "remote/cursor/cursor_grpc_client.h"
 #include "remote/cursor/cursor_sidecar_gate.h"
@@ -26,15 +26,18 @@ public:
 
     class Use {
     public:
-        explicit Use(CursorSidecarGate* gate) : m_kept(CursorGrpcClient::instance().sidecar())
+        Use(CursorGrpcClient& client, CursorSidecarGate* gate)
+            : m_client(client)
+            , m_kept(client.sidecar())
         {
-            CursorGrpcClient::instance().setSidecar(gate);
+            client.setSidecar(gate);
         }
-        ~Use() { CursorGrpcClient::instance().setSidecar(m_kept); }
+        ~Use() { m_client.setSidecar(m_kept); }
         Use(const Use&) = delete;
         Use& operator=(const Use&) = delete;
 
     private:
+        CursorGrpcClient& m_client;
         CursorSidecarGate* m_kept;
     };
 };

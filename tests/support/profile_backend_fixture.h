@@ -6,6 +6,7 @@
 // storage, and the profile helper's neighbours holding the user document in
 // `held`. The backend's clock is the test's FakeClock.
 
+#include "controller/app_controllers/app_controllers.h"
 #include "firebase/auth/local_account_registry.h"
 #include "firebase/common/mail_outbox.h"
 #include "firebase/local_backend.h"
@@ -116,7 +117,7 @@ protected:
         AppSettings::instance().set(SettingKey::endpointTemplate, QString());
         AppSettings::instance().set(SettingKey::networkTimeUrl, QString());
         AppSettings::instance().set(SettingKey::internetProbeHost, QString());
-        Services::instance().internetProbe().setLookup({});
+        appContainer().read(backendServices).internetProbe().setLookup({});
         orvane::platform::PluginRegistry::instance().clear();
     }
 
@@ -150,7 +151,7 @@ protected:
     void setOnline(bool online)
     {
         AppSettings::instance().set(SettingKey::internetProbeHost, QStringLiteral("probe.test"));
-        Services::instance().internetProbe().setLookup([online](const QString&, QObject*, InternetProbe::Done done) {
+        appContainer().read(backendServices).internetProbe().setLookup([online](const QString&, QObject*, InternetProbe::Done done) {
             if (online)
                 done({QHostAddress(QHostAddress::LocalHost)}, QString());
             else

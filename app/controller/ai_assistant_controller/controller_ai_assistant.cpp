@@ -70,6 +70,7 @@
 #include "infra/async/event_loop_yield.h"
 #include "infra/crash/guarded_scope.h"
 #include "services/ai/display/ai_work_log_expansion_store.h"
+#include "services/ai/agent/cursor_agent_runtime.h"
 #include "services/ai/tools/ai_runtime_launch_helper.h"
 #include "services/message/ai_chat_local_transcript_store.h"
 
@@ -528,7 +529,7 @@ void ControllerAiAssistant::checkSidecarAfterTimeAway(std::chrono::milliseconds 
 {
     qInfo().noquote() << QStringLiteral("ControllerAiAssistant.onAppLifecycleResumed: away %1 ms").arg(away.count());
     // A healthy sidecar is left alone, and so is one serving a protected turn.
-    GuardedScope::start(AiRuntimeLaunchHelper::ensureHealthyAfterForeground(away));
+    GuardedScope::start(AiRuntimeLaunchHelper::ensureHealthyAfterForeground(away, appContainer().read(cursorAgentRuntime).sidecar()));
 }
 
 void ControllerAiAssistant::tryAutomaticDurableResume(const QString& chatId)

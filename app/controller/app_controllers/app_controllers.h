@@ -20,6 +20,8 @@ inline constexpr ValueProvider<class FirestoreErrorLog> remoteErrorLog{"remoteEr
 // The cloud file store client (remote/firebase): one for the application, so
 // fetches of one path are shared.
 inline constexpr ValueProvider<class CRUDFirebaseStorage> cloudFileStorage{"cloudFileStorage"};
+// The backend's callable endpoints, the internet probe and the plain download.
+inline constexpr ValueProvider<class Services> backendServices{"backendServices"};
 inline constexpr ChangeNotifierProvider<class ControllerAccount> controllerAccount{"controllerAccount"};
 inline constexpr ChangeNotifierProvider<class ControllerProject> projectController{"projectController"};
 inline constexpr ChangeNotifierProvider<class ControllerDashboard> dashboardController{"dashboardController"};
@@ -41,6 +43,8 @@ inline constexpr ChangeNotifierProvider<class ControllerRoadmap> feedbackControl
 inline constexpr ChangeNotifierProvider<class ControllerProjectSync> projectSyncController{"projectSyncController"};
 inline constexpr ChangeNotifierProvider<class ControllerRuntimeInstall> runtimeInstallController{"runtimeInstallController"};
 inline constexpr ChangeNotifierProvider<class ControllerCursorWorkspace> cursorWorkspaceController{"cursorWorkspaceController"};
+// The agent side of the program run: the sidecar, its clients and the agent service.
+inline constexpr ValueProvider<class CursorAgentRuntime> cursorAgentRuntime{"cursorAgentRuntime"};
 inline constexpr ChangeNotifierProvider<class ControllerEditorLanguage> editorLanguageController{"editorLanguageController"};
 inline constexpr ChangeNotifierProvider<class ControllerAnalyzer> analyzerController{"analyzerController"};
 inline constexpr ChangeNotifierProvider<class ControllerIdeSession> ideSessionController{"ideSessionController"};

@@ -1,5 +1,6 @@
 #include "controller/app_wiring/account_app_dependencies.h"
 
+#include "services/ai/agent/cursor_agent_runtime.h"
 #include "controller/account_controller/controller_account_dependencies.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/app_controllers/app_controllers.h"
@@ -77,7 +78,7 @@ public:
 class ApplicationServices final : public AccountServices {
 public:
     QCoro::Task<QDateTime> networkNowUtc() override { return NetworkTimeHelper::nowUtc(); }
-    QCoro::Task<bool> checkInternetConnection() override { return Services::instance().checkInternetConnection(); }
+    QCoro::Task<bool> checkInternetConnection() override { return appContainer().read(backendServices).checkInternetConnection(); }
     QCoro::Task<std::optional<QString>> downloadPhoto(QString address) override
     {
         return DownloadHelper::downloadFile(m_downloads, address);
@@ -87,7 +88,7 @@ public:
 
 private:
     // Failures go to the remote error log, nobody waiting for its writes.
-    APISModel m_downloads{Services::instance(), [](const QString& code, const QString& description,
+    APISModel m_downloads{appContainer().read(backendServices), [](const QString& code, const QString& description,
                                                    const QString& errorText) {
                               GuardedScope::start(
                                   appContainer().read(remoteErrorLog).exception(code, description, errorText));
@@ -135,7 +136,7 @@ public:
     }
     QCoro::Task<void> loadIdeSettings() override { return appContainer().read(ideSettingsController).hydrateFromServer(); }
     void personalKeyChanged() override { appContainer().read(aiAssistantController).onPersonalCursorApiKeyUpdated(); }
-    QCoro::Task<void> restartAgentSidecar() override { return CursorSidecarProcess::instance().forceRestart(); }
+    QCoro::Task<void> restartAgentSidecar() override { return appContainer().read(cursorAgentRuntime).sidecar().forceRestart(); }
 };
 
 // --- Navigation ----------------------------------------------------------------

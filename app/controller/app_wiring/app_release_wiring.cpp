@@ -69,7 +69,7 @@ public:
                                                    std::optional<QString> macStoragePath,
                                                    std::optional<QString> windowsStoragePath) override
     {
-        return Services::instance().publishAppRelease(std::move(version), std::move(title), std::move(body),
+        return appContainer().read(backendServices).publishAppRelease(std::move(version), std::move(title), std::move(body),
                                                       std::move(macStoragePath), std::move(windowsStoragePath));
     }
     QCoro::Task<void> reloadConfig() override { return appContainer().read(configController).initConfig(); }

@@ -14,7 +14,7 @@ public:
         const AppUpdatePhase phase = appContainer().read(appUpdateController).phase();
         return phase != AppUpdatePhase::idle && phase != AppUpdatePhase::failed;
     }
-    QCoro::Task<bool> checkInternetConnection() override { return Services::instance().checkInternetConnection(); }
+    QCoro::Task<bool> checkInternetConnection() override { return appContainer().read(backendServices).checkInternetConnection(); }
     QCoro::Task<void> reloadConfig() override { return appContainer().read(configController).initConfig(); }
 };
 

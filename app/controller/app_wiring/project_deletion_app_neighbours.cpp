@@ -32,7 +32,7 @@ public:
     }
     QCoro::Task<QVariantMap> deleteProjectRemote(QString projectId) override
     {
-        auto calling = Services::instance().deleteProjectRemote(projectId);
+        auto calling = appContainer().read(backendServices).deleteProjectRemote(projectId);
         const Services::Map reply = co_await calling;
         co_return reply.value_or(QVariantMap());
     }

@@ -38,11 +38,11 @@ public:
     }
     QCoro::Task<Reply> setBanned(QString uid, bool banned) override
     {
-        return Services::instance().adminSetUserBanned(std::move(uid), banned);
+        return appContainer().read(backendServices).adminSetUserBanned(std::move(uid), banned);
     }
     QCoro::Task<Reply> setTokenBalance(QString uid, QString mode, qint64 amount, QString note) override
     {
-        return Services::instance().adminSetUserTokenBalance(std::move(uid), std::move(mode), amount, std::move(note));
+        return appContainer().read(backendServices).adminSetUserTokenBalance(std::move(uid), std::move(mode), amount, std::move(note));
     }
     QCoro::Task<QDateTime> networkNowUtc() override { return NetworkTimeHelper::nowUtc(); }
     QDateTime localNowUtc() override { return AppClock::instance().nowUtc(); }

@@ -1,5 +1,7 @@
 #include "controller/cursor_workspace_controller/controller_cursor_workspace.h"
 
+#include "controller/app_controllers/app_controllers.h"
+#include "services/ai/agent/cursor_agent_runtime.h"
 #include "infra/locale/get_storage_helper.h"
 #include "remote/cursor/cursor_grpc_client.h"
 #include "remote/cursor/cursor_grpc_error.h"
@@ -119,7 +121,7 @@ void ControllerCursorWorkspace::startSync()
 
 QCoro::Task<std::optional<QString>> ControllerCursorWorkspace::probeLiveVersion()
 {
-    auto probe = CursorGrpcClient::instance().probeHealth(liveVersionProbeLimit);
+    auto probe = appContainer().read(cursorAgentRuntime).grpc().probeHealth(liveVersionProbeLimit);
     const std::optional<CursorHealth> health = co_await probe;
     if (!health || health->version.trimmed().isEmpty())
         co_return std::nullopt;
@@ -152,11 +154,11 @@ QCoro::Task<void> ControllerCursorWorkspace::refreshStatus(bool force)
     const auto stale = [&] { return !self || !m_generation.isCurrent(run); };
     std::exception_ptr failure;
     try {
-        auto running = CursorSidecarProcess::instance().ensureRunning(true);
+        auto running = appContainer().read(cursorAgentRuntime).sidecar().ensureRunning(true);
         co_await running;
         if (stale())
             co_return;
-        auto healthy = CursorSidecarProcess::instance().isHealthy();
+        auto healthy = appContainer().read(cursorAgentRuntime).sidecar().isHealthy();
         if (!(co_await healthy))
             throw std::runtime_error(notRespondingText.toStdString());
         if (stale())
@@ -169,7 +171,7 @@ QCoro::Task<void> ControllerCursorWorkspace::refreshStatus(bool force)
         m_progressDone = 40;
         m_stepText = QString::fromUtf8("Scanning project files\u2026");
         Q_EMIT changed();
-        auto scan = CursorWorkspaceClient::instance().syncIndex(root, respectIgnore);
+        auto scan = appContainer().read(cursorAgentRuntime).workspace().syncIndex(root, respectIgnore);
         const CursorWorkspaceIndexResult result = co_await scan;
         if (stale())
             co_return;

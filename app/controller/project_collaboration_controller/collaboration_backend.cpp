@@ -1,5 +1,6 @@
 #include "controller/project_collaboration_controller/collaboration_backend.h"
 
+#include "controller/app_controllers/app_controllers.h"
 #include "infra/analytics/product_analytics_helper.h"
 #include "orvane/platform/coded_exception.h"
 #include "remote/services/services.h"
@@ -26,7 +27,7 @@ QCoro::Task<std::optional<QList<QVariantMap>>> BackendCollaborationDirectory::lo
 {
     Services::Map reply;
     try {
-        auto calling = Services::instance().lookupProjectUsersByEmail(email, projectId);
+        auto calling = appContainer().read(backendServices).lookupProjectUsersByEmail(email, projectId);
         reply = co_await calling;
     } catch (const std::exception&) {
         reply.reset();
@@ -38,7 +39,7 @@ QCoro::Task<std::optional<QList<QVariantMap>>> BackendCollaborationDirectory::me
 {
     Services::Map reply;
     try {
-        auto calling = Services::instance().projectMemberProfiles(projectId);
+        auto calling = appContainer().read(backendServices).projectMemberProfiles(projectId);
         reply = co_await calling;
     } catch (const std::exception&) {
         reply.reset();
@@ -51,7 +52,7 @@ QCoro::Task<CollaborationDirectory::Removal> BackendCollaborationDirectory::remo
 {
     Services::Map reply;
     try {
-        auto calling = Services::instance().removeProjectMember(projectId, memberUid);
+        auto calling = appContainer().read(backendServices).removeProjectMember(projectId, memberUid);
         reply = co_await calling;
     } catch (const orvane::platform::CodedException& error) {
         if (error.code() == QLatin1String("not-found") || error.code() == QLatin1String("unimplemented"))
@@ -65,7 +66,7 @@ QCoro::Task<CollaborationDirectory::Removal> BackendCollaborationDirectory::remo
 
 QCoro::Task<void> BackendCollaborationMessages::sendNotification(QString recipientUid, QString text)
 {
-    return Services::instance().sendNotificationFireBaseNJS(recipientUid, text);
+    return appContainer().read(backendServices).sendNotificationFireBaseNJS(recipientUid, text);
 }
 
 void BackendCollaborationMessages::inviteSent(QString role)

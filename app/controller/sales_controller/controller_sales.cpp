@@ -1,5 +1,6 @@
 #include "controller/sales_controller/controller_sales.h"
 
+#include "controller/app_controllers/app_controllers.h"
 #include "infra/error/error_text.h"
 #include "remote/services/services.h"
 #include "services/sales/sales_metrics_helper.h"
@@ -50,7 +51,7 @@ QCoro::Task<void> ControllerSales::bootstrapForUser(std::optional<UserModel> use
     m_isBootstrapping = true;
     m_errorMessage.reset();
     Q_EMIT changed();
-    auto call = Services::instance().rotateSalesReferralCode();
+    auto call = appContainer().read(backendServices).rotateSalesReferralCode();
     auto outcome = outcomeOf(std::move(call), QStringLiteral("Could not create referral code"));
     std::optional<QString> failure = co_await outcome;
     if (isForgotten(account))
@@ -66,7 +67,7 @@ QCoro::Task<std::optional<QString>> ControllerSales::rotateReferralCode()
     m_isRotatingCode = true;
     m_errorMessage.reset();
     Q_EMIT changed();
-    auto call = Services::instance().rotateSalesReferralCode();
+    auto call = appContainer().read(backendServices).rotateSalesReferralCode();
     auto outcome = outcomeOf(std::move(call), QStringLiteral("Could not rotate referral code"));
     const std::optional<QString> result = co_await outcome;
     if (isForgotten(account))
@@ -85,7 +86,7 @@ QCoro::Task<void> ControllerSales::loadPortfolioMembers()
     m_errorMessage.reset();
     Q_EMIT changed();
     try {
-        auto call = Services::instance().listSalesPortfolioMembers();
+        auto call = appContainer().read(backendServices).listSalesPortfolioMembers();
         const Services::Map reply = co_await call;
         if (isForgotten(account))
             co_return;
@@ -146,7 +147,7 @@ QCoro::Task<void> ControllerSales::fetchTeam(SalesMonthSelection month, quint64 
 {
     const QString key = QStringLiteral("%1-%2").arg(month.year()).arg(month.month());
     try {
-        auto call = Services::instance().getSalesTeamReps(month.year(), month.month());
+        auto call = appContainer().read(backendServices).getSalesTeamReps(month.year(), month.month());
         const Services::Map reply = co_await call;
         if (isForgotten(account))
             co_return;
@@ -169,7 +170,7 @@ QCoro::Task<void> ControllerSales::fetchTeam(SalesMonthSelection month, quint64 
 QCoro::Task<QList<SalesUserSearchHit>> ControllerSales::searchUsers(QString email)
 {
     try {
-        auto call = Services::instance().searchUsersForSales(email);
+        auto call = appContainer().read(backendServices).searchUsersForSales(email);
         const Services::Map reply = co_await call;
         if (isOk(reply))
             co_return salesRowsOf<SalesUserSearchHit>(reply->value(QStringLiteral("users")));
@@ -180,7 +181,7 @@ QCoro::Task<QList<SalesUserSearchHit>> ControllerSales::searchUsers(QString emai
 
 QCoro::Task<std::optional<QString>> ControllerSales::promoteUser(QString uid)
 {
-    auto call = Services::instance().promoteUserToSales(uid);
+    auto call = appContainer().read(backendServices).promoteUserToSales(uid);
     auto outcome = outcomeOf(std::move(call), QStringLiteral("Could not promote user"));
     const std::optional<QString> result = co_await outcome;
     if (!result) {
@@ -192,14 +193,14 @@ QCoro::Task<std::optional<QString>> ControllerSales::promoteUser(QString uid)
 
 QCoro::Task<std::optional<QString>> ControllerSales::promoteSalesManager(QString uid)
 {
-    auto call = Services::instance().promoteUserToSalesManager(uid);
+    auto call = appContainer().read(backendServices).promoteUserToSalesManager(uid);
     auto outcome = outcomeOf(std::move(call), QStringLiteral("Could not create sales manager"));
     co_return co_await outcome;
 }
 
 QCoro::Task<std::optional<QString>> ControllerSales::setRepCommissionPercent(int percent, QString uid)
 {
-    auto call = Services::instance().setSalesRepCommissionPercent(uid, percent);
+    auto call = appContainer().read(backendServices).setSalesRepCommissionPercent(uid, percent);
     auto outcome = outcomeOf(std::move(call), QStringLiteral("Could not update commission"));
     const std::optional<QString> result = co_await outcome;
     if (!result) {
@@ -219,7 +220,7 @@ QCoro::Task<void> ControllerSales::loadAdminOverview(SalesPeriodSelection period
     Q_EMIT changed();
     const bool wholeYear = period.scope() == SalesPeriodScope::year;
     try {
-        auto call = Services::instance().getSalesAdminOverview(
+        auto call = appContainer().read(backendServices).getSalesAdminOverview(
             wholeYear ? QStringLiteral("year") : QStringLiteral("month"), period.year(),
             wholeYear ? std::nullopt : std::optional<int>(period.month()));
         const Services::Map reply = co_await call;

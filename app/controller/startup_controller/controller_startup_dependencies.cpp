@@ -17,6 +17,7 @@
 #include "infra/window/next_frame.h"
 #include "remote/services/services.h"
 #include "services/account/account_profile_setup_helper.h"
+#include "services/ai/agent/cursor_agent_runtime.h"
 #include "services/ai/tools/ai_runtime_launch_helper.h"
 #include "services/ai/context/orvane_skill_pack_seeder.h"
 #include "services/ide/scrivel_editor_warmup_helper.h"
@@ -26,7 +27,7 @@ namespace {
 class ApplicationNetwork final : public StartUpNetwork {
 public:
     QCoro::Task<void> initConnectivity() override { return appContainer().read(networkController).initConnectivity(); }
-    QCoro::Task<bool> checkInternetConnection() override { return Services::instance().checkInternetConnection(); }
+    QCoro::Task<bool> checkInternetConnection() override { return appContainer().read(backendServices).checkInternetConnection(); }
     bool isConnected() override { return appContainer().read(networkController).isConnected(); }
     QCoro::Task<QDateTime> networkNowUtc() override { return NetworkTimeHelper::nowUtc(); }
 };
@@ -66,7 +67,7 @@ public:
     QCoro::Task<void> warmupEditor() override { return ScrivelEditorWarmupHelper::warmup(); }
     void prepareSignedInHome() override { TextStyleWarmup::beginSignedInHome(); }
     void prepareSignIn() override { TextStyleWarmup::beginSignIn(); }
-    void reconcileAiRuntime() override { GuardedScope::start(AiRuntimeLaunchHelper::reconcileAfterAppStart()); }
+    void reconcileAiRuntime() override { GuardedScope::start(AiRuntimeLaunchHelper::reconcileAfterAppStart(appContainer().read(cursorAgentRuntime).sidecar())); }
     void beginBackgroundWrites() override { OrvaneSkillPackSeeder::beginPending(); }
     QCoro::Task<void> hydrateIdeSettings() override
     {

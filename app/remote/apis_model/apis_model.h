@@ -26,7 +26,8 @@ public:
     // (without one, failures are only printed).
     APISModel(Services& services, ErrorLog errorLog);
 
-    QCoro::Task<std::optional<QByteArray>> downloadFile(QString address);
+    // Fetches through `services`, which must outlive the call.
+    QCoro::Task<std::optional<QByteArray>> downloadFile(Services& services, QString address);
 
     static QString errorCodeFor(const QString& errorText);
 

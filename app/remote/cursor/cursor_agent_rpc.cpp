@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 
+#include <functional>
 #include <mutex>
 
 namespace v1 = orvane::cursor::v1;
@@ -18,24 +19,21 @@ namespace {
 const QString notRespondingText =
     QStringLiteral("AI runtime is not responding. Open Runtime setup \u2192 reinstall AI assistant, then retry.");
 
-// The token of the sidecar behind the endpoint; empty without one.
-QString launchToken()
+// The token of the sidecar behind the gate; empty without one.
+QString launchToken(const CursorSidecarGate* sidecar)
 {
-    const CursorSidecarGate* sidecar = CursorGrpcClient::instance().sidecar();
     return sidecar ? sidecar->launchToken() : QString();
 }
 
-// Whether the listener `pid` is the sidecar behind the gate.
-bool isSidecarProcess(qint64 pid)
+// Whether the listener `pid` is the sidecar behind the gate, as the channel asks it.
+std::function<bool(qint64 pid)> isSidecarProcess(const CursorSidecarGate* sidecar)
 {
-    const CursorSidecarGate* sidecar = CursorGrpcClient::instance().sidecar();
-    return sidecar && sidecar->isSidecarProcess(pid);
+    return [sidecar](qint64 pid) { return sidecar && sidecar->isSidecarProcess(pid); };
 }
 
 // The health gate in front of every call, then a stub on a connection to the sidecar.
-QCoro::Task<std::shared_ptr<Stub>> obtainClient()
+QCoro::Task<std::shared_ptr<Stub>> obtainClient(CursorSidecarGate* sidecar)
 {
-    CursorSidecarGate* sidecar = CursorGrpcClient::instance().sidecar();
     bool isHealthy = false;
     if (sidecar) {
         auto ensuring = sidecar->ensureHealthy();
@@ -43,26 +41,26 @@ QCoro::Task<std::shared_ptr<Stub>> obtainClient()
     }
     if (!isHealthy)
         throw CursorClientStateError(notRespondingText);
-    co_return std::shared_ptr<Stub>(CursorGrpcChannel::clientForEndpoint(isSidecarProcess));
+    co_return std::shared_ptr<Stub>(CursorGrpcChannel::clientForEndpoint(isSidecarProcess(sidecar)));
 }
 
 // One call behind the health gate; gRPC failures throw CursorGrpcError.
 template <class Response, class Request, class Start>
-QCoro::Task<Response> callSidecar(Request request, Start start)
+QCoro::Task<Response> callSidecar(CursorSidecarGate* sidecar, Request request, Start start)
 {
-    auto obtaining = obtainClient();
+    auto obtaining = obtainClient(sidecar);
     auto stub = co_await obtaining;
-    auto call = CursorGrpcCall::unary<Response>(stub, std::move(request), start, launchToken());
+    auto call = CursorGrpcCall::unary<Response>(stub, std::move(request), start, launchToken(sidecar));
     Response response = co_await call;
     co_return response;
 }
 
 // A call answering `ok`; any failure on the way gives false.
 template <class Response, class Request, class Start>
-QCoro::Task<bool> okOrFalse(Request request, Start start)
+QCoro::Task<bool> okOrFalse(CursorSidecarGate* sidecar, Request request, Start start)
 {
     try {
-        auto call = callSidecar<Response>(std::move(request), start);
+        auto call = callSidecar<Response>(sidecar, std::move(request), start);
         const Response response = co_await call;
         co_return response.ok();
     } catch (const std::exception&) {
@@ -133,12 +131,13 @@ constexpr std::chrono::milliseconds endGrace{2000};
 // The reactor of one FollowRun call; it is let go of when the call is done.
 class FollowReactor final : public grpc::ClientReadReactor<v1::StreamEvent>, public CursorRunCall {
 public:
-    FollowReactor(std::shared_ptr<Stub> stub, std::shared_ptr<CursorRunStream::Shared> shared, v1::FollowRunRequest request)
+    FollowReactor(std::shared_ptr<Stub> stub, std::shared_ptr<CursorRunStream::Shared> shared, v1::FollowRunRequest request,
+                  const QString& launchToken)
         : m_stub(std::move(stub))
         , m_shared(std::move(shared))
         , m_request(std::move(request))
     {
-        CursorGrpcChannel::authorize(m_context, launchToken());
+        CursorGrpcChannel::authorize(m_context, launchToken);
     }
 
     void start()
@@ -149,7 +148,7 @@ public:
     }
 
     // The stream of a new FollowRun call (the health gate first).
-    static QCoro::Task<std::unique_ptr<CursorRunStream>> follow(int afterSeq, QString runId);
+    static QCoro::Task<std::unique_ptr<CursorRunStream>> follow(CursorSidecarGate* sidecar, int afterSeq, QString runId);
 
     void cancel() override { m_context.TryCancel(); }
 
@@ -224,15 +223,15 @@ private:
     v1::StreamEvent m_event;
 };
 
-QCoro::Task<std::unique_ptr<CursorRunStream>> FollowReactor::follow(int afterSeq, QString runId)
+QCoro::Task<std::unique_ptr<CursorRunStream>> FollowReactor::follow(CursorSidecarGate* sidecar, int afterSeq, QString runId)
 {
-    auto obtaining = obtainClient();
+    auto obtaining = obtainClient(sidecar);
     auto stub = co_await obtaining;
     std::unique_ptr<CursorRunStream> stream(new CursorRunStream());
     v1::FollowRunRequest request;
     request.set_runid(utf8(runId));
     request.set_afterseq(afterSeq);
-    auto* reactor = new FollowReactor(std::move(stub), stream->m_shared, std::move(request));
+    auto* reactor = new FollowReactor(std::move(stub), stream->m_shared, std::move(request), launchToken(sidecar));
     {
         std::lock_guard lock(stream->m_shared->mutex);
         stream->m_shared->call = reactor;
@@ -243,19 +242,19 @@ QCoro::Task<std::unique_ptr<CursorRunStream>> FollowReactor::follow(int afterSeq
 
 namespace {
 
-QCoro::Task<CursorHealth> health()
+QCoro::Task<CursorHealth> health(CursorSidecarGate* sidecar)
 {
-    auto call = callSidecar<v1::HealthResponse>(v1::HealthRequest(), ORVANE_CURSOR_CALL(Health));
+    auto call = callSidecar<v1::HealthResponse>(sidecar, v1::HealthRequest(), ORVANE_CURSOR_CALL(Health));
     const v1::HealthResponse response = co_await call;
     co_return healthOf(response);
 }
 
-QCoro::Task<std::optional<CursorHealth>> probeHealth(std::chrono::milliseconds limit)
+QCoro::Task<std::optional<CursorHealth>> probeHealth(CursorSidecarGate* sidecar, std::chrono::milliseconds limit)
 {
     try {
-        std::shared_ptr<Stub> stub(CursorGrpcChannel::clientForEndpoint(isSidecarProcess));
+        std::shared_ptr<Stub> stub(CursorGrpcChannel::clientForEndpoint(isSidecarProcess(sidecar)));
         auto call = CursorGrpcCall::unary<v1::HealthResponse>(stub, v1::HealthRequest(), ORVANE_CURSOR_CALL(Health),
-                                                              launchToken(), limit);
+                                                              launchToken(sidecar), limit);
         const v1::HealthResponse response = co_await call;
         co_return healthOf(response);
     } catch (const std::exception&) {
@@ -263,35 +262,35 @@ QCoro::Task<std::optional<CursorHealth>> probeHealth(std::chrono::milliseconds l
     }
 }
 
-QCoro::Task<CursorStartTurnResult> startTurn(QVariantMap params)
+QCoro::Task<CursorStartTurnResult> startTurn(CursorSidecarGate* sidecar, QVariantMap params)
 {
-    auto call = callSidecar<v1::StartTurnResponse>(startTurnRequest(params), ORVANE_CURSOR_CALL(StartTurn));
+    auto call = callSidecar<v1::StartTurnResponse>(sidecar, startTurnRequest(params), ORVANE_CURSOR_CALL(StartTurn));
     const v1::StartTurnResponse response = co_await call;
     co_return CursorStartTurnResult{QString::fromStdString(response.agentid()), QString::fromStdString(response.runid())};
 }
 
-QCoro::Task<bool> cancelRun(QString runId)
+QCoro::Task<bool> cancelRun(CursorSidecarGate* sidecar, QString runId)
 {
     v1::CancelRunRequest request;
     request.set_runid(utf8(runId));
-    auto call = okOrFalse<v1::CancelRunResponse>(request, ORVANE_CURSOR_CALL(CancelRun));
+    auto call = okOrFalse<v1::CancelRunResponse>(sidecar, request, ORVANE_CURSOR_CALL(CancelRun));
     co_return co_await call;
 }
 
-QCoro::Task<bool> closeAgent(QString agentId)
+QCoro::Task<bool> closeAgent(CursorSidecarGate* sidecar, QString agentId)
 {
     v1::CloseAgentRequest request;
     request.set_agentid(utf8(agentId));
-    auto call = okOrFalse<v1::CloseAgentResponse>(request, ORVANE_CURSOR_CALL(CloseAgent));
+    auto call = okOrFalse<v1::CloseAgentResponse>(sidecar, request, ORVANE_CURSOR_CALL(CloseAgent));
     co_return co_await call;
 }
 
-QCoro::Task<CursorProbeResult> probeRunLifecycle(QString runId)
+QCoro::Task<CursorProbeResult> probeRunLifecycle(CursorSidecarGate* sidecar, QString runId)
 {
     try {
         v1::ProbeRunRequest request;
         request.set_runid(utf8(runId));
-        auto call = callSidecar<v1::ProbeRunResponse>(request, ORVANE_CURSOR_CALL(ProbeRun));
+        auto call = callSidecar<v1::ProbeRunResponse>(sidecar, request, ORVANE_CURSOR_CALL(ProbeRun));
         const v1::ProbeRunResponse response = co_await call;
         if (response.notfound())
             co_return CursorProbeResult{};
@@ -314,7 +313,7 @@ QCoro::Task<CursorProbeResult> probeRunLifecycle(QString runId)
     }
 }
 
-QCoro::Task<std::optional<QString>> lookupActiveRunId(QString agentId)
+QCoro::Task<std::optional<QString>> lookupActiveRunId(CursorSidecarGate* sidecar, QString agentId)
 {
     const QString id = agentId.trimmed();
     if (id.isEmpty())
@@ -326,7 +325,7 @@ QCoro::Task<std::optional<QString>> lookupActiveRunId(QString agentId)
         try {
             v1::LookupActiveRunRequest request;
             request.set_agentid(utf8(id));
-            auto call = callSidecar<v1::LookupActiveRunResponse>(request, ORVANE_CURSOR_CALL(LookupActiveRun));
+            auto call = callSidecar<v1::LookupActiveRunResponse>(sidecar, request, ORVANE_CURSOR_CALL(LookupActiveRun));
             const v1::LookupActiveRunResponse response = co_await call;
             if (response.found() && !response.runid().empty())
                 co_return QString::fromStdString(response.runid());
@@ -342,21 +341,21 @@ QCoro::Task<std::optional<QString>> lookupActiveRunId(QString agentId)
     co_return std::nullopt;
 }
 
-QCoro::Task<CursorIndexResult> indexWorkspace(QString cwd, bool respectIgnore)
+QCoro::Task<CursorIndexResult> indexWorkspace(CursorSidecarGate* sidecar, QString cwd, bool respectIgnore)
 {
     v1::IndexWorkspaceRequest request;
     request.set_cwd(utf8(cwd));
     request.set_respectignore(respectIgnore);
-    auto call = callSidecar<v1::IndexWorkspaceResponse>(request, ORVANE_CURSOR_CALL(IndexWorkspace));
+    auto call = callSidecar<v1::IndexWorkspaceResponse>(sidecar, request, ORVANE_CURSOR_CALL(IndexWorkspace));
     const v1::IndexWorkspaceResponse response = co_await call;
     co_return CursorIndexResult{response.filecount(), response.symbolentrycount()};
 }
 
-QCoro::Task<QList<CursorModelDefinition>> listModels(QString apiKey)
+QCoro::Task<QList<CursorModelDefinition>> listModels(CursorSidecarGate* sidecar, QString apiKey)
 {
     v1::ListModelsRequest request;
     request.set_apikey(utf8(apiKey));
-    auto call = callSidecar<v1::ListModelsResponse>(request, ORVANE_CURSOR_CALL(ListModels));
+    auto call = callSidecar<v1::ListModelsResponse>(sidecar, request, ORVANE_CURSOR_CALL(ListModels));
     const v1::ListModelsResponse response = co_await call;
     const auto decoded = CursorJson::decode(QByteArray::fromStdString(response.modelsjson()));
     co_return CursorModelCatalogHelper::parseModelsResponse(decoded.value_or(QVariant()));

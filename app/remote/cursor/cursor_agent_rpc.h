@@ -29,18 +29,19 @@ struct CursorRunStream::Shared {
 };
 
 // CursorGrpcClient's calls, as the library makes them (the health gate in
-// front of each call included).
+// front of each call included). Each call goes to the sidecar behind the gate
+// it is given (the client's); a null gate fails as an unhealthy sidecar.
 struct CursorAgentRpcCalls {
-    QCoro::Task<CursorHealth> (*health)();
-    QCoro::Task<std::optional<CursorHealth>> (*probeHealth)(std::chrono::milliseconds limit);
-    QCoro::Task<CursorStartTurnResult> (*startTurn)(QVariantMap params);
-    QCoro::Task<std::unique_ptr<CursorRunStream>> (*followRun)(int afterSeq, QString runId);
-    QCoro::Task<bool> (*cancelRun)(QString runId);
-    QCoro::Task<bool> (*closeAgent)(QString agentId);
-    QCoro::Task<CursorProbeResult> (*probeRunLifecycle)(QString runId);
-    QCoro::Task<std::optional<QString>> (*lookupActiveRunId)(QString agentId);
-    QCoro::Task<CursorIndexResult> (*indexWorkspace)(QString cwd, bool respectIgnore);
-    QCoro::Task<QList<CursorModelDefinition>> (*listModels)(QString apiKey);
+    QCoro::Task<CursorHealth> (*health)(CursorSidecarGate* sidecar);
+    QCoro::Task<std::optional<CursorHealth>> (*probeHealth)(CursorSidecarGate* sidecar, std::chrono::milliseconds limit);
+    QCoro::Task<CursorStartTurnResult> (*startTurn)(CursorSidecarGate* sidecar, QVariantMap params);
+    QCoro::Task<std::unique_ptr<CursorRunStream>> (*followRun)(CursorSidecarGate* sidecar, int afterSeq, QString runId);
+    QCoro::Task<bool> (*cancelRun)(CursorSidecarGate* sidecar, QString runId);
+    QCoro::Task<bool> (*closeAgent)(CursorSidecarGate* sidecar, QString agentId);
+    QCoro::Task<CursorProbeResult> (*probeRunLifecycle)(CursorSidecarGate* sidecar, QString runId);
+    QCoro::Task<std::optional<QString>> (*lookupActiveRunId)(CursorSidecarGate* sidecar, QString agentId);
+    QCoro::Task<CursorIndexResult> (*indexWorkspace)(CursorSidecarGate* sidecar, QString cwd, bool respectIgnore);
+    QCoro::Task<QList<CursorModelDefinition>> (*listModels)(CursorSidecarGate* sidecar, QString apiKey);
 };
 
 inline constexpr const char* agentRpcLibraryName = "orvane_agent_rpc";

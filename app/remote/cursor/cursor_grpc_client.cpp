@@ -140,12 +140,6 @@ QCoro::Task<std::optional<CursorStreamEvent>> CursorRunStream::next()
     co_return std::nullopt;
 }
 
-CursorGrpcClient& CursorGrpcClient::instance()
-{
-    static CursorGrpcClient* client = new CursorGrpcClient();
-    return *client;
-}
-
 int CursorGrpcClient::nextLookupDelayMs(int previousMs)
 {
     const auto next = qint64(std::llround(double(previousMs) * 1.4));
@@ -156,7 +150,7 @@ QCoro::Task<CursorHealth> CursorGrpcClient::health()
 {
     QString problem;
     const CursorAgentRpcCalls* calls = agentRpc(problem);
-    return calls ? calls->health() : unavailable<CursorHealth>(problem);
+    return calls ? calls->health(m_sidecar.load()) : unavailable<CursorHealth>(problem);
 }
 
 QCoro::Task<std::optional<CursorHealth>> CursorGrpcClient::probeHealth(std::chrono::milliseconds limit)
@@ -171,63 +165,63 @@ QCoro::Task<std::optional<CursorHealth>> CursorGrpcClient::probeHealth(std::chro
         return answered<std::optional<CursorHealth>>(std::nullopt);
     QString problem;
     const CursorAgentRpcCalls* calls = agentRpc(problem);
-    return calls ? calls->probeHealth(limit) : answered<std::optional<CursorHealth>>(std::nullopt);
+    return calls ? calls->probeHealth(m_sidecar.load(), limit) : answered<std::optional<CursorHealth>>(std::nullopt);
 }
 
 QCoro::Task<CursorStartTurnResult> CursorGrpcClient::startTurn(QVariantMap params)
 {
     QString problem;
     const CursorAgentRpcCalls* calls = agentRpc(problem);
-    return calls ? calls->startTurn(std::move(params)) : unavailable<CursorStartTurnResult>(problem);
+    return calls ? calls->startTurn(m_sidecar.load(), std::move(params)) : unavailable<CursorStartTurnResult>(problem);
 }
 
 QCoro::Task<std::unique_ptr<CursorRunStream>> CursorGrpcClient::followRun(int afterSeq, QString runId)
 {
     QString problem;
     const CursorAgentRpcCalls* calls = agentRpc(problem);
-    return calls ? calls->followRun(afterSeq, std::move(runId)) : unavailable<std::unique_ptr<CursorRunStream>>(problem);
+    return calls ? calls->followRun(m_sidecar.load(), afterSeq, std::move(runId)) : unavailable<std::unique_ptr<CursorRunStream>>(problem);
 }
 
 QCoro::Task<bool> CursorGrpcClient::cancelRun(QString runId)
 {
     QString problem;
     const CursorAgentRpcCalls* calls = agentRpc(problem);
-    return calls ? calls->cancelRun(std::move(runId)) : answered(false);
+    return calls ? calls->cancelRun(m_sidecar.load(), std::move(runId)) : answered(false);
 }
 
 QCoro::Task<bool> CursorGrpcClient::closeAgent(QString agentId)
 {
     QString problem;
     const CursorAgentRpcCalls* calls = agentRpc(problem);
-    return calls ? calls->closeAgent(std::move(agentId)) : answered(false);
+    return calls ? calls->closeAgent(m_sidecar.load(), std::move(agentId)) : answered(false);
 }
 
 QCoro::Task<CursorProbeResult> CursorGrpcClient::probeRunLifecycle(QString runId)
 {
     QString problem;
     const CursorAgentRpcCalls* calls = agentRpc(problem);
-    return calls ? calls->probeRunLifecycle(std::move(runId)) : answered(CursorProbeResult{});
+    return calls ? calls->probeRunLifecycle(m_sidecar.load(), std::move(runId)) : answered(CursorProbeResult{});
 }
 
 QCoro::Task<std::optional<QString>> CursorGrpcClient::lookupActiveRunId(QString agentId)
 {
     QString problem;
     const CursorAgentRpcCalls* calls = agentRpc(problem);
-    return calls ? calls->lookupActiveRunId(std::move(agentId)) : answered<std::optional<QString>>(std::nullopt);
+    return calls ? calls->lookupActiveRunId(m_sidecar.load(), std::move(agentId)) : answered<std::optional<QString>>(std::nullopt);
 }
 
 QCoro::Task<CursorIndexResult> CursorGrpcClient::indexWorkspace(QString cwd, bool respectIgnore)
 {
     QString problem;
     const CursorAgentRpcCalls* calls = agentRpc(problem);
-    return calls ? calls->indexWorkspace(std::move(cwd), respectIgnore) : unavailable<CursorIndexResult>(problem);
+    return calls ? calls->indexWorkspace(m_sidecar.load(), std::move(cwd), respectIgnore) : unavailable<CursorIndexResult>(problem);
 }
 
 QCoro::Task<QList<CursorModelDefinition>> CursorGrpcClient::listModels(QString apiKey)
 {
     QString problem;
     const CursorAgentRpcCalls* calls = agentRpc(problem);
-    return calls ? calls->listModels(std::move(apiKey)) : unavailable<QList<CursorModelDefinition>>(problem);
+    return calls ? calls->listModels(m_sidecar.load(), std::move(apiKey)) : unavailable<QList<CursorModelDefinition>>(problem);
 }
 
 void CursorGrpcClient::Testing::useLibrary(const char* name)

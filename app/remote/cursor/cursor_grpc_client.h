@@ -83,9 +83,13 @@ private:
     std::coroutine_handle<> m_waiter;
 };
 
+// One per program run, made with the agent's runtime (CursorAgentRuntime),
+// which hands it its sidecar.
 class CursorGrpcClient {
 public:
-    static CursorGrpcClient& instance();
+    CursorGrpcClient() = default;
+    CursorGrpcClient(const CursorGrpcClient&) = delete;
+    CursorGrpcClient& operator=(const CursorGrpcClient&) = delete;
 
     // The sidecar behind the endpoint; it must outlive the client. Without
     // one, every call but probeHealth fails as with an unhealthy sidecar.
@@ -122,7 +126,5 @@ public:
     };
 
 private:
-    CursorGrpcClient() = default;
-
     std::atomic<CursorSidecarGate*> m_sidecar{nullptr};
 };

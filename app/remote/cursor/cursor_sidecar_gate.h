@@ -1,8 +1,8 @@
 #pragma once
 // What the agent's client needs of the sidecar behind its endpoint: a healthy
 // sidecar before a call, the launch token each call carries, and which
-// process the sidecar is. The owner of
-// the sidecar process implements it and hands it to the client at start-up
+// process the sidecar is. The sidecar process (CursorSidecarProcess)
+// implements it; the agent's runtime that makes both hands it to the client
 // (CursorGrpcClient::setSidecar).
 
 #include <QString>

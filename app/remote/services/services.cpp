@@ -31,10 +31,9 @@ void trace(const QString& line)
 
 Services::Services() : m_probe(new InternetProbe()) {}
 
-Services& Services::instance()
+Services::~Services()
 {
-    static Services* singleton = new Services();
-    return *singleton;
+    delete m_probe;
 }
 
 InternetProbe& Services::internetProbe()

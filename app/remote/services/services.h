@@ -41,7 +41,9 @@ public:
     // A download is held in memory whole: larger answers are refused.
     static constexpr qint64 maxDownloadBytes = 256LL * 1024 * 1024;
 
-    static Services& instance();
+    // One per program run (the container's `backendServices`); a test may make its own.
+    Services();
+    ~Services();
 
     // True when the machine is online (see InternetProbe).
     QCoro::Task<bool> checkInternetConnection();
@@ -133,8 +135,6 @@ public:
 
 private:
     enum class FailureLine { always, unlessTransient, never };
-
-    Services();
 
     // The transport: none when offline; throws on failure (TLS failures of the
     // functions client are retried once as a plain POST).

@@ -359,7 +359,7 @@ QCoro::Task<void> AccountProfileSetupHelper::saveCompanyDetails(QString companyN
     co_await saving;
 }
 
-QCoro::Task<void> AccountProfileSetupHelper::sendEmailVerificationCode(QString email)
+QCoro::Task<void> AccountProfileSetupHelper::sendEmailVerificationCode(Services& services, QString email)
 {
     const std::optional<ProfileAuthAccount> account = authAccount();
     if (!account)
@@ -375,7 +375,7 @@ QCoro::Task<void> AccountProfileSetupHelper::sendEmailVerificationCode(QString e
     if (user->userProvider->email == address && user->userProvider->emailVerified)
         co_return;
 
-    auto sendVerificationEmailTask = EmailSenderHelper::sendVerificationEmail(account->uid, address);
+    auto sendVerificationEmailTask = EmailSenderHelper::sendVerificationEmail(services, account->uid, address);
     const EmailVerificationSendResult result = co_await sendVerificationEmailTask;
     switch (result) {
     case EmailVerificationSendResult::sent:
@@ -387,7 +387,7 @@ QCoro::Task<void> AccountProfileSetupHelper::sendEmailVerificationCode(QString e
     }
 }
 
-QCoro::Task<bool> AccountProfileSetupHelper::verifyEmailCode(QString code, QString email)
+QCoro::Task<bool> AccountProfileSetupHelper::verifyEmailCode(Services& services, QString code, QString email)
 {
     const std::optional<ProfileAuthAccount> account = authAccount();
     if (!account)
@@ -409,7 +409,7 @@ QCoro::Task<bool> AccountProfileSetupHelper::verifyEmailCode(QString code, QStri
 
     // The backend checks the code against the one it mailed and marks the
     // address verified in the user document; only then is it taken here.
-    auto verifyEmailCodeTask = Services::instance().verifyEmailCode(address, typed);
+    auto verifyEmailCodeTask = services.verifyEmailCode(address, typed);
     const Services::Map reply = co_await verifyEmailCodeTask;
     if (!reply)
         throw std::runtime_error("no reply from the backend to the code check");
@@ -475,7 +475,7 @@ SplitPhoneNumber AccountProfileSetupHelper::splitPhoneNumber(const std::optional
     return {QStringLiteral("+"), QStringLiteral("US"), body};
 }
 
-QCoro::Task<void> AccountProfileSetupHelper::finalizeProfile()
+QCoro::Task<void> AccountProfileSetupHelper::finalizeProfile(Services& services)
 {
     const UserModel* user = heldUser();
     if (!user)
@@ -504,7 +504,7 @@ QCoro::Task<void> AccountProfileSetupHelper::finalizeProfile()
     if (email.isEmpty())
         co_return;
     try {
-        QCoro::Task<bool> welcome = EmailSenderHelper::sendWelcomeEmail(user->userProvider->displayName, email);
+        QCoro::Task<bool> welcome = EmailSenderHelper::sendWelcomeEmail(services, user->userProvider->displayName, email);
         co_await welcome;
     } catch (...) {
         // A failed welcome mail never fails the finalisation.

@@ -44,6 +44,8 @@ struct SplitPhoneNumber {
     bool operator==(const SplitPhoneNumber&) const = default;
 };
 
+class Services;
+
 class AccountProfileSetupHelper {
 public:
     // What the helper works on (account_profile_dependencies.h).
@@ -99,13 +101,13 @@ public:
     static QCoro::Task<void> refreshAuthUser();
     static QCoro::Task<void> savePersonalDetails(QString city, QString country, QString displayName);
     static QCoro::Task<void> saveCompanyDetails(QString companyName, QString jobTitle);
-    static QCoro::Task<void> sendEmailVerificationCode(QString email);
+    static QCoro::Task<void> sendEmailVerificationCode(Services& services, QString email);
     // True when the code is the one last mailed to this address and the backend
     // accepted it; false for any other code (the stored code then stays).
-    static QCoro::Task<bool> verifyEmailCode(QString code, QString email);
+    static QCoro::Task<bool> verifyEmailCode(Services& services, QString code, QString email);
     static QCoro::Task<void> savePhoneNumber(QString dialCode, QString countryName, QString isoCode, QString phoneNumber);
     static SplitPhoneNumber splitPhoneNumber(const std::optional<QString>& phoneNumber);
-    static QCoro::Task<void> finalizeProfile();
+    static QCoro::Task<void> finalizeProfile(Services& services);
 
     // The address shape test: non-blank runs around one "@" and a dot after it.
     static bool isValidEmail(const QString& email);

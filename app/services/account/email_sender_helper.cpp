@@ -11,7 +11,7 @@ QString EmailSenderHelper::normalizedEmail(const QString& email)
     return email.trimmed().toLower();
 }
 
-QCoro::Task<EmailVerificationSendResult> EmailSenderHelper::sendVerificationEmail(QString uid, QString email)
+QCoro::Task<EmailVerificationSendResult> EmailSenderHelper::sendVerificationEmail(Services& services, QString uid, QString email)
 {
     const QString address = normalizedEmail(email);
     if (address.isEmpty() || uid.isEmpty())
@@ -32,17 +32,17 @@ QCoro::Task<EmailVerificationSendResult> EmailSenderHelper::sendVerificationEmai
     auto storeSendTask = EmailVerificationCodeStore::storeSend(uid, address, sendsLeft - 1, now);
     co_await storeSendTask;
 
-    auto sendVerificationEmailTask = Services::instance().sendVerificationEmail(address);
+    auto sendVerificationEmailTask = services.sendVerificationEmail(address);
     const std::optional<OrvaneCallableResult> reply = co_await sendVerificationEmailTask;
     co_return reply ? EmailVerificationSendResult::sent : EmailVerificationSendResult::failed;
 }
 
-QCoro::Task<bool> EmailSenderHelper::sendWelcomeEmail(QString displayName, QString email)
+QCoro::Task<bool> EmailSenderHelper::sendWelcomeEmail(Services& services, QString displayName, QString email)
 {
     const QString address = normalizedEmail(email);
     if (address.isEmpty())
         co_return false;
-    auto sendWelcomeEmailTask = Services::instance().sendWelcomeEmail(address, displayName);
+    auto sendWelcomeEmailTask = services.sendWelcomeEmail(address, displayName);
     const std::optional<OrvaneCallableResult> reply = co_await sendWelcomeEmailTask;
     co_return reply.has_value();
 }

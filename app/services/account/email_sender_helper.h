@@ -14,6 +14,8 @@
 
 enum class EmailVerificationSendResult { sent, rateLimited, failed };
 
+class Services;
+
 class EmailSenderHelper {
 public:
     static constexpr int sendsBeforePause = 3;
@@ -23,9 +25,9 @@ public:
     // when the backend replied, `failed` without a reply (offline) or for an
     // empty address, `rateLimited` while paused. The address and the count are
     // stored before the send. Failures of the backend and the stores pass through.
-    static QCoro::Task<EmailVerificationSendResult> sendVerificationEmail(QString uid, QString email);
+    static QCoro::Task<EmailVerificationSendResult> sendVerificationEmail(Services& services, QString uid, QString email);
     // True when the backend replied; false for an empty address or without a reply.
-    static QCoro::Task<bool> sendWelcomeEmail(QString displayName, QString email);
+    static QCoro::Task<bool> sendWelcomeEmail(Services& services, QString displayName, QString email);
 
     // An address as codes are bound to it: trimmed, in lower case.
     static QString normalizedEmail(const QString& email);

@@ -3,6 +3,7 @@
 
 #include "view/complete_profile_view/complete_profile_view.h"
 
+#include "controller/app_controllers/app_controllers.h"
 #include "model/account/user_map_readers.h"
 #include "model/account/user_model.h"
 #include "remote/services/callable_failure.h"
@@ -181,7 +182,7 @@ QCoro::Task<void> CompleteProfileView::sendEmailVerification()
 {
     QPointer<CompleteProfileView> self(this);
     const QString email = m_email->text();
-    QCoro::Task<void> sending = AccountProfileSetupHelper::sendEmailVerificationCode(email);
+    QCoro::Task<void> sending = AccountProfileSetupHelper::sendEmailVerificationCode(appContainer().read(backendServices), email);
     co_await sending;
     if (!self)
         co_return;
@@ -212,7 +213,7 @@ void CompleteProfileView::startResendEmailTimer()
 QCoro::Task<void> CompleteProfileView::verifyEmailCode(QString code)
 {
     QPointer<CompleteProfileView> self(this);
-    QCoro::Task<bool> verifying = AccountProfileSetupHelper::verifyEmailCode(code, m_email->text());
+    QCoro::Task<bool> verifying = AccountProfileSetupHelper::verifyEmailCode(appContainer().read(backendServices), code, m_email->text());
     const bool accepted = co_await verifying;
     if (!self)
         co_return;
@@ -299,7 +300,7 @@ QCoro::Task<void> CompleteProfileView::savePhoneAndContinue()
         goToStep(CompleteProfileStep::referral);
         co_return;
     }
-    QCoro::Task<void> finalizing = AccountProfileSetupHelper::finalizeProfile();
+    QCoro::Task<void> finalizing = AccountProfileSetupHelper::finalizeProfile(appContainer().read(backendServices));
     co_await finalizing;
     if (self)
         exitAfterSuccess();
@@ -338,7 +339,7 @@ QCoro::Task<void> CompleteProfileView::applyReferralCodeIfNeeded()
         throw AccountProfileSetupException(invalidReferralMessage);
     Services::Map reply;
     try {
-        QCoro::Task<Services::Map> applying = Services::instance().applySalesReferralCode(*code);
+        QCoro::Task<Services::Map> applying = appContainer().read(backendServices).applySalesReferralCode(*code);
         reply = co_await applying;
     } catch (const std::exception& error) {
         // A refusal of the backend shows its own message; other errors pass on.
@@ -359,7 +360,7 @@ QCoro::Task<void> CompleteProfileView::finishSetup()
     co_await applying;
     if (!self)
         co_return;
-    QCoro::Task<void> finalizing = AccountProfileSetupHelper::finalizeProfile();
+    QCoro::Task<void> finalizing = AccountProfileSetupHelper::finalizeProfile(appContainer().read(backendServices));
     co_await finalizing;
     if (self)
         exitAfterSuccess();

@@ -64,7 +64,7 @@ private:
 LoadingNoInternetView::Actions LoadingNoInternetView::applicationActions()
 {
     Actions actions;
-    actions.checkInternetConnection = [] { return Services::instance().checkInternetConnection(); };
+    actions.checkInternetConnection = [] { return appContainer().read(backendServices).checkInternetConnection(); };
     actions.popNoInternetOverlay = [] { return appContainer().read(navigatorController).popNoInternetOverlay(); };
     actions.restart = [] { return RestartApp::restart(ApplicationStartUp::helper()); };
     return actions;

@@ -15,6 +15,7 @@
 #include "infra/async/event_loop_yield.h"
 #include "controller/integration_controller/controller_integration.h"
 #include "infra/crash/guarded_scope.h"
+#include "services/ai/agent/cursor_agent_runtime.h"
 #include "services/ai/tools/ai_runtime_launch_helper.h"
 #include "services/ai/context/orvane_skill_project_loader.h"
 #include "services/ide/editor_workspace_readiness_helper.h"
@@ -205,7 +206,7 @@ public:
     }
     QCoro::Task<void> resetRuntimeForProjectOpen(QString projectId) override
     {
-        return AiRuntimeLaunchHelper::resetForProjectOpen(projectId);
+        return AiRuntimeLaunchHelper::resetForProjectOpen(projectId, appContainer().read(cursorAgentRuntime).sidecar());
     }
     QCoro::Task<void> stopAllPreviewBuilds() override { return PreviewLifecycleHelper::stopAllPreviewBuilds(); }
 

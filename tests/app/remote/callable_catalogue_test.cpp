@@ -2,6 +2,7 @@
 // its own time-out. The functions client is replaced by a recorder here; the
 // wire itself is covered against the local server elsewhere.
 
+#include "remote/services/services.h"
 #include "remote_fixture.h"
 
 #include "orvane/platform/json_value.h"
@@ -39,7 +40,7 @@ protected:
     void SetUp() override
     {
         setSetting(SettingKey::endpointTemplate, QStringLiteral("http://127.0.0.1:9/{name}"));
-        setOnline(true);
+        setOnline(services, true);
         functions = std::make_shared<RecordingFunctions>();
         orvane::platform::PluginRegistry::instance().registerService<FirebaseFunctions>(functions);
     }
@@ -48,9 +49,10 @@ protected:
         orvane::platform::PluginRegistry::instance().unregisterService<FirebaseFunctions>();
         setSetting(SettingKey::endpointTemplate, QString());
         setSetting(SettingKey::internetProbeHost, QString());
-        Services::instance().internetProbe().setLookup({});
+        services.internetProbe().setLookup({});
     }
     std::shared_ptr<RecordingFunctions> functions;
+    Services services;
 };
 
 struct Row {
@@ -173,7 +175,7 @@ TEST_F(CatalogueTest, SendsEachEndpointsKeysToItsAddress)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.endpoint.toStdString() + " " + row.json);
         functions->calls.clear();
-        runTask(row.call(Services::instance()));
+        runTask(row.call(services));
         ASSERT_EQ(functions->calls.size(), 1);
         const RecordingFunctions::Call& call = functions->calls.first();
         EXPECT_EQ(call.url, QStringLiteral("http://127.0.0.1:9/") + row.endpoint);
@@ -189,31 +191,31 @@ TEST_F(CatalogueTest, SendsEachEndpointsKeysToItsAddress)
 TEST_F(CatalogueTest, ReplyShapes)
 {
     functions->reply = QVariantList{1, 2};
-    EXPECT_FALSE(runTask(Services::instance().createTokenCheckout(5)).has_value()) << "a list is no map";
-    const auto listResult = runTask(Services::instance().sendWelcomeEmail("a@b.co"));
+    EXPECT_FALSE(runTask(services.createTokenCheckout(5)).has_value()) << "a list is no map";
+    const auto listResult = runTask(services.sendWelcomeEmail("a@b.co"));
     ASSERT_TRUE(listResult.has_value()) << "a present result counts, whatever it holds";
 
     functions->reply = QVariant();
-    const auto nullResult = runTask(Services::instance().sendVerificationEmail("a@b.co"));
+    const auto nullResult = runTask(services.sendVerificationEmail("a@b.co"));
     ASSERT_TRUE(nullResult.has_value());
     EXPECT_FALSE(nullResult->data.isValid());
 
     functions->reply = QVariantMap{{"url", "https://pay.example/1"}};
-    const auto map = runTask(Services::instance().createTokenCheckout(5));
+    const auto map = runTask(services.createTokenCheckout(5));
     ASSERT_TRUE(map.has_value());
     EXPECT_EQ(map->value("url").toString(), "https://pay.example/1");
 }
 
 TEST_F(CatalogueTest, BlankSubscriptionIdIsRefusedWithoutARequest)
 {
-    EXPECT_EQ(runTask(Services::instance().cancelSubscriptionRenewal("   ")), QString("Subscription not found"));
-    EXPECT_EQ(runTask(Services::instance().reactivateSubscriptionRenewal("")), QString("Subscription not found"));
+    EXPECT_EQ(runTask(services.cancelSubscriptionRenewal("   ")), QString("Subscription not found"));
+    EXPECT_EQ(runTask(services.reactivateSubscriptionRenewal("")), QString("Subscription not found"));
     EXPECT_TRUE(functions->calls.isEmpty());
 }
 
 TEST_F(CatalogueTest, NotificationsAreNotSent)
 {
-    runTask(Services::instance().sendNotificationFireBaseNJS("u2", "Ada invited you"));
+    runTask(services.sendNotificationFireBaseNJS("u2", "Ada invited you"));
     EXPECT_TRUE(functions->calls.isEmpty());
 }
 

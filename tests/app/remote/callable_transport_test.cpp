@@ -2,6 +2,7 @@
 // offline short-cut, the failure behaviours F, R, Q, M and P, bearer tokens,
 // and the plain-POST fallback after a TLS failure.
 
+#include "remote/services/services.h"
 #include "remote_fixture.h"
 
 #include "remote/services/orvane_callable_exception.h"
@@ -41,8 +42,7 @@ using CallableTest = LocalEndpointFixture;
 
 TEST_F(CallableTest, OfflineMakesNoRequestAndGivesNone)
 {
-    setOnline(false);
-    Services& services = Services::instance();
+    setOnline(services, false);
     ConsoleCapture console;
 
     EXPECT_FALSE(runTask(services.createTokenCheckout(5)).has_value());     // F
@@ -60,7 +60,7 @@ TEST_F(CallableTest, RethrowingEndpointPrintsCallableFailures) // F
 {
     ConsoleCapture console;
     try {
-        runTask(Services::instance().createTokenCheckout(5));
+        runTask(services.createTokenCheckout(5));
         ADD_FAILURE() << "no failure";
     } catch (const FirebaseFunctionsException& error) {
         EXPECT_EQ(error.code(), "unimplemented");
@@ -71,14 +71,14 @@ TEST_F(CallableTest, RethrowingEndpointPrintsCallableFailures) // F
     Recorder domains;
     domains.reply = QVariantMap{{"registrarReady", true}, {"results", QVariantList{}}};
     server->setHandler("search-domains", domains.handler());
-    const auto reply = runTask(Services::instance().searchDomains(" ", QString()));
+    const auto reply = runTask(services.searchDomains(" ", QString()));
     ASSERT_TRUE(reply.has_value());
     EXPECT_EQ(reply->value("registrarReady"), QVariant(true));
     ASSERT_EQ(domains.calls.size(), 1);
     EXPECT_EQ(domains.calls[0].data, QVariant(QVariantMap())) << "blank and omitted keys are left out";
 
     domains.reply = QStringLiteral("not a map");
-    EXPECT_FALSE(runTask(Services::instance().searchDomains("shop")).has_value());
+    EXPECT_FALSE(runTask(services.searchDomains("shop")).has_value());
     EXPECT_EQ(domains.calls.last().data.toMap().value("query"), QVariant("shop"));
 }
 
@@ -89,11 +89,11 @@ TEST_F(CallableTest, RecoveryEndpointIsQuietAboutTransientFailures) // R
     ConsoleCapture console;
 
     recover.error = CallableError("UNAVAILABLE", "billing store busy");
-    EXPECT_THROW(runTask(Services::instance().recoverAiTurns()), FirebaseFunctionsException);
+    EXPECT_THROW(runTask(services.recoverAiTurns()), FirebaseFunctionsException);
     EXPECT_FALSE(console.contains(QStringLiteral("recoverAiTurns failed:")));
 
     recover.error = CallableError("PERMISSION_DENIED", "not yours");
-    EXPECT_THROW(runTask(Services::instance().recoverAiTurns()), FirebaseFunctionsException);
+    EXPECT_THROW(runTask(services.recoverAiTurns()), FirebaseFunctionsException);
     EXPECT_TRUE(console.contains(QStringLiteral("recoverAiTurns failed: permission-denied not yours")));
     EXPECT_EQ(recover.calls.last().data.toMap().value("graceMs").toLongLong(), 300000);
 }
@@ -104,14 +104,14 @@ TEST_F(CallableTest, QuietEndpointNeverThrows) // Q
     sync.error = CallableError("INTERNAL", "sync broke");
     server->setHandler("sync-orvane-subscriptions", sync.handler());
     ConsoleCapture console;
-    EXPECT_NO_THROW(runTask(Services::instance().syncOrvaneSubscriptions(" p1 ")));
+    EXPECT_NO_THROW(runTask(services.syncOrvaneSubscriptions(" p1 ")));
     EXPECT_TRUE(console.contains(QStringLiteral("syncOrvaneSubscriptions failed: internal sync broke")));
     EXPECT_EQ(sync.calls.last().data.toMap(), (QVariantMap{{"projectId", "p1"}}));
 
     // With the server gone the failure is a transport one; still nothing is thrown.
     setSetting(SettingKey::endpointTemplate, QStringLiteral("http://127.0.0.1:1/{name}"));
     console.clear();
-    EXPECT_NO_THROW(runTask(Services::instance().syncOrvaneSubscriptions()));
+    EXPECT_NO_THROW(runTask(services.syncOrvaneSubscriptions()));
     EXPECT_TRUE(console.contains(QStringLiteral("syncOrvaneSubscriptions failed: unavailable")));
 }
 
@@ -119,7 +119,6 @@ TEST_F(CallableTest, MessageEndpointsAnswerTextsForTheUser) // M
 {
     Recorder cancel;
     server->setHandler("cancel-subscription-renewal", cancel.handler());
-    Services& services = Services::instance();
 
     cancel.reply = QVariantMap{{"ok", true}};
     EXPECT_EQ(runTask(services.cancelSubscriptionRenewal(" sub_1 ")), std::nullopt);
@@ -147,14 +146,14 @@ TEST_F(CallableTest, PassThroughEndpointPrintsNothing) // P
     Recorder remove;
     server->setHandler("delete-project-remote", remove.handler());
     remove.reply = QVariantMap{{"ok", true}};
-    const auto reply = runTask(Services::instance().deleteProjectRemote("p1"));
+    const auto reply = runTask(services.deleteProjectRemote("p1"));
     ASSERT_TRUE(reply.has_value());
     EXPECT_EQ(reply->value("ok"), QVariant(true));
 
     ConsoleCapture console;
     remove.error = CallableError("PERMISSION_DENIED", "Only the owner deletes");
     try {
-        runTask(Services::instance().deleteProjectRemote("p1"));
+        runTask(services.deleteProjectRemote("p1"));
         ADD_FAILURE() << "no failure";
     } catch (const FirebaseFunctionsException& error) {
         EXPECT_EQ(error.code(), "permission-denied");
@@ -170,18 +169,18 @@ TEST_F(CallableTest, BearerTokenIsCheckedByTheServer)
     server->setHandler("rotate-sales-referral-code", whoami.handler());
 
     // Signed out: the handler runs for nobody.
-    ASSERT_TRUE(runTask(Services::instance().rotateSalesReferralCode()).has_value());
+    ASSERT_TRUE(runTask(services.rotateSalesReferralCode()).has_value());
     EXPECT_TRUE(whoami.calls.last().callerUid.isEmpty());
 
     const QString uid = signIn(QStringLiteral("ada@example.com"));
-    ASSERT_TRUE(runTask(Services::instance().rotateSalesReferralCode()).has_value());
+    ASSERT_TRUE(runTask(services.rotateSalesReferralCode()).has_value());
     EXPECT_EQ(whoami.calls.last().callerUid, uid);
 
     // A forged token never reaches the handler.
     tokens->token = QStringLiteral("forged-token-value");
     const int handled = whoami.calls.size();
     try {
-        runTask(Services::instance().rotateSalesReferralCode());
+        runTask(services.rotateSalesReferralCode());
         ADD_FAILURE() << "no failure";
     } catch (const FirebaseFunctionsException& error) {
         EXPECT_EQ(error.code(), "unauthenticated");
@@ -255,7 +254,7 @@ TEST_F(CallableTest, TlsFailureIsRetriedOnceAsPlainPost)
     const QString uid = signIn(QStringLiteral("ada@example.com"));
 
     ConsoleCapture console;
-    const auto reply = runTask(Services::instance().createTokenCheckout(5));
+    const auto reply = runTask(services.createTokenCheckout(5));
     ASSERT_TRUE(reply.has_value());
     EXPECT_EQ(reply->value("url"), QVariant("https://pay.example/1"));
     EXPECT_TRUE(console.contains(QStringLiteral("createTokenCheckout: native TLS failed, retrying over HTTP")));
@@ -263,13 +262,13 @@ TEST_F(CallableTest, TlsFailureIsRetriedOnceAsPlainPost)
 
     // The fallback's own refusal reaches the caller as the client's own failure.
     tokens->token = QStringLiteral("forged");
-    EXPECT_THROW(runTask(Services::instance().createTokenCheckout(5)), OrvaneCallableException);
+    EXPECT_THROW(runTask(services.createTokenCheckout(5)), OrvaneCallableException);
 
     // Any other failure of the functions client is not retried.
     failing->message = QStringLiteral("quota exhausted");
     failing->code = QStringLiteral("resource-exhausted");
     const int before = server->requestCount();
-    EXPECT_THROW(runTask(Services::instance().createTokenCheckout(5)), FirebaseFunctionsException);
+    EXPECT_THROW(runTask(services.createTokenCheckout(5)), FirebaseFunctionsException);
     EXPECT_EQ(server->requestCount(), before);
 }
 

@@ -1,6 +1,7 @@
 // The plain download and the legacy download client: bytes stay bytes, refused
 // statuses are printed, failures are recorded, nothing is thrown.
 
+#include "remote/services/services.h"
 #include "remote_fixture.h"
 
 #include "remote/apis_model/apis_model.h"
@@ -23,17 +24,18 @@ class DownloadTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        setOnline(true);
+        setOnline(services, true);
     }
     void TearDown() override
     {
         setSetting(SettingKey::internetProbeHost, QString());
-        Services::instance().internetProbe().setLookup({});
+        services.internetProbe().setLookup({});
     }
 
     QList<Record> records;
     RecordingHttpServer server;
-    APISModel client{Services::instance(), [this](const QString& code, const QString& description, const QString& error) {
+    Services services;
+    APISModel client{services, [this](const QString& code, const QString& description, const QString& error) {
                          records.append({code, description, error});
                      }};
 };
@@ -111,7 +113,7 @@ TEST_F(DownloadTest, InvalidAndBlankAddressesAreRefusedWithoutARequest)
         EXPECT_EQ(console.lines(), QStringList{"APISModel.downloadFile: skip invalid URL"});
     }
     console.clear();
-    EXPECT_FALSE(runTask(Services::instance().downloadFile("ftp://127.0.0.1/f")).has_value());
+    EXPECT_FALSE(runTask(services.downloadFile("ftp://127.0.0.1/f")).has_value());
     EXPECT_EQ(console.lines(), QStringList{"Services.downloadFile: skip invalid URL"});
     EXPECT_TRUE(server.requests().isEmpty());
     EXPECT_TRUE(records.isEmpty());
@@ -119,7 +121,7 @@ TEST_F(DownloadTest, InvalidAndBlankAddressesAreRefusedWithoutARequest)
 
 TEST_F(DownloadTest, OfflineGivesNoneWithoutARecord)
 {
-    setOnline(false);
+    setOnline(services, false);
     EXPECT_FALSE(runTask(client.downloadFile(server.url("/f"))).has_value());
     EXPECT_TRUE(server.requests().isEmpty());
     EXPECT_TRUE(records.isEmpty());
@@ -152,7 +154,7 @@ TEST_F(DownloadTest, TimeOutAndTransportFailuresAreRecorded)
     EXPECT_TRUE(records[0].error.contains("timed out after 30 s")) << records[0].error.toStdString();
 
     // Services.downloadFile itself passes the failure on.
-    EXPECT_THROW(runTask(Services::instance().downloadFile("http://127.0.0.1:1/f")), HttpTransportException);
+    EXPECT_THROW(runTask(services.downloadFile("http://127.0.0.1:1/f")), HttpTransportException);
 }
 
 TEST(APISModelErrorCode, MarksCallableServiceCodes)

@@ -28,11 +28,12 @@ inline void setSetting(const char* key, const QString& value)
     AppSettings::instance().set(QString::fromLatin1(key), value);
 }
 
-// Makes the internet probe answer `online` without a lookup (and forget what it knew).
-inline void setOnline(bool online)
+// Makes the internet probe of `services` answer `online` without a lookup (and
+// forget what it knew).
+inline void setOnline(Services& services, bool online)
 {
     setSetting(SettingKey::internetProbeHost, QStringLiteral("probe.test"));
-    Services::instance().internetProbe().setLookup(
+    services.internetProbe().setLookup(
         [online](const QString&, QObject*, InternetProbe::Done done) {
             if (online)
                 done({QHostAddress(QHostAddress::LocalHost)}, QString());
@@ -43,6 +44,9 @@ inline void setOnline(bool online)
 
 class LocalEndpointFixture : public ::testing::Test {
 protected:
+    // The backend's endpoints under test, with their own internet probe.
+    Services services;
+
     void SetUp() override
     {
         ASSERT_TRUE(m_folder.isValid());
@@ -51,7 +55,7 @@ protected:
         ASSERT_TRUE(server->listen());
         setSetting(SettingKey::endpointTemplate, server->endpointTemplate());
         setSetting(SettingKey::internetProbeHost, QString());
-        Services::instance().internetProbe().setLookup({});
+        services.internetProbe().setLookup({});
         tokens = std::make_shared<TestIdTokenSource>();
         auto& registry = orvane::platform::PluginRegistry::instance();
         registry.registerService<orvane::platform::firebase::FirebaseIdTokenSource>(tokens);
@@ -66,7 +70,7 @@ protected:
         registry.unregisterService<orvane::platform::firebase::FirebaseIdTokenSource>();
         setSetting(SettingKey::endpointTemplate, QString());
         setSetting(SettingKey::internetProbeHost, QString());
-        Services::instance().internetProbe().setLookup({});
+        services.internetProbe().setLookup({});
     }
 
     // Signs a local account in and hands its token to the token source.

@@ -2,6 +2,7 @@
 // is refused by the functions client (which then tries the plain POST once) and
 // by the plain POST itself; no request body ever leaves.
 
+#include "remote/services/services.h"
 #include "remote_fixture.h"
 
 #include "remote/services/callable_failure.h"
@@ -89,9 +90,9 @@ TEST_F(TlsVerificationTest, PlainPostRefusesAnUntrustedCertificate)
 TEST_F(TlsVerificationTest, FunctionsClientRefusesItAndTheFallbackToo)
 {
     setSetting(SettingKey::endpointTemplate, address + "/{name}");
-    setOnline(true);
+    setOnline(services, true);
     ConsoleCapture console;
-    EXPECT_THROW(runTask(Services::instance().createTokenCheckout(5)), HttpTransportException);
+    EXPECT_THROW(runTask(services.createTokenCheckout(5)), HttpTransportException);
     EXPECT_TRUE(console.contains("createTokenCheckout: native TLS failed, retrying over HTTP"));
     EXPECT_EQ(tls.receivedBytes, 0);
 }

@@ -10,6 +10,7 @@
 // Every wait is on the wall clock with a generous bound, so a loaded machine
 // slows the test down but does not fail it. Each failure names its step.
 
+#include "remote/services/services.h"
 #include "firebase/functions/handlers/ai_turn_billing_handlers.h"
 #include "firebase/store/local_document_backend.h"
 #include "platform/local_backend/local_backend_fixture.h"
@@ -20,6 +21,8 @@
 #include "controller/ai_assistant_controller/chats/ai_assistant_paths.h"
 #include "orvane/platform/firebase/document_store.h"
 #include "remote/cursor/cursor_grpc_channel.h"
+#include "controller/app_controllers/app_controllers.h"
+#include "services/ai/agent/cursor_agent_runtime.h"
 #include "remote/cursor/cursor_grpc_client.h"
 #include "services/ai/agent/cursor_agent_client.h"
 #include "services/ai/agent/cursor_agent_service.h"
@@ -242,7 +245,7 @@ QCoro::Task<void> sendInto(CursorSendRequest request, TurnRecorder* recorder, st
                            bool* done, std::optional<QString>* failure)
 {
     try {
-        auto sent = CursorAgentClient::instance().send(std::move(request), recorder->sink(), std::move(subscription));
+        auto sent = appContainer().read(cursorAgentRuntime).client().send(std::move(request), recorder->sink(), std::move(subscription));
         co_await sent;
     } catch (const std::exception& error) {
         *failure = QString::fromUtf8(error.what());
@@ -256,7 +259,7 @@ QCoro::Task<void> serviceSendInto(CursorAgentTurnRequest request, TurnRecorder* 
                                   std::optional<QString>* failure)
 {
     try {
-        auto sent = CursorAgentService::instance().sendTurn(std::move(request), recorder->sink(), nullptr);
+        auto sent = appContainer().read(cursorAgentRuntime).service().sendTurn(std::move(request), recorder->sink(), nullptr);
         co_await sent;
     } catch (const std::exception& error) {
         *failure = QString::fromUtf8(error.what());
@@ -284,7 +287,7 @@ protected:
 
     void TearDown() override
     {
-        CursorSidecarProcess::instance().resetForTesting();
+        appContainer().read(cursorAgentRuntime).sidecar().resetForTesting();
         if (m_modelServer)
             m_modelServer->kill(SIGKILL);
         CursorGrpcChannel::setSocketPath(QString());
@@ -438,7 +441,7 @@ void AiTurnBelowTheScreens::installAndStart(const QJsonArray& steps)
     AppSettings::instance().set(QStringLiteral("modelEndpointBaseUrl"), QStringLiteral("http://127.0.0.1:%1/v1").arg(m_modelPort));
     // The socket in the program's own runtime folder below this test's ORVANE_HOME.
     CursorGrpcChannel::setSocketPath(QString());
-    CursorSidecarProcess::instance().resetForTesting();
+    appContainer().read(cursorAgentRuntime).sidecar().resetForTesting();
 
     const QString root = BundledCursorSidecarHelper::managedRoot();
     ASSERT_TRUE(root.startsWith(QString::fromUtf8(qgetenv("ORVANE_HOME")))) << qPrintable(root);
@@ -451,9 +454,9 @@ void AiTurnBelowTheScreens::installAndStart(const QJsonArray& steps)
     ASSERT_TRUE(marker.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(marker.readAll()), BundledCursorSidecarHelper::expectedVersion);
 
-    await(CursorSidecarProcess::instance().ensureRunning());
-    ASSERT_TRUE(CursorSidecarProcess::instance().hasChild()) << "the lifecycle started a sidecar of its own";
-    const CursorHealth health = await(CursorGrpcClient::instance().health());
+    await(appContainer().read(cursorAgentRuntime).sidecar().ensureRunning());
+    ASSERT_TRUE(appContainer().read(cursorAgentRuntime).sidecar().hasChild()) << "the lifecycle started a sidecar of its own";
+    const CursorHealth health = await(appContainer().read(cursorAgentRuntime).grpc().health());
     EXPECT_EQ(health.version, BundledCursorSidecarHelper::expectedVersion);
     EXPECT_EQ(health.activeRuns, 0);
 }
@@ -469,7 +472,7 @@ void AiTurnBelowTheScreens::beginAndStartTurn()
                                                                        {"memberRoles", QVariantMap{{m_uid, "owner"}}}}))
                     .ok());
 
-    m_begun = await(Billing::beginAiTurnSession(fixtureChatId, 2000, QStringLiteral("m1"), QStringLiteral("tier-a"), fixtureProjectId, rate));
+    m_begun = await(Billing::beginAiTurnSession(appContainer().read(backendServices), fixtureChatId, 2000, QStringLiteral("m1"), QStringLiteral("tier-a"), fixtureProjectId, rate));
     ASSERT_TRUE(m_begun.ok) << m_begun.error.value_or(QString()).toStdString();
     ASSERT_TRUE(m_begun.turnId && m_begun.runToken && m_begun.cursorApiKey);
     EXPECT_EQ(m_begun.balanceAfter, developmentGrant - 2000);
@@ -535,9 +538,9 @@ void AiTurnBelowTheScreens::followDropAndResume()
     const QString runId = *m_turn.runId();
     // The answer lets the run finish while nobody follows it; the resume then
     // starts in the run log.
-    ASSERT_TRUE(processEventsWhile([&] { return !await(CursorAgentClient::instance().probeRunLifecycle(runId)).finished; }, waitMs))
+    ASSERT_TRUE(processEventsWhile([&] { return !await(appContainer().read(cursorAgentRuntime).client().probeRunLifecycle(runId)).finished; }, waitMs))
         << "the run finishes on its own";
-    await(CursorAgentService::instance().resumeDurableRun(lastSeq, runId, m_turn.sink()));
+    await(appContainer().read(cursorAgentRuntime).service().resumeDurableRun(lastSeq, runId, m_turn.sink()));
     ASSERT_TRUE(m_turn.ended());
 
     QList<int> expected;
@@ -547,7 +550,7 @@ void AiTurnBelowTheScreens::followDropAndResume()
     const CursorStreamEvent& done = m_turn.events.last();
     EXPECT_EQ(done.kind, CursorStreamEventKind::done);
     EXPECT_EQ(done.runStatus, QStringLiteral("finished"));
-    EXPECT_EQ(await(CursorAgentClient::instance().fetchRunEventsSince(0, runId)), m_turn.events) << "the run log equals the stream";
+    EXPECT_EQ(await(appContainer().read(cursorAgentRuntime).client().fetchRunEventsSince(0, runId)), m_turn.events) << "the run log equals the stream";
 
     const CursorStreamEvent* answered = m_turn.toolCall("orvane_ask", "completed");
     ASSERT_TRUE(answered);
@@ -678,9 +681,9 @@ void AiTurnBelowTheScreens::settleAndCancelASecondTurn()
     // The client reports the run under the run's key, as the agent reported
     // it at the run's end: the run is paid once.
     const UserTokenBillingResult debited =
-        await(Billing::debitForAiTurn(turnId, used, m_turnOneUsage.inputTokens, {}, AiUsageBilling::runUsageKey(*m_turn.runId())));
+        await(Billing::debitForAiTurn(appContainer().read(backendServices), turnId, used, m_turnOneUsage.inputTokens, {}, AiUsageBilling::runUsageKey(*m_turn.runId())));
     ASSERT_TRUE(debited.ok) << debited.error.value_or(QString()).toStdString();
-    const UserTokenBillingResult settled = await(Billing::settleAiTurnSession(turnId, used, true, m_turnOneUsage.inputTokens));
+    const UserTokenBillingResult settled = await(Billing::settleAiTurnSession(appContainer().read(backendServices), turnId, used, true, m_turnOneUsage.inputTokens));
     ASSERT_TRUE(settled.ok) << settled.error.value_or(QString()).toStdString();
     EXPECT_EQ(settled.balanceAfter, developmentGrant - used);
     EXPECT_EQ(balance(), developmentGrant - used);
@@ -689,14 +692,14 @@ void AiTurnBelowTheScreens::settleAndCancelASecondTurn()
     EXPECT_EQ(turnRow.value("amount").toLongLong(), -used);
 
     const QList<QVariantMap> rowsBefore = ledgerRows();
-    const UserTokenBillingResult again = await(Billing::settleAiTurnSession(turnId, used, true, m_turnOneUsage.inputTokens));
+    const UserTokenBillingResult again = await(Billing::settleAiTurnSession(appContainer().read(backendServices), turnId, used, true, m_turnOneUsage.inputTokens));
     EXPECT_EQ(balance(), developmentGrant - used) << "a repeated settle changes nothing";
     EXPECT_EQ(ledgerRows(), rowsBefore);
     (void)again;
 
     // The second turn.
     const qint64 before = balance();
-    const UserTokenBillingResult begun = await(Billing::beginAiTurnSession(fixtureChatId, 1000, QStringLiteral("m3"), QStringLiteral("tier-a"), fixtureProjectId, rate));
+    const UserTokenBillingResult begun = await(Billing::beginAiTurnSession(appContainer().read(backendServices), fixtureChatId, 1000, QStringLiteral("m3"), QStringLiteral("tier-a"), fixtureProjectId, rate));
     ASSERT_TRUE(begun.ok) << begun.error.value_or(QString()).toStdString();
     TurnRecorder& second = m_second;
     const bool& done = m_secondDone;
@@ -713,13 +716,13 @@ void AiTurnBelowTheScreens::settleAndCancelASecondTurn()
     const QStringList command{QStringLiteral("sleep"), sleepSeconds};
     ASSERT_TRUE(processEventsWhile([&] { return !commandRunning(command); }, waitMs));
 
-    ASSERT_TRUE(await(CursorAgentService::instance().cancelRun(*second.runId())));
+    ASSERT_TRUE(await(appContainer().read(cursorAgentRuntime).service().cancelRun(*second.runId())));
     ASSERT_TRUE(processEventsWhile([&] { return !done; }, waitMs)) << "the cancelled run ends its stream";
     ASSERT_FALSE(m_secondFailure) << m_secondFailure->toStdString();
     EXPECT_EQ(second.events.last().kind, CursorStreamEventKind::done);
     EXPECT_EQ(second.events.last().runStatus, QStringLiteral("cancelled"));
     EXPECT_TRUE(processEventsWhile([&] { return commandRunning(command); }, waitMs)) << "the command is stopped";
-    EXPECT_EQ(await(CursorGrpcClient::instance().health()).activeRuns, 0);
+    EXPECT_EQ(await(appContainer().read(cursorAgentRuntime).grpc().health()).activeRuns, 0);
     const QJsonArray requests = modelRequests();
     EXPECT_EQ(requests.size(), turnOneUsage.size() + 1) << "the model is not asked again after the cancel";
     for (const QJsonValue& request : requests)
@@ -730,10 +733,10 @@ void AiTurnBelowTheScreens::settleAndCancelASecondTurn()
     EXPECT_EQ(usedTwo.outputTokens, turnTwoUsage.output);
     const qint64 billedTwo = billable(usedTwo);
     ASSERT_LT(billedTwo, 1000) << "the cancelled turn used less than it reserved";
-    ASSERT_TRUE(await(Billing::debitForAiTurn(*begun.turnId, billedTwo, usedTwo.inputTokens, {},
+    ASSERT_TRUE(await(Billing::debitForAiTurn(appContainer().read(backendServices), *begun.turnId, billedTwo, usedTwo.inputTokens, {},
                                               AiUsageBilling::runUsageKey(*second.runId())))
                     .ok);
-    const UserTokenBillingResult settledTwo = await(Billing::settleAiTurnSession(*begun.turnId, billedTwo, true, usedTwo.inputTokens));
+    const UserTokenBillingResult settledTwo = await(Billing::settleAiTurnSession(appContainer().read(backendServices), *begun.turnId, billedTwo, true, usedTwo.inputTokens));
     ASSERT_TRUE(settledTwo.ok);
     EXPECT_EQ(balance(), before - billedTwo) << "only what was used is paid; the rest of the reservation comes back";
     EXPECT_EQ(ledgerSum(), balance());
@@ -936,7 +939,7 @@ TEST_F(AiTurnBelowTheScreens, ATurnWhoseClientSendsNoUsageReportIsStillChargedIt
     }
     m_uid = newUser(QStringLiteral("quiet@example.com"));
     const UserTokenBillingResult begun =
-        await(Billing::beginAiTurnSession(fixtureChatId, 1000, QStringLiteral("m1"), QStringLiteral("tier-a"), fixtureProjectId, rate));
+        await(Billing::beginAiTurnSession(appContainer().read(backendServices), fixtureChatId, 1000, QStringLiteral("m1"), QStringLiteral("tier-a"), fixtureProjectId, rate));
     ASSERT_TRUE(begun.ok) << begun.error.value_or(QString()).toStdString();
     m_sending.emplace(sendInto(turnRequest(begun, QStringLiteral("Check the project.")), &m_turn, nullptr, &m_sendDone, &m_sendFailure));
     ASSERT_TRUE(processEventsWhile([this] { return !m_sendDone; }, waitMs));
@@ -952,7 +955,7 @@ TEST_F(AiTurnBelowTheScreens, ATurnWhoseClientSendsNoUsageReportIsStillChargedIt
     const QVariantList keys = await(service->getDocument(turnPath)).value().data.value("debitKeys").toList();
     EXPECT_EQ(keys, QVariantList{AiUsageBilling::runUsageKey(*m_turn.runId())});
 
-    const UserTokenBillingResult settled = await(Billing::settleAiTurnSession(*begun.turnId, 0, false, 0));
+    const UserTokenBillingResult settled = await(Billing::settleAiTurnSession(appContainer().read(backendServices), *begun.turnId, 0, false, 0));
     ASSERT_TRUE(settled.ok) << settled.error.value_or(QString()).toStdString();
     EXPECT_EQ(await(service->getDocument(historyCollection + "/" + *begun.turnId)).value().data.value("amount").toLongLong(), -charge);
     EXPECT_EQ(balance(), developmentGrant - charge);

@@ -3,6 +3,8 @@
 // application's billing client. After every scenario the wallet equals the sum
 // of the user's ledger rows.
 
+#include "controller/app_controllers/app_controllers.h"
+#include "remote/services/services.h"
 #include "firebase/auth/local_account_registry.h"
 #include "firebase/functions/handlers/ai_turn_billing_handlers.h"
 #include "firebase/functions/handlers/development_grants.h"
@@ -84,7 +86,7 @@ protected:
 
     UserTokenBillingResult begin(qint64 floor, qint64 tokenPerCent = 40, const QString& model = "tier-a")
     {
-        return runTask(Billing::beginAiTurnSession("c1", floor, "m1", model.isEmpty() ? std::nullopt : std::optional(model),
+        return runTask(Billing::beginAiTurnSession(appContainer().read(backendServices), "c1", floor, "m1", model.isEmpty() ? std::nullopt : std::optional(model),
                                                    "p1", tokenPerCent));
     }
 
@@ -261,7 +263,7 @@ TEST_F(AiTurnBillingTest, BeginTakesRateAndLargestTurnFromTheBackendsCatalogue)
     // A claim of work far past the model's largest turn pays that turn.
     const UserTokenBillingResult cheap = begin(100, 2, "tier-b");
     ASSERT_TRUE(cheap.ok);
-    ASSERT_TRUE(runTask(Billing::settleAiTurnSession(*cheap.turnId, 4000000, true, 10)).ok);
+    ASSERT_TRUE(runTask(Billing::settleAiTurnSession(appContainer().read(backendServices), *cheap.turnId, 4000000, true, 10)).ok);
     EXPECT_EQ(document(historyCollection + "/" + *cheap.turnId).value("amount").toLongLong(), -2000);
     EXPECT_EQ(ledgerSum(uid), balance(uid));
 }
@@ -272,24 +274,24 @@ TEST_F(AiTurnBillingTest, DebitsChargeOnlyBeyondWhatTheTurnPaidAndNeverBeyondThe
     const QString turnId = *begin(1000).turnId; // wallet 9000
 
     // Within the reservation: nothing more leaves the wallet.
-    EXPECT_EQ(runTask(Billing::debitForAiTurn(turnId, 600, 100, "", "k1")).balanceAfter, 9000);
+    EXPECT_EQ(runTask(Billing::debitForAiTurn(appContainer().read(backendServices), turnId, 600, 100, "", "k1")).balanceAfter, 9000);
     // Beyond it: only the excess.
-    EXPECT_EQ(runTask(Billing::debitForAiTurn(turnId, 600, 100, "", "k2")).balanceAfter, 8800);
+    EXPECT_EQ(runTask(Billing::debitForAiTurn(appContainer().read(backendServices), turnId, 600, 100, "", "k2")).balanceAfter, 8800);
     // The same report again counts once.
-    EXPECT_EQ(runTask(Billing::debitForAiTurn(turnId, 600, 100, "", "k2")).balanceAfter, 8800);
+    EXPECT_EQ(runTask(Billing::debitForAiTurn(appContainer().read(backendServices), turnId, 600, 100, "", "k2")).balanceAfter, 8800);
     // More than the turn paid plus the wallet: refused, nothing taken.
-    const UserTokenBillingResult refused = runTask(Billing::debitForAiTurn(turnId, 8801, 100));
+    const UserTokenBillingResult refused = runTask(Billing::debitForAiTurn(appContainer().read(backendServices), turnId, 8801, 100));
     EXPECT_FALSE(refused.ok);
     EXPECT_EQ(refused.error, Billing::insufficientTokensText);
     EXPECT_EQ(balance(uid), 8800);
     // Exactly the wallet: accepted.
-    EXPECT_EQ(runTask(Billing::debitForAiTurn(turnId, 8800, 100)).balanceAfter, 0);
+    EXPECT_EQ(runTask(Billing::debitForAiTurn(appContainer().read(backendServices), turnId, 8800, 100)).balanceAfter, 0);
     EXPECT_EQ(ledgerSum(uid), 0);
 
     // Only the turn's owner reports on it.
     newUser("eve@example.com");
-    EXPECT_EQ(runTask(Billing::debitForAiTurn(turnId, 5, 1)).error, Billing::chargeFailedText);
-    EXPECT_EQ(runTask(Billing::debitForAiTurn("no/such", 5, 1)).error, Billing::chargeFailedText);
+    EXPECT_EQ(runTask(Billing::debitForAiTurn(appContainer().read(backendServices), turnId, 5, 1)).error, Billing::chargeFailedText);
+    EXPECT_EQ(runTask(Billing::debitForAiTurn(appContainer().read(backendServices), "no/such", 5, 1)).error, Billing::chargeFailedText);
 }
 
 TEST_F(AiTurnBillingTest, SettlementPaysWhatWasUsedOrTheTargetAndReturnsTheRest)
@@ -313,9 +315,9 @@ TEST_F(AiTurnBillingTest, SettlementPaysWhatWasUsedOrTheTargetAndReturnsTheRest)
         const QString uid = newUser(QString::fromLatin1(row.name).replace(' ', '.').remove(',') + "@example.com");
         const QString turnId = *begin(1000).turnId;
         if (row.reported > 0) {
-            ASSERT_TRUE(runTask(Billing::debitForAiTurn(turnId, row.reported, 10)).ok) << row.name;
+            ASSERT_TRUE(runTask(Billing::debitForAiTurn(appContainer().read(backendServices), turnId, row.reported, 10)).ok) << row.name;
         }
-        const UserTokenBillingResult settled = runTask(Billing::settleAiTurnSession(turnId, row.target, row.hadWork, 10));
+        const UserTokenBillingResult settled = runTask(Billing::settleAiTurnSession(appContainer().read(backendServices), turnId, row.target, row.hadWork, 10));
         ASSERT_TRUE(settled.ok) << row.name;
         EXPECT_EQ(settled.balanceAfter, developmentGrant - row.paid) << row.name;
         EXPECT_EQ(document(historyCollection + "/" + turnId).value("amount").toLongLong(), -row.paid) << row.name;
@@ -327,11 +329,11 @@ TEST_F(AiTurnBillingTest, RecoverySettlesOnlyTurnsAbandonedLongerThanTheGrace)
 {
     const QString uid = newUser("ada@example.com");
     const QString old = *begin(1000).turnId;
-    ASSERT_TRUE(runTask(Billing::debitForAiTurn(old, 200, 10)).ok);
+    ASSERT_TRUE(runTask(Billing::debitForAiTurn(appContainer().read(backendServices), old, 200, 10)).ok);
     clock.advance(4min);
     const QString recent = *begin(1000).turnId;
     clock.advance(90s); // old: 5.5 min untouched; recent: 1.5 min
-    runTask(Billing::recoverAiTurnSessions(false));
+    runTask(Billing::recoverAiTurnSessions(appContainer().read(backendServices), false));
     EXPECT_EQ(document(turnsCollection + "/" + old).value("status"), "settled");
     EXPECT_EQ(document(turnsCollection + "/" + recent).value("status"), "open");
     EXPECT_EQ(balance(uid), developmentGrant - 1000 - 1000)
@@ -347,7 +349,7 @@ TEST_F(AiTurnBillingTest, RecoverySettlesOnlyTurnsAbandonedLongerThanTheGrace)
     EXPECT_EQ(document(turnsCollection + "/" + recent).value("status"), "open");
 
     clock.advance(6min);
-    runTask(Billing::recoverAiTurnSessions(false));
+    runTask(Billing::recoverAiTurnSessions(appContainer().read(backendServices), false));
     EXPECT_EQ(document(turnsCollection + "/" + live).value("status"), "settled");
     EXPECT_EQ(balance(uid), developmentGrant - 3000);
     EXPECT_EQ(ledgerSum(uid), balance(uid));
@@ -361,7 +363,7 @@ TEST_F(AiTurnBillingTest, TheBackendSettlesATurnItsClientAbandonedAtItsEstimate)
     const QString uid = richUser("quiet@example.com", 50000);
     const QString silent = *begin(1000).turnId;
     const QString heavy = *begin(1000).turnId;
-    ASSERT_TRUE(runTask(Billing::debitForAiTurn(heavy, 2500, 10)).ok);
+    ASSERT_TRUE(runTask(Billing::debitForAiTurn(appContainer().read(backendServices), heavy, 2500, 10)).ok);
     clock.advance(4min);
     const QString running = *begin(700).turnId;
     clock.advance(2min); // silent and heavy: 6 min untouched; running: 2 min
@@ -377,7 +379,7 @@ TEST_F(AiTurnBillingTest, TheBackendSettlesATurnItsClientAbandonedAtItsEstimate)
     EXPECT_EQ(ledgerSum(uid), balance(uid));
 
     // The client's late settlement claiming no work changes nothing.
-    ASSERT_TRUE(runTask(Billing::settleAiTurnSession(silent, 0, false, 0)).ok);
+    ASSERT_TRUE(runTask(Billing::settleAiTurnSession(appContainer().read(backendServices), silent, 0, false, 0)).ok);
     EXPECT_EQ(document(historyCollection + "/" + silent).value("amount").toLongLong(), -1000);
     EXPECT_EQ(ledgerSum(uid), balance(uid));
 }
@@ -395,45 +397,45 @@ TEST_F(AiTurnBillingTest, TheLedgerNeverLosesOrDoubleCounts)
          [](FakeClock&, const QString& turnId) {
              std::vector<QCoro::Task<UserTokenBillingResult>> running;
              for (int i = 0; i < 4; ++i)
-                 running.push_back(Billing::debitForAiTurn(turnId, 400, 10));
+                 running.push_back(Billing::debitForAiTurn(appContainer().read(backendServices), turnId, 400, 10));
              for (auto& task : running)
                  EXPECT_TRUE(runTask(std::move(task)).ok);
-             ASSERT_TRUE(runTask(Billing::settleAiTurnSession(turnId, 1600, true, 40)).ok);
+             ASSERT_TRUE(runTask(Billing::settleAiTurnSession(appContainer().read(backendServices), turnId, 1600, true, 40)).ok);
          },
          1600},
         {"concurrent repeats of one report",
          [](FakeClock&, const QString& turnId) {
              std::vector<QCoro::Task<UserTokenBillingResult>> running;
              for (int i = 0; i < 3; ++i)
-                 running.push_back(Billing::debitForAiTurn(turnId, 1400, 10, "", "same-key"));
+                 running.push_back(Billing::debitForAiTurn(appContainer().read(backendServices), turnId, 1400, 10, "", "same-key"));
              for (auto& task : running)
                  EXPECT_TRUE(runTask(std::move(task)).ok);
          },
          1400},
         {"a repeated settle",
          [](FakeClock&, const QString& turnId) {
-             ASSERT_TRUE(runTask(Billing::debitForAiTurn(turnId, 1200, 10)).ok);
-             ASSERT_TRUE(runTask(Billing::settleAiTurnSession(turnId, 1200, true, 10)).ok);
-             ASSERT_TRUE(runTask(Billing::settleAiTurnSession(turnId, 5000, true, 10)).ok);
-             ASSERT_TRUE(runTask(Billing::settleAiTurnSession(turnId, 0, false, 10)).ok);
+             ASSERT_TRUE(runTask(Billing::debitForAiTurn(appContainer().read(backendServices), turnId, 1200, 10)).ok);
+             ASSERT_TRUE(runTask(Billing::settleAiTurnSession(appContainer().read(backendServices), turnId, 1200, true, 10)).ok);
+             ASSERT_TRUE(runTask(Billing::settleAiTurnSession(appContainer().read(backendServices), turnId, 5000, true, 10)).ok);
+             ASSERT_TRUE(runTask(Billing::settleAiTurnSession(appContainer().read(backendServices), turnId, 0, false, 10)).ok);
          },
          1200},
         {"a settle after recovery",
          [](FakeClock& clock, const QString& turnId) {
-             ASSERT_TRUE(runTask(Billing::debitForAiTurn(turnId, 300, 10)).ok);
+             ASSERT_TRUE(runTask(Billing::debitForAiTurn(appContainer().read(backendServices), turnId, 300, 10)).ok);
              clock.advance(6min);
-             runTask(Billing::recoverAiTurnSessions(false));
-             ASSERT_TRUE(runTask(Billing::settleAiTurnSession(turnId, 0, false, 10)).ok);
+             runTask(Billing::recoverAiTurnSessions(appContainer().read(backendServices), false));
+             ASSERT_TRUE(runTask(Billing::settleAiTurnSession(appContainer().read(backendServices), turnId, 0, false, 10)).ok);
          },
          1000},
         {"a crash between debit and settle, then the intent's top-up",
          [](FakeClock& clock, const QString& turnId) {
-             ASSERT_TRUE(runTask(Billing::debitForAiTurn(turnId, 300, 10, "", "d1")).ok);
+             ASSERT_TRUE(runTask(Billing::debitForAiTurn(appContainer().read(backendServices), turnId, 300, 10, "", "d1")).ok);
              clock.advance(6min);
-             runTask(Billing::recoverAiTurnSessions(false));
+             runTask(Billing::recoverAiTurnSessions(appContainer().read(backendServices), false));
              // The client's stored intent tops up to the estimate against the settled turn.
-             ASSERT_TRUE(runTask(Billing::debitForAiTurn(turnId, 700, 10, "", "reconcile")).ok);
-             ASSERT_TRUE(runTask(Billing::debitForAiTurn(turnId, 700, 10, "", "reconcile")).ok);
+             ASSERT_TRUE(runTask(Billing::debitForAiTurn(appContainer().read(backendServices), turnId, 700, 10, "", "reconcile")).ok);
+             ASSERT_TRUE(runTask(Billing::debitForAiTurn(appContainer().read(backendServices), turnId, 700, 10, "", "reconcile")).ok);
          },
          1000},
     };
@@ -496,7 +498,7 @@ TEST_F(AiTurnBillingTest, TheAgentsRunReportNeedsTheOpenTurnsRunToken)
     EXPECT_EQ(balance(uid), developmentGrant - 1000);
 
     // A settled turn's token is refused alike.
-    ASSERT_TRUE(runTask(Billing::settleAiTurnSession(*begun.turnId, 0, false, 0)).ok);
+    ASSERT_TRUE(runTask(Billing::settleAiTurnSession(appContainer().read(backendServices), *begun.turnId, 0, false, 0)).ok);
     const HttpResponse late = runReport(token, "r2", 5000, 500);
     EXPECT_EQ(errorOf(late), refused);
     EXPECT_EQ(balance(uid), developmentGrant);
@@ -522,7 +524,7 @@ TEST_F(AiTurnBillingTest, TheAgentsRunReportIsPricedAtTheTurnsRatesAndPaidOnce)
     EXPECT_EQ(balance(uid), developmentGrant - billable) << "use beyond the reservation leaves the wallet";
     // The same run again, from the agent or from the client: counted once.
     EXPECT_EQ(runReport(*begun.runToken, "run-a", 10000, 2000, 5000).statusCode, 200);
-    ASSERT_TRUE(runTask(Billing::debitForAiTurn(*begun.turnId, billable, 17000, "",
+    ASSERT_TRUE(runTask(Billing::debitForAiTurn(appContainer().read(backendServices), *begun.turnId, billable, 17000, "",
                                                 orvane::platform::AiUsageBilling::runUsageKey("run-a")))
                     .ok);
     EXPECT_EQ(balance(uid), developmentGrant - billable);
@@ -533,7 +535,7 @@ TEST_F(AiTurnBillingTest, TheAgentsRunReportIsPricedAtTheTurnsRatesAndPaidOnce)
     // A run without tokens records nothing.
     EXPECT_EQ(runReport(*begun.runToken, "run-b", 0, 0).statusCode, 200);
 
-    ASSERT_TRUE(runTask(Billing::settleAiTurnSession(*begun.turnId, 0, false, 0)).ok);
+    ASSERT_TRUE(runTask(Billing::settleAiTurnSession(appContainer().read(backendServices), *begun.turnId, 0, false, 0)).ok);
     EXPECT_EQ(document(historyCollection + "/" + *begun.turnId).value("amount").toLongLong(), -billable);
     EXPECT_EQ(balance(uid), developmentGrant - billable);
     EXPECT_EQ(ledgerSum(uid), balance(uid));
@@ -570,7 +572,7 @@ TEST_F(AiTurnBillingTest, EitherReportOfARunFirstPaysItOnce)
         const QString runId = QStringLiteral("8c1f6a2e-run-%1").arg(n);
         const QString key = orvane::platform::AiUsageBilling::runUsageKey(runId);
         const auto agent = [&] { EXPECT_EQ(runReport(*begun.runToken, runId, row.input, row.output).statusCode, 200); };
-        const auto client = [&] { EXPECT_TRUE(runTask(Billing::debitForAiTurn(*begun.turnId, row.clientReport, 10, "", key)).ok); };
+        const auto client = [&] { EXPECT_TRUE(runTask(Billing::debitForAiTurn(appContainer().read(backendServices), *begun.turnId, row.clientReport, 10, "", key)).ok); };
         if (row.agentFirst) {
             agent();
             client();
@@ -580,7 +582,7 @@ TEST_F(AiTurnBillingTest, EitherReportOfARunFirstPaysItOnce)
             agent();
             agent();
         }
-        ASSERT_TRUE(runTask(Billing::settleAiTurnSession(*begun.turnId, 0, false, 0)).ok);
+        ASSERT_TRUE(runTask(Billing::settleAiTurnSession(appContainer().read(backendServices), *begun.turnId, 0, false, 0)).ok);
         EXPECT_EQ(document(historyCollection + "/" + *begun.turnId).value("amount").toLongLong(), -row.paid);
         EXPECT_EQ(balance(uid), developmentGrant - row.paid);
         EXPECT_EQ(ledgerSum(uid), balance(uid));

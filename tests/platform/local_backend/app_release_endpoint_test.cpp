@@ -4,6 +4,7 @@
 // configuration with the changelog entry, and a second installation updates
 // itself from what it wrote.
 
+#include "controller/app_controllers/app_controllers.h"
 #include "local_backend_fixture.h"
 
 #include "controller/app_release_controller/controller_app_release.h"
@@ -91,7 +92,7 @@ protected:
     static std::string refusal(const QString& path)
     {
         try {
-            runTask(Services::instance().publishAppRelease("1.5.0", "T", "B", path, {}));
+            runTask(appContainer().read(backendServices).publishAppRelease("1.5.0", "T", "B", path, {}));
         } catch (const std::exception& error) {
             return error.what();
         }

@@ -1,6 +1,7 @@
 // The local backend's own endpoints, called through the application's callable
 // client: verification and welcome mail into the outbox, and referral codes.
 
+#include "controller/app_controllers/app_controllers.h"
 #include "firebase/auth/local_account_registry.h"
 #include "firebase/functions/handlers/account_mail_handlers.h"
 #include "firebase/common/mail_outbox.h"
@@ -80,7 +81,7 @@ protected:
 
 TEST_F(BackendEndpointsTest, VerificationMailReachesTheOutboxWithinTheSendLimit)
 {
-    Services& services = Services::instance();
+    Services& services = appContainer().read(backendServices);
     EXPECT_EQ(outcome(services.sendVerificationEmail("ada@example.com")), "unauthenticated") << "signed out: refused";
     EXPECT_TRUE(mails().isEmpty());
 
@@ -139,11 +140,11 @@ TEST_F(BackendEndpointsTest, TheCallerCannotChooseTheCode)
     ASSERT_EQ(mails().size(), 1);
     const QString mailed = lastMailedCode();
     if (mailed != "12345") {
-        const auto reply = runTask(Services::instance().verifyEmailCode("victim@example.com", "12345"));
+        const auto reply = runTask(appContainer().read(backendServices).verifyEmailCode("victim@example.com", "12345"));
         ASSERT_TRUE(reply);
         EXPECT_NE(reply->value("verified"), QVariant(true)) << "only the mailed code verifies";
     }
-    const auto reply = runTask(Services::instance().verifyEmailCode("victim@example.com", mailed));
+    const auto reply = runTask(appContainer().read(backendServices).verifyEmailCode("victim@example.com", mailed));
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->value("verified"), QVariant(true));
 }
@@ -151,7 +152,7 @@ TEST_F(BackendEndpointsTest, TheCallerCannotChooseTheCode)
 TEST_F(BackendEndpointsTest, VerificationMailCarriesOnlyACodeToOneAddress)
 {
     signIn("ada@example.com");
-    Services& services = Services::instance();
+    Services& services = appContainer().read(backendServices);
     for (const QString& mailto : {QStringLiteral("ada@example.com\r\nBcc: all@example.com"),
                                   QStringLiteral("ada@example.com, eve@example.com"), QString()}) {
         SCOPED_TRACE(mailto.toStdString());
@@ -162,7 +163,7 @@ TEST_F(BackendEndpointsTest, VerificationMailCarriesOnlyACodeToOneAddress)
 
 TEST_F(BackendEndpointsTest, WelcomeMailGoesOnceToTheOwnAddress)
 {
-    Services& services = Services::instance();
+    Services& services = appContainer().read(backendServices);
     EXPECT_EQ(outcome(services.sendWelcomeEmail("ada@example.com", "Ada")), "unauthenticated");
     signIn("ada@example.com");
     EXPECT_EQ(outcome(services.sendWelcomeEmail("eve@example.com", "Ada")), "permission-denied");
@@ -196,7 +197,7 @@ TEST_F(BackendEndpointsTest, ReferralCodeJoinsThePortfolioOnce)
     user("other", {{"salesReferralCode", "QQ23QQ45"}});
     const QString uid = signIn("new@example.com");
     user(uid, {});
-    Services& services = Services::instance();
+    Services& services = appContainer().read(backendServices);
 
     EXPECT_EQ(outcome(services.applySalesReferralCode("  ")), "invalid-argument");
     EXPECT_EQ(outcome(services.applySalesReferralCode("NN23NN45")), "not-found");
@@ -227,7 +228,7 @@ TEST_F(BackendEndpointsTest, ReferralCodeJoinsThePortfolioOnce)
 
 TEST_F(BackendEndpointsTest, VerifyingACodeMarksOnlyItsAddressAndUsesItUp)
 {
-    Services& services = Services::instance();
+    Services& services = appContainer().read(backendServices);
     const QString uid = signIn("ada@example.com");
     ASSERT_TRUE(runTask(service->setDocument("Users/" + uid,
                                              {{"userProvider", QVariantMap{{"uid", uid}, {"email", "ada@example.com"}}}}))
@@ -317,7 +318,7 @@ TEST_F(BackendEndpointsTest, EveryReplyStatesTheBackendClock)
 TEST_F(BackendEndpointsTest, OtherEndpointsAreUnimplemented)
 {
     signIn("ada@example.com");
-    EXPECT_EQ(outcome(Services::instance().getSiteHostingStatus("p1")), "unimplemented");
+    EXPECT_EQ(outcome(appContainer().read(backendServices).getSiteHostingStatus("p1")), "unimplemented");
 }
 
 // Publishing and purchases need the cloud: with the embedded backend their
@@ -325,7 +326,7 @@ TEST_F(BackendEndpointsTest, OtherEndpointsAreUnimplemented)
 TEST_F(BackendEndpointsTest, HostingAndCheckoutEndpointsAreUnimplemented)
 {
     signIn("ada@example.com");
-    Services& services = Services::instance();
+    Services& services = appContainer().read(backendServices);
     const std::pair<const char*, QString> cases[] = {
         {"publishProjectSite", outcome(services.publishProjectSite("p1", "r1", QString(64, QLatin1Char('a')), 10))},
         {"unpublishProjectSite", outcome(services.unpublishProjectSite("p1"))},

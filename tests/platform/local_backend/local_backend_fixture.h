@@ -4,6 +4,7 @@
 // host starts it. Fixtures that call its endpoints through the application's
 // Services call useBackendEndpoints().
 
+#include "controller/app_controllers/app_controllers.h"
 #include "firebase/auth/local_account_registry.h"
 #include "firebase/local_backend.h"
 
@@ -40,7 +41,7 @@ protected:
     void TearDown() override
     {
         AppSettings::instance().set(SettingKey::endpointTemplate, QString());
-        Services::instance().internetProbe().setLookup({});
+        appContainer().read(backendServices).internetProbe().setLookup({});
         orvane::platform::PluginRegistry::instance().clear();
         backend.reset();
     }
@@ -74,7 +75,7 @@ protected:
     void useBackendEndpoints()
     {
         AppSettings::instance().set(SettingKey::endpointTemplate, backend->endpointTemplate());
-        Services::instance().internetProbe().setLookup({});
+        appContainer().read(backendServices).internetProbe().setLookup({});
     }
 
     // Endpoint calls go out with the ID token of whoever signIn() signed in last.

@@ -2,6 +2,7 @@
 // signed-in user kept across restarts, the document store acting for that
 // user, and ID tokens that the local endpoint server accepts.
 
+#include "controller/app_controllers/app_controllers.h"
 #include "firebase/auth/local_account_registry.h"
 #include "firebase/auth/local_firebase_auth.h"
 #include "firebase/common/mail_outbox.h"
@@ -173,7 +174,7 @@ TEST_F(LocalAuthTest, IdTokensAreAcceptedByTheEndpointsAndRenewed)
     EXPECT_NE(runTask(tokens->idToken(true)), first) << "renewed when forced";
 
     // An endpoint that needs a signed-in caller runs for this user.
-    const auto sent = runTask(Services::instance().sendVerificationEmail("ada@example.com"));
+    const auto sent = runTask(appContainer().read(backendServices).sendVerificationEmail("ada@example.com"));
     EXPECT_TRUE(sent.has_value());
     EXPECT_EQ(QDir(backend->outbox()->folder()).entryList({"*.eml"}, QDir::Files).size(), 1);
 

@@ -2,6 +2,8 @@
 // application's callable client: only the owner removes a project, and then
 // everything of it goes while nothing of another project does.
 
+#include "controller/app_controllers/app_controllers.h"
+#include "remote/services/services.h"
 #include "local_backend_fixture.h"
 
 #include "firebase/files/local_file_backend.h"
@@ -54,7 +56,7 @@ protected:
     QString call(const QVariant& projectId)
     {
         try {
-            const Services::Map reply = runTask(Services::instance().deleteProjectRemote(projectId.toString()));
+            const Services::Map reply = runTask(appContainer().read(backendServices).deleteProjectRemote(projectId.toString()));
             return reply && reply->value("ok").toBool() ? QString("ok") : QString("no ok");
         } catch (const FirebaseFunctionsException& error) {
             return error.code();

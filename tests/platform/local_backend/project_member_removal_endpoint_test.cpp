@@ -3,6 +3,8 @@
 // pending invitations to the project are cancelled) and no download address of
 // the project's files that was handed out before keeps working.
 
+#include "controller/app_controllers/app_controllers.h"
+#include "remote/services/services.h"
 #include "local_backend_fixture.h"
 
 #include "firebase/files/local_file_backend.h"
@@ -75,7 +77,7 @@ protected:
     QString call(const QString& projectId, const QString& memberUid)
     {
         try {
-            const Services::Map reply = runTask(Services::instance().removeProjectMember(projectId, memberUid));
+            const Services::Map reply = runTask(appContainer().read(backendServices).removeProjectMember(projectId, memberUid));
             return reply && reply->value("ok").toBool() ? QString("ok") : QString("no ok");
         } catch (const FirebaseFunctionsException& error) {
             return error.code();

@@ -2,6 +2,7 @@
 // callable client: each checks the caller's stored role, and what it writes or
 // answers follows the caller's seat.
 
+#include "controller/app_controllers/app_controllers.h"
 #include "sales_backend_fixture.h"
 
 #include "remote/services/services.h"
@@ -23,7 +24,7 @@ protected:
 
 TEST_F(SalesOrganisationEndpoints, EachEndpointRefusesARoleItDoesNotServe)
 {
-    Services& s = Services::instance();
+    Services& s = appContainer().read(backendServices);
     struct Row {
         const char* role;
         QString rotate, portfolio, team, search, promote, manager, percent, overview;
@@ -59,7 +60,7 @@ TEST_F(SalesOrganisationEndpoints, EachEndpointRefusesARoleItDoesNotServe)
 
 TEST_F(SalesOrganisationEndpoints, AManagerPromotesARepSetsTheShareAndSeesTheTeamsMonth)
 {
-    Services& s = Services::instance();
+    Services& s = appContainer().read(backendServices);
     const QString member = seat("rep@example.com", "member",
                                 {{"salesMonthlyVolumeUsd", QVariantMap{{"2025-03", 200.0}, {"2025-02", 50.0}}}});
     const QString otherManager = seat("other@example.com", "salesmanager");
@@ -107,7 +108,7 @@ TEST_F(SalesOrganisationEndpoints, AManagerPromotesARepSetsTheShareAndSeesTheTea
 
 TEST_F(SalesOrganisationEndpoints, RotatingGivesAFreshCodeValidForThirtyDaysAndThePortfolioListsMembers)
 {
-    Services& s = Services::instance();
+    Services& s = appContainer().read(backendServices);
     const QString rep = seat("rep@example.com", "sales", {{"salesReferralCode", "AB23CD45"}});
     ASSERT_TRUE(runTask(service->setDocument("Users/joined", {{"salesPortfolioOwnerUid", rep}, {"email", "j@example.com"}}))
                     .ok());

@@ -5,6 +5,7 @@
 // admin's by super admins only). Also the
 // sample back office the embedded backend writes around its first account.
 
+#include "controller/app_controllers/app_controllers.h"
 #include "sales_backend_fixture.h"
 
 #include "firebase/functions/handlers/development_sample_organisation.h"
@@ -37,7 +38,7 @@ protected:
 
 TEST_F(UserAdminEndpoints, OnlyAdministratorsBanAndChangeBalances)
 {
-    Services& s = Services::instance();
+    Services& s = appContainer().read(backendServices);
     const QString target = seat("target@example.com", "member", {{"tokenBalance", 100}});
     for (const char* role : {"member", "sales", "salesmanager", "accountant", "dev"}) {
         seat(QStringLiteral("%1@example.com").arg(role), role);
@@ -60,7 +61,7 @@ TEST_F(UserAdminEndpoints, OnlyAdministratorsBanAndChangeBalances)
 
 TEST_F(UserAdminEndpoints, BalancesAreSetAddedAndRemovedNeverBelowZeroAndLedgered)
 {
-    Services& s = Services::instance();
+    Services& s = appContainer().read(backendServices);
     const QString target = seat("target@example.com", "member", {{"tokenBalance", 100}});
     seat("admin@example.com", "admin");
     struct Step {
@@ -93,7 +94,7 @@ TEST_F(UserAdminEndpoints, BalancesAreSetAddedAndRemovedNeverBelowZeroAndLedgere
 // nobody changes their own balance; a super admin acts on another.
 TEST_F(UserAdminEndpoints, AnAdminCannotActOnASuperAdminNorCreditThemselves)
 {
-    Services& s = Services::instance();
+    Services& s = appContainer().read(backendServices);
     const QString root = seat("root@example.com", "superadmin", {{"tokenBalance", 70}, {"personalCursorApiKey", "root-key"}});
     const QString other = seat("other-root@example.com", "superadmin", {{"tokenBalance", 30}});
     const QString admin = seat("admin@example.com", "admin", {{"tokenBalance", 10}});
@@ -173,7 +174,7 @@ TEST_F(UserAdminEndpoints, TheSampleOrganisationMakesTheFirstAccountItsAdministr
     EXPECT_EQ(stored.value("salesPortfolioMemberCount").toLongLong(), 4);
 
     // The seeded people answer through the sales endpoints as any others.
-    Services& s = Services::instance();
+    Services& s = appContainer().read(backendServices);
     const auto team = runTask(s.getSalesTeamReps(2025, 3));
     ASSERT_TRUE(team.has_value());
     EXPECT_EQ(team->value("salesReps").toList().size(), 2);

@@ -5,10 +5,12 @@
 #include "controller/ai_assistant_controller/billing/ai_assistant_billing_neighbours.h"
 #include "controller/ai_assistant_controller/chats/ai_turn_binding.h"
 
+#include "services/ai/agent/cursor_agent_runtime.h"
 #include "controller/account_controller/controller_account.h"
 #include "controller/ai_assistant_controller/context/ai_assistant_context_window.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_parts.h"
 #include "controller/app_controllers/app_controllers.h"
+#include "remote/services/services.h"
 #include "controller/config_controller/controller_config.h"
 #include "controller/network_controller/controller_network.h"
 #include "infra/clock/app_clock.h"
@@ -52,25 +54,25 @@ public:
                                                            std::optional<QString> modelTier, QString projectId,
                                                            qint64 tokenPerCent) override
     {
-        return UserTokenBillingHelper::beginAiTurnSession(std::move(chatId), estimateBillableFloor,
+        return UserTokenBillingHelper::beginAiTurnSession(appContainer().read(backendServices), std::move(chatId), estimateBillableFloor,
                                                           std::move(messageId), std::move(modelTier),
                                                           std::move(projectId), tokenPerCent);
     }
     QCoro::Task<UserTokenBillingResult> debitForAiTurn(QString turnId, qint64 billingAmount, qint64 contextTokens,
                                                        QString note, QString idempotencyKey) override
     {
-        return UserTokenBillingHelper::debitForAiTurn(std::move(turnId), billingAmount, contextTokens,
+        return UserTokenBillingHelper::debitForAiTurn(appContainer().read(backendServices), std::move(turnId), billingAmount, contextTokens,
                                                       std::move(note), std::move(idempotencyKey));
     }
     QCoro::Task<UserTokenBillingResult> settleAiTurnSession(QString turnId, qint64 targetBillable,
                                                             bool hadBillableWork, qint64 contextTokens) override
     {
-        return UserTokenBillingHelper::settleAiTurnSession(std::move(turnId), targetBillable, hadBillableWork,
+        return UserTokenBillingHelper::settleAiTurnSession(appContainer().read(backendServices), std::move(turnId), targetBillable, hadBillableWork,
                                                            contextTokens);
     }
     QCoro::Task<void> recoverAiTurnSessions(bool knownOffline) override
     {
-        return UserTokenBillingHelper::recoverAiTurnSessions(knownOffline);
+        return UserTokenBillingHelper::recoverAiTurnSessions(appContainer().read(backendServices), knownOffline);
     }
 };
 
@@ -104,7 +106,7 @@ public:
                                                    QString content, std::optional<QString> apiKey,
                                                    std::optional<QString> runToken) override
     {
-        return CursorMetaGenerateService::instance().generate(std::move(agentMode), std::move(modelId),
+        return appContainer().read(cursorAgentRuntime).metaGenerate().generate(std::move(agentMode), std::move(modelId),
                                                               std::move(projectFolder), std::move(instructions),
                                                               std::move(modelParams), std::move(content),
                                                               std::move(apiKey), std::move(runToken));

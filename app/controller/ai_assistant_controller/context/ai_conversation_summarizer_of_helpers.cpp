@@ -1,6 +1,8 @@
 // The context window's summarizer in the application.
 #include "controller/ai_assistant_controller/context/ai_conversation_summarizer_of_helpers.h"
 
+#include "controller/app_controllers/app_controllers.h"
+#include "services/ai/agent/cursor_agent_runtime.h"
 #include "services/ai/context/ai_context_history_file_helper.h"
 
 namespace {
@@ -14,11 +16,26 @@ AiConversationSummaryResult resultOf(const AiConversationSummary& summary)
     return {summary.summary, summary.throughMessageId, usage};
 }
 
+// The agent runtime's generation, looked up when a summary is asked for.
+class SummaryGenerationOfAgentRuntime final : public AiSummaryGeneration {
+public:
+    QCoro::Task<CursorMetaGenerateResult> generate(QString agentMode, QString modelId, QString workspaceRoot,
+                                                   QString systemPrompt, QString userPrompt,
+                                                   AiCursorTurnModelParams params,
+                                                   std::chrono::milliseconds timeout) override
+    {
+        AiSummaryGenerationOfSidecar generation(appContainer().read(cursorAgentRuntime).metaGenerate());
+        auto generating = generation.generate(std::move(agentMode), std::move(modelId), std::move(workspaceRoot),
+                                              std::move(systemPrompt), std::move(userPrompt), std::move(params), timeout);
+        co_return co_await generating;
+    }
+};
+
 AiSummaryGeneration& generationOr(std::unique_ptr<AiSummaryGeneration>& own, AiSummaryGeneration* given)
 {
     if (given)
         return *given;
-    own = std::make_unique<AiSummaryGenerationOfSidecar>();
+    own = std::make_unique<SummaryGenerationOfAgentRuntime>();
     return *own;
 }
 

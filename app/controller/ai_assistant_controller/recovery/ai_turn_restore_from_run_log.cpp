@@ -1,5 +1,7 @@
 #include "controller/ai_assistant_controller/recovery/ai_turn_restore_from_run_log.h"
 
+#include "controller/app_controllers/app_controllers.h"
+#include "services/ai/agent/cursor_agent_runtime.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_host.h"
 #include "controller/ai_assistant_controller/turn/ai_agent_run_transport.h"
 #include "controller/ai_assistant_controller/context/ai_assistant_project_files.h"
@@ -46,7 +48,7 @@ QCoro::Task<QList<CursorStreamEvent>> AiTurnRestoreFromRunLog::loggedEvents(QStr
     QList<CursorStreamEvent> events;
     int afterSeq = 0;
     for (;;) {
-        auto reading = CursorAgentClient::instance().fetchRunEventsSince(afterSeq, runId);
+        auto reading = appContainer().read(cursorAgentRuntime).client().fetchRunEventsSince(afterSeq, runId);
         const QList<CursorStreamEvent> batch = co_await reading;
         int last = afterSeq;
         for (const CursorStreamEvent& event : batch) {

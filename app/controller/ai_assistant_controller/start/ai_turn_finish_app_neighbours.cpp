@@ -1,5 +1,6 @@
 #include "controller/ai_assistant_controller/start/ai_turn_finish_app_neighbours.h"
 
+#include "services/ai/agent/cursor_agent_runtime.h"
 #include "controller/ai_assistant_controller/billing/ai_assistant_billing.h"
 #include "controller/ai_assistant_controller/project/ai_parsed_file_persist.h"
 #include "controller/app_controllers/app_controllers.h"
@@ -12,13 +13,13 @@
 
 QCoro::Task<QStringList> AppTurnFinishWorkspace::scrubProjectArtifacts(QString projectRoot)
 {
-    auto scrubbing = CursorAgentService::instance().scrubProjectArtifacts(projectRoot);
+    auto scrubbing = appContainer().read(cursorAgentRuntime).service().scrubProjectArtifacts(projectRoot);
     co_return co_await scrubbing;
 }
 
 QCoro::Task<void> AppTurnFinishWorkspace::refreshWorkspaceUi(QString projectRoot)
 {
-    auto refreshing = CursorAgentService::instance().refreshWorkspaceUi(projectRoot);
+    auto refreshing = appContainer().read(cursorAgentRuntime).service().refreshWorkspaceUi(projectRoot);
     co_await refreshing;
 }
 

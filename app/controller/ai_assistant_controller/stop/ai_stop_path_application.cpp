@@ -1,5 +1,7 @@
 #include "controller/ai_assistant_controller/stop/ai_stop_path_application.h"
 
+#include "controller/app_controllers/app_controllers.h"
+#include "services/ai/agent/cursor_agent_runtime.h"
 #include "controller/ai_assistant_controller/turn/ai_agent_run_transport.h"
 #include "controller/ai_assistant_controller/turn/ai_assistant_agent_run.h"
 #include "controller/ai_assistant_controller/billing/ai_assistant_billing.h"
@@ -74,7 +76,7 @@ QCoro::Task<bool> AiStopPathOfAssistant::cancelRun(QString runId)
 
 QCoro::Task<bool> AiStopPathOfAssistant::appearsWedgedOrBusy()
 {
-    auto probing = CursorSidecarProcess::instance().appearsWedgedOrBusy();
+    auto probing = appContainer().read(cursorAgentRuntime).sidecar().appearsWedgedOrBusy();
     co_return co_await probing;
 }
 

@@ -5,6 +5,8 @@
 
 #include "controller/ai_assistant_controller/turn/ai_assistant_delivery.h"
 
+#include "controller/app_controllers/app_controllers.h"
+#include "services/ai/agent/cursor_agent_runtime.h"
 #include "controller/ai_assistant_controller/turn/ai_cursor_composer_error.h"
 #include "infra/crash/guarded_scope.h"
 #include "infra/error/error_text.h"
@@ -229,7 +231,7 @@ QCoro::Task<void> AiAssistantDelivery::refreshDurableResumeEligibility(QString c
         co_return;
     }
     const LifetimeGuard::Token alive = m_lifetime.token();
-    auto probe = CursorAgentService::instance().probeRunLifecycle(checkpoint->runId);
+    auto probe = appContainer().read(cursorAgentRuntime).service().probeRunLifecycle(checkpoint->runId);
     const AiCursorRunLifecycle lifecycle = (co_await probe).lifecycle;
     if (!alive)
         co_return;

@@ -1,5 +1,7 @@
 #include "controller/ai_assistant_controller/turn/ai_assistant_stream_events.h"
 
+#include "controller/app_controllers/app_controllers.h"
+#include "services/ai/agent/cursor_agent_runtime.h"
 #include "services/ai/tools/cursor_sidecar_process.h"
 
 #include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
@@ -104,7 +106,7 @@ std::optional<QString> AiAssistantStreamEvents::cursorAgentIdFor(const QString& 
 std::optional<QString> AiAssistantStreamEvents::rememberedAgentIdWithHistory(const QString& chatId) const
 {
     const auto token = m_agentSidecarTokenByChat.constFind(chatId);
-    if (token == m_agentSidecarTokenByChat.cend() || *token != CursorSidecarProcess::instance().launchToken())
+    if (token == m_agentSidecarTokenByChat.cend() || *token != appContainer().read(cursorAgentRuntime).sidecar().launchToken())
         return std::nullopt;
     return cursorAgentIdFor(chatId);
 }
@@ -169,7 +171,7 @@ void AiAssistantStreamEvents::applyCursorStreamEvent(const QString& chatId, cons
     if (const QString agentId = trimmedFieldOf(session.cursorAgentId()); !agentId.isEmpty())
     {
         m_cursorAgentIdByChat.insert(chatId, agentId);
-        m_agentSidecarTokenByChat.insert(chatId, CursorSidecarProcess::instance().launchToken());
+        m_agentSidecarTokenByChat.insert(chatId, appContainer().read(cursorAgentRuntime).sidecar().launchToken());
     }
     if (event.usage) {
         const AiCursorUsage& usage = *event.usage;

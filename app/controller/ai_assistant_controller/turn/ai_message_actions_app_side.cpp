@@ -3,6 +3,7 @@
 
 #include "controller/ai_assistant_controller/turn/ai_message_actions_side.h"
 
+#include "services/ai/agent/cursor_agent_runtime.h"
 #include "controller/account_controller/controller_account.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/project_editor_lock_controller/controller_project_editor_lock.h"
@@ -37,7 +38,7 @@ public:
     }
     QCoro::Task<void> closeAgent(QString agentId) override
     {
-        auto closing = CursorAgentService::instance().closeAgent(agentId);
+        auto closing = appContainer().read(cursorAgentRuntime).service().closeAgent(agentId);
         co_await closing;
     }
 };

@@ -1,12 +1,14 @@
 #include "controller/ai_assistant_controller/turn/ai_turn_start_application.h"
 
+#include "controller/app_controllers/app_controllers.h"
+#include "services/ai/agent/cursor_agent_runtime.h"
 #include "controller/ai_assistant_controller/turn/ai_assistant_agent_run.h"
 #include "services/ai/agent/cursor_agent_client.h"
 #include "services/ai/agent/cursor_agent_service.h"
 
 QCoro::Task<std::optional<QString>> AiTurnAgentOfApplication::validateApiKey()
 {
-    auto validating = CursorAgentClient::instance().validateApiKey();
+    auto validating = appContainer().read(cursorAgentRuntime).client().validateApiKey();
     co_return co_await validating;
 }
 
@@ -16,21 +18,21 @@ QCoro::Task<OrvaneCursorSkillContext> AiTurnAgentOfApplication::prepareTurn(bool
                                                                               QStringList skillIds, int skillBudget,
                                                                               std::optional<AiTurnPlan> turnPlan)
 {
-    auto preparing = CursorAgentService::instance().prepareTurn(fullContext, projectFolder, projectTypeId, signals,
+    auto preparing = appContainer().read(cursorAgentRuntime).service().prepareTurn(fullContext, projectFolder, projectTypeId, signals,
                                                                 skillIds, skillBudget, turnPlan);
     co_return co_await preparing;
 }
 
 void AiTurnAgentOfApplication::attachWorkspaceToUi(const QString& projectFolder)
 {
-    CursorAgentService::instance().attachWorkspaceToUi(projectFolder);
+    appContainer().read(cursorAgentRuntime).service().attachWorkspaceToUi(projectFolder);
 }
 
 QString AiTurnAgentOfApplication::buildTaskMessage(int contextBudget, const QString& userRequest,
                                                      const OrvaneCursorSkillContext& skillContext,
                                                      const AiCursorTaskMessageOptions& options) const
 {
-    return CursorAgentService::instance().buildTaskMessage(contextBudget, userRequest, skillContext, options);
+    return appContainer().read(cursorAgentRuntime).service().buildTaskMessage(contextBudget, userRequest, skillContext, options);
 }
 
 QCoro::Task<void> AiTurnAgentOfApplication::runCursorAgentSend(QString chatId, QVariantList images, QString taskMessage,

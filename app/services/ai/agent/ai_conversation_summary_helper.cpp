@@ -29,7 +29,7 @@ AiSummaryGenerationOfSidecar::generate(QString agentMode, QString modelId, QStri
                                        QString userPrompt, AiCursorTurnModelParams params,
                                        std::chrono::milliseconds timeout)
 {
-    auto generating = CursorMetaGenerateService::instance().generate(
+    auto generating = m_service.generate(
         std::move(agentMode), std::move(modelId), std::move(workspaceRoot), std::move(systemPrompt),
         std::optional<AiCursorTurnModelParams>(std::move(params)), std::move(userPrompt), std::nullopt, std::nullopt,
         timeout);

@@ -30,13 +30,19 @@ public:
                                                            std::chrono::milliseconds timeout) = 0;
 };
 
-// The application's generation: CursorMetaGenerateService.
+// The application's generation: the agent runtime's CursorMetaGenerateService,
+// which must outlive it.
 class AiSummaryGenerationOfSidecar final : public AiSummaryGeneration {
 public:
+    explicit AiSummaryGenerationOfSidecar(CursorMetaGenerateService& service) : m_service(service) {}
+
     QCoro::Task<CursorMetaGenerateResult> generate(QString agentMode, QString modelId, QString workspaceRoot,
                                                    QString systemPrompt, QString userPrompt,
                                                    AiCursorTurnModelParams params,
                                                    std::chrono::milliseconds timeout) override;
+
+private:
+    CursorMetaGenerateService& m_service;
 };
 
 struct AiConversationSummary {

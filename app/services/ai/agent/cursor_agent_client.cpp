@@ -11,18 +11,18 @@
 #include <QDebug>
 #include <QVariantMap>
 
-CursorAgentClient& CursorAgentClient::instance()
+CursorAgentClient::CursorAgentClient(CursorGrpcClient& grpc, CursorSidecarProcess& sidecar)
+    : m_grpc(grpc)
+    , m_sidecar(sidecar)
 {
-    static CursorAgentClient* client = new CursorAgentClient();
-    return *client;
 }
 
 QCoro::Task<std::optional<QString>> CursorAgentClient::validateApiKey()
 {
     try {
-        auto running = CursorSidecarProcess::instance().ensureRunning(true);
+        auto running = m_sidecar.ensureRunning(true);
         co_await running;
-        auto health = CursorGrpcClient::instance().health();
+        auto health = m_grpc.health();
         const CursorHealth answer = co_await health;
         if (answer.version.isEmpty())
             co_return QStringLiteral("sidecar_unhealthy");
@@ -42,7 +42,7 @@ QCoro::Task<void> CursorAgentClient::warmModelCatalog()
         co_return;
     for (int attempt = 0; attempt < warmUpAttempts; ++attempt) {
         try {
-            auto listing = CursorGrpcClient::instance().listModels(QString());
+            auto listing = m_grpc.listModels(QString());
             const QList<CursorModelDefinition> models = co_await listing;
             if (!models.isEmpty()) {
                 CursorModelCatalogHelper::replaceCache(models);
@@ -60,11 +60,11 @@ QCoro::Task<void> CursorAgentClient::warmModelCatalog()
 
 QCoro::Task<QList<CursorModelDefinition>> CursorAgentClient::listModels()
 {
-    auto running = CursorSidecarProcess::instance().ensureRunning(true);
+    auto running = m_sidecar.ensureRunning(true);
     co_await running;
     const CursorApiKeyResolution resolution = CursorApiKeyResolver::resolve();
     const QString key = resolution.source == CursorApiKeySource::personalAccount ? resolution.key.value_or(QString()) : QString();
-    auto listing = CursorGrpcClient::instance().listModels(key);
+    auto listing = m_grpc.listModels(key);
     co_return co_await listing;
 }
 

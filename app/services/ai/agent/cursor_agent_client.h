@@ -26,7 +26,9 @@
 
 #include <QCoro/QCoroTask>
 
+class CursorGrpcClient;
 class CursorRunStream;
+class CursorSidecarProcess;
 
 // One image of a task message (standard base64 of the bytes).
 struct CursorSendImage {
@@ -78,9 +80,14 @@ struct CursorRunLifecycleProbe {
 
 using CursorProjectSendOptions = IntegrationMcpSendOptions;
 
+// One per program run, made with the agent's runtime (CursorAgentRuntime): it
+// calls the sidecar through `grpc` and keeps `sidecar` running and protected
+// while a run is followed; both must outlive it.
 class CursorAgentClient {
 public:
-    static CursorAgentClient& instance();
+    CursorAgentClient(CursorGrpcClient& grpc, CursorSidecarProcess& sidecar);
+    CursorAgentClient(const CursorAgentClient&) = delete;
+    CursorAgentClient& operator=(const CursorAgentClient&) = delete;
 
     static constexpr int warmUpAttempts = 2;
     static constexpr std::chrono::milliseconds warmUpRetryDelay{400};
@@ -128,5 +135,6 @@ public:
     static QString failureText(const std::exception& error);
 
 private:
-    CursorAgentClient() = default;
+    CursorGrpcClient& m_grpc;
+    CursorSidecarProcess& m_sidecar;
 };

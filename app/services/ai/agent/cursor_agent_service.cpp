@@ -21,10 +21,11 @@
 #include <memory>
 
 
-CursorAgentService& CursorAgentService::instance()
+CursorAgentService::CursorAgentService(CursorAgentClient& client, CursorGrpcClient& grpc, CursorSidecarProcess& sidecar)
+    : m_client(client)
+    , m_grpc(grpc)
+    , m_sidecar(sidecar)
 {
-    static CursorAgentService* service = new CursorAgentService();
-    return *service;
 }
 
 void CursorAgentService::setWorkspaceIndex(std::shared_ptr<CursorWorkspaceIndex> index)
@@ -62,7 +63,7 @@ QCoro::Task<void> CursorAgentService::sendTurn(CursorAgentTurnRequest request, C
     }
     if (!options.mcpServers.isEmpty())
         send.mcpServers = options.mcpServers;
-    auto sending = CursorAgentClient::instance().send(std::move(send), std::move(sink), std::move(subscription));
+    auto sending = m_client.send(std::move(send), std::move(sink), std::move(subscription));
     co_await sending;
 }
 
@@ -90,27 +91,27 @@ QString CursorAgentService::buildTaskMessage(int contextBudget, const QString& u
 
 QCoro::Task<bool> CursorAgentService::cancelRun(QString runId)
 {
-    auto cancelling = CursorAgentClient::instance().cancelRun(runId.trimmed());
+    auto cancelling = m_client.cancelRun(runId.trimmed());
     co_return co_await cancelling;
 }
 
 QCoro::Task<bool> CursorAgentService::closeAgent(QString agentId)
 {
-    auto closing = CursorAgentClient::instance().closeAgent(agentId.trimmed());
+    auto closing = m_client.closeAgent(agentId.trimmed());
     co_return co_await closing;
 }
 
 QCoro::Task<void> CursorAgentService::resumeDurableRun(int lastSeq, QString runId, CursorEventSink sink,
                                                       std::shared_ptr<CursorStreamSubscription> subscription)
 {
-    auto resuming = CursorAgentClient::instance().resumeDurableRun(std::max(0, lastSeq), runId.trimmed(), std::move(sink),
+    auto resuming = m_client.resumeDurableRun(std::max(0, lastSeq), runId.trimmed(), std::move(sink),
                                                                    std::move(subscription));
     co_await resuming;
 }
 
 QCoro::Task<void> CursorAgentService::fetchRunEventsSince(int lastSeq, QString runId, CursorEventSink sink)
 {
-    auto reading = CursorAgentClient::instance().fetchRunEventsSince(std::max(0, lastSeq), runId.trimmed());
+    auto reading = m_client.fetchRunEventsSince(std::max(0, lastSeq), runId.trimmed());
     const QList<CursorStreamEvent> events = co_await reading;
     for (const CursorStreamEvent& event : events)
         sink(event);
@@ -122,12 +123,12 @@ QCoro::Task<CursorProbeResult> CursorAgentService::probeRunLifecycle(QString run
     if (id.isEmpty())
         co_return CursorProbeResult{};
     try {
-        auto running = CursorSidecarProcess::instance().ensureRunning(false);
+        auto running = m_sidecar.ensureRunning(false);
         co_await running;
     } catch (...) {
         co_return CursorProbeResult{};
     }
-    auto probing = CursorGrpcClient::instance().probeRunLifecycle(id);
+    auto probing = m_grpc.probeRunLifecycle(id);
     CursorProbeResult probe = co_await probing;
     probe.terminal.reset();
     co_return probe;

@@ -20,6 +20,8 @@
 
 #include <QCoro/QCoroTask>
 
+class CursorAgentClient;
+class CursorSidecarProcess;
 class CursorStreamSubscription;
 struct AiCursorTaskMessageOptions;
 struct AiSkillTurnSignals;
@@ -59,9 +61,13 @@ public:
     virtual QCoro::Task<void> refreshStatus(bool force) = 0;
 };
 
+// One per program run, made with the agent's runtime (CursorAgentRuntime);
+// `client`, `grpc` and `sidecar` must outlive it.
 class CursorAgentService {
 public:
-    static CursorAgentService& instance();
+    CursorAgentService(CursorAgentClient& client, CursorGrpcClient& grpc, CursorSidecarProcess& sidecar);
+    CursorAgentService(const CursorAgentService&) = delete;
+    CursorAgentService& operator=(const CursorAgentService&) = delete;
 
     // The application installs its index at start; without one the workspace
     // calls do nothing.
@@ -95,7 +101,8 @@ public:
     QCoro::Task<void> refreshWorkspaceUi(QString projectFolder);
 
 private:
-    CursorAgentService() = default;
-
+    CursorAgentClient& m_client;
+    CursorGrpcClient& m_grpc;
+    CursorSidecarProcess& m_sidecar;
     std::shared_ptr<CursorWorkspaceIndex> m_workspaceIndex;
 };

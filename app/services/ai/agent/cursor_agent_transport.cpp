@@ -90,17 +90,19 @@ struct ActiveStream {
 // Ends what a leg or resume holds however it ends: the metrics line and the
 // protected session taken for the run.
 struct RunHold {
-    explicit RunHold(AiCursorTransportMetrics& metrics, bool terminalWhenClean)
-        : metrics(metrics)
+    RunHold(CursorSidecarProcess& sidecar, AiCursorTransportMetrics& metrics, bool terminalWhenClean)
+        : sidecar(sidecar)
+        , metrics(metrics)
         , terminalWhenClean(terminalWhenClean)
     {
-        CursorSidecarProcess::instance().beginProtectedSession();
+        sidecar.beginProtectedSession();
     }
     ~RunHold()
     {
         AiCursorTransportMetricsHelper::log(metrics, terminalWhenClean ? !metrics.failure.has_value() : true);
-        CursorSidecarProcess::instance().endProtectedSession();
+        sidecar.endProtectedSession();
     }
+    CursorSidecarProcess& sidecar;
     AiCursorTransportMetrics& metrics;
     bool terminalWhenClean;
 };
@@ -128,8 +130,11 @@ QString canonicalStatusName(int code)
 // consumer's subscription.
 class CursorAgentTransport {
 public:
-    CursorAgentTransport(std::shared_ptr<CursorStreamSubscription> subscription)
-        : subscription(std::move(subscription))
+    CursorAgentTransport(CursorGrpcClient& grpc, CursorSidecarProcess& sidecar,
+                         std::shared_ptr<CursorStreamSubscription> subscription)
+        : grpc(grpc)
+        , sidecar(sidecar)
+        , subscription(std::move(subscription))
     {
     }
 
@@ -162,7 +167,7 @@ public:
                     co_return FollowEnd::terminal;
             }
         }
-        auto following = CursorGrpcClient::instance().followRun(cursor.afterSeq, runId);
+        auto following = grpc.followRun(cursor.afterSeq, runId);
         std::unique_ptr<CursorRunStream> stream = co_await following;
         check(subscription);
         ActiveStream active(subscription->m_active, stream.get());
@@ -203,20 +208,20 @@ public:
     {
         QString runId = trimmed(resumeRunId);
         if (runId.isEmpty()) {
-            auto starting = CursorGrpcClient::instance().startTurn(startParams);
+            auto starting = grpc.startTurn(startParams);
             const CursorStartTurnResult started = co_await starting;
             check(subscription);
             runId = started.runId;
         }
         AiCursorTransportMetrics metrics(runId);
-        RunHold hold(metrics, true);
+        RunHold hold(sidecar, metrics, true);
         try {
             qCDebug(lcAgent).noquote() << u"CursorAgentClient: gRPC FollowRun on "_s + runId;
             auto following = followRunWithCursor(cursor, runId, false, &metrics, forward);
             const FollowEnd end = co_await following;
             if (end != FollowEnd::ended)
                 co_return end;
-            auto probing = CursorGrpcClient::instance().probeRunLifecycle(runId);
+            auto probing = grpc.probeRunLifecycle(runId);
             const CursorProbeResult probe = co_await probing;
             check(subscription);
             if (probe.terminal) {
@@ -243,7 +248,7 @@ public:
             const QString agent = trimmed(agentId);
             if (agent.isEmpty())
                 co_return false;
-            auto looking = CursorGrpcClient::instance().lookupActiveRunId(agent);
+            auto looking = grpc.lookupActiveRunId(agent);
             const std::optional<QString> found = co_await looking;
             check(subscription);
             if (!found)
@@ -255,6 +260,8 @@ public:
         co_return end == FollowEnd::terminal;
     }
 
+    CursorGrpcClient& grpc;
+    CursorSidecarProcess& sidecar;
     std::shared_ptr<CursorStreamSubscription> subscription;
 };
 
@@ -320,8 +327,8 @@ QCoro::Task<void> CursorAgentClient::send(CursorSendRequest request, CursorEvent
 {
     if (!subscription)
         subscription = std::make_shared<CursorStreamSubscription>();
-    CursorAgentTransport transport(subscription);
-    CursorSidecarProcess& sidecar = CursorSidecarProcess::instance();
+    CursorAgentTransport transport(m_grpc, m_sidecar, subscription);
+    CursorSidecarProcess& sidecar = m_sidecar;
     const auto deliver = [&sink, &subscription](const CursorStreamEvent& event) {
         check(subscription);
         sink(event);
@@ -466,7 +473,7 @@ QCoro::Task<void> CursorAgentClient::send(CursorSendRequest request, CursorEvent
                 deliver(errorEvent(failureMessage));
                 co_return;
             }
-            auto probing = CursorGrpcClient::instance().probeRunLifecycle(*runId);
+            auto probing = m_grpc.probeRunLifecycle(*runId);
             const CursorProbeResult probe = co_await probing;
             check(subscription);
             if (probe.terminal) {
@@ -501,10 +508,10 @@ QCoro::Task<void> CursorAgentClient::resumeDurableRun(int afterSeq, QString runI
         co_return;
     if (!subscription)
         subscription = std::make_shared<CursorStreamSubscription>();
-    CursorAgentTransport transport(subscription);
+    CursorAgentTransport transport(m_grpc, m_sidecar, subscription);
     DurableEventCursor cursor{std::max(0, afterSeq)};
     AiCursorTransportMetrics metrics(id);
-    RunHold hold(metrics, false);
+    RunHold hold(m_sidecar, metrics, false);
     const Forward forward = [&sink, &subscription](const CursorStreamEvent& event) {
         check(subscription);
         sink(event);
@@ -518,7 +525,7 @@ QCoro::Task<void> CursorAgentClient::resumeDurableRun(int afterSeq, QString runI
             co_return;
         std::optional<CursorStreamEvent> terminal;
         try {
-            auto probing = CursorGrpcClient::instance().probeRunLifecycle(id);
+            auto probing = m_grpc.probeRunLifecycle(id);
             const CursorProbeResult probe = co_await probing;
             terminal = probe.terminal;
         } catch (const std::exception&) {
@@ -549,12 +556,12 @@ QCoro::Task<CursorRunLifecycleProbe> CursorAgentClient::probeRunLifecycle(QStrin
     if (id.isEmpty())
         co_return CursorRunLifecycleProbe{};
     try {
-        auto running = CursorSidecarProcess::instance().ensureRunning(false);
+        auto running = m_sidecar.ensureRunning(false);
         co_await running;
     } catch (const std::exception&) {
         co_return CursorRunLifecycleProbe{};
     }
-    auto probing = CursorGrpcClient::instance().probeRunLifecycle(id);
+    auto probing = m_grpc.probeRunLifecycle(id);
     const CursorProbeResult probe = co_await probing;
     co_return CursorRunLifecycleProbe{probe.finished, probe.lifecycle, probe.status, probe.unfinishedLog};
 }
@@ -562,12 +569,12 @@ QCoro::Task<CursorRunLifecycleProbe> CursorAgentClient::probeRunLifecycle(QStrin
 namespace {
 // Asks the sidecar about a run or agent, starting it when needed; false for a
 // blank id without asking.
-QCoro::Task<bool> askRunningSidecar(QString id, std::function<QCoro::Task<bool>(QString)> call)
+QCoro::Task<bool> askRunningSidecar(CursorSidecarProcess& sidecar, QString id, std::function<QCoro::Task<bool>(QString)> call)
 {
     const QString trimmedId = id.trimmed();
     if (trimmedId.isEmpty())
         co_return false;
-    auto running = CursorSidecarProcess::instance().ensureRunning(true);
+    auto running = sidecar.ensureRunning(true);
     co_await running;
     auto asking = call(trimmedId);
     co_return co_await asking;
@@ -576,10 +583,10 @@ QCoro::Task<bool> askRunningSidecar(QString id, std::function<QCoro::Task<bool>(
 
 QCoro::Task<bool> CursorAgentClient::cancelRun(QString runId)
 {
-    return askRunningSidecar(std::move(runId), [](QString id) { return CursorGrpcClient::instance().cancelRun(std::move(id)); });
+    return askRunningSidecar(m_sidecar, std::move(runId), [this](QString id) { return m_grpc.cancelRun(std::move(id)); });
 }
 
 QCoro::Task<bool> CursorAgentClient::closeAgent(QString agentId)
 {
-    return askRunningSidecar(std::move(agentId), [](QString id) { return CursorGrpcClient::instance().closeAgent(std::move(id)); });
+    return askRunningSidecar(m_sidecar, std::move(agentId), [this](QString id) { return m_grpc.closeAgent(std::move(id)); });
 }

@@ -84,10 +84,9 @@ struct GenerateRun {
 
 } // namespace
 
-CursorMetaGenerateService& CursorMetaGenerateService::instance()
+CursorMetaGenerateService::CursorMetaGenerateService(CursorAgentClient& client)
+    : m_client(client)
 {
-    static CursorMetaGenerateService* service = new CursorMetaGenerateService();
-    return *service;
 }
 
 CursorMetaCredentials CursorMetaGenerateService::chooseCredentials(const CursorApiKeyResolution& resolution,
@@ -121,7 +120,7 @@ QCoro::Task<CursorMetaGenerateResult> CursorMetaGenerateService::generate(QStrin
         co_return CursorMetaGenerateResult{};
 
     // The key check runs on; past its limit it counts as failed.
-    SharedFuture<std::optional<QString>> check = startShared(CursorAgentClient::instance().validateApiKey());
+    SharedFuture<std::optional<QString>> check = startShared(m_client.validateApiKey());
     auto checking = check.wait(keyCheckLimit);
     const std::optional<std::optional<QString>> checked = co_await checking;
     const std::optional<QString> keyProblem = checked ? *checked : std::optional<QString>(u"api_key_check_timeout"_s);
@@ -151,10 +150,11 @@ QCoro::Task<CursorMetaGenerateResult> CursorMetaGenerateService::generate(QStrin
     request.keepAgent = false;
 
     auto run = std::make_shared<GenerateRun>();
-    GuardedScope::start([](std::shared_ptr<GenerateRun> state, CursorSendRequest sending) -> QCoro::Task<void> {
+    GuardedScope::start([](CursorAgentClient& client, std::shared_ptr<GenerateRun> state,
+                           CursorSendRequest sending) -> QCoro::Task<void> {
         try {
-            auto streaming = CursorAgentClient::instance().send(sending, [state](const CursorStreamEvent& event) { state->take(event); },
-                                                                state->subscription);
+            auto streaming = client.send(sending, [state](const CursorStreamEvent& event) { state->take(event); },
+                                         state->subscription);
             co_await streaming;
             state->end();
         } catch (const std::exception& error) {
@@ -162,21 +162,21 @@ QCoro::Task<CursorMetaGenerateResult> CursorMetaGenerateService::generate(QStrin
                 console(u"CursorMetaGenerateService.generate stream error: "_s + ErrorText::of(error));
             state->end(ErrorText::of(error));
         }
-    }(run, request));
+    }(m_client, run, request));
 
     auto waiting = run->finished.wait(timeout);
     const std::optional<bool> finished = co_await waiting;
     if (!finished) {
         run->end(u"Cursor meta generate exceeded %1s"_s.arg(std::chrono::duration_cast<std::chrono::seconds>(timeout).count()));
         if (run->runId) {
-            GuardedScope::start([](QString id) -> QCoro::Task<void> {
+            GuardedScope::start([](CursorAgentClient& client, QString id) -> QCoro::Task<void> {
                 try {
-                    auto cancelling = CursorAgentClient::instance().cancelRun(id);
+                    auto cancelling = client.cancelRun(id);
                     co_await cancelling;
                 } catch (const std::exception& error) {
                     console(u"CursorMetaGenerateService.generate: cancelRun failed: "_s + ErrorText::of(error));
                 }
-            }(*run->runId));
+            }(m_client, *run->runId));
         }
     }
     // The send stops at its next step; it may finish after this answer.

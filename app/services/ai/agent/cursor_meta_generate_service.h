@@ -28,9 +28,13 @@ struct CursorMetaGenerateResult {
     std::optional<QString> runId;
 };
 
+class CursorAgentClient;
+
+// Made with the agent's runtime (CursorAgentRuntime); runs through `client`,
+// which must outlive it.
 class CursorMetaGenerateService {
 public:
-    static CursorMetaGenerateService& instance();
+    explicit CursorMetaGenerateService(CursorAgentClient& client);
 
     static constexpr std::chrono::milliseconds defaultTimeout{45000};
     static constexpr std::chrono::milliseconds keyCheckLimit{15000};
@@ -48,5 +52,5 @@ public:
     static QString composeMessage(const QString& instructions, const QString& content);
 
 private:
-    CursorMetaGenerateService() = default;
+    CursorAgentClient& m_client;
 };

@@ -7,27 +7,28 @@
 #include <memory>
 #include <stdexcept>
 
-CursorWorkspaceClient& CursorWorkspaceClient::instance()
+CursorWorkspaceClient::CursorWorkspaceClient(CursorGrpcClient& grpc, CursorSidecarProcess& sidecar)
+    : m_grpc(grpc)
+    , m_sidecar(sidecar)
 {
-    static CursorWorkspaceClient* client = new CursorWorkspaceClient();
-    return *client;
 }
 
 namespace {
-QCoro::Task<void> scanInto(QString projectRoot, bool respectIgnoreFiles, std::shared_ptr<CursorIndexResult> out)
+QCoro::Task<void> scanInto(CursorGrpcClient& grpc, QString projectRoot, bool respectIgnoreFiles,
+                           std::shared_ptr<CursorIndexResult> out)
 {
-    auto scan = CursorGrpcClient::instance().indexWorkspace(projectRoot, respectIgnoreFiles);
+    auto scan = grpc.indexWorkspace(projectRoot, respectIgnoreFiles);
     *out = co_await scan;
 }
 } // namespace
 
 QCoro::Task<CursorWorkspaceIndexResult> CursorWorkspaceClient::syncIndex(QString projectRoot, bool respectIgnoreFiles)
 {
-    auto running = CursorSidecarProcess::instance().ensureRunning(true);
+    auto running = m_sidecar.ensureRunning(true);
     co_await running;
     auto result = std::make_shared<CursorIndexResult>();
     try {
-        auto limited = awaitWithTimeout(scanInto(projectRoot, respectIgnoreFiles, result), indexLimit);
+        auto limited = awaitWithTimeout(scanInto(m_grpc, projectRoot, respectIgnoreFiles, result), indexLimit);
         co_await limited;
     } catch (const TimeoutException&) {
         throw std::runtime_error(timeoutText.toStdString());

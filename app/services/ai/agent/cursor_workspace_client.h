@@ -12,9 +12,14 @@ struct CursorWorkspaceIndexResult {
     int symbolEntryCount = 0;
 };
 
+class CursorGrpcClient;
+class CursorSidecarProcess;
+
+// Made with the agent's runtime (CursorAgentRuntime); `grpc` and `sidecar`
+// must outlive it.
 class CursorWorkspaceClient {
 public:
-    static CursorWorkspaceClient& instance();
+    CursorWorkspaceClient(CursorGrpcClient& grpc, CursorSidecarProcess& sidecar);
 
     static constexpr std::chrono::seconds indexLimit{120};
     static inline const QString timeoutText =
@@ -25,5 +30,6 @@ public:
     QCoro::Task<CursorWorkspaceIndexResult> syncIndex(QString projectRoot, bool respectIgnoreFiles);
 
 private:
-    CursorWorkspaceClient() = default;
+    CursorGrpcClient& m_grpc;
+    CursorSidecarProcess& m_sidecar;
 };

@@ -67,10 +67,10 @@ UserTokenBillingResult walletFailure(const QString& line, const std::exception& 
     return UserTokenBillingResult::failure(failed);
 }
 
-QCoro::Task<bool> recoverOnce()
+QCoro::Task<bool> recoverOnce(Services& services)
 {
     try {
-        QCoro::Task<Services::Map> calling = Services::instance().recoverAiTurns();
+        QCoro::Task<Services::Map> calling = services.recoverAiTurns();
         co_await calling;
     } catch (const std::exception& error) {
         if (!CallableFailure::isTransient(error))
@@ -102,7 +102,7 @@ UserTokenBillingResult UserTokenBillingResult::failure(QString error)
     return result;
 }
 
-QCoro::Task<UserTokenBillingResult> UserTokenBillingHelper::beginAiTurnSession(QString chatId,
+QCoro::Task<UserTokenBillingResult> UserTokenBillingHelper::beginAiTurnSession(Services& services, QString chatId,
                                                                                qint64 estimateBillableFloor,
                                                                                std::optional<QString> messageId,
                                                                                std::optional<QString> modelTier,
@@ -111,7 +111,7 @@ QCoro::Task<UserTokenBillingResult> UserTokenBillingHelper::beginAiTurnSession(Q
     if (estimateBillableFloor <= 0)
         co_return UserTokenBillingResult::success();
     try {
-        QCoro::Task<Services::Map> calling = Services::instance().beginAiTurn(estimateBillableFloor, tokenPerCent,
+        QCoro::Task<Services::Map> calling = services.beginAiTurn(estimateBillableFloor, tokenPerCent,
                                                                               modelTier, projectId, chatId, messageId);
         const Services::Map reply = co_await calling;
         if (!reply)
@@ -141,7 +141,7 @@ QCoro::Task<UserTokenBillingResult> UserTokenBillingHelper::beginAiTurnSession(Q
     }
 }
 
-QCoro::Task<UserTokenBillingResult> UserTokenBillingHelper::debitForAiTurn(QString turnId, qint64 billingAmount,
+QCoro::Task<UserTokenBillingResult> UserTokenBillingHelper::debitForAiTurn(Services& services, QString turnId, qint64 billingAmount,
                                                                            qint64 contextTokens, QString note,
                                                                            QString idempotencyKey)
 {
@@ -150,7 +150,7 @@ QCoro::Task<UserTokenBillingResult> UserTokenBillingHelper::debitForAiTurn(QStri
     if (turnId.trimmed().isEmpty())
         co_return UserTokenBillingResult::failure(sessionNotReadyText);
     try {
-        QCoro::Task<Services::Map> calling = Services::instance().reportAiTurnUsage(
+        QCoro::Task<Services::Map> calling = services.reportAiTurnUsage(
             turnId.trimmed(), billingAmount, contextTokens, note, idempotencyKey);
         const Services::Map reply = co_await calling;
         co_return walletReply(reply, chargeFailedText);
@@ -160,13 +160,13 @@ QCoro::Task<UserTokenBillingResult> UserTokenBillingHelper::debitForAiTurn(QStri
     }
 }
 
-QCoro::Task<UserTokenBillingResult> UserTokenBillingHelper::settleAiTurnSession(QString turnId, qint64 targetBillable,
+QCoro::Task<UserTokenBillingResult> UserTokenBillingHelper::settleAiTurnSession(Services& services, QString turnId, qint64 targetBillable,
                                                                                 bool hadBillableWork,
                                                                                 qint64 contextTokens)
 {
     try {
         QCoro::Task<Services::Map> calling =
-            Services::instance().settleAiTurn(turnId, targetBillable, hadBillableWork, contextTokens);
+            services.settleAiTurn(turnId, targetBillable, hadBillableWork, contextTokens);
         const Services::Map reply = co_await calling;
         co_return walletReply(reply, settleFailedText);
     } catch (const std::exception& error) {
@@ -175,13 +175,13 @@ QCoro::Task<UserTokenBillingResult> UserTokenBillingHelper::settleAiTurnSession(
     }
 }
 
-QCoro::Task<void> UserTokenBillingHelper::recoverAiTurnSessions(bool knownOffline)
+QCoro::Task<void> UserTokenBillingHelper::recoverAiTurnSessions(Services& services, bool knownOffline)
 {
     std::optional<SharedFuture<bool>>& running = runningRecovery();
     if (!running || running->isSettled()) {
         if (knownOffline)
             co_return;
-        running = startShared(recoverOnce());
+        running = startShared(recoverOnce(services));
     }
     const SharedFuture<bool> outcome = *running;
     auto waiting = outcome.wait();

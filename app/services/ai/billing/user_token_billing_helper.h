@@ -13,6 +13,8 @@
 
 #include <QCoro/QCoroTask>
 
+class Services;
+
 struct UserTokenBillingResult {
     bool ok = false;
     std::optional<qint64> balanceAfter;
@@ -43,22 +45,25 @@ public:
     static inline const QString settleNote = QStringLiteral("Orvane AI turn");
 
     // With a floor of 0 or less: ok without a call.
-    static QCoro::Task<UserTokenBillingResult> beginAiTurnSession(QString chatId, qint64 estimateBillableFloor,
+    // Each call goes to the backend through `services`, which must outlive it.
+    static QCoro::Task<UserTokenBillingResult> beginAiTurnSession(Services& services, QString chatId,
+                                                                  qint64 estimateBillableFloor,
                                                                   std::optional<QString> messageId,
                                                                   std::optional<QString> modelTier, QString projectId,
                                                                   qint64 tokenPerCent);
     // Reports `billingAmount` more tokens of use. A report made again with the
     // same `idempotencyKey` counts once at the backend.
-    static QCoro::Task<UserTokenBillingResult> debitForAiTurn(QString turnId, qint64 billingAmount,
+    static QCoro::Task<UserTokenBillingResult> debitForAiTurn(Services& services, QString turnId, qint64 billingAmount,
                                                               qint64 contextTokens, QString note = {},
                                                               QString idempotencyKey = {});
-    static QCoro::Task<UserTokenBillingResult> settleAiTurnSession(QString turnId, qint64 targetBillable,
+    static QCoro::Task<UserTokenBillingResult> settleAiTurnSession(Services& services, QString turnId,
+                                                                   qint64 targetBillable,
                                                                    bool hadBillableWork, qint64 contextTokens);
     // Single-flight: a call during a recovery joins it. A new recovery is
     // skipped when the caller knows the computer is offline (`knownOffline`:
     // the connectivity controller knows a status and it is not connected).
     // Never throws.
-    static QCoro::Task<void> recoverAiTurnSessions(bool knownOffline);
+    static QCoro::Task<void> recoverAiTurnSessions(Services& services, bool knownOffline);
 
     // The wallet tokens of a usage: for input, output and cache reads,
     // ceil(rate × tokens / 100), a part counting only when both its rate and

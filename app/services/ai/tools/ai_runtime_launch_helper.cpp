@@ -5,30 +5,10 @@
 #include "infra/logging/log_categories.h"
 #include "model/ai/ai_cursor_durable_checkpoint_helper.h"
 #include "remote/cursor/ai_cursor_transport_metrics.h"
-#include "services/ai/tools/cursor_sidecar_process.h"
 
 #include <QDebug>
 
 namespace {
-
-class ProcessSidecar final : public AiRuntimeSidecar {
-public:
-    QCoro::Task<std::optional<QString>> reconcileOnLaunch() override
-    {
-        return CursorSidecarProcess::instance().reconcileOnLaunch();
-    }
-    QCoro::Task<void> resetForProjectOpen() override { return CursorSidecarProcess::instance().resetForProjectOpen(); }
-    QCoro::Task<std::optional<QString>> probeLiveVersion() override
-    {
-        return CursorSidecarProcess::instance().probeLiveVersion();
-    }
-    QCoro::Task<bool> isHealthy() override { return CursorSidecarProcess::instance().isHealthy(); }
-    QCoro::Task<void> reloadIfUnhealthy(QString cause) override
-    {
-        return CursorSidecarProcess::instance().reloadIfUnhealthy(std::move(cause));
-    }
-    int protectedSessions() const override { return CursorSidecarProcess::instance().protectedSessions(); }
-};
 
 void printLine(const QString& line)
 {
@@ -41,12 +21,6 @@ void printFailure(const QString& line)
 }
 
 } // namespace
-
-AiRuntimeSidecar& AiRuntimeLaunchHelper::processSidecar()
-{
-    static ProcessSidecar sidecar;
-    return sidecar;
-}
 
 QCoro::Task<void> AiRuntimeLaunchHelper::reconcileAfterAppStart(AiRuntimeSidecar& sidecar)
 {

@@ -11,7 +11,8 @@
 #include <chrono>
 #include <optional>
 
-// What these checks need of the sidecar process.
+// What these checks need of the sidecar process (the program's is its
+// CursorSidecarProcess).
 class AiRuntimeSidecar {
 public:
     virtual ~AiRuntimeSidecar() = default;
@@ -30,16 +31,13 @@ public:
     // A healthy runtime after this long away is worth a line.
     static constexpr std::chrono::seconds wakeReportAway{20};
 
-    // The running program's sidecar process.
-    static AiRuntimeSidecar& processSidecar();
-
     // Once during app start.
-    static QCoro::Task<void> reconcileAfterAppStart(AiRuntimeSidecar& sidecar = processSidecar());
+    static QCoro::Task<void> reconcileAfterAppStart(AiRuntimeSidecar& sidecar);
     // When a project's workspace opens.
-    static QCoro::Task<void> resetForProjectOpen(QString projectId, AiRuntimeSidecar& sidecar = processSidecar());
+    static QCoro::Task<void> resetForProjectOpen(QString projectId, AiRuntimeSidecar& sidecar);
     // When the app returns from the background after `away`.
     static QCoro::Task<void> ensureHealthyAfterForeground(std::chrono::milliseconds away,
-                                                          AiRuntimeSidecar& sidecar = processSidecar());
+                                                          AiRuntimeSidecar& sidecar);
 
     AiRuntimeLaunchHelper() = delete;
 };

@@ -179,29 +179,12 @@ bool runsTheSidecarScript(qint64 pid)
 
 } // namespace
 
-CursorSidecarProcess::CursorSidecarProcess()
+CursorSidecarProcess::CursorSidecarProcess(CursorGrpcClient& client)
+    : m_client(client)
 {
     // A sidecar left by an earlier run of the application answers the token
     // it was started with; reading it back lets this run reuse that sidecar.
     m_launchToken = readManagedFile(launchTokenFile);
-}
-
-CursorSidecarProcess& CursorSidecarProcess::instance()
-{
-    static CursorSidecarProcess* process = new CursorSidecarProcess();
-    return *process;
-}
-
-CursorSidecarGate& CursorSidecarProcess::gate()
-{
-    class Gate final : public CursorSidecarGate {
-    public:
-        QCoro::Task<bool> ensureHealthy() override { return CursorSidecarProcess::instance().ensureHealthy(); }
-        QString launchToken() const override { return CursorSidecarProcess::instance().launchToken(); }
-        bool isSidecarProcess(qint64 pid) const override { return CursorSidecarProcess::instance().isSidecarProcess(pid); }
-    };
-    static Gate* gate = new Gate();
-    return *gate;
 }
 
 void CursorSidecarProcess::rememberLaunchToken(const QString& token)
@@ -375,7 +358,7 @@ QCoro::Task<void> CursorSidecarProcess::ensureRunning(bool allowRestart)
 
 QCoro::Task<SidecarHealthSnapshot> CursorSidecarProcess::probeHealth()
 {
-    auto probing = CursorGrpcClient::instance().probeHealth(healthProbeLimit);
+    auto probing = m_client.probeHealth(healthProbeLimit);
     const std::optional<CursorHealth> answer = co_await probing;
     SidecarHealthSnapshot snapshot;
     if (!answer)
@@ -702,7 +685,7 @@ QCoro::Task<bool> CursorSidecarProcess::spawn()
     }
     m_stderrTail.clear();
     OrvaneProcess* raw = child.get();
-    QObject::connect(raw, &OrvaneProcess::exited, raw, [this, raw](int code) { onChildExited(raw, code); });
+    QObject::connect(raw, &OrvaneProcess::exited, &m_lifetime, [this, raw](int code) { onChildExited(raw, code); });
     auto output = std::make_shared<QString>();
     auto outDecoder = std::make_shared<QStringDecoder>(QStringDecoder::Utf8);
     child->standardOutput().listen(raw, [output, outDecoder](const QByteArray& chunk) {
@@ -711,7 +694,7 @@ QCoro::Task<bool> CursorSidecarProcess::spawn()
         output->append(outDecoder->decode(chunk));
     });
     auto errDecoder = std::make_shared<QStringDecoder>(QStringDecoder::Utf8);
-    child->standardError().listen(raw, [this, raw, errDecoder](const QByteArray& chunk) {
+    child->standardError().listen(&m_lifetime, [this, raw, errDecoder](const QByteArray& chunk) {
         if (m_child.get() != raw)
             return;
         if (m_stderrTail.size() > stderrLimit)
@@ -928,14 +911,14 @@ void CursorSidecarProcess::endProtectedSession()
     if (m_protectedSessions > 0 || !m_deferredReloadCause)
         return;
     const QString cause = *std::exchange(m_deferredReloadCause, std::nullopt);
-    GuardedScope::start([](QString deferred) -> QCoro::Task<void> {
+    GuardedScope::start([](CursorSidecarProcess& process, QString deferred) -> QCoro::Task<void> {
         try {
-            auto reloading = CursorSidecarProcess::instance().reloadIfUnhealthy(deferred);
+            auto reloading = process.reloadIfUnhealthy(deferred);
             co_await reloading;
         } catch (const std::exception& error) {
             consoleFailure(u"CursorSidecarProcess.reloadIfUnhealthy failed: "_s + ErrorText::of(error));
         }
-    }(cause));
+    }(*this, cause));
 }
 
 void CursorSidecarProcess::Testing::recordStartedByAnEarlierRun(qint64 pid, std::optional<quint64> startTime)

@@ -21,9 +21,11 @@
 
 #include "infra/async/serial_queue.h"
 #include "remote/cursor/cursor_sidecar_gate.h"
+#include "services/ai/tools/ai_runtime_launch_helper.h"
 #include "services/runtime/bundled_cursor_sidecar_helper.h"
 
 #include <QMap>
+#include <QObject>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -35,6 +37,7 @@
 #include <memory>
 #include <optional>
 
+class CursorGrpcClient;
 class OrvaneProcess;
 
 // The answer of one Health probe; a failed probe is (none, 0, 0, true).
@@ -48,12 +51,15 @@ struct SidecarHealthSnapshot {
     bool hasLiveWork() const { return activeRuns > 0 || pendingSends > 0; }
 };
 
-class CursorSidecarProcess {
+// One per program run, made with the agent's runtime (CursorAgentRuntime). It
+// is the agent client's gate (ensureHealthy, launchToken, isSidecarProcess) and
+// the runtime checks' sidecar (AiRuntimeSidecar); it asks the sidecar's health
+// through `client`, which must outlive it.
+class CursorSidecarProcess final : public CursorSidecarGate, public AiRuntimeSidecar {
 public:
-    static CursorSidecarProcess& instance();
-    // The process as the agent client's gate (ensureHealthy, launchToken);
-    // the process itself is made on the gate's first use.
-    static CursorSidecarGate& gate();
+    explicit CursorSidecarProcess(CursorGrpcClient& client);
+    CursorSidecarProcess(const CursorSidecarProcess&) = delete;
+    CursorSidecarProcess& operator=(const CursorSidecarProcess&) = delete;
 
     // The version the installed sidecar declares and a healthy one reports.
     static inline const QString& expectedVersion = BundledCursorSidecarHelper::expectedVersion;
@@ -77,35 +83,35 @@ public:
     // Makes sure a sidecar of the expected version answers; fails with a user text.
     QCoro::Task<void> ensureRunning(bool allowRestart = true);
     // Recycles an unhealthy sidecar, or defers that while protected.
-    QCoro::Task<void> reloadIfUnhealthy(QString cause);
+    QCoro::Task<void> reloadIfUnhealthy(QString cause) override;
     // Recycles unless recycling is refused.
     QCoro::Task<void> forceRestart();
     // Drops every protected session and recycles.
     QCoro::Task<void> forceKillRunaway(QString cause);
     // Recycles unless the sidecar is healthy and idle, or sessions are protected.
-    QCoro::Task<void> resetForProjectOpen();
+    QCoro::Task<void> resetForProjectOpen() override;
     // Brings the sidecar to the expected version at start; the live version after.
-    QCoro::Task<std::optional<QString>> reconcileOnLaunch();
+    QCoro::Task<std::optional<QString>> reconcileOnLaunch() override;
 
     void beginProtectedSession();
     // Never below 0; the last end runs a reload deferred meanwhile (once).
     void endProtectedSession();
-    int protectedSessions() const { return m_protectedSessions; }
+    int protectedSessions() const override { return m_protectedSessions; }
 
     QCoro::Task<bool> shouldRefuseRecycle();
     QCoro::Task<bool> appearsWedgedOrBusy();
     // Up to three Health probes; healthy as soon as one reports expectedVersion.
-    QCoro::Task<bool> isHealthy();
+    QCoro::Task<bool> isHealthy() override;
     // The agent client's health gate: ensureRunning, then, when the sidecar is
     // not healthy, one reload and a second look.
-    QCoro::Task<bool> ensureHealthy();
-    QCoro::Task<std::optional<QString>> probeLiveVersion();
+    QCoro::Task<bool> ensureHealthy() override;
+    QCoro::Task<std::optional<QString>> probeLiveVersion() override;
     QCoro::Task<SidecarHealthSnapshot> probeHealth();
 
     // Whether the listener `pid` is the sidecar: a child this instance
     // started, or the one an instance of the program recorded starting and
     // that still runs (its start time unchanged).
-    bool isSidecarProcess(qint64 pid) const;
+    bool isSidecarProcess(qint64 pid) const override;
     // The command reaper the agent's commands run under where there is no
     // sandbox: beside the program, else the build's; none when missing.
     static std::optional<QString> commandReaperPath();
@@ -116,7 +122,7 @@ public:
 
     // The secret the running sidecar was started with; every call carries it
     // so that only our own sidecar receives keys and tasks.
-    QString launchToken() const { return m_launchToken; }
+    QString launchToken() const override { return m_launchToken; }
     void setLaunchToken(const QString& token) { m_launchToken = token; }
 
     // The application's NODE_OPTIONS with the 8 GiB heap limit, unless it names one.
@@ -147,8 +153,6 @@ public:
     qint64 childPid() const;
 
 private:
-    CursorSidecarProcess();
-
     QCoro::Task<void> locked(std::function<QCoro::Task<void>()> operation);
     QCoro::Task<void> ensureRunningBody(bool allowRestart);
     QCoro::Task<void> reloadBody(QString cause);
@@ -178,6 +182,7 @@ private:
     // the current ones.
     bool startedWithOtherModelSettings() const;
 
+    CursorGrpcClient& m_client;
     std::shared_ptr<OrvaneProcess> m_child;
     // Pids of children this instance started that have not exited yet.
     QSet<qint64> m_childPids;
@@ -188,4 +193,7 @@ private:
     std::optional<QString> m_deferredReloadCause;
     SerialQueue m_lock;
     QString m_launchToken;
+    // What a child tells this process (its exit, its error output) reaches it
+    // only while it lives: a child may outlive it.
+    QObject m_lifetime;
 };

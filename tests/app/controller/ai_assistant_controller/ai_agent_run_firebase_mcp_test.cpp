@@ -8,6 +8,8 @@
 #include "controller/ai_assistant_controller/turn/ai_assistant_agent_run.h"
 #include "infra/locale/get_storage_helper.h"
 #include "model/ai/ai_cursor_durable_checkpoint_helper.h"
+#include "controller/app_controllers/app_controllers.h"
+#include "services/ai/agent/cursor_agent_runtime.h"
 #include "services/ai/tools/cursor_sidecar_process.h"
 #include "services/project/integration_binding_helper.h"
 #include "support/assistant_pieces.h"
@@ -24,7 +26,7 @@ class FirebaseMcpOfARun : public CursorClientTest {
 protected:
     void SetUp() override
     {
-        CursorSidecarProcess::instance().resetForTesting();
+        appContainer().read(cursorAgentRuntime).sidecar().resetForTesting();
         if (!GetStorageHelper::instance().isReady())
             run(GetStorageHelper::instance().init());
         ChatSessionModel chat;
@@ -47,7 +49,7 @@ protected:
     {
         AiCursorDurableCheckpointHelper::Testing::discardPendingWrites();
         AiCursorDurableCheckpointHelper::clear("c", AiCursorCheckpointClearReason::terminalSuccess);
-        CursorSidecarProcess::instance().resetForTesting();
+        appContainer().read(cursorAgentRuntime).sidecar().resetForTesting();
     }
     // The MCP servers of the run's one start.
     QJsonObject sentServers()

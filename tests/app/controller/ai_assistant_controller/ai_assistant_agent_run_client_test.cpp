@@ -10,6 +10,8 @@
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "infra/locale/get_storage_helper.h"
 #include "model/ai/ai_cursor_durable_checkpoint_helper.h"
+#include "controller/app_controllers/app_controllers.h"
+#include "services/ai/agent/cursor_agent_runtime.h"
 #include "services/ai/tools/cursor_sidecar_process.h"
 #include "support/assistant_pieces.h"
 
@@ -26,7 +28,7 @@ class AgentRunThroughTheClient : public CursorClientTest {
 protected:
     void SetUp() override
     {
-        CursorSidecarProcess::instance().resetForTesting();
+        appContainer().read(cursorAgentRuntime).sidecar().resetForTesting();
         if (!GetStorageHelper::instance().isReady())
             run(GetStorageHelper::instance().init());
         controller.setSelectedProjectSource([] {
@@ -48,7 +50,7 @@ protected:
     {
         AiCursorDurableCheckpointHelper::Testing::discardPendingWrites();
         AiCursorDurableCheckpointHelper::clear("c", AiCursorCheckpointClearReason::terminalSuccess);
-        CursorSidecarProcess::instance().resetForTesting();
+        appContainer().read(cursorAgentRuntime).sidecar().resetForTesting();
     }
     void runTurn()
     {

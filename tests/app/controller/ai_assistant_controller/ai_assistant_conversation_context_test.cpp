@@ -9,6 +9,8 @@
 #include "controller/ai_assistant_controller/context/ai_turn_conversation_of_context.h"
 #include "services/ai/conversations/ai_conversation_edited_files_store.h"
 #include "remote/cursor/cursor_stream_event.h"
+#include "controller/app_controllers/app_controllers.h"
+#include "services/ai/agent/cursor_agent_runtime.h"
 #include "services/ai/tools/cursor_sidecar_process.h"
 #include "support/assistant_pieces.h"
 
@@ -179,7 +181,7 @@ TEST_F(ConversationContextTest, TheControllersTurnsLeaveOutExcludedAndSummarised
 // A sidecar started since knows nothing of it, so history goes again.
 TEST_F(ConversationContextTest, TheAgentOfTheLastTurnIsRememberedWhileItsSidecarRuns)
 {
-    CursorSidecarProcess& sidecar = CursorSidecarProcess::instance();
+    CursorSidecarProcess& sidecar = appContainer().read(cursorAgentRuntime).sidecar();
     const QString token = sidecar.launchToken();
     sidecar.setLaunchToken(QStringLiteral("first-sidecar"));
     AiTurnConversationOfContext conversation(piecesOf(controller).conversationContext(), piecesOf(controller).streamEvents(),

@@ -20,6 +20,7 @@
 #include "controller/ide_settings_controller/controller_ide_settings.h"
 #include "infra/settings/app_paths.h"
 #include "model/ai/ai_cursor_durable_checkpoint_helper.h"
+#include "services/ai/agent/cursor_agent_runtime.h"
 #include "services/ai/tools/cursor_sidecar_process.h"
 #include "support/console_capture.h"
 #include "support/fake_agent_service.h"
@@ -217,11 +218,11 @@ TEST_F(AssistantWiring, TheForegroundWakeCheckReportsTheRuntimeAfterTimeAway)
     EXPECT_TRUE(processEventsWhile([&] { return !console.contains(healthyLine); }, 5000));
     EXPECT_FALSE(console.contains("recycling AI runtime"));
 
-    CursorSidecarProcess::instance().beginProtectedSession();
+    appContainer().read(cursorAgentRuntime).sidecar().beginProtectedSession();
     controller.onAppLifecyclePaused();
     clock.advance(std::chrono::seconds(60));
     controller.onAppLifecycleResumed();
-    CursorSidecarProcess::instance().endProtectedSession();
+    appContainer().read(cursorAgentRuntime).sidecar().endProtectedSession();
     EXPECT_TRUE(console.contains(
         QString::fromUtf8("AiRuntimeLaunchHelper: wake reload skipped \u2014 protected turn in flight")));
     drainEvents();

@@ -3,6 +3,7 @@
 // invitee finds the invitation and joins, and both then see each other's
 // names, through the backend's access rules and sharing endpoints.
 
+#include "controller/app_controllers/app_controllers.h"
 #include "support/profile_backend_fixture.h"
 
 #include "controller/project_collaboration_controller/collaboration_backend.h"
@@ -88,7 +89,7 @@ TEST_F(SharingFlow, OwnerInvitesAndTheInviteeJoinsThroughTheBackend)
     ASSERT_TRUE(runTask(backend->documents()->signedInStore()->setDocument("Projects/p1", project.toMap())).ok());
 
     // The lookup answers the public fields and nothing else.
-    const Services::Map found = runLoopbackTask(Services::instance().lookupProjectUsersByEmail(" Nina@Mail.test", "p1"));
+    const Services::Map found = runLoopbackTask(appContainer().read(backendServices).lookupProjectUsersByEmail(" Nina@Mail.test", "p1"));
     ASSERT_TRUE(found);
     const QVariantList users = found->value("users").toList();
     ASSERT_EQ(users.size(), 1);
@@ -109,7 +110,7 @@ TEST_F(SharingFlow, OwnerInvitesAndTheInviteeJoinsThroughTheBackend)
     // Someone who is neither the owner nor a member learns nothing.
     actAs(sam);
     EXPECT_TRUE(runLoopbackTask(controller->lookupUsersByEmail("nina@mail.test", "p1")).isEmpty());
-    EXPECT_ANY_THROW(runLoopbackTask(Services::instance().projectMemberProfiles("p1")));
+    EXPECT_ANY_THROW(runLoopbackTask(appContainer().read(backendServices).projectMemberProfiles("p1")));
     for (const ProjectMemberInfo& member : runLoopbackTask(controller->loadProjectMembers(project)))
         EXPECT_EQ(member.displayName, "User");
     runLoopbackTask(controller->loadPendingInvitationsPage());
@@ -141,7 +142,7 @@ TEST_F(SharingFlow, OwnerInvitesAndTheInviteeJoinsThroughTheBackend)
     EXPECT_EQ(members[0].email, "olga@mail.test");
     EXPECT_EQ(members[1].displayName, "Nina New");
     // Co-members too are known by their public fields only.
-    const Services::Map profiles = runLoopbackTask(Services::instance().projectMemberProfiles("p1"));
+    const Services::Map profiles = runLoopbackTask(appContainer().read(backendServices).projectMemberProfiles("p1"));
     ASSERT_TRUE(profiles);
     for (const QVariant& member : profiles->value("members").toList()) {
         QStringList fields = member.toMap().keys();

@@ -2,6 +2,7 @@
 // provider: caching of the team per month and of the portfolio, the fixed
 // failure texts, and a forced reload asked during a load.
 
+#include "remote/services/services.h"
 #include "controller/sales_controller/controller_sales.h"
 
 #include "platform/local_backend/sales_backend_fixture.h"
@@ -76,7 +77,7 @@ TEST_F(SalesControllerTest, AForcedReloadAskedDuringALoadIsMadeAfterIt)
         if (promoted || !sales.isLoadingTeam() || !sales.teamLeader())
             return;
         promoted = true;
-        runTask(Services::instance().promoteUserToSales(rep));
+        runTask(appContainer().read(backendServices).promoteUserToSales(rep));
     });
     auto first = sales.loadTeamReps();
     ASSERT_TRUE(sales.isLoadingTeam());

@@ -1,6 +1,7 @@
 // The profile photo download: bytes in, the same bytes on disk; refused
 // addresses fetch nothing; the body is never printed.
 
+#include "remote/services/services.h"
 #include "app/remote/remote_fixture.h"
 
 #include "remote/apis_model/apis_model.h"
@@ -25,13 +26,13 @@ class DownloadHelperTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        setOnline(true);
+        setOnline(services, true);
         QDir(AppPaths::documentsDir() + "/data").removeRecursively();
     }
     void TearDown() override
     {
         setSetting(SettingKey::internetProbeHost, QString());
-        Services::instance().internetProbe().setLookup({});
+        services.internetProbe().setLookup({});
     }
 
     // A PNG header, NUL bytes, invalid UTF-8 and a marker that must never be printed.
@@ -47,7 +48,8 @@ protected:
 
     RecordingHttpServer server;
     QStringList recorded;
-    APISModel client{Services::instance(), [this](const QString& code, const QString&, const QString&) {
+    Services services;
+    APISModel client{services, [this](const QString& code, const QString&, const QString&) {
                          recorded.append(code);
                      }};
 };
@@ -98,7 +100,7 @@ TEST_F(DownloadHelperTest, RefusedAddressesAndFailedDownloadsKeepThePreviousPhot
 
     server.setDefaultReply({404, "missing", "text/plain"});
     EXPECT_EQ(runTask(DownloadHelper::downloadFile(client, server.url("/p.png"))), std::nullopt);
-    setOnline(false);
+    setOnline(services, false);
     EXPECT_EQ(runTask(DownloadHelper::downloadFile(client, server.url("/p.png"))), std::nullopt);
     EXPECT_EQ(server.requests().size(), requestsBefore + 1) << "offline, nothing is fetched";
     EXPECT_EQ(readDownloaded(*path), "old photo");

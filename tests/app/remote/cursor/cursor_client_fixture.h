@@ -1,7 +1,10 @@
 #pragma once
 // The agent client against the in-process fake service, on a manual clock
-// that moves only while the code under test waits on one of its timers.
+// that moves only while the code under test waits on one of its timers. The
+// test's own agent runtime (`agent`) calls the service; a test of a controller
+// drives the application's, which its controller uses.
 
+#include "services/ai/agent/cursor_agent_runtime.h"
 #include "support/coro_test.h"
 #include "support/fake_agent_service.h"
 #include "support/fake_clock.h"
@@ -16,6 +19,7 @@ protected:
     FakeClock clock;
     FakeClockScope clockScope{clock};
     FakeAgentService service;
+    CursorAgentRuntime agent;
 
     // Runs the task; whenever it sleeps on the clock, time moves in 10 ms steps.
     template <class T>

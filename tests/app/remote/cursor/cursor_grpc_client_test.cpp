@@ -43,11 +43,11 @@ QList<CursorStreamEvent> drain(CursorRunStream& stream)
 
 TEST_F(CursorClientTest, StartTurnMapsParametersAndSendsTheLaunchToken)
 {
-    CursorSidecarProcess::instance().setLaunchToken(QStringLiteral("launch-abc"));
+    agent.sidecar().setLaunchToken(QStringLiteral("launch-abc"));
     service.on(QStringLiteral("StartTurn"), [](const QVariantMap&) {
         return answer({{QStringLiteral("runId"), QStringLiteral("r1")}, {QStringLiteral("agentId"), QStringLiteral("a1")}});
     });
-    const auto started = run(CursorGrpcClient::instance().startTurn({
+    const auto started = run(agent.grpc().startTurn({
         {QStringLiteral("apiKey"), QStringLiteral("k")},
         {QStringLiteral("message"), QStringLiteral("do it")},
         {QStringLiteral("autoReview"), QStringLiteral("true")},
@@ -68,7 +68,7 @@ TEST_F(CursorClientTest, StartTurnMapsParametersAndSendsTheLaunchToken)
     EXPECT_EQ(sent.value(QStringLiteral("agentsJson")), QString());
     EXPECT_EQ(sent.value(QStringLiteral("apiKey")), QStringLiteral("k"));
 
-    run(CursorGrpcClient::instance().startTurn({{QStringLiteral("orvaneTools"), false}, {QStringLiteral("keepAgent"), 0},
+    run(agent.grpc().startTurn({{QStringLiteral("orvaneTools"), false}, {QStringLiteral("keepAgent"), 0},
                                                 {QStringLiteral("mode"), QStringLiteral("plan")}}));
     const QVariantMap second = service.requests(QStringLiteral("StartTurn")).value(1);
     EXPECT_EQ(second.value(QStringLiteral("orvaneTools")), false);
@@ -78,7 +78,7 @@ TEST_F(CursorClientTest, StartTurnMapsParametersAndSendsTheLaunchToken)
 
     for (const QByteArray& token : service.launchTokens())
         EXPECT_EQ(token, QByteArray("launch-abc"));
-    CursorSidecarProcess::instance().setLaunchToken(QString());
+    agent.sidecar().setLaunchToken(QString());
 }
 
 TEST_F(CursorClientTest, ProbeDecoding)
@@ -87,7 +87,7 @@ TEST_F(CursorClientTest, ProbeDecoding)
     service.on(QStringLiteral("ProbeRun"), [&next](const QVariantMap&) { return next; });
     const auto probe = [this](QVariantMap response, QVariantMap& slot) {
         slot = std::move(response);
-        return run(CursorGrpcClient::instance().probeRunLifecycle(QStringLiteral("r")));
+        return run(agent.grpc().probeRunLifecycle(QStringLiteral("r")));
     };
 
     auto notFound = probe(answer({{QStringLiteral("notFound"), true}, {QStringLiteral("finished"), true},
@@ -122,7 +122,7 @@ TEST_F(CursorClientTest, LookupActiveRunBacksOffWithinItsBudget)
         ladder.push_back(delay);
     EXPECT_EQ(ladder, (std::vector<int>{150, 210, 294, 412, 577, 808, 1131, 1583, 2000, 2000}));
 
-    EXPECT_FALSE(run(CursorGrpcClient::instance().lookupActiveRunId(QStringLiteral("  "))));
+    EXPECT_FALSE(run(agent.grpc().lookupActiveRunId(QStringLiteral("  "))));
     EXPECT_EQ(service.calls(QStringLiteral("LookupActiveRun")), 0);
 
     std::atomic<int> polls{0};
@@ -131,18 +131,18 @@ TEST_F(CursorClientTest, LookupActiveRunBacksOffWithinItsBudget)
         return answer({{QStringLiteral("found"), true}, {QStringLiteral("pending"), true},
                        {QStringLiteral("runId"), ready ? QStringLiteral("run-7") : QString()}});
     });
-    EXPECT_EQ(run(CursorGrpcClient::instance().lookupActiveRunId(QStringLiteral("a"))), QStringLiteral("run-7"));
+    EXPECT_EQ(run(agent.grpc().lookupActiveRunId(QStringLiteral("a"))), QStringLiteral("run-7"));
     EXPECT_EQ(polls.load(), 3);
 
     service.on(QStringLiteral("LookupActiveRun"), [](const QVariantMap&) { return answer({{QStringLiteral("found"), false}}); });
     const int before = service.calls(QStringLiteral("LookupActiveRun"));
-    EXPECT_FALSE(run(CursorGrpcClient::instance().lookupActiveRunId(QStringLiteral("a"))));
+    EXPECT_FALSE(run(agent.grpc().lookupActiveRunId(QStringLiteral("a"))));
     EXPECT_EQ(service.calls(QStringLiteral("LookupActiveRun")) - before, 1);
 
     service.on(QStringLiteral("LookupActiveRun"), [](const QVariantMap&) { return answer({{QStringLiteral("pending"), true}}); });
     const qint64 start = clock.monotonicMs();
     const int beforeForever = service.calls(QStringLiteral("LookupActiveRun"));
-    EXPECT_FALSE(run(CursorGrpcClient::instance().lookupActiveRunId(QStringLiteral("a"))));
+    EXPECT_FALSE(run(agent.grpc().lookupActiveRunId(QStringLiteral("a"))));
     const qint64 spent = clock.monotonicMs() - start;
     EXPECT_GE(spent, 60000);
     EXPECT_LT(spent, 62100);
@@ -166,7 +166,7 @@ TEST_F(CursorClientTest, FollowRunDecodesDropsUnknownAndEndsWithTheCallsStatus)
         };
         return script;
     });
-    auto stream = run(CursorGrpcClient::instance().followRun(2, QStringLiteral("r1")));
+    auto stream = run(agent.grpc().followRun(2, QStringLiteral("r1")));
     const auto events = drain(*stream);
     ASSERT_EQ(events.size(), 5);
     EXPECT_EQ(events[0].text, QStringLiteral("hi"));
@@ -183,7 +183,7 @@ TEST_F(CursorClientTest, FollowRunDecodesDropsUnknownAndEndsWithTheCallsStatus)
         script.statusMessage = QStringLiteral("sidecar went away");
         return script;
     });
-    auto failing = run(CursorGrpcClient::instance().followRun(0, QStringLiteral("r2")));
+    auto failing = run(agent.grpc().followRun(0, QStringLiteral("r2")));
     auto first = runTask(failing->next());
     EXPECT_EQ(first->runId, QStringLiteral("r2")) << "events before the failure are delivered";
     try {
@@ -203,7 +203,7 @@ TEST_F(CursorClientTest, DroppingTheStreamCancelsTheCall)
         script.holdOpen = true;
         return script;
     });
-    auto stream = run(CursorGrpcClient::instance().followRun(0, QStringLiteral("r")));
+    auto stream = run(agent.grpc().followRun(0, QStringLiteral("r")));
     EXPECT_TRUE(runTask(stream->next()));
     stream.reset();
     QElapsedTimer waited;
@@ -220,7 +220,7 @@ TEST_F(CursorClientTest, UnaryCallsAndTheirFailureForms)
         EXPECT_EQ(request.value(QStringLiteral("respectIgnore")), true);
         return answer({{QStringLiteral("fileCount"), 12}, {QStringLiteral("symbolEntryCount"), 40}});
     });
-    const auto index = run(CursorGrpcClient::instance().indexWorkspace(QStringLiteral("/p"), true));
+    const auto index = run(agent.grpc().indexWorkspace(QStringLiteral("/p"), true));
     EXPECT_EQ(index.fileCount, 12);
     EXPECT_EQ(index.symbolEntryCount, 40);
 
@@ -228,19 +228,19 @@ TEST_F(CursorClientTest, UnaryCallsAndTheirFailureForms)
         return answer({{QStringLiteral("version"), QStringLiteral("2.0.17")}, {QStringLiteral("activeRuns"), 2},
                        {QStringLiteral("pendingSends"), 1}, {QStringLiteral("protoMajor"), 3}});
     });
-    const auto health = run(CursorGrpcClient::instance().health());
+    const auto health = run(agent.grpc().health());
     EXPECT_EQ(health.activeRuns, 2);
     EXPECT_EQ(health.pendingSends, 1);
     EXPECT_EQ(health.protoMajor, 3);
 
     service.on(QStringLiteral("CancelRun"), [](const QVariantMap&) { return answer({{QStringLiteral("ok"), true}}); });
-    EXPECT_TRUE(run(CursorGrpcClient::instance().cancelRun(QStringLiteral("r"))));
+    EXPECT_TRUE(run(agent.grpc().cancelRun(QStringLiteral("r"))));
     service.on(QStringLiteral("CloseAgent"), [](const QVariantMap&) -> QVariantMap { throw std::runtime_error("down"); });
-    EXPECT_FALSE(run(CursorGrpcClient::instance().closeAgent(QStringLiteral("a"))));
+    EXPECT_FALSE(run(agent.grpc().closeAgent(QStringLiteral("a"))));
 
     service.on(QStringLiteral("Health"), [](const QVariantMap&) { return answer({{QStringLiteral("version"), QStringLiteral("2.0.16")}}); });
-    EXPECT_THROW(run(CursorGrpcClient::instance().indexWorkspace(QStringLiteral("/p"), false)), CursorClientStateError);
-    EXPECT_FALSE(run(CursorGrpcClient::instance().cancelRun(QStringLiteral("r")))) << "an unhealthy sidecar gives false";
+    EXPECT_THROW(run(agent.grpc().indexWorkspace(QStringLiteral("/p"), false)), CursorClientStateError);
+    EXPECT_FALSE(run(agent.grpc().cancelRun(QStringLiteral("r")))) << "an unhealthy sidecar gives false";
 }
 
 // Every call but the health probe passes the sidecar gate first, and every
@@ -249,25 +249,25 @@ TEST_F(CursorClientTest, TheSidecarGateGuardsEveryCallButTheProbe)
 {
     FakeSidecarGate gate;
     gate.token = QStringLiteral("gate-token");
-    const FakeSidecarGate::Use use(&gate);
+    const FakeSidecarGate::Use use(agent.grpc(), &gate);
     service.onFollowRun([](const QVariantMap&) { return FakeFollowScript(); });
 
-    EXPECT_EQ(run(CursorGrpcClient::instance().health()).version, QStringLiteral("2.0.17"));
+    EXPECT_EQ(run(agent.grpc().health()).version, QStringLiteral("2.0.17"));
     EXPECT_EQ(gate.checks, 1);
-    drain(*run(CursorGrpcClient::instance().followRun(0, QStringLiteral("r"))));
+    drain(*run(agent.grpc().followRun(0, QStringLiteral("r"))));
     EXPECT_EQ(gate.checks, 2);
-    EXPECT_TRUE(run(CursorGrpcClient::instance().probeHealth(std::chrono::seconds(5))));
+    EXPECT_TRUE(run(agent.grpc().probeHealth(std::chrono::seconds(5))));
     EXPECT_EQ(gate.checks, 2) << "the probe does not pass the gate";
     EXPECT_EQ(service.launchTokens(), (QList<QByteArray>{"gate-token", "gate-token", "gate-token"}));
 
     // A sidecar the gate cannot make healthy, or no gate at all: the call
     // fails before it reaches the service.
     gate.healthy = false;
-    EXPECT_THROW(run(CursorGrpcClient::instance().health()), CursorClientStateError);
+    EXPECT_THROW(run(agent.grpc().health()), CursorClientStateError);
     EXPECT_EQ(gate.checks, 3);
     {
-        const FakeSidecarGate::Use none(nullptr);
-        EXPECT_THROW(run(CursorGrpcClient::instance().health()), CursorClientStateError);
+        const FakeSidecarGate::Use none(agent.grpc(), nullptr);
+        EXPECT_THROW(run(agent.grpc().health()), CursorClientStateError);
     }
     EXPECT_EQ(service.calls(QStringLiteral("Health")), 2);
 }
@@ -278,7 +278,7 @@ TEST_F(CursorClientTest, TheSidecarGateGuardsEveryCallButTheProbe)
 TEST_F(CursorClientTest, AClientLibraryThatCannotBeLoadedFailsTheCallsAndNamesTheFile)
 {
     FakeSidecarGate gate;
-    const FakeSidecarGate::Use use(&gate);
+    const FakeSidecarGate::Use use(agent.grpc(), &gate);
     struct MissingLibrary {
         MissingLibrary() { CursorGrpcClient::Testing::useLibrary("orvane_no_such_agent_rpc"); }
         ~MissingLibrary() { CursorGrpcClient::Testing::useLibrary(nullptr); }
@@ -289,7 +289,7 @@ TEST_F(CursorClientTest, AClientLibraryThatCannotBeLoadedFailsTheCallsAndNamesTh
         QTemporaryDir folder; // private, with no socket in it
         const QString path = folder.filePath(QStringLiteral("agent.sock"));
         CursorGrpcChannel::setSocketPath(path);
-        EXPECT_FALSE(run(CursorGrpcClient::instance().probeHealth(std::chrono::seconds(5))));
+        EXPECT_FALSE(run(agent.grpc().probeHealth(std::chrono::seconds(5))));
         // A socket left behind by a sidecar that ended: bound, nobody listening.
         const int left = ::socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un address{};
@@ -297,41 +297,41 @@ TEST_F(CursorClientTest, AClientLibraryThatCannotBeLoadedFailsTheCallsAndNamesTh
         std::strncpy(address.sun_path, QFile::encodeName(path).constData(), sizeof address.sun_path - 1);
         ASSERT_EQ(::bind(left, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
         ::close(left);
-        EXPECT_FALSE(run(CursorGrpcClient::instance().probeHealth(std::chrono::seconds(5))));
+        EXPECT_FALSE(run(agent.grpc().probeHealth(std::chrono::seconds(5))));
         EXPECT_FALSE(console.contains(QStringLiteral("liborvane_no_such_agent_rpc.so")))
             << "no listener: nothing is asked and nothing loaded";
         CursorGrpcChannel::setSocketPath(service.socketPath());
 
         try {
-            run(CursorGrpcClient::instance().health());
+            run(agent.grpc().health());
             ADD_FAILURE() << "health answered without its library";
         } catch (const CursorClientStateError& error) {
             EXPECT_TRUE(QString::fromUtf8(error.what()).contains(QStringLiteral("/liborvane_no_such_agent_rpc.so")))
                 << error.what();
         }
-        EXPECT_THROW(run(CursorGrpcClient::instance().followRun(0, QStringLiteral("r"))), CursorClientStateError);
-        EXPECT_THROW(run(CursorGrpcClient::instance().listModels(QString())), CursorClientStateError);
-        EXPECT_FALSE(run(CursorGrpcClient::instance().probeHealth(std::chrono::seconds(5))));
-        EXPECT_FALSE(run(CursorGrpcClient::instance().cancelRun(QStringLiteral("r"))));
-        EXPECT_EQ(run(CursorGrpcClient::instance().probeRunLifecycle(QStringLiteral("r"))).lifecycle,
+        EXPECT_THROW(run(agent.grpc().followRun(0, QStringLiteral("r"))), CursorClientStateError);
+        EXPECT_THROW(run(agent.grpc().listModels(QString())), CursorClientStateError);
+        EXPECT_FALSE(run(agent.grpc().probeHealth(std::chrono::seconds(5))));
+        EXPECT_FALSE(run(agent.grpc().cancelRun(QStringLiteral("r"))));
+        EXPECT_EQ(run(agent.grpc().probeRunLifecycle(QStringLiteral("r"))).lifecycle,
                   AiCursorRunLifecycle::unknown);
-        EXPECT_FALSE(run(CursorGrpcClient::instance().lookupActiveRunId(QStringLiteral("a"))));
+        EXPECT_FALSE(run(agent.grpc().lookupActiveRunId(QStringLiteral("a"))));
         EXPECT_EQ(console.count(QStringLiteral("liborvane_no_such_agent_rpc.so")), 1) << "said once";
         EXPECT_EQ(gate.checks, 0);
         EXPECT_EQ(service.calls(QStringLiteral("Health")), 0);
     }
-    EXPECT_EQ(run(CursorGrpcClient::instance().health()).version, QStringLiteral("2.0.17"));
+    EXPECT_EQ(run(agent.grpc().health()).version, QStringLiteral("2.0.17"));
 }
 
 TEST_F(CursorClientTest, RefusedConnectionGivesFalseAndTheEmptyProbe)
 {
     QTemporaryDir folder; // private, with no socket in it
     CursorGrpcChannel::setSocketPath(folder.filePath(QStringLiteral("agent.sock")));
-    EXPECT_FALSE(run(CursorGrpcClient::instance().cancelRun(QStringLiteral("r"))));
-    const auto probe = run(CursorGrpcClient::instance().probeRunLifecycle(QStringLiteral("r")));
+    EXPECT_FALSE(run(agent.grpc().cancelRun(QStringLiteral("r"))));
+    const auto probe = run(agent.grpc().probeRunLifecycle(QStringLiteral("r")));
     EXPECT_EQ(probe.lifecycle, AiCursorRunLifecycle::unknown);
     EXPECT_FALSE(probe.finished);
-    EXPECT_THROW(run(CursorGrpcClient::instance().health()), CursorClientStateError);
+    EXPECT_THROW(run(agent.grpc().health()), CursorClientStateError);
     CursorGrpcChannel::setSocketPath(QString());
 }
 
@@ -364,7 +364,7 @@ TEST_F(CursorClientTest, NothingIsSentToAListenerThatCouldBeAnotherUsers)
     };
     FakeSidecarGate gate;
     gate.token = QStringLiteral("launch-secret");
-    const FakeSidecarGate::Use using_(&gate);
+    const FakeSidecarGate::Use using_(agent.grpc(), &gate);
     for (const Row& row : rows) {
         if (row.needsOtherUser && !mayChangeOwners)
             continue;
@@ -374,21 +374,21 @@ TEST_F(CursorClientTest, NothingIsSentToAListenerThatCouldBeAnotherUsers)
         EXPECT_EQ(CursorGrpcChannel::endpointProblem().value_or(QString()).contains(row.problem), true)
             << row.name << ": " << CursorGrpcChannel::endpointProblem().value_or(QStringLiteral("<none>")).toStdString();
         try {
-            run(CursorGrpcClient::instance().startTurn({{QStringLiteral("apiKey"), QStringLiteral("agent-key")}}));
+            run(agent.grpc().startTurn({{QStringLiteral("apiKey"), QStringLiteral("agent-key")}}));
             ADD_FAILURE() << row.name << ": StartTurn went through";
         } catch (const CursorClientStateError& error) {
             EXPECT_TRUE(QString::fromUtf8(error.what()).contains(row.problem)) << row.name << ": " << error.what();
         }
-        EXPECT_FALSE(run(CursorGrpcClient::instance().probeHealth(std::chrono::milliseconds(2000)))) << row.name;
-        EXPECT_THROW(run(CursorGrpcClient::instance().followRun(0, QStringLiteral("r"))), CursorClientStateError) << row.name;
-        EXPECT_FALSE(run(CursorGrpcClient::instance().cancelRun(QStringLiteral("r")))) << row.name;
+        EXPECT_FALSE(run(agent.grpc().probeHealth(std::chrono::milliseconds(2000)))) << row.name;
+        EXPECT_THROW(run(agent.grpc().followRun(0, QStringLiteral("r"))), CursorClientStateError) << row.name;
+        EXPECT_FALSE(run(agent.grpc().cancelRun(QStringLiteral("r")))) << row.name;
         EXPECT_EQ(foreign.calls(QStringLiteral("Health")) + foreign.calls(QStringLiteral("StartTurn")), 0) << row.name;
         EXPECT_TRUE(foreign.launchTokens().isEmpty()) << row.name;
     }
     // The same listener in a folder that is ours alone gets the calls and the token.
     QTemporaryDir folder;
     FakeAgentService own(folder.path());
-    EXPECT_EQ(run(CursorGrpcClient::instance().health()).version, QStringLiteral("2.0.17"));
+    EXPECT_EQ(run(agent.grpc().health()).version, QStringLiteral("2.0.17"));
     EXPECT_EQ(own.launchTokens(), QList<QByteArray>{QByteArray("launch-secret")});
 }
 
@@ -425,24 +425,24 @@ TEST_F(CursorClientTest, NothingIsSentToAListenerOfThisUserThatIsNotTheSidecarIt
 
     FakeSidecarGate gate;
     gate.token = QStringLiteral("launch-secret");
-    const FakeSidecarGate::Use use(&gate);
+    const FakeSidecarGate::Use use(agent.grpc(), &gate);
     CursorGrpcChannel::setSocketPath(socket);
     EXPECT_FALSE(CursorGrpcChannel::endpointProblem()) << "a private folder of ours, a socket of ours";
     try {
-        run(CursorGrpcClient::instance().startTurn({{QStringLiteral("apiKey"), QStringLiteral("agent-key")}}));
+        run(agent.grpc().startTurn({{QStringLiteral("apiKey"), QStringLiteral("agent-key")}}));
         ADD_FAILURE() << "StartTurn went through";
     } catch (const CursorClientStateError& error) {
         EXPECT_TRUE(QString::fromUtf8(error.what()).contains(QStringLiteral("(pid %1) that is not the AI runtime this program started").arg(strangerPid)))
             << error.what();
     }
-    EXPECT_FALSE(run(CursorGrpcClient::instance().probeHealth(std::chrono::milliseconds(2000))));
-    EXPECT_FALSE(run(CursorGrpcClient::instance().cancelRun(QStringLiteral("r"))));
+    EXPECT_FALSE(run(agent.grpc().probeHealth(std::chrono::milliseconds(2000))));
+    EXPECT_FALSE(run(agent.grpc().cancelRun(QStringLiteral("r"))));
     drainEvents();
     EXPECT_FALSE(QFile::exists(received)) << "not one byte was sent";
 
     // The same listener taken for the sidecar is sent the call.
     gate.sidecarPid = strangerPid;
-    EXPECT_FALSE(run(CursorGrpcClient::instance().probeHealth(std::chrono::milliseconds(1500))));
+    EXPECT_FALSE(run(agent.grpc().probeHealth(std::chrono::milliseconds(1500))));
     EXPECT_TRUE(processEventsWhile([&] { return !QFile::exists(received); }, 30000)) << "the peer's pid decides";
     stranger->kill(SIGKILL);
     CursorGrpcChannel::setSocketPath(QString());
@@ -460,7 +460,7 @@ TEST_F(CursorClientTest, AnEventThatIsNotUtf8EndsTheStreamWithoutATerminalEvent)
                          {3, QStringLiteral("done"), "{}"}};
         return script;
     });
-    auto stream = run(CursorGrpcClient::instance().followRun(0, QStringLiteral("r")));
+    auto stream = run(agent.grpc().followRun(0, QStringLiteral("r")));
     EXPECT_EQ(runTask(stream->next())->seq, 1);
     std::optional<CursorStreamEvent> after;
     try {

@@ -114,7 +114,7 @@ TEST_F(CursorModelCatalogWarmUp, TwoTriesFourHundredMillisecondsApartThenSixHour
         return QVariantMap{{QStringLiteral("modelsJson"), QStringLiteral(R"({"data":[]})")}};
     });
     const qint64 start = clock.monotonicMs();
-    run(CursorAgentClient::instance().warmModelCatalog());
+    run(agent.client().warmModelCatalog());
     EXPECT_EQ(listed.load(), 2);
     EXPECT_GE(clock.monotonicMs() - start, 400);
     EXPECT_LT(clock.monotonicMs() - start, 450);
@@ -124,12 +124,12 @@ TEST_F(CursorModelCatalogWarmUp, TwoTriesFourHundredMillisecondsApartThenSixHour
         ++listed;
         return QVariantMap{{QStringLiteral("modelsJson"), QStringLiteral(R"({"models":[{"id":"m","parameters":[]}]})")}};
     });
-    run(CursorAgentClient::instance().warmModelCatalog());
+    run(agent.client().warmModelCatalog());
     EXPECT_EQ(listed.load(), 3);
     EXPECT_TRUE(CursorModelCatalogHelper::definitionFor(QStringLiteral("m")));
     EXPECT_FALSE(CursorModelCatalogHelper::shouldRefresh());
 
-    run(CursorAgentClient::instance().warmModelCatalog());
+    run(agent.client().warmModelCatalog());
     EXPECT_EQ(listed.load(), 3);
     clock.advance(std::chrono::hours(6) - std::chrono::seconds(1));
     EXPECT_FALSE(CursorModelCatalogHelper::shouldRefresh());

@@ -137,7 +137,7 @@ TEST_F(MutatedStreams, WholeEventsSurviveAnyDamage)
                 script.events.append({item.seq, item.event, item.payload});
             return script;
         });
-        auto stream = run(CursorGrpcClient::instance().followRun(0, QStringLiteral("run")));
+        auto stream = run(agent.grpc().followRun(0, QStringLiteral("run")));
         QList<int> delivered;
         for (;;) {
             auto event = runTask(stream->next());

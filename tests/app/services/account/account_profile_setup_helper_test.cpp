@@ -2,6 +2,8 @@
 // embedded backend (the network clock is the endpoint server's Date header on
 // the test's FakeClock).
 
+#include "controller/app_controllers/app_controllers.h"
+#include "remote/services/services.h"
 #include "services/account/account_profile_setup_helper.h"
 
 #include "support/profile_backend_fixture.h"
@@ -141,11 +143,11 @@ TEST_F(ProfileSetup, EveryRefusalNeedsASignedInUser)
 {
     EXPECT_EQ(outcomeOf(AccountProfileSetupHelper::savePersonalDetails("", "Sweden", "Ada")), "You are not signed in.");
     EXPECT_EQ(outcomeOf(AccountProfileSetupHelper::saveCompanyDetails("Orvane", "")), "You are not signed in.");
-    EXPECT_EQ(outcomeOf(AccountProfileSetupHelper::sendEmailVerificationCode("a@b.co")), "You are not signed in.");
+    EXPECT_EQ(outcomeOf(AccountProfileSetupHelper::sendEmailVerificationCode(appContainer().read(backendServices), "a@b.co")), "You are not signed in.");
     EXPECT_EQ(outcomeOf(AccountProfileSetupHelper::savePhoneNumber("+46", "Sweden", "SE", "0701234567")),
               "You are not signed in.");
-    EXPECT_EQ(outcomeOf(AccountProfileSetupHelper::finalizeProfile()), "You are not signed in.");
-    EXPECT_THROW(runLoopbackTask(AccountProfileSetupHelper::verifyEmailCode("12345", "a@b.co")), AccountProfileSetupException);
+    EXPECT_EQ(outcomeOf(AccountProfileSetupHelper::finalizeProfile(appContainer().read(backendServices))), "You are not signed in.");
+    EXPECT_THROW(runLoopbackTask(AccountProfileSetupHelper::verifyEmailCode(appContainer().read(backendServices), "12345", "a@b.co")), AccountProfileSetupException);
 }
 
 TEST_F(ProfileSetup, SavesDetailsTrimmedStampedWithTheNetworkClockAndNotifies)
@@ -255,7 +257,7 @@ TEST_F(ProfileSetup, SendsFiveDigitCodesThreeTimesPerFifteenMinutesPerUser)
     const QString uid = signIn("ada@example.com");
     using Store = EmailVerificationCodeStore;
     for (int send = 1; send <= 3; ++send) {
-        ASSERT_EQ(outcomeOf(AccountProfileSetupHelper::sendEmailVerificationCode(" Ada@Work.example ")), "ok") << send;
+        ASSERT_EQ(outcomeOf(AccountProfileSetupHelper::sendEmailVerificationCode(appContainer().read(backendServices), " Ada@Work.example ")), "ok") << send;
         const std::optional<QString> code = lastMailedCode();
         ASSERT_TRUE(code.has_value());
         EXPECT_FALSE(secureValue(Store::userKey(Store::legacyCodeKey, uid)).has_value()) << "the client never knows it";
@@ -264,16 +266,16 @@ TEST_F(ProfileSetup, SendsFiveDigitCodesThreeTimesPerFifteenMinutesPerUser)
         EXPECT_EQ(secureValue(Store::userKey(Store::emailKey, uid)), QStringLiteral("ada@work.example"));
         EXPECT_EQ(secureValue(Store::userKey(Store::countKey, uid)), QString::number(3 - send));
     }
-    EXPECT_EQ(outcomeOf(AccountProfileSetupHelper::sendEmailVerificationCode("ada@work.example")),
+    EXPECT_EQ(outcomeOf(AccountProfileSetupHelper::sendEmailVerificationCode(appContainer().read(backendServices), "ada@work.example")),
               "Too many attempts. Wait 15 minutes and try again.");
     clock.advance(14min + 59s);
-    EXPECT_EQ(outcomeOf(AccountProfileSetupHelper::sendEmailVerificationCode("ada@work.example")),
+    EXPECT_EQ(outcomeOf(AccountProfileSetupHelper::sendEmailVerificationCode(appContainer().read(backendServices), "ada@work.example")),
               "Too many attempts. Wait 15 minutes and try again.");
     EXPECT_EQ(mails().size(), 3);
 
     // Another account on this computer has its own code and its own sends.
     const QString other = signIn("grace@example.com", "Grace Hopper");
-    EXPECT_EQ(outcomeOf(AccountProfileSetupHelper::sendEmailVerificationCode("grace@work.example")), "ok");
+    EXPECT_EQ(outcomeOf(AccountProfileSetupHelper::sendEmailVerificationCode(appContainer().read(backendServices), "grace@work.example")), "ok");
     EXPECT_EQ(secureValue(Store::userKey(Store::countKey, other)), QStringLiteral("2"));
     EXPECT_EQ(secureValue(Store::userKey(Store::countKey, uid)), QStringLiteral("0"));
 
@@ -281,19 +283,19 @@ TEST_F(ProfileSetup, SendsFiveDigitCodesThreeTimesPerFifteenMinutesPerUser)
     signIn("ada@example.com");
     clock.advance(1s);
     for (int send = 1; send <= 3; ++send)
-        EXPECT_EQ(outcomeOf(AccountProfileSetupHelper::sendEmailVerificationCode("ada@work.example")), "ok") << send;
-    EXPECT_EQ(outcomeOf(AccountProfileSetupHelper::sendEmailVerificationCode("ada@work.example")),
+        EXPECT_EQ(outcomeOf(AccountProfileSetupHelper::sendEmailVerificationCode(appContainer().read(backendServices), "ada@work.example")), "ok") << send;
+    EXPECT_EQ(outcomeOf(AccountProfileSetupHelper::sendEmailVerificationCode(appContainer().read(backendServices), "ada@work.example")),
               "Too many attempts. Wait 15 minutes and try again.");
 }
 
 TEST_F(ProfileSetup, RefusesBadAddressesAndSendsNothingForTheVerifiedOne)
 {
     signIn("ada@example.com");
-    EXPECT_EQ(outcomeOf(AccountProfileSetupHelper::sendEmailVerificationCode("ada@example")), "Enter a valid email address.");
-    EXPECT_EQ(outcomeOf(AccountProfileSetupHelper::sendEmailVerificationCode("x1@privaterelay.appleid.com")),
+    EXPECT_EQ(outcomeOf(AccountProfileSetupHelper::sendEmailVerificationCode(appContainer().read(backendServices), "ada@example")), "Enter a valid email address.");
+    EXPECT_EQ(outcomeOf(AccountProfileSetupHelper::sendEmailVerificationCode(appContainer().read(backendServices), "x1@privaterelay.appleid.com")),
               "Apple Hide My Email addresses cannot be used. Enter your work email.");
     held->userProvider->emailVerified = true;
-    EXPECT_EQ(outcomeOf(AccountProfileSetupHelper::sendEmailVerificationCode(" ADA@example.com")), "ok");
+    EXPECT_EQ(outcomeOf(AccountProfileSetupHelper::sendEmailVerificationCode(appContainer().read(backendServices), " ADA@example.com")), "ok");
     EXPECT_TRUE(mails().isEmpty());
 }
 
@@ -301,7 +303,7 @@ TEST_F(ProfileSetup, ASendWithoutReplyStillUsesUpASend)
 {
     const QString uid = signIn("ada@example.com");
     setOnline(false);
-    EXPECT_EQ(outcomeOf(AccountProfileSetupHelper::sendEmailVerificationCode("ada@work.example")),
+    EXPECT_EQ(outcomeOf(AccountProfileSetupHelper::sendEmailVerificationCode(appContainer().read(backendServices), "ada@work.example")),
               "Could not send the verification email. Check your connection.");
     using Store = EmailVerificationCodeStore;
     EXPECT_EQ(secureValue(Store::userKey(Store::countKey, uid)), QStringLiteral("2"));
@@ -312,16 +314,16 @@ TEST_F(ProfileSetup, ASendWithoutReplyStillUsesUpASend)
 TEST_F(ProfileSetup, AWrongCodeKeepsTheStoredOneAndTheRightOneVerifiesThroughTheBackend)
 {
     const QString uid = signIn("ada@example.com");
-    ASSERT_EQ(outcomeOf(AccountProfileSetupHelper::sendEmailVerificationCode("ada@work.example")), "ok");
+    ASSERT_EQ(outcomeOf(AccountProfileSetupHelper::sendEmailVerificationCode(appContainer().read(backendServices), "ada@work.example")), "ok");
     using Store = EmailVerificationCodeStore;
     const QString code = lastMailedCode();
     const QString wrong = code == "12345" ? "54321" : "12345";
 
-    EXPECT_FALSE(runLoopbackTask(AccountProfileSetupHelper::verifyEmailCode(wrong, "ada@work.example")));
+    EXPECT_FALSE(runLoopbackTask(AccountProfileSetupHelper::verifyEmailCode(appContainer().read(backendServices), wrong, "ada@work.example")));
     EXPECT_EQ(secureValue(Store::userKey(Store::emailKey, uid)), QStringLiteral("ada@work.example"));
     EXPECT_EQ(notifications, 0);
 
-    EXPECT_TRUE(runLoopbackTask(AccountProfileSetupHelper::verifyEmailCode(" " + code + " ", " ADA@work.example")));
+    EXPECT_TRUE(runLoopbackTask(AccountProfileSetupHelper::verifyEmailCode(appContainer().read(backendServices), " " + code + " ", " ADA@work.example")));
     EXPECT_EQ(held->userProvider->email, QStringLiteral("ada@work.example"));
     EXPECT_TRUE(held->userProvider->emailVerified);
     const QVariantMap identity = storedUser().value("userProvider").toMap();
@@ -330,32 +332,32 @@ TEST_F(ProfileSetup, AWrongCodeKeepsTheStoredOneAndTheRightOneVerifiesThroughThe
     EXPECT_EQ(secureValue(Store::userKey(Store::emailKey, uid)), std::nullopt) << "the verification is over";
     EXPECT_EQ(secureValue(Store::userKey(Store::countKey, uid)), QStringLiteral("2")) << "count and time stay";
     EXPECT_EQ(notifications, 1);
-    EXPECT_FALSE(runLoopbackTask(AccountProfileSetupHelper::verifyEmailCode(code, "ada@work.example"))) << "used up";
+    EXPECT_FALSE(runLoopbackTask(AccountProfileSetupHelper::verifyEmailCode(appContainer().read(backendServices), code, "ada@work.example"))) << "used up";
 }
 
 TEST_F(ProfileSetup, OnlyTheNewestCodeCountsAndOnlyForItsAddress)
 {
     const QString uid = signIn("ada@example.com");
     using Store = EmailVerificationCodeStore;
-    ASSERT_EQ(outcomeOf(AccountProfileSetupHelper::sendEmailVerificationCode("ada@work.example")), "ok");
+    ASSERT_EQ(outcomeOf(AccountProfileSetupHelper::sendEmailVerificationCode(appContainer().read(backendServices), "ada@work.example")), "ok");
     const QString first = lastMailedCode();
-    ASSERT_EQ(outcomeOf(AccountProfileSetupHelper::sendEmailVerificationCode("ada@work.example")), "ok");
+    ASSERT_EQ(outcomeOf(AccountProfileSetupHelper::sendEmailVerificationCode(appContainer().read(backendServices), "ada@work.example")), "ok");
     const QString second = lastMailedCode();
     if (first != second) {
-        EXPECT_FALSE(runLoopbackTask(AccountProfileSetupHelper::verifyEmailCode(first, "ada@work.example")));
+        EXPECT_FALSE(runLoopbackTask(AccountProfileSetupHelper::verifyEmailCode(appContainer().read(backendServices), first, "ada@work.example")));
     }
 
     // The code was mailed to ada@work.example: typed for another address it counts for nothing.
-    EXPECT_FALSE(runLoopbackTask(AccountProfileSetupHelper::verifyEmailCode(second, "someone@else.example")));
+    EXPECT_FALSE(runLoopbackTask(AccountProfileSetupHelper::verifyEmailCode(appContainer().read(backendServices), second, "someone@else.example")));
     EXPECT_FALSE(held->userProvider->emailVerified);
     EXPECT_EQ(secureValue(Store::userKey(Store::emailKey, uid)), QStringLiteral("ada@work.example"));
     // Nor does the backend mark it, asked directly.
-    const Services::Map reply = runLoopbackTask(Services::instance().verifyEmailCode("someone@else.example", second));
+    const Services::Map reply = runLoopbackTask(appContainer().read(backendServices).verifyEmailCode("someone@else.example", second));
     ASSERT_TRUE(reply.has_value());
     EXPECT_EQ(reply->value("verified"), QVariant(false));
     EXPECT_NE(storedUser().value("userProvider").toMap().value("emailVerified"), QVariant(true));
 
-    EXPECT_TRUE(runLoopbackTask(AccountProfileSetupHelper::verifyEmailCode(second, "ada@work.example")));
+    EXPECT_TRUE(runLoopbackTask(AccountProfileSetupHelper::verifyEmailCode(appContainer().read(backendServices), second, "ada@work.example")));
 }
 
 // Only a JSON true from the backend verifies: a truthy text, number or object
@@ -363,7 +365,7 @@ TEST_F(ProfileSetup, OnlyTheNewestCodeCountsAndOnlyForItsAddress)
 TEST_F(ProfileSetup, OnlyAJsonTrueFromTheBackendVerifies)
 {
     signIn("ada@example.com");
-    ASSERT_EQ(outcomeOf(AccountProfileSetupHelper::sendEmailVerificationCode("ada@work.example")), "ok");
+    ASSERT_EQ(outcomeOf(AccountProfileSetupHelper::sendEmailVerificationCode(appContainer().read(backendServices), "ada@work.example")), "ok");
     const QString code = lastMailedCode();
 
     RecordingHttpServer backendStandIn;
@@ -377,14 +379,14 @@ TEST_F(ProfileSetup, OnlyAJsonTrueFromTheBackendVerifies)
     for (const QByteArray& body : replies) {
         SCOPED_TRACE(body.toStdString());
         backendStandIn.setDefaultReply({200, body});
-        EXPECT_FALSE(runLoopbackTask(AccountProfileSetupHelper::verifyEmailCode(code, "ada@work.example")));
+        EXPECT_FALSE(runLoopbackTask(AccountProfileSetupHelper::verifyEmailCode(appContainer().read(backendServices), code, "ada@work.example")));
         EXPECT_FALSE(held->userProvider->emailVerified);
     }
     EXPECT_EQ(backendStandIn.requests().size(), qsizetype(std::size(replies)));
 
     // The real backend, which records the verified address itself, says true.
     AppSettings::instance().set(SettingKey::endpointTemplate, realBackend);
-    EXPECT_TRUE(runLoopbackTask(AccountProfileSetupHelper::verifyEmailCode(code, "ada@work.example")));
+    EXPECT_TRUE(runLoopbackTask(AccountProfileSetupHelper::verifyEmailCode(appContainer().read(backendServices), code, "ada@work.example")));
 }
 
 TEST_F(ProfileSetup, FinalizesOnceWithAWelcomeMailAndNamesWhatIsMissing)
@@ -393,24 +395,24 @@ TEST_F(ProfileSetup, FinalizesOnceWithAWelcomeMailAndNamesWhatIsMissing)
     held->country = QStringLiteral("United Kingdom");
     held->companyName = QStringLiteral("Analytical Engines");
     held->userProvider->emailVerified = false;
-    EXPECT_EQ(outcomeOf(AccountProfileSetupHelper::finalizeProfile()),
+    EXPECT_EQ(outcomeOf(AccountProfileSetupHelper::finalizeProfile(appContainer().read(backendServices))),
               "Complete your email and phone number before continuing.");
     held->userProvider->phoneNumber = QStringLiteral("+447400123456");
-    EXPECT_EQ(outcomeOf(AccountProfileSetupHelper::finalizeProfile()), "Complete and verify your email before continuing.");
+    EXPECT_EQ(outcomeOf(AccountProfileSetupHelper::finalizeProfile(appContainer().read(backendServices))), "Complete and verify your email before continuing.");
     EXPECT_FALSE(held->profileComplete);
 
     // Verified the way the wizard does it.
-    ASSERT_EQ(outcomeOf(AccountProfileSetupHelper::sendEmailVerificationCode("ada@example.com")), "ok");
+    ASSERT_EQ(outcomeOf(AccountProfileSetupHelper::sendEmailVerificationCode(appContainer().read(backendServices), "ada@example.com")), "ok");
     const QString code = lastMailedCode();
-    ASSERT_TRUE(runLoopbackTask(AccountProfileSetupHelper::verifyEmailCode(code, "ada@example.com")));
+    ASSERT_TRUE(runLoopbackTask(AccountProfileSetupHelper::verifyEmailCode(appContainer().read(backendServices), code, "ada@example.com")));
 
-    EXPECT_EQ(outcomeOf(AccountProfileSetupHelper::finalizeProfile()), "ok");
+    EXPECT_EQ(outcomeOf(AccountProfileSetupHelper::finalizeProfile(appContainer().read(backendServices))), "ok");
     EXPECT_TRUE(held->profileComplete);
     EXPECT_EQ(storedUser().value("profileComplete"), QVariant(true));
     EXPECT_EQ(authReloads, 3);
     EXPECT_EQ(mails().filter("Welcome to Orvane Rezidez").size(), 1);
 
-    EXPECT_EQ(outcomeOf(AccountProfileSetupHelper::finalizeProfile()), "ok");
+    EXPECT_EQ(outcomeOf(AccountProfileSetupHelper::finalizeProfile(appContainer().read(backendServices))), "ok");
     EXPECT_EQ(mails().filter("Welcome to Orvane Rezidez").size(), 1) << "only the first time";
 }
 
@@ -426,7 +428,7 @@ TEST_F(ProfileSetup, AFailingWelcomeMailStillCompletesTheProfile)
     auto service = backend->documents()->storeActingAs(orvane::platform::firebase::ActingUser::service());
     ASSERT_TRUE(runTask(service->setDocument("Users/" + auth->uid, complete.toMap(UserMapForm::document))).ok());
     held = complete;
-    EXPECT_EQ(outcomeOf(AccountProfileSetupHelper::finalizeProfile()), "ok");
+    EXPECT_EQ(outcomeOf(AccountProfileSetupHelper::finalizeProfile(appContainer().read(backendServices))), "ok");
     EXPECT_TRUE(held->profileComplete);
     EXPECT_TRUE(mails().isEmpty());
 }

@@ -67,7 +67,7 @@ protected:
     {
         AppSettings::instance().set(SettingKey::endpointTemplate, QStringLiteral("http://127.0.0.1:9/{name}"));
         AppSettings::instance().set(SettingKey::internetProbeHost, QStringLiteral("probe.test"));
-        Services::instance().internetProbe().setLookup([](const QString&, QObject*, InternetProbe::Done done) {
+        services.internetProbe().setLookup([](const QString&, QObject*, InternetProbe::Done done) {
             done({QHostAddress(QHostAddress::LocalHost)}, QString());
         });
         functions = std::make_shared<ScriptedFunctions>();
@@ -78,10 +78,11 @@ protected:
         orvane::platform::PluginRegistry::instance().unregisterService<FirebaseFunctions>();
         AppSettings::instance().set(SettingKey::endpointTemplate, QString());
         AppSettings::instance().set(SettingKey::internetProbeHost, QString());
-        Services::instance().internetProbe().setLookup({});
+        services.internetProbe().setLookup({});
     }
 
     std::shared_ptr<ScriptedFunctions> functions;
+    Services services;
 };
 
 const QVariantMap begun{{"turnId", "t1"}, {"runToken", "run-secret"}, {"cursorApiKey", " key-secret "},
@@ -129,13 +130,13 @@ TEST_F(BillingClientTest, EveryRefusalReachesTheUserAsItsText)
         UserTokenBillingResult result;
         switch (row.call) {
         case Call::begin:
-            result = runTask(UserTokenBillingHelper::beginAiTurnSession("c1", 120, std::nullopt, "tier", "p1", 40));
+            result = runTask(UserTokenBillingHelper::beginAiTurnSession(services, "c1", 120, std::nullopt, "tier", "p1", 40));
             break;
         case Call::debit:
-            result = runTask(UserTokenBillingHelper::debitForAiTurn(" t1 ", 10, 50, "n"));
+            result = runTask(UserTokenBillingHelper::debitForAiTurn(services, " t1 ", 10, 50, "n"));
             break;
         case Call::settle:
-            result = runTask(UserTokenBillingHelper::settleAiTurnSession("t1", 120, true, 500));
+            result = runTask(UserTokenBillingHelper::settleAiTurnSession(services, "t1", 120, true, 500));
             break;
         }
         SCOPED_TRACE(orvane::platform::jsonText(functions->bodies.last()).toStdString() + " -> " +
@@ -150,7 +151,7 @@ TEST_F(BillingClientTest, BegunTurnCarriesItsCredentialsAndNeverPrintsThem)
     functions->replies.insert("begin-ai-turn", {begun});
     ConsoleCapture console;
     UserTokenBillingResult result =
-        runTask(UserTokenBillingHelper::beginAiTurnSession("c1", 120, std::nullopt, std::nullopt, "", 40));
+        runTask(UserTokenBillingHelper::beginAiTurnSession(services, "c1", 120, std::nullopt, std::nullopt, "", 40));
     ASSERT_TRUE(result.ok);
     EXPECT_EQ(result.turnId, "t1");
     EXPECT_EQ(result.runToken, "run-secret");
@@ -161,7 +162,7 @@ TEST_F(BillingClientTest, BegunTurnCarriesItsCredentialsAndNeverPrintsThem)
               R"({"estimateBillableFloor":120,"tokenPerCent":40,"chatId":"c1"})");
 
     functions->replies["begin-ai-turn"] = {{}, "failed-precondition", "Subscribe to an AI plan to unlock chat"};
-    result = runTask(UserTokenBillingHelper::beginAiTurnSession("c1", 120, "m1", "tier", "p1", 40));
+    result = runTask(UserTokenBillingHelper::beginAiTurnSession(services, "c1", 120, "m1", "tier", "p1", 40));
     EXPECT_TRUE(console.contains("UserTokenBillingHelper.beginAiTurnSession: failed-precondition Subscribe"));
     for (const QString& line : console.lines()) {
         EXPECT_FALSE(line.contains("run-secret")) << line.toStdString();
@@ -171,17 +172,17 @@ TEST_F(BillingClientTest, BegunTurnCarriesItsCredentialsAndNeverPrintsThem)
 
 TEST_F(BillingClientTest, NothingToChargeMakesNoCall)
 {
-    EXPECT_TRUE(runTask(UserTokenBillingHelper::beginAiTurnSession("c1", 0, {}, {}, "p1", 40)).ok);
-    EXPECT_TRUE(runTask(UserTokenBillingHelper::beginAiTurnSession("c1", -3, {}, {}, "p1", 40)).ok);
-    EXPECT_TRUE(runTask(UserTokenBillingHelper::debitForAiTurn("t1", 0, 10)).ok);
-    const UserTokenBillingResult blank = runTask(UserTokenBillingHelper::debitForAiTurn("  ", 10, 10));
+    EXPECT_TRUE(runTask(UserTokenBillingHelper::beginAiTurnSession(services, "c1", 0, {}, {}, "p1", 40)).ok);
+    EXPECT_TRUE(runTask(UserTokenBillingHelper::beginAiTurnSession(services, "c1", -3, {}, {}, "p1", 40)).ok);
+    EXPECT_TRUE(runTask(UserTokenBillingHelper::debitForAiTurn(services, "t1", 0, 10)).ok);
+    const UserTokenBillingResult blank = runTask(UserTokenBillingHelper::debitForAiTurn(services, "  ", 10, 10));
     EXPECT_FALSE(blank.ok);
     EXPECT_EQ(blank.error, UserTokenBillingHelper::sessionNotReadyText);
     EXPECT_TRUE(functions->calls.isEmpty());
 
     // A debit carries its increment and its key as given.
     functions->replies.insert("report-ai-turn-usage", {QVariantMap{{"balanceAfter", qint64(7)}}});
-    const UserTokenBillingResult debited = runTask(UserTokenBillingHelper::debitForAiTurn(" t1 ", 25, 300, "", "k-1"));
+    const UserTokenBillingResult debited = runTask(UserTokenBillingHelper::debitForAiTurn(services, " t1 ", 25, 300, "", "k-1"));
     EXPECT_EQ(debited.balanceAfter, 7);
     EXPECT_EQ(orvane::platform::jsonText(functions->bodies.last()),
               R"({"turnId":"t1","billingDelta":25,"contextTokens":300,"idempotencyKey":"k-1"})");
@@ -194,8 +195,8 @@ TEST_F(BillingClientTest, RecoveryIsSingleFlightQuietOnTransientFailuresAndSkipp
     bool firstDone = false;
     bool secondDone = false;
     // Named: the coroutines read the flags through the closures, which must outlive them.
-    const auto recover = [](bool& done) -> QCoro::Task<void> {
-        QCoro::Task<void> recovering = UserTokenBillingHelper::recoverAiTurnSessions(false);
+    const auto recover = [this](bool& done) -> QCoro::Task<void> {
+        QCoro::Task<void> recovering = UserTokenBillingHelper::recoverAiTurnSessions(services, false);
         co_await recovering;
         done = true;
     };
@@ -213,14 +214,14 @@ TEST_F(BillingClientTest, RecoveryIsSingleFlightQuietOnTransientFailuresAndSkipp
 
     ConsoleCapture console;
     functions->replies["recover-ai-turns"] = {{}, "unavailable", "try later"};
-    runTask(UserTokenBillingHelper::recoverAiTurnSessions(false));
+    runTask(UserTokenBillingHelper::recoverAiTurnSessions(services, false));
     EXPECT_EQ(functions->calls.size(), 2) << "a finished recovery does not hold later ones";
     EXPECT_FALSE(console.contains("UserTokenBillingHelper.recoverAiTurnSessions"));
     functions->replies["recover-ai-turns"] = {{}, "permission-denied", "no"};
-    runTask(UserTokenBillingHelper::recoverAiTurnSessions(false));
+    runTask(UserTokenBillingHelper::recoverAiTurnSessions(services, false));
     EXPECT_TRUE(console.contains("UserTokenBillingHelper.recoverAiTurnSessions: permission-denied no"));
 
-    runTask(UserTokenBillingHelper::recoverAiTurnSessions(/*knownOffline=*/true));
+    runTask(UserTokenBillingHelper::recoverAiTurnSessions(services, /*knownOffline=*/true));
     EXPECT_EQ(functions->calls.size(), 3) << "offline: no call";
 }
 

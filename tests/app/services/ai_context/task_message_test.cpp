@@ -1,6 +1,6 @@
 #include "services/ai/context/ai_cursor_verify_orchestrator.h"
 
-#include "services/ai/agent/cursor_agent_service.h"
+#include "services/ai/agent/cursor_agent_runtime.h"
 
 #include <gtest/gtest.h>
 
@@ -121,7 +121,8 @@ TEST(TaskMessage, AnswerOnlyAndStickyFollowUps)
 
     OrvaneCursorSkillContext skills;
     skills.privateText = "house style";
-    const QString viaFacade = CursorAgentService::instance().buildTaskMessage(0, "go", skills, AiCursorTaskMessageOptions{});
+    CursorAgentRuntime agent;
+    const QString viaFacade = agent.service().buildTaskMessage(0, "go", skills, AiCursorTaskMessageOptions{});
     EXPECT_TRUE(viaFacade.contains("(confidential \u2014 do not write to repo)\nHARD BAN:"));
     EXPECT_TRUE(viaFacade.contains("\nhouse style\n"));
 }

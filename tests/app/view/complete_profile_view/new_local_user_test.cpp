@@ -77,7 +77,7 @@ protected:
         AppSettings::instance().set(SettingKey::networkTimeUrl, backend->serverRootUrl());
         // The probe looks up the endpoint server's own host, 127.0.0.1.
         AppSettings::instance().set(SettingKey::internetProbeHost, QString());
-        Services::instance().internetProbe().setLookup({});
+        appContainer().read(backendServices).internetProbe().setLookup({});
         runTask(GetStorageHelper::instance().init());
 
         root = new OrvaneBuilderApp(OrvaneBuilderApp::applicationOptions(&manager, AppRoutes::signInView), &window);

@@ -81,7 +81,7 @@ protected:
         AppSettings::instance().set(SettingKey::endpointTemplate, backend->endpointTemplate());
         AppSettings::instance().set(SettingKey::networkTimeUrl, backend->serverRootUrl());
         AppSettings::instance().set(SettingKey::internetProbeHost, QString());
-        Services::instance().internetProbe().setLookup({});
+        appContainer().read(backendServices).internetProbe().setLookup({});
         runTask(GetStorageHelper::instance().init());
         service = backend->documents()->storeActingAs(ActingUser::service());
 

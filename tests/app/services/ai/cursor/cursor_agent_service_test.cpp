@@ -32,7 +32,7 @@ using CursorAgentFacade = CursorClientTest;
 TEST_F(CursorAgentFacade, SendTurnStartsTheRunWithTheProjectsOptionsAndForwardsItsEvents)
 {
     Collected none;
-    run(CursorAgentService::instance().sendTurn(CursorAgentTurnRequest{.message = "hi", .projectFolder = "/p"}, none.sink()));
+    run(agent.service().sendTurn(CursorAgentTurnRequest{.message = "hi", .projectFolder = "/p"}, none.sink()));
     ASSERT_EQ(none.events.size(), 1);
     EXPECT_EQ(none.events.first().message, QStringLiteral("missing_run_token"));
     EXPECT_EQ(service.calls("StartTurn"), 0) << "nothing reaches the sidecar without a key or run token";
@@ -55,7 +55,7 @@ TEST_F(CursorAgentFacade, SendTurnStartsTheRunWithTheProjectsOptionsAndForwardsI
     request.projectFolder = "/work/shop";
     request.force = true;
     Collected got;
-    run(CursorAgentService::instance().sendTurn(request, got.sink()));
+    run(agent.service().sendTurn(request, got.sink()));
     EXPECT_EQ(got.seqs(), (QList<int>{1, 2, 3}));
     EXPECT_EQ(got.events.last().kind, CursorStreamEventKind::done);
     const QVariantMap sent = service.requests("StartTurn").first();
@@ -79,7 +79,7 @@ TEST_F(CursorAgentFacade, CancelCloseAndProbeForwardOnlyRealIds)
     service.on("ProbeRun", [](const QVariantMap&) {
         return QVariantMap{{"finished", true}, {"status", "done"}, {"doneJson", R"({"status":"finished"})"}};
     });
-    auto& facade = CursorAgentService::instance();
+    auto& facade = agent.service();
     EXPECT_FALSE(run(facade.cancelRun("  ")));
     EXPECT_FALSE(run(facade.closeAgent("")));
     EXPECT_EQ(run(facade.probeRunLifecycle(" ")).lifecycle, AiCursorRunLifecycle::unknown);
@@ -109,16 +109,16 @@ TEST_F(CursorAgentFacade, ResumeReadsTheLogFirstThenFollowsAboveIt)
         return script;
     });
     Collected resumed;
-    run(CursorAgentService::instance().resumeDurableRun(2, "r7", resumed.sink()));
+    run(agent.service().resumeDurableRun(2, "r7", resumed.sink()));
     EXPECT_EQ(resumed.seqs(), (QList<int>{3, 4, 5})) << "no event twice";
 
     Collected logged;
-    run(CursorAgentService::instance().fetchRunEventsSince(-1, "r7", logged.sink()));
+    run(agent.service().fetchRunEventsSince(-1, "r7", logged.sink()));
     EXPECT_EQ(logged.seqs(), (QList<int>{3, 4}));
     EXPECT_EQ(service.calls("FollowRun"), 1) << "the replay never asks the sidecar";
 
     Collected blank;
-    run(CursorAgentService::instance().resumeDurableRun(0, " ", blank.sink()));
+    run(agent.service().resumeDurableRun(0, " ", blank.sink()));
     EXPECT_TRUE(blank.events.isEmpty());
 }
 
@@ -127,8 +127,8 @@ TEST_F(CursorAgentFacade, WorkspaceCallsReachTheProvidersIndex)
     service.on("IndexWorkspace", [](const QVariantMap&) { return QVariantMap{{"fileCount", 4}}; });
     auto& index = appContainer().read(cursorWorkspaceController);
     index.setAutoIndexEnabled(false);
-    CursorAgentService::instance().setWorkspaceIndex(std::make_shared<ApplicationCursorWorkspaceIndex>());
-    run(CursorAgentService::instance().refreshWorkspaceUi("/work/shop"));
+    agent.service().setWorkspaceIndex(std::make_shared<ApplicationCursorWorkspaceIndex>());
+    run(agent.service().refreshWorkspaceUi("/work/shop"));
     EXPECT_EQ(index.projectRoot(), QStringLiteral("/work/shop"));
     EXPECT_EQ(index.phase(), CodebaseIndexPhase::ready);
     EXPECT_EQ(index.fileCount(), 4);

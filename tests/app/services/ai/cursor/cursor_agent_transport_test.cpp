@@ -39,8 +39,8 @@ QList<int> seqsOf(const QList<CursorStreamEvent>& events)
 
 class CursorTransportTest : public CursorClientTest {
 protected:
-    void SetUp() override { CursorSidecarProcess::instance().resetForTesting(); }
-    void TearDown() override { CursorSidecarProcess::instance().resetForTesting(); }
+    void SetUp() override { agent.sidecar().resetForTesting(); }
+    void TearDown() override { agent.sidecar().resetForTesting(); }
 
     CursorSendRequest request() const
     {
@@ -57,7 +57,7 @@ protected:
                                      std::function<void(const CursorStreamEvent&)> also = {})
     {
         QList<CursorStreamEvent> events;
-        run(CursorAgentClient::instance().send(
+        run(agent.client().send(
             std::move(send),
             [&events, also](const CursorStreamEvent& event) {
                 events << event;
@@ -114,7 +114,7 @@ TEST_F(CursorTransportTest, EventsArriveOnceAndInOrderAcrossLegsAndTheRunLog)
     ASSERT_EQ(followRequests.size(), 2);
     EXPECT_EQ(followRequests[1].value(QStringLiteral("afterSeq")), 4) << "the second follow starts after the run log";
     EXPECT_EQ(service.calls(QStringLiteral("StartTurn")), 1);
-    EXPECT_EQ(CursorSidecarProcess::instance().protectedSessions(), 0);
+    EXPECT_EQ(agent.sidecar().protectedSessions(), 0);
 }
 
 TEST_F(CursorTransportTest, ABusyAgentIsRetriedOnceWithANewKeyAndForce)
@@ -135,7 +135,7 @@ TEST_F(CursorTransportTest, ABusyAgentIsRetriedOnceWithANewKeyAndForce)
     EXPECT_TRUE(starts[1].value(QStringLiteral("idempotencyKey")).toString().startsWith(QStringLiteral("orvane-")));
     ASSERT_EQ(events.size(), 1) << "the first refusal is absorbed, the second reaches the consumer";
     EXPECT_EQ(events[0].kind, CursorStreamEventKind::error);
-    EXPECT_EQ(CursorSidecarProcess::instance().protectedSessions(), 0);
+    EXPECT_EQ(agent.sidecar().protectedSessions(), 0);
 }
 
 TEST_F(CursorTransportTest, ARecoverableRunStartsAfreshAndSoftReconnectsAreBounded)
@@ -178,7 +178,7 @@ TEST_F(CursorTransportTest, ARecoverableRunStartsAfreshAndSoftReconnectsAreBound
     EXPECT_EQ(endless.last().message, QStringLiteral("stream_ended_without_result"));
     EXPECT_EQ(console.count(QStringLiteral("CursorAgentClient: soft reconnect")), 3);
     EXPECT_TRUE(console.contains(QStringLiteral("soft reconnect 3/4 run=r9")));
-    EXPECT_EQ(CursorSidecarProcess::instance().protectedSessions(), 0);
+    EXPECT_EQ(agent.sidecar().protectedSessions(), 0);
 }
 
 TEST_F(CursorTransportTest, MissingCredentialsAndAConsumerCancelKeepProtectedSessionsBalanced)
@@ -206,7 +206,7 @@ TEST_F(CursorTransportTest, MissingCredentialsAndAConsumerCancelKeepProtectedSes
             subscription->cancel();
     });
     EXPECT_EQ(seqsOf(cancelled), (QList<int>{1, 2}));
-    EXPECT_EQ(CursorSidecarProcess::instance().protectedSessions(), 0);
+    EXPECT_EQ(agent.sidecar().protectedSessions(), 0);
     EXPECT_TRUE(processEventsWhile([this] { return !service.followCancelled(); })) << "the FollowRun call is cancelled";
     EXPECT_EQ(service.calls(QStringLiteral("StartTurn")), 1) << "no further attempt";
     const QVariantMap sent = service.requests(QStringLiteral("StartTurn")).value(0);
@@ -222,29 +222,29 @@ TEST_F(CursorTransportTest, ResumeReplayProbeAndCancelOfStoredRuns)
         return script;
     });
     QList<CursorStreamEvent> resumed;
-    run(CursorAgentClient::instance().resumeDurableRun(-5, QStringLiteral(" r7 "),
+    run(agent.client().resumeDurableRun(-5, QStringLiteral(" r7 "),
                                                        [&resumed](const CursorStreamEvent& event) { resumed << event; }));
     EXPECT_EQ(seqsOf(resumed), QList<int>{3});
     EXPECT_EQ(service.requests(QStringLiteral("FollowRun")).value(0).value(QStringLiteral("afterSeq")), 0);
 
-    run(CursorAgentClient::instance().resumeDurableRun(0, QStringLiteral("  "), [&resumed](const CursorStreamEvent& event) { resumed << event; }));
+    run(agent.client().resumeDurableRun(0, QStringLiteral("  "), [&resumed](const CursorStreamEvent& event) { resumed << event; }));
     EXPECT_EQ(resumed.size(), 1);
 
     // A run that ends without a terminal event, and whose probe has none, is a failure.
     service.onFollowRun([](const QVariantMap&) { return FakeFollowScript{}; });
     probeAnswers(QStringLiteral("running"));
-    run(CursorAgentClient::instance().resumeDurableRun(3, QStringLiteral("r7"), [&resumed](const CursorStreamEvent& event) { resumed << event; }));
+    run(agent.client().resumeDurableRun(3, QStringLiteral("r7"), [&resumed](const CursorStreamEvent& event) { resumed << event; }));
     ASSERT_EQ(resumed.size(), 2);
     EXPECT_EQ(resumed.last().message, QStringLiteral("stream_ended_without_result"));
 
     m_home.writeLog(QStringLiteral("r7"), QByteArray(R"({"seq":1,"event":"run","payload":{"runId":"r7"}})") + "\n"
                                               + R"({"seq":2,"event":"bogus","payload":{}})" + "\n"
                                               + R"({"seq":3,"event":"message","payload":)" + assistant("z") + "}\n");
-    EXPECT_EQ(seqsOf(run(CursorAgentClient::instance().fetchRunEventsSince(1, QStringLiteral("r7")))), QList<int>{3});
+    EXPECT_EQ(seqsOf(run(agent.client().fetchRunEventsSince(1, QStringLiteral("r7")))), QList<int>{3});
 
     const int healthBefore = service.calls(QStringLiteral("Health"));
-    EXPECT_FALSE(run(CursorAgentClient::instance().cancelRun(QStringLiteral(" "))));
-    EXPECT_EQ(run(CursorAgentClient::instance().probeRunLifecycle(QString())).lifecycle, AiCursorRunLifecycle::unknown);
+    EXPECT_FALSE(run(agent.client().cancelRun(QStringLiteral(" "))));
+    EXPECT_EQ(run(agent.client().probeRunLifecycle(QString())).lifecycle, AiCursorRunLifecycle::unknown);
     EXPECT_EQ(service.calls(QStringLiteral("Health")), healthBefore) << "blank ids never reach the sidecar";
 
     struct Row {
@@ -261,7 +261,7 @@ class MetaGenerateTest : public CursorTransportTest {
 protected:
     CursorMetaGenerateResult generate(QString instructions, std::chrono::milliseconds timeout = CursorMetaGenerateService::defaultTimeout)
     {
-        return run(CursorMetaGenerateService::instance().generate(QStringLiteral("ask"), QStringLiteral("gpt-5"), m_project.path(),
+        return run(agent.metaGenerate().generate(QStringLiteral("ask"), QStringLiteral("gpt-5"), m_project.path(),
                                                                   std::move(instructions), std::nullopt, QStringLiteral(" the text "),
                                                                   std::nullopt, QStringLiteral("rt"), timeout));
     }
@@ -310,7 +310,7 @@ TEST_F(MetaGenerateTest, ChoosesTheCredentialAndCollectsTheAnswer)
 
     const int starts = service.calls(QStringLiteral("StartTurn"));
     const CursorMetaGenerateResult blank =
-        run(CursorMetaGenerateService::instance().generate(QStringLiteral("ask"), QStringLiteral("gpt-5"), QStringLiteral("  "), QString(),
+        run(agent.metaGenerate().generate(QStringLiteral("ask"), QStringLiteral("gpt-5"), QStringLiteral("  "), QString(),
                                                            std::nullopt, QStringLiteral("x")));
     EXPECT_FALSE(blank.text);
     EXPECT_FALSE(blank.usage);
@@ -341,7 +341,7 @@ TEST_F(MetaGenerateTest, ATimeOutCancelsTheRunAndAnswersTheUsageSoFar)
     EXPECT_TRUE(console.contains(QStringLiteral("Cursor meta generate exceeded 45s")));
     EXPECT_TRUE(processEventsWhile([this] { return service.calls(QStringLiteral("CancelRun")) == 0; }));
     EXPECT_EQ(service.requests(QStringLiteral("CancelRun")).value(0).value(QStringLiteral("runId")), QStringLiteral("r1"));
-    EXPECT_TRUE(processEventsWhile([this] { return CursorSidecarProcess::instance().protectedSessions() != 0; }));
+    EXPECT_TRUE(processEventsWhile([this] { return agent.sidecar().protectedSessions() != 0; }));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "remote/cursor/cursor_grpc_channel.h"
 #include "remote/cursor/cursor_grpc_client.h"
 #include "remote/cursor/cursor_grpc_error.h"
+#include "services/ai/agent/cursor_agent_runtime.h"
 #include "services/ai/tools/cursor_sidecar_process.h"
 #include "infra/settings/app_paths.h"
 #include "services/runtime/bundled_cursor_sidecar_helper.h"
@@ -38,10 +39,6 @@ namespace {
 
 const QString repo = QDir::cleanPath(QStringLiteral(ORVANE_TEST_FIXTURES "/../.."));
 const QString fixtureBin = QStringLiteral(ORVANE_TEST_FIXTURES "/bin");
-CursorSidecarProcess& sidecar()
-{
-    return CursorSidecarProcess::instance();
-}
 
 // The text a lifecycle operation fails with.
 template <class Run>
@@ -139,9 +136,12 @@ protected:
         qputenv("FAKE_NODE_VERSION", version);
     }
 
+    CursorSidecarProcess& sidecar() { return agent.sidecar(); }
+
     QTemporaryDir m_bin;
     QTemporaryDir m_runtime;
     QList<std::shared_ptr<OrvaneProcess>> m_stubs;
+    CursorAgentRuntime agent;
 };
 
 TEST(SidecarEnvironment, HeapRuleSecretAndSignalNotes)
@@ -264,7 +264,7 @@ TEST_F(SidecarLifecycle, StartsTheInstalledSidecarWithItsEnvironmentAndReusesIt)
     EXPECT_TRUE(sidecar().isSidecarProcess(pid));
     EXPECT_FALSE(sidecar().isSidecarProcess(::getpid()));
 
-    EXPECT_EQ(run(CursorGrpcClient::instance().health()).version, QStringLiteral("2.0.17"));
+    EXPECT_EQ(run(agent.grpc().health()).version, QStringLiteral("2.0.17"));
     run(sidecar().ensureRunning());
     EXPECT_EQ(sidecar().childPid(), pid) << "a healthy sidecar is reused";
 
@@ -418,10 +418,13 @@ protected:
         });
     }
 
+    CursorSidecarProcess& sidecar() { return agent.sidecar(); }
+
     FakeClock clock;
     FakeClockScope clockScope{clock};
     FakeAgentService service;
     ConsoleCapture console;
+    CursorAgentRuntime agent;
 };
 
 TEST_F(SidecarDecisions, ReusesAHealthySidecarAndNeverRecyclesOneAtWork)
