@@ -85,7 +85,7 @@ std::optional<QByteArray> APISModel::manipulateResponse(const HttpResponse& resp
     }
 }
 
-QCoro::Task<std::optional<QByteArray>> APISModel::downloadFile(Services& services, QString address)
+QCoro::Task<std::optional<QByteArray>> APISModel::downloadFile(QString address)
 {
     const QString trimmed = address.trimmed();
     if (trimmed.isEmpty())

@@ -26,8 +26,7 @@ public:
     // (without one, failures are only printed).
     APISModel(Services& services, ErrorLog errorLog);
 
-    // Fetches through `services`, which must outlive the call.
-    QCoro::Task<std::optional<QByteArray>> downloadFile(Services& services, QString address);
+    QCoro::Task<std::optional<QByteArray>> downloadFile(QString address);
 
     static QString errorCodeFor(const QString& errorText);
 

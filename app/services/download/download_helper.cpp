@@ -26,7 +26,7 @@ QString DownloadHelper::profilePhotoPath()
 QCoro::Task<std::optional<QString>> DownloadHelper::downloadFile(APISModel& client, QString address)
 {
     try {
-        QCoro::Task<bool> probe = services.checkInternetConnection();
+        QCoro::Task<bool> probe = client.services().checkInternetConnection();
         if (!co_await probe)
             co_return std::nullopt;
         const QString trimmed = address.trimmed();
