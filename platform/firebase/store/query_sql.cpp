@@ -329,7 +329,7 @@ StoreResult<QuerySql> buildQuerySql(const Query& query, const LeadingGroup* grou
     if (!group && leadFromElement && !pair)
         leadFilter = elementLeadFilter(query);
     // Otherwise a page ordered by a field walks that field's index rows in
-    // order, tests each filter on them by one primary-key probe, and reads only
+    // order, tests each filter on them by one index probe, and reads only
     // the page's documents rather than every document the walk passes. Pinned
     // ids are the narrower start; a leading value's group walks its second
     // ordering, which the plain join finds by itself.
