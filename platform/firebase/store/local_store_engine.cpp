@@ -927,6 +927,9 @@ StoreResult<std::optional<QByteArray>> fillPairIndexRun(SqliteDatabase& db, qint
     return to;
 }
 
+// The page cache of a fill's own connection, in KiB.
+constexpr int fillCacheKiB = 128 * 1024;
+
 } // namespace
 
 StoreResult<std::optional<LocalStoreEngine::PairIndexFound>>
@@ -1039,7 +1042,13 @@ LocalStoreEngine::pairIndexFor(const QString& parent, const PairIndexShape& shap
         std::launch::async, [builds = m_pairIndexBuilds, file = m_filePath, parent, shape, known, bound, nextRun] {
             std::optional<qint64> made;
             if (auto db = SqliteDatabase::openExisting(file)) {
-                (void)db.value()->exec("PRAGMA synchronous=NORMAL");
+                // A fill reads the field index of every document of the
+                // collection, in the ordering's order and so scattered over the
+                // file, while its own index grows: a page cache that holds a
+                // large collection's field index spares it reading most pages
+                // again from the file. The connection lives only for the fill.
+                (void)db.value()->exec(
+                    ("PRAGMA synchronous=NORMAL; PRAGMA cache_size=-" + std::to_string(fillCacheKiB)).c_str());
                 {
                     SqliteTransaction transaction(*db.value());
                     if (transaction.begin()) {

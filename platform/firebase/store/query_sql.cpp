@@ -38,11 +38,25 @@ std::string placeholders(qsizetype count)
 // Joins the index rows of one field of the document as `name`: its plain value,
 // or with `element` one row per distinct list element.
 // In a page query (`lead` set) the rows join the leading index row by path and
-// in the written order, each through its primary key.
+// in the written order, each through its primary key; with `pinned` (the
+// filter asks for one value, which the caller tests on the row's value_key)
+// through the value index instead: every probe of the walk then lands in the
+// one stretch of that value's rows, which stays in the page cache, where the
+// primary key's rows of a large collection are spread over more pages than
+// the cache holds and most probes read a page.
 void appendFieldJoin(std::string& joins, std::vector<SqlValue>& params, const std::string& name,
-                     const SqlValue& parent, const SqlValue& field, bool element, const std::string& lead = {})
+                     const SqlValue& parent, const SqlValue& field, bool element, const std::string& lead = {},
+                     bool pinned = false)
 {
     const std::string kind = element ? "1" : "0";
+    if (!lead.empty() && pinned) {
+        joins += " CROSS JOIN document_fields AS " + name + " INDEXED BY document_fields_by_value ON " + name
+                 + ".parent = ? AND " + name + ".field = ? AND " + name + ".element = " + kind + " AND " + name
+                 + ".path = " + lead + ".path";
+        params.push_back(parent);
+        params.push_back(field);
+        return;
+    }
     if (!lead.empty()) {
         joins += " CROSS JOIN document_fields AS " + name + " ON " + name + ".path = " + lead + ".path AND " + name
                  + ".field = ? AND " + name + ".element = " + kind;
@@ -315,7 +329,7 @@ StoreResult<QuerySql> buildQuerySql(const Query& query, const LeadingGroup* grou
     if (!group && leadFromElement && !pair)
         leadFilter = elementLeadFilter(query);
     // Otherwise a page ordered by a field walks that field's index rows in
-    // order, tests each filter on them by one primary-key probe, and reads only
+    // order, tests each filter on them by one index probe, and reads only
     // the page's documents rather than every document the walk passes. Pinned
     // ids are the narrower start; a leading value's group walks its second
     // ordering, which the plain join finds by itself.
@@ -407,7 +421,8 @@ StoreResult<QuerySql> buildQuerySql(const Query& query, const LeadingGroup* grou
         else if (!element && ordered != orderings.end() - 1)
             column = ordered->column;
         else
-            appendFieldJoin(joins, joinParams, name, parent, fieldName, element, lead);
+            appendFieldJoin(joins, joinParams, name, parent, fieldName, element, lead,
+                            filter.op == FilterOperator::Equal || filter.op == FilterOperator::ArrayContains);
 
         if (filter.op == FilterOperator::In) {
             auto values = listValues(filter);

@@ -115,6 +115,18 @@ TEST_F(QueryPlans, ApplicationShapesSearchAnIndexRange)
             ASSERT_NE(first, lines.end());
             EXPECT_TRUE(first->contains(shape.range)) << qPrintable(lines.join('\n'));
         }
+        // A walk tests its one-value filter on each row by a probe of that
+        // value's own stretch of the value index, which stays in the page
+        // cache, not of the primary key's rows, spread over the whole file.
+        const auto firstSearch = std::find_if(lines.begin(), lines.end(),
+                                              [](const QString& line) { return line.startsWith(QLatin1String("SEARCH")); });
+        for (auto line = firstSearch; line != lines.end(); ++line) {
+            if (line != firstSearch && line->startsWith(QLatin1String("SEARCH f0 "))) {
+                EXPECT_TRUE(line->contains(QLatin1String(
+                    "document_fields_by_value (parent=? AND field=? AND element=? AND value_key=? AND path=?)")))
+                    << qPrintable(lines.join('\n'));
+            }
+        }
         // Walking the ordering reads the index rows in their order and stops at
         // the limit; only ties on the ordered value are sorted, and the page's
         // own rows once its documents are read.
