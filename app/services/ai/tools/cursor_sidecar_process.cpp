@@ -182,9 +182,15 @@ bool runsTheSidecarScript(qint64 pid)
 CursorSidecarProcess::CursorSidecarProcess(CursorGrpcClient& client)
     : m_client(client)
 {
+}
+
+QString CursorSidecarProcess::launchToken() const
+{
     // A sidecar left by an earlier run of the application answers the token
     // it was started with; reading it back lets this run reuse that sidecar.
-    m_launchToken = readManagedFile(launchTokenFile);
+    if (!m_launchToken)
+        m_launchToken = readManagedFile(launchTokenFile);
+    return *m_launchToken;
 }
 
 void CursorSidecarProcess::rememberLaunchToken(const QString& token)
@@ -937,7 +943,7 @@ void CursorSidecarProcess::resetForTesting()
     m_stderrTail.clear();
     m_protectedSessions = 0;
     m_deferredReloadCause.reset();
-    m_launchToken.clear();
+    m_launchToken = QString();
     try {
         QFile::remove(BundledCursorSidecarHelper::managedRoot() + u'/' + modelSettingsFile);
         QFile::remove(BundledCursorSidecarHelper::managedRoot() + u'/' + sidecarProcessFile);

@@ -121,8 +121,10 @@ public:
     static QStringList foldersHiddenFromCommands();
 
     // The secret the running sidecar was started with; every call carries it
-    // so that only our own sidecar receives keys and tasks.
-    QString launchToken() const override { return m_launchToken; }
+    // so that only our own sidecar receives keys and tasks. Until this run
+    // starts one, it is the token an earlier run left (read on first ask, not
+    // when the program makes the process object at its start).
+    QString launchToken() const override;
     void setLaunchToken(const QString& token) { m_launchToken = token; }
 
     // The application's NODE_OPTIONS with the 8 GiB heap limit, unless it names one.
@@ -192,7 +194,8 @@ private:
     int m_protectedSessions = 0;
     std::optional<QString> m_deferredReloadCause;
     SerialQueue m_lock;
-    QString m_launchToken;
+    // None until first asked or set.
+    mutable std::optional<QString> m_launchToken;
     // What a child tells this process (its exit, its error output) reaches it
     // only while it lives: a child may outlive it.
     QObject m_lifetime;
