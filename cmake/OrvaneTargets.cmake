@@ -108,7 +108,7 @@ endfunction()
 # batch-mates (scripts/check-unity-names).
 #
 # The limits trade the clean build against the rebuild of one batch: the
-# optimised code's batches stay within 160 KB (the costliest takes about 45 s
+# optimised code's batches stay within 200 KB (the costliest takes about 50 s
 # to compile again on one core) but take up to 48 of the small files, and
 # the unoptimised test code's batches are larger (tests/CMakeLists.txt).
 #
@@ -123,7 +123,7 @@ endfunction()
 # batch-mates' includes).
 option(ORVANE_UNITY_BUILD "Compile the project's files in batches" ON)
 set(ORVANE_UNITY_BATCH_FILES 48)
-set(ORVANE_UNITY_BATCH_BYTES 160000)
+set(ORVANE_UNITY_BATCH_BYTES 200000)
 set(ORVANE_UNITY_FOLDER_BYTES 160000)
 function(orvane_unity_build target)
   if(NOT ORVANE_UNITY_BUILD)

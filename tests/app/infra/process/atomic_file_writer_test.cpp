@@ -19,7 +19,7 @@
 #include <unistd.h>
 
 namespace {
-QByteArray readFile(const QString& path)
+QByteArray readWrittenFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -32,10 +32,10 @@ TEST(AtomicFileWriter, ReplacesContentAndLeavesNoTemporaryFiles)
     const QString path = QDir(folder.path()).filePath("store.json");
     AtomicFileWriter::write(path, "first, and longer");
     AtomicFileWriter::write(path, "second");
-    EXPECT_EQ(readFile(path), QByteArray("second"));
+    EXPECT_EQ(readWrittenFile(path), QByteArray("second"));
     EXPECT_EQ(QFile::permissions(path) & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
     AtomicFileWriter::write(path, QByteArray());
-    EXPECT_EQ(readFile(path), QByteArray());
+    EXPECT_EQ(readWrittenFile(path), QByteArray());
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"store.json"});
 }
 
@@ -49,9 +49,9 @@ TEST(AtomicFileWriter, NamesAtTheFileSystemsLimitSave)
         SCOPED_TRACE(name.size());
         const QString path = QDir(folder.path()).filePath(name);
         AtomicFileWriter::write(path, "private");
-        EXPECT_EQ(readFile(path), QByteArray("private"));
+        EXPECT_EQ(readWrittenFile(path), QByteArray("private"));
         AtomicFileWriter::replaceKeepingAttributes(path, "user's");
-        EXPECT_EQ(readFile(path), QByteArray("user's"));
+        EXPECT_EQ(readWrittenFile(path), QByteArray("user's"));
     }
     EXPECT_EQ(QDir(folder.path()).entryList({".orvane-save-*"}, QDir::Files | QDir::Hidden), QStringList());
 }

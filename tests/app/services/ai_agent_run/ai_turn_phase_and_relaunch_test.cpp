@@ -18,12 +18,12 @@ namespace {
 
 using Phase = AiCursorTurnPhaseHelper;
 
-AiActivityItem explore()
+AiActivityItem readExploreItem()
 {
     return AiActivityItem::fromExplore({QStringLiteral("Read a.dart")});
 }
 
-AiActivityItem command(bool running)
+AiActivityItem flutterTestCommand(bool running)
 {
     AiCommandActivity c;
     c.title = "flutter test";
@@ -56,7 +56,7 @@ TEST(AiTurnPhaseLabelsTest, ScanPlaceholderReplacesExploreEntries)
     EXPECT_EQ(prep[0].explore()->label, "Scanning workspace for relevant files");
     EXPECT_TRUE(Phase::prepActivitiesFor(QString::fromUtf8("Planning turn…")).isEmpty());
 
-    const QList<AiActivityItem> current = {explore(), command(false)};
+    const QList<AiActivityItem> current = {readExploreItem(), flutterTestCommand(false)};
     EXPECT_EQ(Phase::mergePrepActivities(current, QString::fromUtf8("Planning turn…")), current);
     const QList<AiActivityItem> merged = Phase::mergePrepActivities(current, scan);
     ASSERT_EQ(merged.size(), 2);
@@ -72,17 +72,17 @@ TEST(AiTurnPhaseLabelsTest, StripLabelPrecedence)
     ParsedAiChatDisplay thoughtOnly;
     thoughtOnly.thinkingBlocks = {"thought"};
     ParsedAiChatDisplay exploring;
-    exploring.activities = {command(false), explore()};
+    exploring.activities = {flutterTestCommand(false), readExploreItem()};
     ParsedAiChatDisplay running;
-    running.activities = {command(true)};
+    running.activities = {flutterTestCommand(true)};
     ParsedAiChatDisplay status;
     status.streamingStatusLabel = QString::fromUtf8(" Running tests… ");
     ParsedAiChatDisplay hiddenStatus;
     hiddenStatus.streamingStatusLabel = QString::fromUtf8("Executing…");
     ParsedAiChatDisplay thoughtWithWork = thoughtOnly;
-    thoughtWithWork.activities = {command(false)};
+    thoughtWithWork.activities = {flutterTestCommand(false)};
     ParsedAiChatDisplay work;
-    work.activities = {command(false)};
+    work.activities = {flutterTestCommand(false)};
     const ParsedAiChatDisplay nothing;
 
     const struct {

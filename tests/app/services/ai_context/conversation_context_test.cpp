@@ -32,11 +32,11 @@ TEST(ConversationContext, TheNewestMessageIsTakenEvenWhenItDoesNotFit)
     const QString prompt = QStringLiteral("a") + QStringLiteral(" a").repeated(999);
     ASSERT_EQ(helper().estimateTokens(prompt), 1000);
     // An assistant answer of 10472 characters costs 10472 / 3.5 + 8 = 3000.
-    const MessageModel newest = message("m4", MessageRole::assistant, QString(10472, u'x'));
+    const MessageModel newest = contextMessage("m4", MessageRole::assistant, QString(10472, u'x'));
     ASSERT_EQ(helper().estimateMessageTokensForBudget(newest, 10000), 3000);
-    const QList<MessageModel> chat = {message("m1", MessageRole::user, "first question"),
-                                      message("m2", MessageRole::assistant, "first answer"),
-                                      message("m3", MessageRole::user, "excluded one"), newest};
+    const QList<MessageModel> chat = {contextMessage("m1", MessageRole::user, "first question"),
+                                      contextMessage("m2", MessageRole::assistant, "first answer"),
+                                      contextMessage("m3", MessageRole::user, "excluded one"), newest};
 
     // Remaining room: 10000 - (1000 + 6000 + 2000 + 512) = 488.
     const ConversationContextWindow window = helper().compute(2000, {"m3"}, chat, prompt, 10000, 6000);
@@ -59,8 +59,8 @@ TEST(ConversationContext, TheNewestMessageIsTakenEvenWhenItDoesNotFit)
 
 TEST(ConversationContext, MessageCostsAndTheirCap)
 {
-    const MessageModel longAnswer = message("a", MessageRole::assistant, QString(7000, u'y'));
-    const MessageModel longQuestion = message("q", MessageRole::user, QStringLiteral("word") + QStringLiteral(" word").repeated(1399));
+    const MessageModel longAnswer = contextMessage("a", MessageRole::assistant, QString(7000, u'y'));
+    const MessageModel longQuestion = contextMessage("q", MessageRole::user, QStringLiteral("word") + QStringLiteral(" word").repeated(1399));
     EXPECT_EQ(helper().estimateMessageTokensForBudget(longAnswer, 200000), 2008);
     EXPECT_EQ(helper().estimateMessageTokensForBudget(longAnswer, 1000), 550);
     EXPECT_EQ(helper().estimateMessageTokensForBudget(longAnswer, 500), 512);

@@ -31,9 +31,9 @@ constexpr auto othersMay =
     | QFileDevice::WriteOther | QFileDevice::ExeOther;
 
 const QList<MessageModel> turns = {
-    message("u1", MessageRole::user, " Make the header blue "),
-    message("a1", MessageRole::assistant, "```orvane-command\nrun: flutter test\n```"),
-    message("u2", MessageRole::user, "   "),
+    contextMessage("u1", MessageRole::user, " Make the header blue "),
+    contextMessage("a1", MessageRole::assistant, "```orvane-command\nrun: flutter test\n```"),
+    contextMessage("u2", MessageRole::user, "   "),
 };
 
 } // namespace
@@ -77,7 +77,7 @@ TEST(ConversationSummary, TheDigestAndTheCapKeepTheNewestText)
 {
     const auto line = [](int length) {
         return AiConversationSummaryHelper::compactDeterministic(
-                   {}, {message("u", MessageRole::user, QString(length - 1, u'w') + QStringLiteral("x"))})
+                   {}, {contextMessage("u", MessageRole::user, QString(length - 1, u'w') + QStringLiteral("x"))})
             .summary;
     };
     EXPECT_EQ(line(400), QStringLiteral("- User: ") + QString(399, u'w') + QStringLiteral("x"));
@@ -103,7 +103,7 @@ TEST(ConversationHistoryFile, FoldsAreAppendedOwnerOnlyAndRedacted)
     const QString path = AiContextHistoryFileHelper::historyPathForChat(QStringLiteral(" chat-1 "));
     EXPECT_EQ(path, home.path() + "/.orvane/builder/context/chats/chat-1/history.md");
 
-    const QList<MessageModel> secret = {message("u3", MessageRole::user, "use Bearer abc.def please")};
+    const QList<MessageModel> secret = {contextMessage("u3", MessageRole::user, "use Bearer abc.def please")};
     EXPECT_EQ(runTask(AiContextHistoryFileHelper::appendFoldedTurns("chat-1", turns)), path);
     EXPECT_EQ(runTask(AiContextHistoryFileHelper::appendFoldedTurns("chat-1", secret)), path);
     EXPECT_EQ(readAll(path),
@@ -135,7 +135,7 @@ TEST(ConversationHistoryFile, FoldsOfOneChatAreWrittenInOrder)
     std::vector<QCoro::Task<std::optional<QString>>> folds;
     for (int i = 0; i < 6; ++i)
         folds.push_back(AiContextHistoryFileHelper::appendFoldedTurns(
-            "c", {message("m", MessageRole::user, QStringLiteral("fold %1 ").arg(i) + QString(20000, u'x'))}));
+            "c", {contextMessage("m", MessageRole::user, QStringLiteral("fold %1 ").arg(i) + QString(20000, u'x'))}));
     for (QCoro::Task<std::optional<QString>>& fold : folds)
         EXPECT_TRUE(runTask(std::move(fold)));
     const QString text = readAll(AiContextHistoryFileHelper::historyPathForChat("c"));

@@ -3,7 +3,7 @@
 
 #include "model/message/message_model.h"
 
-inline MessageModel message(const QString& id, MessageRole role, const QString& content)
+inline MessageModel contextMessage(const QString& id, MessageRole role, const QString& content)
 {
     MessageModel m;
     m.uid = id;

@@ -10,7 +10,7 @@ namespace {
 
 using H = AiChatDisplayHelper;
 
-MessageModel message(const QString& uid, MessageRole role, const QString& content)
+MessageModel titleMessage(const QString& uid, MessageRole role, const QString& content)
 {
     MessageModel m;
     m.uid = uid;
@@ -78,27 +78,27 @@ TEST(AiChatTitlesTest, AnswerSegments)
 TEST(AiChatTitlesTest, QuestionAnswersFromTheLast24Messages)
 {
     QList<MessageModel> messages;
-    messages << message("a1", MessageRole::assistant,
+    messages << titleMessage("a1", MessageRole::assistant,
                         "Two questions.\n" + questionFence("db", "Which   database?") + "\n" +
                             questionFence("host", "Which host?") + "\n" + questionFence("db", "Duplicate id"));
-    messages << message("u1", MessageRole::user,
+    messages << titleMessage("u1", MessageRole::user,
                         "[Answer] Which database?\n\u2192 Postgres\n[Answer] Something unknown\n\u2192 Local");
-    messages << message("u2", MessageRole::user, "Not an answer\n\u2192 ignored");
+    messages << titleMessage("u2", MessageRole::user, "Not an answer\n\u2192 ignored");
     const QHash<QString, QString> answers = H::questionAnswersFromHistory(messages);
     // An unknown prompt goes to the most recently asked question.
     EXPECT_EQ(answers, (QHash<QString, QString>{{"a1:db", "Postgres"}, {"a1:host", "Local"}}));
 
     // A later answer replaces an earlier one; with nothing asked there is no key.
-    messages << message("u3", MessageRole::user, "[Answer] Which database?\n\u2192 SQLite");
+    messages << titleMessage("u3", MessageRole::user, "[Answer] Which database?\n\u2192 SQLite");
     EXPECT_EQ(H::questionAnswersFromHistory(messages).value("a1:db"), "SQLite");
-    EXPECT_TRUE(H::questionAnswersFromHistory({message("u", MessageRole::user, "[Answer] Q\n\u2192 A")}).isEmpty());
+    EXPECT_TRUE(H::questionAnswersFromHistory({titleMessage("u", MessageRole::user, "[Answer] Q\n\u2192 A")}).isEmpty());
 
     // With 30 messages, a question asked in the first 6 is out of sight.
     QList<MessageModel> long_;
-    long_ << message("early", MessageRole::assistant, questionFence("q", "Early?"));
+    long_ << titleMessage("early", MessageRole::assistant, questionFence("q", "Early?"));
     for (int i = 1; i < 29; ++i)
-        long_ << message(QString::number(i), MessageRole::user, "chatter");
-    long_ << message("late", MessageRole::user, "[Answer] Early?\n\u2192 Yes");
+        long_ << titleMessage(QString::number(i), MessageRole::user, "chatter");
+    long_ << titleMessage("late", MessageRole::user, "[Answer] Early?\n\u2192 Yes");
     EXPECT_TRUE(H::questionAnswersFromHistory(long_).isEmpty());
     long_.remove(1, 6); // now 24 messages
     EXPECT_EQ(H::questionAnswersFromHistory(long_), (QHash<QString, QString>{{"early:q", "Yes"}}));

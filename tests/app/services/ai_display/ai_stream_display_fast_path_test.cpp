@@ -9,11 +9,11 @@
 
 namespace {
 
-using Kind = AiStreamDisplayRefreshKind;
+using RefreshKind = AiStreamDisplayRefreshKind;
 using Decision = AiStreamDisplayRefreshDecision;
 using FastPath = AiStreamDisplayFastPath;
 
-const char* kindName(Kind kind)
+const char* kindName(RefreshKind kind)
 {
     static const char* const names[] = {"noop", "liveTip", "processLogPatch", "deferFullParse", "fullParse"};
     return names[int(kind)];
@@ -55,27 +55,27 @@ TEST(AiStreamDisplayRefreshDecisionTest, DecideTable)
         bool cached;
         std::optional<QString> lastParsed;
         qint64 elapsed;
-        Kind expected;
+        RefreshKind expected;
     };
     const Row rows[] = {
-        {"no model, same text", last, 800, false, last, 0, Kind::fullParse},
-        {"no model, nothing parsed", last, 800, false, std::nullopt, 0, Kind::fullParse},
-        {"unchanged", last, 800, true, last, 0, Kind::noop},
-        {"plain words, no window", last + " More words", 0, true, last, 0, Kind::liveTip},
-        {"plain words", last + " More words", 800, true, last, 0, Kind::deferFullParse},
-        {"plain words after the window", last + " More words", 800, true, last, 5000, Kind::fullParse},
-        {"thinking words", "```thinking\nHmm, more", 800, true, "```thinking\nHmm", 5000, Kind::liveTip},
-        {"explore line", last + "\nexplore: lib/a.dart", 800, true, last, 100, Kind::processLogPatch},
-        {"fence close", last + "\n```", 800, true, last, 100, Kind::processLogPatch},
-        {"explore line after the window", last + "\nexplore: lib/a.dart", 800, true, last, 800, Kind::fullParse},
-        {"fence close after the window", last + "\n```", 800, true, last, 900, Kind::fullParse},
-        {"no window", last + "\n```", 0, true, last, 0, Kind::fullParse},
-        {"rewritten, work fence", "Now ```orvane-activity\nx", 800, true, last, 100, Kind::processLogPatch},
-        {"rewritten, prose", "Something else entirely.", 800, true, last, 100, Kind::deferFullParse},
-        {"empty last parse", "Prose only.", 800, true, QString(), 100, Kind::deferFullParse},
+        {"no model, same text", last, 800, false, last, 0, RefreshKind::fullParse},
+        {"no model, nothing parsed", last, 800, false, std::nullopt, 0, RefreshKind::fullParse},
+        {"unchanged", last, 800, true, last, 0, RefreshKind::noop},
+        {"plain words, no window", last + " More words", 0, true, last, 0, RefreshKind::liveTip},
+        {"plain words", last + " More words", 800, true, last, 0, RefreshKind::deferFullParse},
+        {"plain words after the window", last + " More words", 800, true, last, 5000, RefreshKind::fullParse},
+        {"thinking words", "```thinking\nHmm, more", 800, true, "```thinking\nHmm", 5000, RefreshKind::liveTip},
+        {"explore line", last + "\nexplore: lib/a.dart", 800, true, last, 100, RefreshKind::processLogPatch},
+        {"fence close", last + "\n```", 800, true, last, 100, RefreshKind::processLogPatch},
+        {"explore line after the window", last + "\nexplore: lib/a.dart", 800, true, last, 800, RefreshKind::fullParse},
+        {"fence close after the window", last + "\n```", 800, true, last, 900, RefreshKind::fullParse},
+        {"no window", last + "\n```", 0, true, last, 0, RefreshKind::fullParse},
+        {"rewritten, work fence", "Now ```orvane-activity\nx", 800, true, last, 100, RefreshKind::processLogPatch},
+        {"rewritten, prose", "Something else entirely.", 800, true, last, 100, RefreshKind::deferFullParse},
+        {"empty last parse", "Prose only.", 800, true, QString(), 100, RefreshKind::deferFullParse},
     };
     for (const Row& row : rows) {
-        const Kind got = Decision::decide(row.text, row.window, row.cached, row.lastParsed, row.elapsed);
+        const RefreshKind got = Decision::decide(row.text, row.window, row.cached, row.lastParsed, row.elapsed);
         EXPECT_EQ(got, row.expected) << row.name << ": " << kindName(got);
     }
 }

@@ -34,7 +34,7 @@ const AiFileDiffActivity* onlyFileDiff(const QList<AiActivityItem>& items)
     return items.size() == 1 ? items.first().fileDiff() : nullptr;
 }
 
-QList<AiActivityItem> itemsOf(const QList<AiActivityPositionedMatch>& matches)
+QList<AiActivityItem> blockItemsOf(const QList<AiActivityPositionedMatch>& matches)
 {
     QList<AiActivityItem> items;
     for (const AiActivityPositionedMatch& match : matches)
@@ -57,7 +57,7 @@ TEST(WorkBlockContents, CommandOutputWithBacktickRunsRoundTrips)
 
         const AiMessageBlocks blocks(text);
         for (const auto& items : {AiActivityHelper::parse(text, {}, {}, nullptr, false),
-                                  itemsOf(AiActivityHelper::parsePositioned(blocks, {}, {}, nullptr, false))}) {
+                                  blockItemsOf(AiActivityHelper::parsePositioned(blocks, {}, {}, nullptr, false))}) {
             const AiCommandActivity* read = onlyCommand(items);
             ASSERT_TRUE(read);
             EXPECT_EQ(read->outputLines, card.outputLines);
@@ -91,7 +91,7 @@ TEST(WorkBlockContents, FileDiffPayloadWithBacktickRunsRoundTrips)
 
         const AiMessageBlocks blocks(text);
         for (const auto& items : {AiActivityHelper::parse(text, {}, {}, nullptr, false),
-                                  itemsOf(AiActivityHelper::parsePositioned(blocks, {}, {}, nullptr, false))}) {
+                                  blockItemsOf(AiActivityHelper::parsePositioned(blocks, {}, {}, nullptr, false))}) {
             const AiFileDiffActivity* read = onlyFileDiff(items);
             ASSERT_TRUE(read);
             EXPECT_EQ(read->previewLines, card.previewLines);

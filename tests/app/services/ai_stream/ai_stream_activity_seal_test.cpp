@@ -138,7 +138,7 @@ TEST(AiStreamActivitySealTest, MergeDisplayOnlyWhileStreaming)
     EXPECT_EQ(std::get<AiChatTimelineActivities>(single[0]).items.size(), 1);
 }
 
-QString flags(const QList<AiStatusStep>& steps)
+QString stepFlags(const QList<AiStatusStep>& steps)
 {
     QString out;
     for (const AiStatusStep& step : steps)
@@ -164,7 +164,7 @@ TEST(AiCursorTurnPhaseTest, StepsByPhase)
         {QStringLiteral("Post-verify 2/3"), "ddd"},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(flags(AiCursorTurnPhaseHelper::buildStatusSteps(row.phase, &plan)), row.expected)
+        EXPECT_EQ(stepFlags(AiCursorTurnPhaseHelper::buildStatusSteps(row.phase, &plan)), row.expected)
             << row.phase.value_or("none").toStdString();
     EXPECT_TRUE(AiCursorTurnPhaseHelper::buildStatusSteps(QStringLiteral("Executing…"), nullptr).isEmpty());
 }
@@ -178,21 +178,21 @@ TEST(AiCursorTurnPhaseTest, MergesReportedStepsWithThePlanAndTheWork)
                                           {"Verify", false, false, false}};
 
     // No reported steps: the plan's, reconciled while executing.
-    EXPECT_EQ(flags(AiCursorTurnPhaseHelper::mergeOrchestrationStatusSteps(work, true, {}, "Executing…", &plan)), "da");
+    EXPECT_EQ(stepFlags(AiCursorTurnPhaseHelper::mergeOrchestrationStatusSteps(work, true, {}, "Executing…", &plan)), "da");
     // Planning: the plan steps as they are.
-    EXPECT_EQ(flags(AiCursorTurnPhaseHelper::mergeOrchestrationStatusSteps(work, true, reported, "Planning turn…",
+    EXPECT_EQ(stepFlags(AiCursorTurnPhaseHelper::mergeOrchestrationStatusSteps(work, true, reported, "Planning turn…",
                                                                            &plan)),
               "pp");
     // Explicit progress is reconciled even before execution.
     QList<AiStatusStep> explicitSteps = reported;
     explicitSteps[1].skipped = true;
-    EXPECT_EQ(flags(AiCursorTurnPhaseHelper::mergeOrchestrationStatusSteps(work, true, explicitSteps,
+    EXPECT_EQ(stepFlags(AiCursorTurnPhaseHelper::mergeOrchestrationStatusSteps(work, true, explicitSteps,
                                                                            "Choosing skills…", &plan)),
               "as");
     // After execute every step is done, skipped ones keep their flag.
     const auto after =
         AiCursorTurnPhaseHelper::mergeOrchestrationStatusSteps(work, true, explicitSteps, "Finishing…", &plan);
-    EXPECT_EQ(flags(after), "dd");
+    EXPECT_EQ(stepFlags(after), "dd");
     EXPECT_TRUE(after[1].skipped);
     EXPECT_TRUE(AiCursorTurnPhaseHelper::mergeOrchestrationStatusSteps(work, true, {}, "Executing…", nullptr).isEmpty());
 }

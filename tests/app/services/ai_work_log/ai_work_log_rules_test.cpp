@@ -26,7 +26,7 @@ AiExploreActivity member(ExploreKind kind, const QString& label, std::optional<Q
     return explore;
 }
 
-AiActivityItem exploreItem(ExploreKind kind, const QString& label)
+AiActivityItem exploreRuleItem(ExploreKind kind, const QString& label)
 {
     return AiActivityItem::fromExplore(member(kind, label, label));
 }
@@ -59,8 +59,8 @@ AiActivityItem statusItem(bool active)
 TEST(AiActivityFeedSlots, RunsOfExploreItemsBecomeKeyedGroupsAndTheRestTiles)
 {
     const QList<AiActivityItem> items = {
-        exploreItem(ExploreKind::fileRead, "lib/a.dart"), exploreItem(ExploreKind::search, "lib"), exploreItem(ExploreKind::task, "t"),
-        exploreItem(ExploreKind::fileRead, "lib/b.dart"), commandItem("c1"),                  fileItem("lib/a/main.dart"),
+        exploreRuleItem(ExploreKind::fileRead, "lib/a.dart"), exploreRuleItem(ExploreKind::search, "lib"), exploreRuleItem(ExploreKind::task, "t"),
+        exploreRuleItem(ExploreKind::fileRead, "lib/b.dart"), commandItem("c1"),                  fileItem("lib/a/main.dart"),
         fileItem("lib/b/main.dart"),
     };
     const QList<AiActivityFeedSlot> slots = AiActivityFeedSlots::cut(items, false, false, std::nullopt);
@@ -85,7 +85,7 @@ TEST(AiActivityFeedSlots, RunsOfExploreItemsBecomeKeyedGroupsAndTheRestTiles)
 
     // Keys hold while the message grows behind them.
     QList<AiActivityItem> grown = items;
-    grown.append(exploreItem(ExploreKind::glob, "*.dart"));
+    grown.append(exploreRuleItem(ExploreKind::glob, "*.dart"));
     const QList<AiActivityFeedSlot> later = AiActivityFeedSlots::cut(grown, false, false, std::nullopt);
     for (int i = 0; i < slots.size(); ++i)
         EXPECT_EQ(later[i].key, slots[i].key) << i;
@@ -94,7 +94,7 @@ TEST(AiActivityFeedSlots, RunsOfExploreItemsBecomeKeyedGroupsAndTheRestTiles)
 
 TEST(AiActivityFeedSlots, AGroupStreamsWhileNothingButExploresAndFileChangesFollowIt)
 {
-    const AiActivityItem read = exploreItem(ExploreKind::fileRead, "lib/a.dart");
+    const AiActivityItem read = exploreRuleItem(ExploreKind::fileRead, "lib/a.dart");
     struct Row {
         const char* name;
         QList<AiActivityItem> items;
@@ -126,7 +126,7 @@ TEST(AiActivityFeedSlots, AGroupStreamsWhileNothingButExploresAndFileChangesFoll
         EXPECT_EQ(AiActivityFeedSlots::tileIsLive(statusItem(true), streaming), streaming);
         EXPECT_FALSE(AiActivityFeedSlots::tileIsLive(commandItem("c"), streaming));
         EXPECT_FALSE(AiActivityFeedSlots::tileIsLive(fileItem("a"), streaming));
-        EXPECT_FALSE(AiActivityFeedSlots::tileIsLive(exploreItem(ExploreKind::fileRead, "a"), streaming));
+        EXPECT_FALSE(AiActivityFeedSlots::tileIsLive(exploreRuleItem(ExploreKind::fileRead, "a"), streaming));
     }
 }
 

@@ -44,7 +44,7 @@ public:
     QStringList events;
 };
 
-QString readText(const QString& path)
+QString readCleanupLog(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
@@ -95,7 +95,7 @@ TEST_F(DartCleanup, FormatsThenFixesThenHandsTheFilesOn)
     RecordingSteps steps;
     const std::optional<DartCleanupProgress> ended = runTask(DartCleanupRun::run(root(), steps));
     EXPECT_EQ(ended, DartCleanupProgress::success(3));
-    EXPECT_EQ(readText(log()), QStringLiteral("format lib test\nfix --apply\n"));
+    EXPECT_EQ(readCleanupLog(log()), QStringLiteral("format lib test\nfix --apply\n"));
     EXPECT_EQ(steps.shown, (QList<DartCleanupProgress>{DartCleanupProgress::fixing(), DartCleanupProgress::syncing(),
                                                         DartCleanupProgress::success(3)}));
     EXPECT_EQ(steps.events, (QStringList{"sync lib/a.dart,lib/b.dart,test/a_test.dart", "refresh", "changed"}));
@@ -131,7 +131,7 @@ TEST_F(DartCleanup, AFailingCommandStopsTheRunWithItsShortenedOutput)
     ASSERT_TRUE(ended.has_value());
     EXPECT_EQ(ended->phase, DartCleanupPhase::error);
     EXPECT_EQ(ended->errorMessage, QString(237, u'x') + QStringLiteral("…"));
-    EXPECT_EQ(readText(log()), QStringLiteral("format lib\n")) << "dart fix never ran";
+    EXPECT_EQ(readCleanupLog(log()), QStringLiteral("format lib\n")) << "dart fix never ran";
     EXPECT_EQ(ended->view().percentLabel, QStringLiteral("Failed"));
     EXPECT_EQ(DartCleanupProgress::error(QStringLiteral("StateError: gone")).errorMessage, QStringLiteral("gone"));
 }
@@ -148,7 +148,7 @@ TEST_F(DartCleanup, ACommandPastItsLimitIsStoppedWithItsChildrenAndASecondRunWai
     RecordingSteps second;
     const std::optional<DartCleanupProgress> ended =
         runTaskWaiting(DartCleanupRun::run(root(), steps), [&](const bool& done) {
-            if (!processEventsWhile([&] { return readText(childPid).trimmed().isEmpty(); }))
+            if (!processEventsWhile([&] { return readCleanupLog(childPid).trimmed().isEmpty(); }))
                 return false;
             EXPECT_TRUE(DartCleanupRun::isRunning());
             EXPECT_EQ(runTask(DartCleanupRun::run(root(), second)), std::nullopt);
@@ -161,7 +161,7 @@ TEST_F(DartCleanup, ACommandPastItsLimitIsStoppedWithItsChildrenAndASecondRunWai
     ASSERT_TRUE(ended.has_value());
     EXPECT_EQ(ended->phase, DartCleanupPhase::error);
     EXPECT_TRUE(ended->errorMessage.contains(QStringLiteral("timed out after 120s"))) << ended->errorMessage.toStdString();
-    const pid_t child = pid_t(readText(childPid).trimmed().toLongLong());
+    const pid_t child = pid_t(readCleanupLog(childPid).trimmed().toLongLong());
     ASSERT_GT(child, 0);
     EXPECT_TRUE(processEventsWhile([&] { return ::kill(child, 0) == 0; })) << "the sleeping child was stopped too";
     EXPECT_TRUE(second.shown.isEmpty());

@@ -34,7 +34,7 @@ public:
     QCoro::Task<void> setUserId(std::optional<QString>) override { co_return; }
 };
 
-void writeFile(const QString& path, const QByteArray& text)
+void writeRulesFile(const QString& path, const QByteArray& text)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
@@ -106,7 +106,7 @@ TEST_F(FirebaseDeployActions, WithoutASignInEveryActionFailsBeforeTouchingAFile)
 
 TEST_F(FirebaseDeployActions, EachActionRunsItsCommandsAndSaysWhatItUpdated)
 {
-    writeFile(path("storage.rules"), "rules_version = '2';\nallow read: if request.auth != null;\n");
+    writeRulesFile(path("storage.rules"), "rules_version = '2';\nallow read: if request.auth != null;\n");
     const auto synced = std::get<FirebaseDeployActionResult>(run(Action::syncEverything, request()));
     EXPECT_EQ(synced.title, QStringLiteral("Synced to Firebase"));
     EXPECT_EQ(synced.detail, QStringLiteral("Updated: firebase.json, Storage rules"));
@@ -146,8 +146,8 @@ TEST_F(FirebaseDeployActions, EachActionRunsItsCommandsAndSaysWhatItUpdated)
 
 TEST_F(FirebaseDeployActions, TheAgentsDeploysRefuseRulesThatLetAnyoneIn)
 {
-    writeFile(path("firestore.rules"), "service cloud.firestore {\n  match /{d=**} {\n    allow read, write: if true;\n  }\n}\n");
-    writeFile(path("database.rules.json"), R"({"rules":{"users":{".read":true}}})");
+    writeRulesFile(path("firestore.rules"), "service cloud.firestore {\n  match /{d=**} {\n    allow read, write: if true;\n  }\n}\n");
+    writeRulesFile(path("database.rules.json"), R"({"rules":{"users":{".read":true}}})");
     for (Action action : {Action::deployFirestoreRules, Action::deployAllSecurityRules, Action::syncEverything})
         EXPECT_TRUE(failure(action).contains("firestore.rules lets anyone read and write")) << failure(action).toStdString();
     EXPECT_TRUE(failure(Action::deployDatabaseRules).contains("database.rules.json lets anyone read and write"));

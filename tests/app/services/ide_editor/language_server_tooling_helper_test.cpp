@@ -16,9 +16,9 @@
 
 namespace {
 
-using Helper = LanguageServerToolingHelper;
+using ToolingHelper = LanguageServerToolingHelper;
 
-const QString fixtureBin = QStringLiteral(ORVANE_TEST_FIXTURES "/bin");
+const QString toolingFixtureBin = QStringLiteral(ORVANE_TEST_FIXTURES "/bin");
 
 QByteArray readToolingFile(const QString& path)
 {
@@ -33,25 +33,25 @@ protected:
     void SetUp() override
     {
         // No node of the machine's PATH is found.
-        OrvaneShellEnvironmentHelper::setLocatorForTesting(fixtureBin + QStringLiteral("/which"));
-        for (const QString& id : Helper::scriptServerIds())
-            writeTreeFile(m_modules.filePath(Helper::entryScript(id).mid(QStringLiteral("node_modules/").size())));
+        OrvaneShellEnvironmentHelper::setLocatorForTesting(toolingFixtureBin + QStringLiteral("/which"));
+        for (const QString& id : ToolingHelper::scriptServerIds())
+            writeTreeFile(m_modules.filePath(ToolingHelper::entryScript(id).mid(QStringLiteral("node_modules/").size())));
         qputenv("FAKE_NPM_LOG", m_npmLog.toUtf8());
         qputenv("FAKE_NPM_MODULES", m_modules.path().toUtf8());
-        QDir(Helper::installRoot()).removeRecursively();
+        QDir(ToolingHelper::installRoot()).removeRecursively();
     }
     void TearDown() override
     {
         for (const char* name : {"FAKE_NPM_LOG", "FAKE_NPM_MODULES", "FAKE_NPM_EXIT", "FAKE_NPM_WAIT_FOR", "FAKE_NODE_VERSION"})
             qunsetenv(name);
         OrvaneShellEnvironmentHelper::setLocatorForTesting(std::nullopt);
-        QDir(Helper::installRoot()).removeRecursively();
+        QDir(ToolingHelper::installRoot()).removeRecursively();
     }
     QStringList npmRuns() const
     {
         return QString::fromUtf8(readToolingFile(m_npmLog)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
-    static QString marker() { return Helper::installRoot() + QLatin1Char('/') + Helper::markerName; }
+    static QString marker() { return ToolingHelper::installRoot() + QLatin1Char('/') + ToolingHelper::markerName; }
 
     FakeNodeBin m_node;
     QTemporaryDir m_modules;
@@ -63,42 +63,42 @@ protected:
 
 TEST_F(LanguageServerInstall, InstallsPinnedFromTheLockfileWithoutScriptsAndWritesTheMarkerLast)
 {
-    EXPECT_FALSE(runTask(Helper::isInstalled()));
-    EXPECT_TRUE(runTask(Helper::installIfNeeded()));
+    EXPECT_FALSE(runTask(ToolingHelper::isInstalled()));
+    EXPECT_TRUE(runTask(ToolingHelper::installIfNeeded()));
     EXPECT_EQ(npmRuns(), QStringList{"ci --ignore-scripts --no-audit --no-fund --loglevel=error"});
     EXPECT_EQ(readToolingFile(marker()), "ok");
     // The lockfile npm ci installed from is the committed one, with pinned versions.
-    const QByteArray lock = readToolingFile(Helper::installRoot() + "/package-lock.json");
+    const QByteArray lock = readToolingFile(ToolingHelper::installRoot() + "/package-lock.json");
     EXPECT_EQ(lock, readToolingFile(":/assets/langservers/package-lock.json"));
     EXPECT_TRUE(lock.contains("\"integrity\""));
-    EXPECT_TRUE(readToolingFile(Helper::installRoot() + "/package.json").contains("\"typescript\": \"5."));
+    EXPECT_TRUE(readToolingFile(ToolingHelper::installRoot() + "/package.json").contains("\"typescript\": \"5."));
 
     // Installed: nothing runs again. A script gone: npm runs again.
-    EXPECT_TRUE(runTask(Helper::installIfNeeded()));
+    EXPECT_TRUE(runTask(ToolingHelper::installIfNeeded()));
     EXPECT_EQ(npmRuns().size(), 1);
     QFile::remove(m_modules.filePath("yaml-language-server/bin/yaml-language-server"));
-    EXPECT_FALSE(runTask(Helper::isInstalled()));
-    EXPECT_FALSE(runTask(Helper::installIfNeeded())); // npm ran, the script is still missing
+    EXPECT_FALSE(runTask(ToolingHelper::isInstalled()));
+    EXPECT_FALSE(runTask(ToolingHelper::installIfNeeded())); // npm ran, the script is still missing
     EXPECT_EQ(npmRuns().size(), 2);
 }
 
 TEST_F(LanguageServerInstall, ScriptsWithoutTheMarkerAreNotAnInstall)
 {
-    for (const QString& id : Helper::scriptServerIds())
-        writeTreeFile(Helper::installRoot() + QLatin1Char('/') + Helper::entryScript(id));
-    EXPECT_FALSE(runTask(Helper::isInstalled()));
-    EXPECT_EQ(runTask(Helper::serverEntryPath("css")),
-              Helper::installRoot() + "/node_modules/vscode-langservers-extracted/lib/css-language-server/node/cssServerMain.js");
-    EXPECT_EQ(runTask(Helper::serverEntryPath("dart")), std::nullopt);
+    for (const QString& id : ToolingHelper::scriptServerIds())
+        writeTreeFile(ToolingHelper::installRoot() + QLatin1Char('/') + ToolingHelper::entryScript(id));
+    EXPECT_FALSE(runTask(ToolingHelper::isInstalled()));
+    EXPECT_EQ(runTask(ToolingHelper::serverEntryPath("css")),
+              ToolingHelper::installRoot() + "/node_modules/vscode-langservers-extracted/lib/css-language-server/node/cssServerMain.js");
+    EXPECT_EQ(runTask(ToolingHelper::serverEntryPath("dart")), std::nullopt);
 }
 
 TEST_F(LanguageServerInstall, AFailedNpmWritesNoMarkerSoTheNextAttachTriesAgain)
 {
     qputenv("FAKE_NPM_EXIT", "1");
-    EXPECT_FALSE(runTask(Helper::installIfNeeded()));
+    EXPECT_FALSE(runTask(ToolingHelper::installIfNeeded()));
     EXPECT_FALSE(QFile::exists(marker()));
     qunsetenv("FAKE_NPM_EXIT");
-    EXPECT_TRUE(runTask(Helper::installIfNeeded()));
+    EXPECT_TRUE(runTask(ToolingHelper::installIfNeeded()));
     EXPECT_EQ(npmRuns().size(), 2);
 }
 
@@ -106,11 +106,11 @@ TEST_F(LanguageServerInstall, WithoutASuitableNodeNothingRunsAndNoNodeServerLaun
 {
     qputenv("FAKE_NODE_VERSION", "v18.19.0"); // below the configured minimum
     BundledNodeHelper::clearProbeCacheForTesting();
-    EXPECT_FALSE(runTask(Helper::installIfNeeded()));
+    EXPECT_FALSE(runTask(ToolingHelper::installIfNeeded()));
     EXPECT_TRUE(npmRuns().isEmpty());
-    for (const QString& id : Helper::scriptServerIds())
-        writeTreeFile(Helper::installRoot() + QLatin1Char('/') + Helper::entryScript(id));
-    EXPECT_EQ(runTask(Helper::resolveNodeServerLaunch("json")), std::nullopt);
+    for (const QString& id : ToolingHelper::scriptServerIds())
+        writeTreeFile(ToolingHelper::installRoot() + QLatin1Char('/') + ToolingHelper::entryScript(id));
+    EXPECT_EQ(runTask(ToolingHelper::resolveNodeServerLaunch("json")), std::nullopt);
 }
 
 TEST_F(LanguageServerInstall, ConcurrentInstallsRunNpmOnce)
@@ -120,11 +120,11 @@ TEST_F(LanguageServerInstall, ConcurrentInstallsRunNpmOnce)
     std::optional<bool> first;
     std::optional<bool> second;
     auto a = [](std::optional<bool>& out) -> QCoro::Task<void> {
-        auto installing = Helper::installIfNeeded();
+        auto installing = ToolingHelper::installIfNeeded();
         out = co_await installing;
     }(first);
     auto b = [](std::optional<bool>& out) -> QCoro::Task<void> {
-        auto installing = Helper::installIfNeeded();
+        auto installing = ToolingHelper::installIfNeeded();
         out = co_await installing;
     }(second);
     ASSERT_TRUE(processEventsWhile([&] { return npmRuns().isEmpty(); }));
@@ -137,14 +137,14 @@ TEST_F(LanguageServerInstall, ConcurrentInstallsRunNpmOnce)
 
 TEST_F(LanguageServerInstall, NodeAndDartLaunches)
 {
-    ASSERT_TRUE(runTask(Helper::installIfNeeded()));
+    ASSERT_TRUE(runTask(ToolingHelper::installIfNeeded()));
     const std::optional<LspServerLaunch> typescript =
-        runTask(Helper::resolveLaunch(*LspServerRegistry::configForPath("a.ts")));
+        runTask(ToolingHelper::resolveLaunch(*LspServerRegistry::configForPath("a.ts")));
     ASSERT_TRUE(typescript);
     EXPECT_EQ(typescript->executable, m_node.path("node"));
     EXPECT_EQ(typescript->arguments,
-              (QStringList{Helper::installRoot() + "/node_modules/typescript-language-server/lib/cli.mjs", "--stdio"}));
-    EXPECT_EQ(typescript->environment.value("NODE_PATH"), Helper::installRoot() + "/node_modules");
+              (QStringList{ToolingHelper::installRoot() + "/node_modules/typescript-language-server/lib/cli.mjs", "--stdio"}));
+    EXPECT_EQ(typescript->environment.value("NODE_PATH"), ToolingHelper::installRoot() + "/node_modules");
 
     // The Dart server runs from the managed SDK's dart, and not at all without it.
     const QString flutter = OrvaneRuntimePaths::flutterSdkRoot() + "/bin/flutter";
@@ -153,9 +153,9 @@ TEST_F(LanguageServerInstall, NodeAndDartLaunches)
     writeTreeFile(flutter, "#!/bin/sh\n");
     writeTreeFile(version, "3.44.4\n");
     QFile::remove(dart);
-    EXPECT_EQ(runTask(Helper::resolveDartLaunch()), std::nullopt);
+    EXPECT_EQ(runTask(ToolingHelper::resolveDartLaunch()), std::nullopt);
     writeTreeFile(dart, "#!/bin/sh\n");
-    const std::optional<LspServerLaunch> launch = runTask(Helper::resolveDartLaunch());
+    const std::optional<LspServerLaunch> launch = runTask(ToolingHelper::resolveDartLaunch());
     QFile::remove(dart);
     QFile::remove(flutter);
     QFile::remove(version);

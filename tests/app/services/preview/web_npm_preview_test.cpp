@@ -25,7 +25,7 @@
 
 namespace {
 
-QString readText(const QString& path)
+QString readPreviewText(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
@@ -135,7 +135,7 @@ TEST_F(WebNpmPreview, AProjectWithoutManifestGetsOneInDiscoveryOrderAndTheManage
     const WebNpmPreviewResult result = prepare();
     ASSERT_EQ(scanThreads.size(), 1) << "the import map reuses the preparation's scan";
     EXPECT_NE(scanThreads.first(), QThread::currentThread()) << "the scan runs on a worker";
-    EXPECT_EQ(readText(file("package.json")),
+    EXPECT_EQ(readPreviewText(file("package.json")),
               QStringLiteral("{\n  \"name\": \"orvane-preview\",\n  \"private\": true,\n  \"type\": \"module\",\n"
                              "  \"dependencies\": {\n    \"three\": \"latest\",\n    \"gsap\": \"latest\"\n  }\n}\n"));
     EXPECT_EQ(m_log, (QStringList{"Created package.json for preview dependencies: three, gsap\n",
@@ -225,7 +225,7 @@ TEST_F(WebNpmPreview, NpmRunsWithoutInstallScriptsUnlessTheSettingAllowsThem)
     } catch (const WebNpmPreviewException& error) {
         EXPECT_EQ(error.message(), QStringLiteral("npm install failed (exit 3).\nadded 1 package\nnpm ERR! 404"));
     }
-    EXPECT_EQ(readText(log), QStringLiteral("install --no-audit --no-fund --loglevel=error --ignore-scripts\n"
+    EXPECT_EQ(readPreviewText(log), QStringLiteral("install --no-audit --no-fund --loglevel=error --ignore-scripts\n"
                                             "install --no-audit --no-fund --loglevel=error\n"));
 
     // node_modules newer than package.json: up to date, and the project's own

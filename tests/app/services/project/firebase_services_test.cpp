@@ -21,7 +21,7 @@
 namespace {
 
 using Service = FirebaseProvisionableService;
-using Action = FirebaseServicesUserAction;
+using UserAction = FirebaseServicesUserAction;
 using Helper = FirebaseServicesProvisionHelper;
 using Flutterfire = FirebaseFlutterfireSetupHelper;
 using json = nlohmann::ordered_json;
@@ -166,11 +166,11 @@ TEST_F(FirebaseProvisioning, PreflightChecksTheLinkAndTheCountryBeforeTheSignIn)
         const char* projectId;
         QList<Service> services;
         bool signedIn;
-        std::optional<Action> action;
+        std::optional<UserAction> action;
     };
-    for (const Case& c : {Case{" ", {Service::firestore}, true, Action::firebaseLinkProject},
-                          Case{"demo-app", {Service::realtimeDatabase}, false, Action::countryForRegion},
-                          Case{"demo-app", {Service::firestore}, false, Action::firebaseLogin},
+    for (const Case& c : {Case{" ", {Service::firestore}, true, UserAction::firebaseLinkProject},
+                          Case{"demo-app", {Service::realtimeDatabase}, false, UserAction::countryForRegion},
+                          Case{"demo-app", {Service::firestore}, false, UserAction::firebaseLogin},
                           Case{"demo-app", {Service::firestore}, true, std::nullopt}}) {
         cli.clearLog();
         if (c.signedIn)
@@ -180,7 +180,7 @@ TEST_F(FirebaseProvisioning, PreflightChecksTheLinkAndTheCountryBeforeTheSignIn)
         const auto blocked = runTask(Helper::preflight(QString::fromLatin1(c.projectId), {}, c.services));
         EXPECT_EQ(blocked ? std::optional(blocked->userAction) : std::nullopt, c.action) << c.projectId;
         const bool askedSignIn = readFileBytes(cli.log()).contains("login:list");
-        EXPECT_EQ(askedSignIn, c.action != Action::firebaseLinkProject && c.action != Action::countryForRegion);
+        EXPECT_EQ(askedSignIn, c.action != UserAction::firebaseLinkProject && c.action != UserAction::countryForRegion);
     }
 }
 
@@ -198,7 +198,7 @@ TEST_F(FirebaseProvisioning, EachServiceIsReportedAndAFailedOneIsAnErrorBesideTh
                                             "Storage rules deployed (europe-west1)",
                                             "Cloud Functions skipped — no functions/ directory yet."}));
     EXPECT_EQ(result.error, QStringLiteral("RTDB: Error: quota exceeded"));
-    EXPECT_EQ(result.userAction, Action::retryAfterFailure);
+    EXPECT_EQ(result.userAction, UserAction::retryAfterFailure);
     EXPECT_TRUE(result.summary().startsWith("Provisioned: storage\nAlready present: firestore, cloudFunctions\n"));
     EXPECT_TRUE(result.summary().endsWith("\nError: RTDB: Error: quota exceeded"));
     const QStringList calls = cli.calls();
@@ -214,7 +214,7 @@ TEST_F(FirebaseProvisioning, EachServiceIsReportedAndAFailedOneIsAnErrorBesideTh
     cli.clearReplies();
     cli.reply("*", 1, "Error: Authentication Error: Your credentials are no longer valid.");
     const auto expired = runTask(Helper::ensureServices("demo-app", prefs, root(), {Service::firestore}));
-    EXPECT_EQ(expired.userAction, Action::firebaseReauth);
+    EXPECT_EQ(expired.userAction, UserAction::firebaseReauth);
     EXPECT_TRUE(expired.provisioned.isEmpty() && expired.alreadyPresent.isEmpty() && expired.messages.isEmpty());
 
     // Nothing chosen: refused before any tool runs.

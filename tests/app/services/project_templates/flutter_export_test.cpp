@@ -27,7 +27,7 @@ namespace {
 
 const QString projectId = "7a2b3c4d-2222-4b3c-8d4e-00000000bbbb";
 
-QByteArray readBytes(const QString& path)
+QByteArray readExportedBytes(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -80,7 +80,7 @@ TEST_F(FlutterExport, EmptyExportMakesACompleteFlutterProject)
                                "lib/utils/helper", "lib/locale", "android", "ios", "web"})
         EXPECT_TRUE(QFileInfo(root + u'/' + QLatin1String(folder)).isDir()) << folder;
     for (const char* seed : {"app_icon.png", "splash_logo.png", "logo.png"})
-        EXPECT_EQ(readBytes(root + "/assets/logo/" + QLatin1String(seed)).left(8), QByteArray("\x89PNG\r\n\x1a\n"))
+        EXPECT_EQ(readExportedBytes(root + "/assets/logo/" + QLatin1String(seed)).left(8), QByteArray("\x89PNG\r\n\x1a\n"))
             << seed << " is the image's bytes";
     EXPECT_TRUE(readTreeFile(root + "/shop_app.iml").contains(R"(<sourceFolder url="file://$MODULE_DIR$/lib" isTestSource="false" />)"));
     EXPECT_EQ(readTreeFile(root + "/.idea/modules.xml"),
@@ -299,5 +299,5 @@ TEST(ExportList, FolderFilesMergeWithTheGivenOnesAndBinariesKeepTheirBytes)
 
     QTemporaryDir exported;
     EXPECT_EQ(ProjectExportHelper::copyFilesAsBytes(root, exported.path(), {"assets/logo.png", "../x.png"}), 1);
-    EXPECT_EQ(readBytes(exported.path() + "/assets/logo.png"), png);
+    EXPECT_EQ(readExportedBytes(exported.path() + "/assets/logo.png"), png);
 }

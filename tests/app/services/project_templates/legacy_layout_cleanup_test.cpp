@@ -16,7 +16,7 @@
 
 namespace {
 
-using Cleanup = ProjectLegacyLayoutCleanupHelper;
+using LayoutCleanup = ProjectLegacyLayoutCleanupHelper;
 
 class LegacyLayout : public ::testing::Test {
 protected:
@@ -31,9 +31,9 @@ protected:
 
 TEST(LegacyLayoutNames, HelperDestination)
 {
-    EXPECT_EQ(Cleanup::helperDestFileName("api.dart"), "api_helper.dart");
-    EXPECT_EQ(Cleanup::helperDestFileName("auth_helper.dart"), "auth_helper.dart");
-    EXPECT_EQ(Cleanup::helperDestFileName("seed.json"), "seed.json");
+    EXPECT_EQ(LayoutCleanup::helperDestFileName("api.dart"), "api_helper.dart");
+    EXPECT_EQ(LayoutCleanup::helperDestFileName("auth_helper.dart"), "auth_helper.dart");
+    EXPECT_EQ(LayoutCleanup::helperDestFileName("seed.json"), "seed.json");
 }
 
 TEST_F(LegacyLayout, RelocationMovesTheTurnsFilesAndRewritesTheirImports)
@@ -50,7 +50,7 @@ TEST_F(LegacyLayout, RelocationMovesTheTurnsFilesAndRewritesTheirImports)
     write("test/api_test.dart", "import 'package:shop/services/api.dart';\n");
     write("integration_test/app_test.dart", "export 'package:shop/services/deep/auth_helper.dart';\n");
 
-    const Cleanup::Outcome outcome = Cleanup::removeLegacyLayoutMistakes(
+    const LayoutCleanup::Outcome outcome = LayoutCleanup::removeLegacyLayoutMistakes(
         m_root.path(), {"lib/services/api.dart", "lib/services/deep/auth_helper.dart", "lib/data/seed.json",
                         "lib\\data\\repo.dart"});
 
@@ -72,7 +72,7 @@ TEST_F(LegacyLayout, RelocationMovesTheTurnsFilesAndRewritesTheirImports)
     EXPECT_EQ(readTreeFile(path("integration_test/app_test.dart")),
               "export 'package:shop/utils/helper/auth_helper.dart';\n");
 
-    EXPECT_EQ(Cleanup::removeLegacyLayoutMistakes(m_root.path(), {"lib/services/api.dart"}).touched, QStringList())
+    EXPECT_EQ(LayoutCleanup::removeLegacyLayoutMistakes(m_root.path(), {"lib/services/api.dart"}).touched, QStringList())
         << "a second run touches nothing";
 }
 
@@ -92,7 +92,7 @@ TEST_F(LegacyLayout, OnlyTheTurnsPlainFilesMoveAndNothingIsDeleted)
     ASSERT_TRUE(QFile::link(outside.path() + "/target.dart", path("lib/core/link.dart")));
     ASSERT_TRUE(QFile::link(outside.path(), path("lib/helpers")));
 
-    const Cleanup::Outcome outcome = Cleanup::removeLegacyLayoutMistakes(
+    const LayoutCleanup::Outcome outcome = LayoutCleanup::removeLegacyLayoutMistakes(
         m_root.path(), {"lib/core/taken.dart", "lib/core/link.dart", "lib/helpers/target.dart", "lib/game/engine.dart",
                         "lib/controller/controller_account/controller_account.dart",
                         "lib/controller/controller_account/kept.dart"});
@@ -116,10 +116,10 @@ TEST_F(LegacyLayout, WithoutAPubspecRelativeImportsFollowAndPackageImportsStay)
 {
     write("lib/theme/colors.dart", "class Colors {}");
     write("lib/main.dart", "import 'theme/colors.dart';\nimport 'package:shop/theme/colors.dart';\n");
-    const Cleanup::Outcome outcome = Cleanup::removeLegacyLayoutMistakes(m_root.path(), {"lib/theme/colors.dart"});
+    const LayoutCleanup::Outcome outcome = LayoutCleanup::removeLegacyLayoutMistakes(m_root.path(), {"lib/theme/colors.dart"});
     EXPECT_TRUE(outcome.touched.contains("lib/main.dart"));
     EXPECT_EQ(readTreeFile(path("lib/main.dart")),
               "import 'utils/helper/colors_helper.dart';\nimport 'package:shop/theme/colors.dart';\n");
 
-    EXPECT_EQ(Cleanup::removeLegacyLayoutMistakes(m_root.path(), {}).touched, QStringList());
+    EXPECT_EQ(LayoutCleanup::removeLegacyLayoutMistakes(m_root.path(), {}).touched, QStringList());
 }
