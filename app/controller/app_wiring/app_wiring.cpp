@@ -117,7 +117,7 @@ void AppWiring::install(ProviderContainer& container)
     // The editor's terminal runs what the shell executor of the terminal allows.
     container.define(ideTerminalController, [] {
         return std::make_unique<ControllerIdeTerminal>(
-            std::make_shared<IdeTerminalShellRunner>(AiShellExecutor::terminalInstance()));
+            std::make_shared<IdeTerminalShellRunner>(AiShellExecutor::makeForTerminal()));
     });
     container.define(orvaneExtensionHost,
                      [&container] { return std::make_unique<OrvaneExtensionHost>(container.read(ideCommandRegistry)); });

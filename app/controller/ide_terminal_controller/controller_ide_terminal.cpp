@@ -22,7 +22,9 @@ QCoro::Task<AiToolResult> IdeTerminalShellRunner::run(QString command, std::func
                                                       QString workingDirectory)
 {
     const bool allowed = AiShellExecutor::isAllowedInTerminal(command);
-    auto running = m_executor.run(std::move(command), std::move(onLine), std::move(workingDirectory));
+    // The run keeps its executor while it lasts, whatever becomes of the runner.
+    const std::shared_ptr<const AiShellExecutor> executor = m_executor;
+    auto running = executor->run(std::move(command), std::move(onLine), std::move(workingDirectory));
     AiToolResult result = co_await running;
     if (!allowed && result.error)
         result.error = *result.error + QLatin1Char('\n') + refusalHelp();

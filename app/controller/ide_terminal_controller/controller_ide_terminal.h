@@ -33,14 +33,14 @@ class AiShellExecutor;
 // own, which commands the terminal runs (refusalHelp).
 class IdeTerminalShellRunner final : public IdeTerminalCommandRunner {
 public:
-    explicit IdeTerminalShellRunner(const AiShellExecutor& executor) : m_executor(executor) {}
+    explicit IdeTerminalShellRunner(std::shared_ptr<const AiShellExecutor> executor) : m_executor(std::move(executor)) {}
     // "Only dart, flutter, … and npx commands run here, one at a time and without a shell."
     static QString refusalHelp();
     QCoro::Task<AiToolResult> run(QString command, std::function<void(const QString&)> onLine,
                                   QString workingDirectory) override;
 
 private:
-    const AiShellExecutor& m_executor;
+    std::shared_ptr<const AiShellExecutor> m_executor;
 };
 
 class ControllerIdeTerminal : public QObject {

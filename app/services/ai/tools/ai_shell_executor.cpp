@@ -434,10 +434,9 @@ std::unique_ptr<AiShellExecutor> AiShellExecutor::makeForAssistant()
     return std::make_unique<AiShellExecutor>();
 }
 
-AiShellExecutor& AiShellExecutor::terminalInstance()
+std::shared_ptr<const AiShellExecutor> AiShellExecutor::makeForTerminal()
 {
-    static AiShellExecutor* executor = new AiShellExecutor({}, {}, Caller::terminal);
-    return *executor;
+    return std::make_shared<const AiShellExecutor>(nullptr, Limits{}, Caller::terminal);
 }
 
 AiShellExecutor::AiShellExecutor(std::shared_ptr<ProcessStarter> starter, Limits limits, Caller caller)

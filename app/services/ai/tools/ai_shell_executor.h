@@ -93,8 +93,8 @@ public:
     // An executor for the assistant's commands; making it deletes spill files
     // older than seven days.
     static std::unique_ptr<AiShellExecutor> makeForAssistant();
-    // The IDE terminal's executor, created on first use.
-    static AiShellExecutor& terminalInstance();
+    // An executor for the commands the user types into the IDE terminal.
+    static std::shared_ptr<const AiShellExecutor> makeForTerminal();
     explicit AiShellExecutor(std::shared_ptr<ProcessStarter> starter = {}, Limits limits = {},
                              Caller caller = Caller::assistant);
 

@@ -215,8 +215,7 @@ TEST(IdeTerminalShell, RealGitOutputIsPrintedOnceAndARefusalSaysWhatRuns)
     TempGitRepository repo;
     repo.write("a.txt").commit();
     repo.write("b.txt");
-    const AiShellExecutor executor;
-    ControllerIdeTerminal terminal(std::make_shared<IdeTerminalShellRunner>(executor));
+    ControllerIdeTerminal terminal(std::make_shared<IdeTerminalShellRunner>(std::make_shared<const AiShellExecutor>()));
     const QString id = terminal.activeSessionId();
     runTask(terminal.runCommand("git status --short", repo.root(), id));
     runTask(terminal.runCommand("ls -la", repo.root(), id));
