@@ -7,6 +7,7 @@
 #include "services/ai/tools/ai_file_diff_neighbours.h"
 #include "widgets/preview/audio_helper.h"
 #include "widgets/project_editor_view/ai_assistant/ai_conversation_edited_files_widget.h"
+#include "widgets/project_editor_view/ai_assistant/cards/ai_file_diff_app_signals.h"
 #include "widgets/project_editor_view/ai_assistant/cards/ai_file_diff_cards.h"
 
 #include <QStringList>
@@ -32,12 +33,15 @@ public:
     int committedReads = 0;
     // The cards' sound previews.
     AudioHelper sounds;
+    // What a card that follows the application listens to; tests emit it.
+    AiFileDiffAppSignals appChanges;
 
     CodeEditorThemePalette palette = CodeEditorThemes::byId(CodeEditorThemeId::orvane);
 
     AiFileDiffNeighbours neighbours() { return {*this, *this, *this}; }
     CodeEditorThemePalette codeEditorPalette() const override { return palette; }
     AudioHelper& soundPreviews() override { return sounds; }
+    AiFileDiffAppSignals& appSignals() override { return appChanges; }
     // The calls whose first word is `name`.
     QStringList callsNamed(const QString& name) const
     {

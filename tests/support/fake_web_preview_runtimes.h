@@ -1,8 +1,10 @@
 #pragma once
 // The managed toolchain as a web preview sees it, set by hand: which managed
 // packages exist, the Next.js runtime's node_modules folder, the npm beside
-// Node.js, and the environments npm and `which` get.
+// Node.js, and the environments npm and `which` get. Its own queue of installs
+// into folders.
 
+#include "infra/async/keyed_serial_queue.h"
 #include "services/preview/web_preview_managed_runtimes.h"
 
 #include <QSet>
@@ -67,4 +69,6 @@ public:
         std::optional<CliLaunch> copy = launch;
         co_return copy;
     }
+    KeyedSerialQueue installs;
+    KeyedSerialQueue& folderInstalls() override { return installs; }
 };

@@ -5,6 +5,7 @@
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/preview_performance_controller/controller_preview_performance.h"
 #include "controller/project_controller/controller_project.h"
+#include "infra/async/keyed_serial_queue.h"
 #include "infra/crash/guarded_scope.h"
 #include "infra/process/process_tree_kill_helper.h"
 #include "infra/process/safe_process_helper.h"
@@ -94,8 +95,9 @@ void dropWatcher(std::unique_ptr<Watcher>& watcher)
 // controller once it is gone.
 class HostListener final : public WebDebugSessionListener {
 public:
-    explicit HostListener(WebDebugSessionHost& host) : m_host(&host), m_alive(dynamic_cast<QObject*>(&host)),
-        m_guarded(m_alive != nullptr)
+    HostListener(WebDebugSessionHost& host, std::shared_ptr<KeyedSerialQueue> installs)
+        : runtimes(std::move(installs)), m_host(&host), m_alive(dynamic_cast<QObject*>(&host)),
+          m_guarded(m_alive != nullptr)
     {
     }
     void log(const QString& line) override
@@ -133,7 +135,7 @@ public:
     QCoro::Task<std::shared_ptr<DebugWebSession>> start(QString folder, PreviewTargetPlatform platform,
                                                         WebDebugSessionHost& host) override
     {
-        auto listener = std::make_shared<HostListener>(host);
+        auto listener = std::make_shared<HostListener>(host, m_installs);
         auto starting = WebDebugHelper::start(std::move(folder), platform, listener, listener->runtimes);
         co_await starting;
         std::shared_ptr<DebugWebSession> session = listener->wrapped;
@@ -189,6 +191,9 @@ public:
     }
 
 private:
+    // The installs into project folders of every web preview started here: one
+    // npm install into a folder at a time.
+    std::shared_ptr<KeyedSerialQueue> m_installs = std::make_shared<KeyedSerialQueue>();
     std::unique_ptr<ChromiumPreviewTabWatcher> m_chromium;
     std::unique_ptr<SafariPreviewTabWatcher> m_safari;
 };

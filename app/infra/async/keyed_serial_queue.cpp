@@ -5,12 +5,6 @@
 
 namespace FolderInstallQueue {
 
-KeyedSerialQueue& instance()
-{
-    static KeyedSerialQueue queue;
-    return queue;
-}
-
 // The deepest existing ancestor is resolved, so a folder gets the same key
 // before and after it is created.
 QString keyFor(const QString& folder)

@@ -31,9 +31,9 @@ private:
     QHash<QString, std::shared_ptr<SerialQueue>> m_queues;
 };
 
-// The process-wide queue of installs into folders, keyed by canonical path
-// (the absolute path when the folder does not exist yet).
+// Installs into folders queue on a KeyedSerialQueue its owner hands to the
+// installers, keyed by the folder's canonical path (the absolute path when the
+// folder does not exist yet).
 namespace FolderInstallQueue {
-KeyedSerialQueue& instance();
 QString keyFor(const QString& folder);
 } // namespace FolderInstallQueue

@@ -579,7 +579,7 @@ QCoro::Task<WebNpmPreviewResult> prepare(QString projectRoot, LogCallback log, W
                                      + u"). Install Node.js from "_s + nodeDownloadSite + u" to enable preview."_s);
 
     // One install into the project at a time; a second finds it up to date.
-    auto installing = FolderInstallQueue::instance().run<void>(
+    auto installing = runtimes.folderInstalls().run<void>(
         FolderInstallQueue::keyFor(projectRoot), [projectRoot, log, &runtimes]() -> QCoro::Task<void> {
             if (needsInstall(projectRoot)) {
                 logLine(log, u"Installing npm dependencies…\n"_s);

@@ -2,7 +2,8 @@
 // What the web preview needs of the managed toolchain: the managed Three.js
 // package and Next.js runtime (their files served to the preview, the way the
 // next command runs), the npm beside the managed or found Node.js, and the
-// environments npm, `which` and the dev server run in. The toolchain
+// environments npm, `which` and the dev server run in, and the queue of
+// installs into folders. The toolchain
 // implements it (ToolchainWebPreviewRuntimes); tests give a fake.
 
 #include <QList>
@@ -15,6 +16,8 @@
 
 #include <functional>
 #include <optional>
+
+class KeyedSerialQueue;
 
 // How to run the next command: never through a shell.
 struct CliLaunch {
@@ -54,4 +57,8 @@ public:
     // How to run the next command with `arguments` in the project; none when
     // nothing can run it.
     virtual QCoro::Task<std::optional<CliLaunch>> nextCliLaunch(QStringList arguments, QString projectRoot) = 0;
+    // The queue npm installs into a project wait on, keyed by
+    // FolderInstallQueue::keyFor: one install into a folder at a time, for
+    // every preview that shares it.
+    virtual KeyedSerialQueue& folderInstalls() = 0;
 };

@@ -393,11 +393,12 @@ QCoro::Task<void> BundledNextJsHelper::installBody(std::shared_ptr<RuntimeInstal
     reportNextjsProgress(onProgress, RuntimeInstallPhase::configuring, 1.0, u"Next.js ready"_s);
 }
 
-QCoro::Task<void> BundledNextJsHelper::ensureInstalled(std::shared_ptr<RuntimeInstallCancelToken> token,
+QCoro::Task<void> BundledNextJsHelper::ensureInstalled(KeyedSerialQueue& installs,
+                                                       std::shared_ptr<RuntimeInstallCancelToken> token,
                                                        RuntimeProgressCallback onProgress)
 {
     const QString key = FolderInstallQueue::keyFor(packageRoot());
-    auto queued = FolderInstallQueue::instance().run<void>(
+    auto queued = installs.run<void>(
         key, [token, onProgress]() { return installBody(token, onProgress); });
     co_await queued;
 }

@@ -8,7 +8,8 @@
 // its next command and TypeScript compiler.
 //
 // Nothing is kept in memory: every question is answered from the disk when it
-// is asked. Installs into the folder run one at a time (FolderInstallQueue).
+// is asked. Installs into the folder run one at a time (the KeyedSerialQueue
+// handed to ensureInstalled).
 
 #include "services/preview/web_preview_managed_runtimes.h"
 #include "services/runtime/managed_tool_installer.h"
@@ -22,6 +23,8 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+
+class KeyedSerialQueue;
 
 class BundledNextJsHelper {
 public:
@@ -62,7 +65,10 @@ public:
     static std::optional<QString> installedVersion();
     static bool needsSetup();
 
-    static QCoro::Task<void> ensureInstalled(std::shared_ptr<RuntimeInstallCancelToken> token = nullptr,
+    // Runs on `installs` under the package folder's key: one install into it
+    // at a time.
+    static QCoro::Task<void> ensureInstalled(KeyedSerialQueue& installs,
+                                             std::shared_ptr<RuntimeInstallCancelToken> token = nullptr,
                                              RuntimeProgressCallback onProgress = {});
     // Runs npm with `arguments` in `folder`, reporting progress eased over the
     // 15-minute limit from `start` to `end` every npmTick. A cancel reaches npm

@@ -116,12 +116,13 @@ QCoro::Task<void> BundledThreeJsHelper::downloadAndInstall(std::shared_ptr<Runti
     reportThreejsProgress(onProgress, RuntimeInstallPhase::configuring, 1.0);
 }
 
-QCoro::Task<void> BundledThreeJsHelper::ensureInstalled(std::shared_ptr<RuntimeInstallCancelToken> token,
+QCoro::Task<void> BundledThreeJsHelper::ensureInstalled(KeyedSerialQueue& installs,
+                                                        std::shared_ptr<RuntimeInstallCancelToken> token,
                                                         RuntimeProgressCallback onProgress)
 {
     // One install into the folder at a time; the second finds it ready.
     const QString key = FolderInstallQueue::keyFor(packageRoot());
-    auto queued = FolderInstallQueue::instance().run<void>(key, [token, onProgress]() -> QCoro::Task<void> {
+    auto queued = installs.run<void>(key, [token, onProgress]() -> QCoro::Task<void> {
         if (!needsSetup())
             co_return;
         try {

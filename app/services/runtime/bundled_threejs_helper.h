@@ -17,6 +17,8 @@
 #include <memory>
 #include <optional>
 
+class KeyedSerialQueue;
+
 class BundledThreeJsHelper {
 public:
     static inline const QString webRequestPrefix = QStringLiteral("orvane-runtime/three/");
@@ -28,7 +30,10 @@ public:
     static bool isAvailable();
     static std::optional<QString> installedVersion();
     static bool needsSetup();
-    static QCoro::Task<void> ensureInstalled(std::shared_ptr<RuntimeInstallCancelToken> token = nullptr,
+    // Runs on `installs` under the package folder's key: one install into it
+    // at a time.
+    static QCoro::Task<void> ensureInstalled(KeyedSerialQueue& installs,
+                                             std::shared_ptr<RuntimeInstallCancelToken> token = nullptr,
                                              RuntimeProgressCallback onProgress = {});
     // The tarball's address: the registry setting + "/three/-/three-<version>.tgz".
     static QString tarballUrl();

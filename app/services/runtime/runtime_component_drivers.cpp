@@ -11,6 +11,7 @@
 #include "services/runtime/bundled_threejs_helper.h"
 #include "services/runtime/firebase_cli_helper.h"
 #include "services/runtime/managed_tool_installer.h"
+#include "infra/async/keyed_serial_queue.h"
 #include "infra/settings/app_settings.h"
 
 #include <QHash>
@@ -77,6 +78,9 @@ QCoro::Task<void> ensureFlutterStep(std::shared_ptr<RuntimeInstallCancelToken> t
 QHash<C, RuntimeComponentDriver> defaults()
 {
     QHash<C, RuntimeComponentDriver> drivers;
+    // The steps that install into a folder of their own queue there, one at a
+    // time; the queue lasts as long as the steps do.
+    const auto installs = std::make_shared<KeyedSerialQueue>();
 
     RuntimeComponentDriver node;
     node.audit = auditOf([] { return BundledNodeHelper::installedVersion(); }, [] { return BundledNodeHelper::needsSetup(); });
@@ -144,8 +148,8 @@ QHash<C, RuntimeComponentDriver> defaults()
     next.audit = []() -> QCoro::Task<RuntimeComponentAudit> {
         co_return RuntimeComponentAudit{BundledNextJsHelper::installedVersion(), BundledNextJsHelper::needsSetup(), {}};
     };
-    next.install = [](std::shared_ptr<RuntimeInstallCancelToken> token, RuntimeStepReport report) {
-        return BundledNextJsHelper::ensureInstalled(token, recordsTo(report));
+    next.install = [installs](std::shared_ptr<RuntimeInstallCancelToken> token, RuntimeStepReport report) {
+        return BundledNextJsHelper::ensureInstalled(*installs, token, recordsTo(report));
     };
     next.installedVersion = []() -> QCoro::Task<std::optional<QString>> { co_return BundledNextJsHelper::installedVersion(); };
     next.uninstall = [] { return BundledNextJsHelper::clearManagedRuntime(); };
@@ -163,8 +167,8 @@ QHash<C, RuntimeComponentDriver> defaults()
             co_return RuntimeComponentDrivers::threeOfflineDetail;
         co_return std::nullopt;
     };
-    three.install = [](std::shared_ptr<RuntimeInstallCancelToken> token, RuntimeStepReport report) {
-        return BundledThreeJsHelper::ensureInstalled(token, recordsTo(report));
+    three.install = [installs](std::shared_ptr<RuntimeInstallCancelToken> token, RuntimeStepReport report) {
+        return BundledThreeJsHelper::ensureInstalled(*installs, token, recordsTo(report));
     };
     three.installedVersion = []() -> QCoro::Task<std::optional<QString>> {
         co_return BundledThreeJsHelper::installedVersion();

@@ -4,8 +4,16 @@
 
 #include "services/preview/web_preview_managed_runtimes.h"
 
+#include <memory>
+
 class ToolchainWebPreviewRuntimes final : public WebPreviewManagedRuntimes {
 public:
+    // `installs`: the queue of installs into folders, shared by the previews.
+    explicit ToolchainWebPreviewRuntimes(std::shared_ptr<KeyedSerialQueue> installs)
+        : m_installs(std::move(installs))
+    {
+    }
+
     bool threeAvailable() override;
     QList<QPair<QString, QString>> threeImportMapEntries() override;
     bool nextAvailable() override;
@@ -18,4 +26,8 @@ public:
     std::optional<QString> runtimeFileForWebRequest(const QString& relativePath) override;
     QCoro::Task<bool> npmAvailable() override;
     QCoro::Task<std::optional<CliLaunch>> nextCliLaunch(QStringList arguments, QString projectRoot) override;
+    KeyedSerialQueue& folderInstalls() override { return *m_installs; }
+
+private:
+    std::shared_ptr<KeyedSerialQueue> m_installs;
 };

@@ -1,7 +1,6 @@
 #include "view/project_editor_view/ai_file_diff_app_neighbours.h"
 
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
-#include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/ide_settings_controller/controller_ide_settings.h"
 #include "controller/project_controller/controller_project.h"
@@ -108,42 +107,38 @@ public:
     // --- AiFileDiffPalette ---
     CodeEditorThemePalette codeEditorPalette() const override { return m_controllers->ideSettings().codeEditorPalette(); }
     AudioHelper& soundPreviews() override { return m_controllers->soundPreviews(); }
+    // Follows the session's project folder and the settings' palette from the
+    // first card that asks on.
+    AiFileDiffAppSignals& appSignals() override
+    {
+        if (!m_following) {
+            m_following = true;
+            std::optional<QString> folder = session().lastExportPath();
+            QObject::connect(&session(), &ControllerIdeSession::changed, &m_signals, [this, folder]() mutable {
+                const std::optional<QString> now = session().lastExportPath();
+                if (now == folder)
+                    return;
+                folder = now;
+                Q_EMIT m_signals.projectFolderChanged();
+            });
+            QObject::connect(&m_controllers->ideSettings(), &ControllerIdeSettings::changed, &m_signals,
+                             [this] { Q_EMIT m_signals.paletteChanged(); });
+        }
+        return m_signals;
+    }
 
 private:
     ControllerIdeSession& session() const { return m_controllers->ideSession(); }
     ControllerAiAssistant& assistant() const { return m_controllers->assistant(); }
 
     std::shared_ptr<EditorControllers> m_controllers;
+    AiFileDiffAppSignals m_signals;
+    bool m_following = false;
 };
-
-ControllerIdeSession& appSession()
-{
-    return appContainer().read(ideSessionController);
-}
 
 } // namespace
 
 std::shared_ptr<AiFileDiffCardSide> aiFileDiffAppNeighbours(std::shared_ptr<EditorControllers> controllers)
 {
     return std::make_shared<AppFileDiffSide>(std::move(controllers));
-}
-
-AiFileDiffAppSignals& AiFileDiffAppSignals::instance()
-{
-    static AiFileDiffAppSignals* signals_ = [] {
-        auto* created = new AiFileDiffAppSignals;
-        std::optional<QString> folder = appSession().lastExportPath();
-        QObject::connect(&appSession(), &ControllerIdeSession::changed, created, [created, folder]() mutable {
-            const std::optional<QString> now = appSession().lastExportPath();
-            if (now == folder)
-                return;
-            folder = now;
-            Q_EMIT created->projectFolderChanged();
-        });
-        ControllerIdeSettings& settings = appContainer().read(ideSettingsController);
-        QObject::connect(&settings, &ControllerIdeSettings::changed, created,
-                         [created] { Q_EMIT created->paletteChanged(); });
-        return created;
-    }();
-    return *signals_;
 }

@@ -2,6 +2,7 @@
 // launched, npm runs with their limits and progress, links into projects, the
 // files the preview may serve, and the tarball unpacked in memory.
 
+#include "infra/async/keyed_serial_queue.h"
 #include "infra/process/safe_process_helper.h"
 #include "infra/settings/app_settings.h"
 #include "services/runtime/bundled_nextjs_helper.h"
@@ -88,6 +89,8 @@ protected:
 
     QTemporaryDir m_project;
     QTemporaryDir m_scratch;
+    // The installs into folders the helpers queue on.
+    std::shared_ptr<KeyedSerialQueue> m_installs = std::make_shared<KeyedSerialQueue>();
 };
 
 TEST(NpmRunArguments, PutsTheScriptFirstAndTheRestAfterTheSeparator)
@@ -340,9 +343,9 @@ TEST_F(WebRuntimes, InstallRunsNpmCiFromTheCommittedLockfileOnceForConcurrentCal
     tools.setEnv("NEXT_TELEMETRY_DISABLED", "0");
 
     EXPECT_TRUE(BundledNextJsHelper::needsSetup());
-    auto both = []() -> QCoro::Task<void> {
-        auto first = BundledNextJsHelper::ensureInstalled();
-        auto second = BundledNextJsHelper::ensureInstalled();
+    auto both = [this]() -> QCoro::Task<void> {
+        auto first = BundledNextJsHelper::ensureInstalled(*m_installs);
+        auto second = BundledNextJsHelper::ensureInstalled(*m_installs);
         co_await first;
         co_await second;
     };
@@ -390,7 +393,7 @@ TEST_F(WebRuntimes, TheNodeToolsRunWithTheirTelemetryAndUpdateChecksOff)
 {
     FakeToolBin tools;
     tools.setEnv("NEXT_TELEMETRY_DISABLED", "0");
-    ToolchainWebPreviewRuntimes runtimes;
+    ToolchainWebPreviewRuntimes runtimes(m_installs);
     const QMap<QString, QString> environment = runTask(runtimes.nodeEnvironment());
     EXPECT_EQ(environment.value(QStringLiteral("NEXT_TELEMETRY_DISABLED")), QStringLiteral("1"));
     EXPECT_EQ(environment.value(QStringLiteral("npm_config_update_notifier")), QStringLiteral("false"));
@@ -407,7 +410,7 @@ TEST_F(WebRuntimes, AnInstallThatLeavesNoGsapOrOldNextFails)
     writeRuntimeModules(installed, QStringLiteral("15.1.0"), false);
     tools.setEnv("FAKE_NPM_MODULES", installed.toUtf8());
     try {
-        runTask(BundledNextJsHelper::ensureInstalled());
+        runTask(BundledNextJsHelper::ensureInstalled(*m_installs));
         ADD_FAILURE() << "no gsap, yet installed";
     } catch (const RuntimeInstallException& error) {
         EXPECT_EQ(error.message(), QStringLiteral("Next.js install finished but gsap is missing."));
@@ -458,7 +461,7 @@ protected:
     QString installFailure()
     {
         try {
-            runTask(BundledThreeJsHelper::ensureInstalled());
+            runTask(BundledThreeJsHelper::ensureInstalled(*m_installs));
         } catch (const RuntimeInstallException& error) {
             return error.message();
         }
@@ -480,7 +483,7 @@ TEST_F(ThreeTarball, UnpacksThePackageAndSkipsEntriesThatClimbOut)
         {"/tmp/orvane-three-absolute.js", "escaped"},
     }));
     std::vector<double> fractions;
-    runTask(BundledThreeJsHelper::ensureInstalled(nullptr, [&](const RuntimeInstallProgress& p) {
+    runTask(BundledThreeJsHelper::ensureInstalled(*m_installs, nullptr, [&](const RuntimeInstallProgress& p) {
         fractions.push_back(p.fraction());
     }));
     EXPECT_TRUE(BundledThreeJsHelper::isAvailable());

@@ -1,15 +1,15 @@
 #pragma once
 // Tells the file-change cards when what they show may have changed in the
-// application: the project folder, the editor theme's palette. Its
-// implementation reads the application's controllers
-// (view/project_editor_view/ai_file_diff_app_neighbours.cpp).
+// application: the project folder, the editor theme's palette. The cards'
+// side owns one (AiFileDiffCardSide::appSignals); the application's side
+// emits them from its controllers
+// (view/project_editor_view/ai_file_diff_app_neighbours.cpp), tests emit them
+// by hand.
 
 #include <QObject>
 
 class AiFileDiffAppSignals : public QObject {
     Q_OBJECT
-public:
-    static AiFileDiffAppSignals& instance();
 
 Q_SIGNALS:
     void projectFolderChanged();

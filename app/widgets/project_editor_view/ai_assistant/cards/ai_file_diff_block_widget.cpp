@@ -93,7 +93,7 @@ bool gainedNothing(const AiFileDiffActivity& result, const AiFileDiffActivity& i
 AiFileDiffBlockWidget::AiFileDiffBlockWidget(FollowingTheApplication, AiFileDiffCards cards, QWidget* parent)
     : AiFileDiffBlockWidget(cards, parent)
 {
-    AiFileDiffAppSignals& changes = AiFileDiffAppSignals::instance();
+    AiFileDiffAppSignals& changes = cards.changes;
     connect(&changes, &AiFileDiffAppSignals::paletteChanged, this, [this] {
         const CodeEditorThemePalette palette = m_paletteSource.codeEditorPalette();
         if (palette.id == m_palette.id)

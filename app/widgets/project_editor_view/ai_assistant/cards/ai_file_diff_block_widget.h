@@ -47,7 +47,7 @@ public:
 
     // The work log's card: over the cards' side its screen handed down, and
     // following the application's project folder and palette
-    // (AiFileDiffAppSignals).
+    // (the cards' AiFileDiffAppSignals).
     struct FollowingTheApplication {};
     AiFileDiffBlockWidget(FollowingTheApplication, AiFileDiffCards cards, QWidget* parent = nullptr);
     // A card over `cards` alone.

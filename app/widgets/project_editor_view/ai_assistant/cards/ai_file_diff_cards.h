@@ -9,6 +9,7 @@
 #include "services/ai/tools/ai_file_diff_neighbours.h"
 #include "services/ide/code_editor_theme_palette.h"
 
+class AiFileDiffAppSignals;
 class AudioHelper;
 
 // The palette of the code editor's theme as it is now.
@@ -23,6 +24,9 @@ struct AiFileDiffCards {
     const AiFileDiffPalette& palette;
     // Plays a media file's sound; outlives the cards.
     AudioHelper& sounds;
+    // When the project folder or the palette changed; a card that follows the
+    // application listens to it.
+    AiFileDiffAppSignals& changes;
 };
 
 // The neighbours, the palette and the sound previews in one object, as the screen hands them down.
@@ -32,6 +36,7 @@ class AiFileDiffCardSide : public AiFileDiffEditor,
                            public AiFileDiffPalette {
 public:
     virtual AudioHelper& soundPreviews() = 0;
+    virtual AiFileDiffAppSignals& appSignals() = 0;
 
-    AiFileDiffCards cards() { return {{*this, *this, *this}, *this, soundPreviews()}; }
+    AiFileDiffCards cards() { return {{*this, *this, *this}, *this, soundPreviews(), appSignals()}; }
 };

@@ -182,6 +182,34 @@ TEST(AiFileDiffBlock, CompletionRetriesAt400800And1200MsAndOlderGenerationsAreDr
     EXPECT_EQ(world.committedReads, 3);
 }
 
+// A card of the work log follows its side's signals of the application; a
+// card over the cards alone does not.
+TEST(AiFileDiffBlock, AFollowingCardRedrawsInANewPaletteAndCompletesAgainInANewFolder)
+{
+    FakeClock clock;
+    FakeClockScope scope(clock);
+    QTemporaryDir dir;
+    FakeAiFileDiffWorld world;
+    AiFileDiffBlockWidget following(AiFileDiffBlockWidget::FollowingTheApplication{}, world.cards());
+    AiFileDiffBlockWidget alone(world.cards());
+    following.setInputs(cardWith(3, 0, 3), false, QString());
+    alone.setInputs(cardWith(3, 0, 3), false, QString());
+    settleCompletion();
+    EXPECT_EQ(world.committedReads, 0) << "no project folder, nothing to complete from";
+
+    world.folder = dir.path();
+    Q_EMIT world.appChanges.projectFolderChanged();
+    settleCompletion();
+    EXPECT_EQ(world.committedReads, 1);
+
+    world.palette = CodeEditorThemes::byId(CodeEditorThemeId::dracula);
+    Q_EMIT world.appChanges.paletteChanged();
+    ASSERT_NE(AiFileDiffBlockWidget::Testing::diffView(following), nullptr);
+    ASSERT_NE(AiFileDiffBlockWidget::Testing::diffView(alone), nullptr);
+    EXPECT_EQ(AiFileDiffBlockWidget::Testing::diffView(following)->options().palette.id, CodeEditorThemeId::dracula);
+    EXPECT_EQ(AiFileDiffBlockWidget::Testing::diffView(alone)->options().palette.id, CodeEditorThemeId::orvane);
+}
+
 TEST(AiFileDiffBlock, ACompletedCardReplacesTheDumpAndNeverRetries)
 {
     FakeClock clock;
