@@ -36,7 +36,7 @@
 #include "services/ai/agent/cursor_agent_runtime.h"
 #include "remote/firebase/crud_firestore/firestore_crash_report_sink.h"
 #include "services/ai/context/orvane_flutter_template_skill_source.h"
-#include "services/ai/context/orvane_skill_content_loader.h"
+#include "services/ai/context/orvane_skill_runtime.h"
 #include "services/project/project_cloud_files.h"
 #include "infra/disk_space/disk_space_notice_helper.h"
 #include "infra/error/error_text.h"
@@ -425,13 +425,14 @@ void installProviders()
     // The cloud file store the container holds serves the helpers that reach it from deep inside.
     CRUDFirebaseStorage& cloudFiles = appContainer().read(cloudFileStorage);
     ProjectCloudFiles::setStorage(&cloudFiles);
-    OrvaneSkillContentLoader::instance().setCloudFetch(
+    OrvaneSkillRuntime& skills = appContainer().read(orvaneSkillRuntime);
+    skills.loader().setCloudFetch(
         [&cloudFiles](QString storagePath) { return cloudFiles.downloadBytes(std::move(storagePath)); });
     AiCursorDurableCheckpointHelper::setClearReporter(&AiCursorTransportMetricsHelper::logCheckpointClear);
     GitWorkflowHelper::instance().setLauncher(std::make_shared<GitProcessLauncherOfToolchain>());
     GitDiffBaselineHelper::instance().setRunner(std::make_shared<GitBaselineRunnerOfToolchain>());
     PreviewLifecycleHelper::setRunOwners(appPreviewRunOwners());
-    FlutterProjectTemplateHelper::setSkillSource(std::make_shared<OrvaneFlutterTemplateSkillSource>());
+    FlutterProjectTemplateHelper::setSkillSource(std::make_shared<OrvaneFlutterTemplateSkillSource>(skills.loader()));
     FirebaseCliHelper::setNeighbours(applicationFirebaseCliNeighbours());
     FirebaseRestHelper::setNeighbours(std::make_shared<FirebaseRestCliNeighbours>());
     FirebaseProjectSetupHelper::setHooks(applicationFirebaseProjectSetupHooks());

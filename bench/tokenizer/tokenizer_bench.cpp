@@ -172,7 +172,7 @@ int estimateContext(const QString& path)
         bytes += piece.toUtf8().size();
     }
     Tiktoken::getEncoder(TiktokenEncodingType::cl100k_base);
-    AiTokenEstimator& estimator = AiTokenEstimator::instance();
+    AiTokenEstimator estimator;
     const auto pass = [&] {
         const auto start = Clock::now();
         qint64 tokens = 0;

@@ -71,6 +71,7 @@
 #include "infra/crash/guarded_scope.h"
 #include "services/ai/display/ai_work_log_expansion_store.h"
 #include "services/ai/agent/cursor_agent_runtime.h"
+#include "services/ai/context/orvane_skill_runtime.h"
 #include "services/ai/tools/ai_runtime_launch_helper.h"
 #include "services/message/ai_chat_local_transcript_store.h"
 
@@ -165,7 +166,7 @@ ControllerAiAssistant::ControllerAiAssistant()
       m_editorSurface(new AiSurfaceNotifier(this)),
       m_usageChipSurface(new AiSurfaceNotifier(this)),
       m_chats(*this),
-      m_composer(*this),
+      m_composer(*this, appContainer().read(orvaneSkillRuntime).tokens()),
       m_turns(m_chats),
       m_delivery(*this, m_chats, m_turns),
       m_chatList(*this, m_chats, m_turns),

@@ -45,6 +45,9 @@ inline constexpr ChangeNotifierProvider<class ControllerRuntimeInstall> runtimeI
 inline constexpr ChangeNotifierProvider<class ControllerCursorWorkspace> cursorWorkspaceController{"cursorWorkspaceController"};
 // The agent side of the program run: the sidecar, its clients and the agent service.
 inline constexpr ValueProvider<class CursorAgentRuntime> cursorAgentRuntime{"cursorAgentRuntime"};
+// The skills side of the program run: token estimates, skill texts in RAM, their
+// section index, the open project's preload and the skills' instruction.
+inline constexpr ValueProvider<class OrvaneSkillRuntime> orvaneSkillRuntime{"orvaneSkillRuntime"};
 inline constexpr ChangeNotifierProvider<class ControllerEditorLanguage> editorLanguageController{"editorLanguageController"};
 inline constexpr ChangeNotifierProvider<class ControllerAnalyzer> analyzerController{"analyzerController"};
 inline constexpr ChangeNotifierProvider<class ControllerIdeSession> ideSessionController{"ideSessionController"};

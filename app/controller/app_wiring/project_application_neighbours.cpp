@@ -11,7 +11,7 @@
 #include "controller/project_git_controller/controller_project_git.h"
 #include "controller/project_sync_controller/controller_project_sync.h"
 #include "infra/crash/guarded_scope.h"
-#include "services/ai/context/orvane_skill_project_loader.h"
+#include "services/ai/context/orvane_skill_runtime.h"
 #include "services/ide/editor_workspace_readiness_helper.h"
 #include "services/ide/ide_task_progress_helper.h"
 #include "services/project/create_project_resume_helper.h"
@@ -154,7 +154,8 @@ public:
     }
     QCoro::Task<bool> waitForSkills(QString projectId, QString typeId) override
     {
-        return OrvaneSkillProjectLoader::waitForEditorOpen(std::move(projectId), std::move(typeId));
+        return appContainer().read(orvaneSkillRuntime).projectLoader().waitForEditorOpen(std::move(projectId),
+                                                                                std::move(typeId));
     }
     QCoro::Task<void> warmupForEditor(int diskRevision, std::function<void(double, const QString&)> onProgress,
                                       ProjectModel project, QString folder) override

@@ -13,7 +13,7 @@
 #include "remote/firebase/crud_firebase_storage/crud_firebase_storage.h"
 #include "remote/firebase/crud_firestore/crud_firestore.h"
 #include "remote/services/services.h"
-#include "services/ai/context/orvane_skill_project_loader.h"
+#include "services/ai/context/orvane_skill_runtime.h"
 #include "services/project/linked_firebase_projects_of_setup.h"
 #include "services/ide/ide_open_editor_files_restore_helper.h"
 #include "services/project/member_projects_firestore_helper.h"
@@ -84,7 +84,10 @@ public:
     }
     void resetCursorWorkspace() override { appContainer().read(cursorWorkspaceController).reset(); }
     QCoro::Task<void> resetEditorState() override { return appContainer().read(ideSessionController).resetEditorState(); }
-    void clearSkillsForClosedProject() override { OrvaneSkillProjectLoader::clearForClosedProject(); }
+    void clearSkillsForClosedProject() override
+    {
+        appContainer().read(orvaneSkillRuntime).projectLoader().clearForClosedProject();
+    }
     void stopWatchingRemoteChanges() override { appContainer().read(projectSyncController).stopWatchingRemoteChanges(); }
     QCoro::Task<void> detachEditorLanguage() override { return appContainer().read(editorLanguageController).detach(); }
     QCoro::Task<void> stopAllPreviewBuilds() override { return PreviewLifecycleHelper::stopAllPreviewBuilds(); }

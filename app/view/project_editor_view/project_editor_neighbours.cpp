@@ -17,7 +17,7 @@
 #include "infra/crash/guarded_scope.h"
 #include "services/ai/agent/cursor_agent_runtime.h"
 #include "services/ai/tools/ai_runtime_launch_helper.h"
-#include "services/ai/context/orvane_skill_project_loader.h"
+#include "services/ai/context/orvane_skill_runtime.h"
 #include "services/ide/editor_workspace_readiness_helper.h"
 #include "services/ide/ide_task_progress_helper.h"
 #include "services/ide/orvane_extension_host.h"
@@ -325,10 +325,13 @@ public:
     }
     QCoro::Task<void> preloadSkills(QString projectId, QString projectTypeId) override
     {
-        return OrvaneSkillProjectLoader::preloadForOpenProject(assistantController().projectSkillsEnabled(), projectId,
-                                                              projectTypeId);
+        return appContainer().read(orvaneSkillRuntime).projectLoader().preloadForOpenProject(
+            assistantController().projectSkillsEnabled(), projectId, projectTypeId);
     }
-    void clearSkillsForClosedProject() override { OrvaneSkillProjectLoader::clearForClosedProject(); }
+    void clearSkillsForClosedProject() override
+    {
+        appContainer().read(orvaneSkillRuntime).projectLoader().clearForClosedProject();
+    }
     void reloadDiskFileModels() override { assistantController().reloadDiskFileModels(); }
     void prefetchOtherProjectsForComposer(const QString& projectId) override
     {

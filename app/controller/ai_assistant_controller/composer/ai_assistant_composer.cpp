@@ -63,8 +63,8 @@ void appendKnownModels(QStringList& into, const QVariant& stored, int limit)
 
 } // namespace
 
-AiAssistantComposer::AiAssistantComposer(AiAssistantHost& host)
-    : m_host(host), m_selectedModelId(AiModelCatalog::defaultModel().id)
+AiAssistantComposer::AiAssistantComposer(AiAssistantHost& host, AiTokenEstimator& tokens)
+    : m_host(host), m_contextTokens(tokens), m_selectedModelId(AiModelCatalog::defaultModel().id)
 {
 }
 

@@ -33,7 +33,8 @@ public:
     static inline const QString worktreeNotice =
         QStringLiteral("Initialized git for parallel agent editing in this project.");
 
-    explicit AiAssistantComposer(AiAssistantHost& host);
+    // Counts the context with `tokens`, which must outlive the composer.
+    AiAssistantComposer(AiAssistantHost& host, AiTokenEstimator& tokens);
     ~AiAssistantComposer();
     // The chats, the chat document write and the budget (the controller's; tests set their own).
     void setSettingsNeighbours(AiComposerSettingsNeighbours* neighbours) { m_neighbours = neighbours; }

@@ -302,7 +302,7 @@ void AiAssistantContextBudget::calibrateContextEstimateFromCursorUsage(const AiC
     const int estimated = m_usage.contextUsageReport(false).billingContextTokens();
     if (estimated <= 0)
         return;
-    AiTokenCalibration::instance().recordSample(int(std::min<qint64>(actual, INT_MAX)), estimated,
-                                                m_pieces.composer.resolvedFirebaseModelId());
+    m_pieces.composer.contextTokens().estimator().calibration().recordSample(
+        int(std::min<qint64>(actual, INT_MAX)), estimated, m_pieces.composer.resolvedFirebaseModelId());
     m_usage.invalidateContextCaches();
 }

@@ -2,6 +2,7 @@
 
 #include "controller/app_controllers/app_controllers.h"
 #include "services/ai/agent/cursor_agent_runtime.h"
+#include "services/ai/context/orvane_skill_runtime.h"
 #include "controller/ai_assistant_controller/turn/ai_assistant_agent_run.h"
 #include "services/ai/agent/cursor_agent_client.h"
 #include "services/ai/agent/cursor_agent_service.h"
@@ -18,8 +19,9 @@ QCoro::Task<OrvaneCursorSkillContext> AiTurnAgentOfApplication::prepareTurn(bool
                                                                               QStringList skillIds, int skillBudget,
                                                                               std::optional<AiTurnPlan> turnPlan)
 {
-    auto preparing = appContainer().read(cursorAgentRuntime).service().prepareTurn(fullContext, projectFolder, projectTypeId, signals,
-                                                                skillIds, skillBudget, turnPlan);
+    OrvaneSkillSystemPrompt& prompt = appContainer().read(orvaneSkillRuntime).prompt();
+    auto preparing = appContainer().read(cursorAgentRuntime).service().prepareTurn(prompt, fullContext, projectFolder, projectTypeId,
+                                                                signals, skillIds, skillBudget, turnPlan);
     co_return co_await preparing;
 }
 

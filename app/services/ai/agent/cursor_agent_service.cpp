@@ -67,7 +67,8 @@ QCoro::Task<void> CursorAgentService::sendTurn(CursorAgentTurnRequest request, C
     co_await sending;
 }
 
-QCoro::Task<OrvaneCursorSkillContext> CursorAgentService::prepareTurn(bool fullContext, QString projectFolder,
+QCoro::Task<OrvaneCursorSkillContext> CursorAgentService::prepareTurn(OrvaneSkillSystemPrompt& prompt,
+                                                                      bool fullContext, QString projectFolder,
                                                                       QString projectTypeId, AiSkillTurnSignals signals,
                                                                       QStringList skillIds, int skillBudget,
                                                                       std::optional<AiTurnPlan> turnPlan)
@@ -75,7 +76,7 @@ QCoro::Task<OrvaneCursorSkillContext> CursorAgentService::prepareTurn(bool fullC
     auto scrubbing = scrubProjectArtifacts(projectFolder);
     co_await scrubbing;
     const bool full = fullContext || signals.fullSkillContext || signals.fullDesignContext;
-    auto loading = OrvaneCursorSkillSyncHelper::loadPrivateContext(full, projectFolder, projectTypeId, signals, skillIds,
+    auto loading = OrvaneCursorSkillSyncHelper::loadPrivateContext(prompt, full, projectFolder, projectTypeId, signals, skillIds,
                                                                    skillBudget, turnPlan);
     co_return co_await loading;
 }

@@ -78,8 +78,10 @@ public:
     QCoro::Task<void> sendTurn(CursorAgentTurnRequest request, CursorEventSink sink,
                                std::shared_ptr<CursorStreamSubscription> subscription = nullptr);
     // Removes legacy agent files from the project, then loads the turn's
-    // private context (full when asked or when a MAX-mode signal is set).
-    QCoro::Task<OrvaneCursorSkillContext> prepareTurn(bool fullContext, QString projectFolder, QString projectTypeId,
+    // private context from `prompt` (full when asked or when a MAX-mode signal
+    // is set); `prompt` must outlive the task.
+    QCoro::Task<OrvaneCursorSkillContext> prepareTurn(OrvaneSkillSystemPrompt& prompt, bool fullContext,
+                                                      QString projectFolder, QString projectTypeId,
                                                       AiSkillTurnSignals signals, QStringList skillIds, int skillBudget,
                                                       std::optional<AiTurnPlan> turnPlan);
     // The turn's task message, with the skill context's private text as its

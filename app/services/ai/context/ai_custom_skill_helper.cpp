@@ -404,7 +404,8 @@ QString AiCustomSkillHelper::wrappedCustomSkillContent(const AiCustomSkill& skil
     return preamble + QStringLiteral("\n\n") + skill.content;
 }
 
-QList<OrvaneSkillSection> AiCustomSkillHelper::sectionsFor(const QString& projectRoot, const QString& skillId)
+QList<OrvaneSkillSection> AiCustomSkillHelper::sectionsFor(AiTokenEstimator& tokens, const QString& projectRoot,
+                                                           const QString& skillId)
 {
     if (!skillId.startsWith(QLatin1String("user:")))
         return {};
@@ -418,7 +419,7 @@ QList<OrvaneSkillSection> AiCustomSkillHelper::sectionsFor(const QString& projec
     section.assetPath = skillsFolder + QLatin1Char('/') + folder + QStringLiteral("/SKILL.md");
     section.slug = QStringLiteral("skill-md");
     section.body = wrappedCustomSkillContent(*skill);
-    section.tokens = AiTokenEstimator::instance().estimate(skill->content);
+    section.tokens = tokens.estimate(skill->content);
     section.tags = {skill->isStructureSkill ? QStringLiteral("custom-structure") : QStringLiteral("custom-design")};
     return {section};
 }

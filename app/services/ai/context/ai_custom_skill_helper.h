@@ -17,6 +17,8 @@
 #include <iterator>
 #include <optional>
 
+class AiTokenEstimator;
+
 struct AiCustomSkill {
     QString folderName;
     QString name;
@@ -97,8 +99,8 @@ inline QString toSkillId(const QString& folderId)
 // design or structure guidance may change.
 QString wrappedCustomSkillContent(const AiCustomSkill& skill);
 // The one section of a custom skill ("user:" + folder name) whose folder
-// loads; none for any other id.
-QList<OrvaneSkillSection> sectionsFor(const QString& projectRoot, const QString& skillId);
+// loads, its tokens counted with `tokens`; none for any other id.
+QList<OrvaneSkillSection> sectionsFor(AiTokenEstimator& tokens, const QString& projectRoot, const QString& skillId);
 // The binding paragraph that goes ahead of a turn's sections when custom
 // sections are among them; none otherwise.
 inline std::optional<QString> customGuidanceBinding(const QList<OrvaneSkillSection>& sections)

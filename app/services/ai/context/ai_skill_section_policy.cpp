@@ -136,7 +136,7 @@ QList<OrvaneSkillSection> AiSkillSectionResolver::resolve(const OrvaneSkillSecti
         return {};
     const bool designBrief = plan && plan->designBriefRequired;
     if (skillId.startsWith(QLatin1String("user:")))
-        return fitToBudget(designBrief, AiCustomSkillHelper::sectionsFor(projectRoot, skillId), skillBudget);
+        return fitToBudget(designBrief, AiCustomSkillHelper::sectionsFor(index.tokens(), projectRoot, skillId), skillBudget);
     const QList<OrvaneSkillSection> all = index.sectionsFor(skillId);
     if (all.isEmpty())
         return {};

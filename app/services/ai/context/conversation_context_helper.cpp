@@ -132,7 +132,7 @@ void ConversationContextHelper::bindModelId(const QString& modelId)
 
 int ConversationContextHelper::estimateTokens(const QString& text) const
 {
-    return AiTokenEstimator::instance().estimate(text, m_modelId);
+    return m_estimator.estimate(text, m_modelId);
 }
 
 QString ConversationContextHelper::contentForContextEstimate(const MessageModel& message)

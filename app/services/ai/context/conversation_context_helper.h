@@ -11,6 +11,7 @@
 
 #include <optional>
 
+class AiTokenEstimator;
 struct MessageModel;
 struct AiCursorContextBreakdown;
 
@@ -58,6 +59,12 @@ public:
     static constexpr int messageOverheadTokens = 8;
     static constexpr qsizetype lengthCostedChars = 2000;
 
+    // Counts with `estimator`, which must outlive the helper.
+    explicit ConversationContextHelper(AiTokenEstimator& estimator) : m_estimator(estimator) {}
+
+    // The estimates and their calibration this helper counts with.
+    AiTokenEstimator& estimator() const { return m_estimator; }
+
     // Counts as the model bound last counts (none bound: the default
     // encoding); the assistant's composer binds its model.
     void bindModelId(const QString& modelId);
@@ -80,6 +87,7 @@ public:
     static QString formatTokenCountPrecise(qint64 n);
 
 private:
+    AiTokenEstimator& m_estimator;
     std::optional<QString> m_modelId;
 };
 

@@ -97,7 +97,8 @@ QString webDesignPolicyFor(const QString& projectTypeId)
     return lines.join(QLatin1Char('\n'));
 }
 
-QCoro::Task<OrvaneCursorSkillContext> loadPrivateContext(bool fullContext, QString projectRoot, QString projectTypeId,
+QCoro::Task<OrvaneCursorSkillContext> loadPrivateContext(OrvaneSkillSystemPrompt& prompt, bool fullContext,
+                                                         QString projectRoot, QString projectTypeId,
                                                          const AiSkillTurnSignals& signals, QStringList skillIds,
                                                          int skillBudget, std::optional<AiTurnPlan> turnPlan)
 {
@@ -111,7 +112,6 @@ QCoro::Task<OrvaneCursorSkillContext> loadPrivateContext(bool fullContext, QStri
         co_return OrvaneCursorSkillContext{text, ids};
     }
     const bool full = fullContext || turnSignals.fullSkillContext || turnSignals.fullDesignContext;
-    OrvaneSkillSystemPrompt& prompt = OrvaneSkillSystemPrompt::instance();
     auto loading = prompt.ensureLoadedForTurnSet(full, projectRoot, projectTypeId, turnSignals, ids, skillBudget,
                                                  std::move(turnPlan));
     co_await loading;

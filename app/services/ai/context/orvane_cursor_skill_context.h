@@ -11,6 +11,7 @@
 
 #include <QCoro/QCoroTask>
 
+class OrvaneSkillSystemPrompt;
 struct AiSkillTurnSignals;
 struct AiTurnPlan;
 
@@ -24,9 +25,11 @@ namespace OrvaneCursorSkillSyncHelper {
 // With skill ids (trimmed, blanks and repeats dropped): the skills'
 // instruction, then on coding turns the verify policy, then for web types the
 // design bar, joined by empty lines. Without ids: the verify policy alone on a
-// coding turn, otherwise nothing. A failure of the skill loading reaches the
+// coding turn, otherwise nothing. The skills' instruction comes from `prompt`,
+// which must outlive the task. A failure of the skill loading reaches the
 // caller.
-QCoro::Task<OrvaneCursorSkillContext> loadPrivateContext(bool fullContext, QString projectRoot, QString projectTypeId,
+QCoro::Task<OrvaneCursorSkillContext> loadPrivateContext(OrvaneSkillSystemPrompt& prompt, bool fullContext,
+                                                         QString projectRoot, QString projectTypeId,
                                                          const AiSkillTurnSignals& signals, QStringList skillIds,
                                                          int skillBudget, std::optional<AiTurnPlan> turnPlan);
 

@@ -14,6 +14,6 @@ QList<FlutterProjectTemplateHelper::AssetEntry> OrvaneFlutterTemplateSkillSource
 
 QCoro::Task<QString> OrvaneFlutterTemplateSkillSource::loadString(QString assetPath)
 {
-    auto loading = OrvaneSkillContentLoader::instance().loadString(assetPath);
+    auto loading = m_loader.loadString(assetPath);
     co_return co_await loading;
 }

@@ -4,9 +4,17 @@
 
 #include "services/project/scaffold/flutter_project_template_helper.h"
 
+class OrvaneSkillContentLoader;
+
 class OrvaneFlutterTemplateSkillSource final : public FlutterProjectTemplateHelper::SkillSource {
 public:
+    // `loader` must outlive the source.
+    explicit OrvaneFlutterTemplateSkillSource(OrvaneSkillContentLoader& loader) : m_loader(loader) {}
+
     QList<FlutterProjectTemplateHelper::AssetEntry> tieredAssetsFor(const QString& typeId,
                                                                     const QString& skillId) override;
     QCoro::Task<QString> loadString(QString assetPath) override;
+
+private:
+    OrvaneSkillContentLoader& m_loader;
 };

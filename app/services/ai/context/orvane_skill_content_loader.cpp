@@ -122,12 +122,6 @@ QString OrvaneSkillLoadException::toString() const
     return m_message + QLatin1Char('\n') + m_assets.join(QLatin1Char('\n'));
 }
 
-OrvaneSkillContentLoader& OrvaneSkillContentLoader::instance()
-{
-    static OrvaneSkillContentLoader loader;
-    return loader;
-}
-
 OrvaneSkillContentLoader::CloudFetch OrvaneSkillContentLoader::setCloudFetch(CloudFetch fetch)
 {
     return std::exchange(m_cloudFetch, std::move(fetch));

@@ -5,7 +5,9 @@
 // near the program. Texts are data: nothing here runs or evaluates them.
 //
 // The cache belongs to one session (a project id). A load finishing after the
-// session changed does not write into the new session's cache.
+// session changed does not write into the new session's cache. The program
+// holds one loader (the skills' runtime, OrvaneSkillRuntime); a test makes its
+// own.
 //
 // UI thread only.
 
@@ -42,7 +44,9 @@ public:
     static constexpr int chunkSize = 16;
     static inline const QString publishVariable = QStringLiteral("ORVANE_PUBLISH_TEMPLATES");
 
-    static OrvaneSkillContentLoader& instance();
+    OrvaneSkillContentLoader() = default;
+    OrvaneSkillContentLoader(const OrvaneSkillContentLoader&) = delete;
+    OrvaneSkillContentLoader& operator=(const OrvaneSkillContentLoader&) = delete;
 
     // Fetches the bytes of a cloud object, or none; may throw.
     using CloudFetch = std::function<QCoro::Task<std::optional<QByteArray>>(QString storagePath)>;
@@ -75,8 +79,6 @@ public:
     static std::optional<QString> documentsSkillsRoot();
 
 private:
-    OrvaneSkillContentLoader() = default;
-
     QCoro::Task<std::optional<QString>> loadIntoRam(QString path);
     QCoro::Task<std::optional<QString>> fromCloud(QString path, bool publish);
 

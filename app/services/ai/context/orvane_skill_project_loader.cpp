@@ -26,56 +26,59 @@ void trace(const QString& line)
     qCDebug(lcSkills).noquote() << line;
 }
 
+} // namespace
+
 // The outcome of a preload: no error for success, else what it threw.
-struct Outcome {
+struct OrvaneSkillPreloadOutcome {
     std::exception_ptr error;
 };
 
-struct State {
+struct OrvaneSkillProjectLoader::State {
     QStringList loadedSkillIds;
     QStringList loadedAssetPaths;
     std::optional<QString> loadedProjectId;
     std::optional<QString> loadedProjectTypeId;
-    std::optional<SharedFuture<Outcome>> inFlight;
+    std::optional<SharedFuture<OrvaneSkillPreloadOutcome>> inFlight;
     std::optional<QString> inFlightProjectId;
     quint64 generation = 0;
     int started = 0;
 };
 
-State& state()
+OrvaneSkillProjectLoader::OrvaneSkillProjectLoader(OrvaneSkillContentLoader& loader, OrvaneSkillSectionIndex& index)
+    : m_loader(loader), m_index(index), m_state(std::make_shared<State>())
 {
-    static State s;
-    return s;
 }
 
-bool isCurrent(quint64 generation)
+OrvaneSkillProjectLoader::~OrvaneSkillProjectLoader() = default;
+
+bool OrvaneSkillProjectLoader::isCurrent(quint64 generation) const
 {
-    return state().generation == generation;
+    return m_state->generation == generation;
 }
 
-bool isAlreadyLoaded(const QString& projectId, const QString& projectTypeId, const QStringList& skillIds,
-                     const QStringList& assetPaths)
+bool OrvaneSkillProjectLoader::isAlreadyLoaded(const QString& projectId, const QString& projectTypeId,
+                                               const QStringList& skillIds, const QStringList& assetPaths) const
 {
-    const State& s = state();
+    const State& s = *m_state;
     return s.loadedProjectId == projectId && s.loadedProjectTypeId == projectTypeId && s.loadedSkillIds == skillIds &&
-           OrvaneSkillContentLoader::instance().hasAllAssets(assetPaths) && !OrvaneSkillSectionIndex::instance().isEmpty();
+           m_loader.hasAllAssets(assetPaths) && !m_index.isEmpty();
 }
 
-void recordLoaded(const QString& projectId, const QString& projectTypeId, const QStringList& skillIds,
-                  const QStringList& assetPaths)
+void OrvaneSkillProjectLoader::recordLoaded(const QString& projectId, const QString& projectTypeId,
+                                            const QStringList& skillIds, const QStringList& assetPaths)
 {
-    State& s = state();
+    State& s = *m_state;
     s.loadedProjectId = projectId;
     s.loadedProjectTypeId = projectTypeId;
     s.loadedSkillIds = skillIds;
     s.loadedAssetPaths = assetPaths;
 }
 
-QCoro::Task<void> preloadImpl(quint64 generation, QString projectId, QString projectTypeId, QStringList skillIds,
-                              QStringList assetPaths)
+QCoro::Task<void> OrvaneSkillProjectLoader::preload(quint64 generation, QString projectId, QString projectTypeId,
+                                                    QStringList skillIds, QStringList assetPaths)
 {
-    OrvaneSkillContentLoader& loader = OrvaneSkillContentLoader::instance();
-    OrvaneSkillSectionIndex& index = OrvaneSkillSectionIndex::instance();
+    OrvaneSkillContentLoader& loader = m_loader;
+    OrvaneSkillSectionIndex& index = m_index;
     if (!isCurrent(generation))
         co_return;
     loader.bindSession(projectId);
@@ -123,24 +126,26 @@ QCoro::Task<void> preloadImpl(quint64 generation, QString projectId, QString pro
                 co_return;
         }
     }
-    OrvaneSkillProjectLoader::clearForClosedProject();
+    clearForClosedProject();
     throw *failure;
 }
 
-QCoro::Task<Outcome> capture(QCoro::Task<void> work)
+namespace {
+
+QCoro::Task<OrvaneSkillPreloadOutcome> capture(QCoro::Task<void> work)
 {
     try {
         co_await work;
-        co_return Outcome{};
+        co_return OrvaneSkillPreloadOutcome{};
     } catch (...) {
-        co_return Outcome{std::current_exception()};
+        co_return OrvaneSkillPreloadOutcome{std::current_exception()};
     }
 }
 
-QCoro::Task<void> finish(SharedFuture<Outcome> future)
+QCoro::Task<void> finish(SharedFuture<OrvaneSkillPreloadOutcome> future)
 {
     auto waiting = future.wait();
-    const std::optional<Outcome> outcome = co_await waiting;
+    const std::optional<OrvaneSkillPreloadOutcome> outcome = co_await waiting;
     if (outcome && outcome->error)
         std::rethrow_exception(outcome->error);
 }
@@ -180,7 +185,7 @@ QCoro::Task<void> OrvaneSkillProjectLoader::preloadForOpenProject(bool skillsEna
     const QStringList assetPaths = assetPathsFor(projectTypeId, skillIds);
     if (isAlreadyLoaded(id, projectTypeId, skillIds, assetPaths))
         co_return;
-    State& s = state();
+    State& s = *m_state;
     if (s.inFlight && s.inFlightProjectId == id) {
         QCoro::Task<void> joining = finish(*s.inFlight);
         co_await joining;
@@ -188,37 +193,39 @@ QCoro::Task<void> OrvaneSkillProjectLoader::preloadForOpenProject(bool skillsEna
     }
     if (s.inFlight) {
         // Another project's preload: give it a moment, then go ahead of it.
-        const SharedFuture<Outcome> other = *s.inFlight;
+        const SharedFuture<OrvaneSkillPreloadOutcome> other = *s.inFlight;
         auto waiting = other.wait(otherProjectWait);
         co_await waiting;
     }
     const quint64 generation = ++s.generation;
     ++s.started;
     s.inFlightProjectId = id;
-    const SharedFuture<Outcome> running =
-        startShared(capture(preloadImpl(generation, id, projectTypeId, skillIds, assetPaths)));
+    const SharedFuture<OrvaneSkillPreloadOutcome> running =
+        startShared(capture(preload(generation, id, projectTypeId, skillIds, assetPaths)));
     // A preload that ended at once has settled already: it is in flight no more.
     if (!running.isSettled())
         s.inFlight = running;
     else if (isCurrent(generation))
         s.inFlightProjectId.reset();
-    GuardedScope::start([](SharedFuture<Outcome> future, quint64 generation) -> QCoro::Task<void> {
+    GuardedScope::start([](std::shared_ptr<State> state, SharedFuture<OrvaneSkillPreloadOutcome> future,
+                           quint64 generation) -> QCoro::Task<void> {
         auto waiting = future.wait();
         co_await waiting;
-        if (isCurrent(generation)) {
-            state().inFlight.reset();
-            state().inFlightProjectId.reset();
+        if (state->generation == generation) {
+            state->inFlight.reset();
+            state->inFlightProjectId.reset();
         }
-    }(running, generation));
+    }(m_state, running, generation));
     QCoro::Task<void> finishing = finish(running);
     co_await finishing;
 }
 
 QCoro::Task<bool> OrvaneSkillProjectLoader::waitForEditorOpen(QString projectId, QString projectTypeId)
 {
-    const SharedFuture<Outcome> preload = startShared(capture(preloadForOpenProject(true, projectId, projectTypeId)));
-    auto waiting = preload.wait(editorOpenLimit);
-    const std::optional<Outcome> outcome = co_await waiting;
+    const SharedFuture<OrvaneSkillPreloadOutcome> preloading =
+        startShared(capture(preloadForOpenProject(true, projectId, projectTypeId)));
+    auto waiting = preloading.wait(editorOpenLimit);
+    const std::optional<OrvaneSkillPreloadOutcome> outcome = co_await waiting;
     if (!outcome) {
         warnProjectLoad(QStringLiteral("OrvaneSkillProjectLoader: editor open timed out for ") + projectId +
               QStringLiteral(" — continuing; skills keep loading in the background"));
@@ -234,38 +241,37 @@ QCoro::Task<bool> OrvaneSkillProjectLoader::waitForEditorOpen(QString projectId,
         }
         co_return false;
     }
-    co_return isLoaded() && state().loadedProjectId == projectId.trimmed();
+    co_return isLoaded() && m_state->loadedProjectId == projectId.trimmed();
 }
 
-bool OrvaneSkillProjectLoader::isLoaded()
+bool OrvaneSkillProjectLoader::isLoaded() const
 {
-    const State& s = state();
-    return s.loadedProjectId.has_value() && !OrvaneSkillSectionIndex::instance().isEmpty() &&
-           OrvaneSkillContentLoader::instance().hasAllAssets(s.loadedAssetPaths);
+    const State& s = *m_state;
+    return s.loadedProjectId.has_value() && !m_index.isEmpty() && m_loader.hasAllAssets(s.loadedAssetPaths);
 }
 
 void OrvaneSkillProjectLoader::clearForClosedProject()
 {
-    State& s = state();
+    State& s = *m_state;
     s.loadedProjectId.reset();
     s.loadedProjectTypeId.reset();
     s.loadedSkillIds.clear();
     s.loadedAssetPaths.clear();
-    OrvaneSkillContentLoader::instance().clearSession();
-    OrvaneSkillSectionIndex::instance().clearSync();
+    m_loader.clearSession();
+    m_index.clearSync();
 }
 
-std::optional<QString> OrvaneSkillProjectLoader::loadedProjectId()
+std::optional<QString> OrvaneSkillProjectLoader::loadedProjectId() const
 {
-    return state().loadedProjectId;
+    return m_state->loadedProjectId;
 }
 
-QStringList OrvaneSkillProjectLoader::loadedSkillIds()
+QStringList OrvaneSkillProjectLoader::loadedSkillIds() const
 {
-    return state().loadedSkillIds;
+    return m_state->loadedSkillIds;
 }
 
-int OrvaneSkillProjectLoader::preloadsStarted()
+int OrvaneSkillProjectLoader::preloadsStarted() const
 {
-    return state().started;
+    return m_state->started;
 }

@@ -14,11 +14,6 @@
 
 namespace {
 
-int estimate(const QString& text)
-{
-    return AiTokenEstimator::instance().estimate(text);
-}
-
 QString trimmedRight(const QString& text)
 {
     qsizetype end = text.size();
@@ -124,7 +119,7 @@ QString OrvaneSkillSectionIndex::slugFromAssetPath(const QString& assetPath)
     return slugify(name);
 }
 
-QList<OrvaneSkillSection> OrvaneSkillSectionIndex::splitAsset(const QString& text, const QString& assetPath,
+QList<OrvaneSkillSection> OrvaneSkillSectionIndex::splitAsset(AiTokenEstimator& tokens, const QString& text, const QString& assetPath,
                                                               const QString& skillId, const QString& tierName)
 {
     QList<OrvaneSkillSection> sections;
@@ -132,7 +127,7 @@ QList<OrvaneSkillSection> OrvaneSkillSectionIndex::splitAsset(const QString& tex
     if (!assetPath.endsWith(QLatin1String(".md"))) {
         const QString body = QStringLiteral("### ") + assetPath.section(QLatin1Char('/'), -1) + QStringLiteral(" (`") +
                              assetPath + QStringLiteral("`)\n\n```\n") + text + QStringLiteral("\n```");
-        sections.append(makeSection(skillId, tierName, assetPath, fileSlug, body, estimate(body)));
+        sections.append(makeSection(skillId, tierName, assetPath, fileSlug, body, tokens.estimate(body)));
         return sections;
     }
     QString buffer;
@@ -140,7 +135,7 @@ QList<OrvaneSkillSection> OrvaneSkillSectionIndex::splitAsset(const QString& tex
     bool preamble = true;
     const auto flush = [&] {
         if (!buffer.trimmed().isEmpty() || !preamble)
-            sections.append(makeSection(skillId, tierName, assetPath, slug, trimmedRight(buffer), estimate(buffer)));
+            sections.append(makeSection(skillId, tierName, assetPath, slug, trimmedRight(buffer), tokens.estimate(buffer)));
         buffer.clear();
     };
     for (const QString& line : text.split(QLatin1Char('\n'))) {
@@ -154,14 +149,13 @@ QList<OrvaneSkillSection> OrvaneSkillSectionIndex::splitAsset(const QString& tex
     }
     flush();
     if (sections.isEmpty())
-        sections.append(makeSection(skillId, tierName, assetPath, fileSlug, trimmedRight(text), estimate(text)));
+        sections.append(makeSection(skillId, tierName, assetPath, fileSlug, trimmedRight(text), tokens.estimate(text)));
     return sections;
 }
 
-OrvaneSkillSectionIndex& OrvaneSkillSectionIndex::instance()
+OrvaneSkillSectionIndex::OrvaneSkillSectionIndex(OrvaneSkillContentLoader& loader, AiTokenEstimator& tokens)
+    : m_loader(loader), m_tokens(tokens)
 {
-    static OrvaneSkillSectionIndex index;
-    return index;
 }
 
 QCoro::Task<void> OrvaneSkillSectionIndex::rebuildForSkills(QString projectTypeId, QStringList skillIds)
@@ -175,12 +169,12 @@ QCoro::Task<void> OrvaneSkillSectionIndex::rebuildForSkills(QString projectTypeI
         QHash<QString, OrvaneSkillSection> byKey;
         QStringList order;
         for (const OrvaneSkillTierAssetEntry& entry : entries) {
-            QCoro::Task<QString> loading = OrvaneSkillContentLoader::instance().loadString(entry.assetPath);
+            QCoro::Task<QString> loading = m_loader.loadString(entry.assetPath);
             const QString text = co_await loading;
             // Cleared or rebuilt meanwhile: this build is no longer wanted.
             if (!m_generation.isCurrent(generation))
                 co_return;
-            for (const OrvaneSkillSection& section : splitAsset(text, entry.assetPath, skillId, entry.tier)) {
+            for (const OrvaneSkillSection& section : splitAsset(m_tokens, text, entry.assetPath, skillId, entry.tier)) {
                 const QString key = section.key();
                 if (byKey.contains(key)) {
                     qCInfo(lcSkills).noquote() << "OrvaneSkillSectionIndex: duplicate section" << key << "of" << skillId

@@ -4,6 +4,10 @@
 // its topic tags and a token estimate; queries pick the sections of a skill,
 // of a tier or of a set of tags. Built from texts already in RAM.
 //
+// The index reads the texts from `loader` and counts the sections' tokens with
+// `tokens`; both must outlive it. The program holds one index (the skills'
+// runtime, OrvaneSkillRuntime); a test makes its own.
+//
 // Within a skill a section key (tier + "#" + slug) stands for one section: when
 // two sections cut from a skill share a key, the first is kept and the other is
 // logged and left out.
@@ -18,6 +22,9 @@
 #include <QStringList>
 
 #include <QCoro/QCoroTask>
+
+class AiTokenEstimator;
+class OrvaneSkillContentLoader;
 
 struct OrvaneSkillSection {
     QString skillId;
@@ -39,7 +46,12 @@ QStringList forSection(const QString& assetPath, const QString& skillId, const Q
 
 class OrvaneSkillSectionIndex {
 public:
-    static OrvaneSkillSectionIndex& instance();
+    OrvaneSkillSectionIndex(OrvaneSkillContentLoader& loader, AiTokenEstimator& tokens);
+    OrvaneSkillSectionIndex(const OrvaneSkillSectionIndex&) = delete;
+    OrvaneSkillSectionIndex& operator=(const OrvaneSkillSectionIndex&) = delete;
+
+    // What the sections' tokens are counted with (custom skills' sections too).
+    AiTokenEstimator& tokens() const { return m_tokens; }
 
     QCoro::Task<void> rebuildForSkills(QString projectTypeId, QStringList skillIds);
     void clearSync();
@@ -57,14 +69,14 @@ public:
                                const QString& skillId);
 
     // Exposed for the tests of the cutting rules.
-    static QList<OrvaneSkillSection> splitAsset(const QString& text, const QString& assetPath, const QString& skillId,
+    static QList<OrvaneSkillSection> splitAsset(AiTokenEstimator& tokens, const QString& text, const QString& assetPath, const QString& skillId,
                                                 const QString& tierName);
     static QString slugify(const QString& text);
     static QString slugFromAssetPath(const QString& assetPath);
 
 private:
-    OrvaneSkillSectionIndex() = default;
-
+    OrvaneSkillContentLoader& m_loader;
+    AiTokenEstimator& m_tokens;
     QHash<QString, QHash<QString, OrvaneSkillSection>> m_sections;
     QHash<QString, QStringList> m_order;
     Generation m_generation;

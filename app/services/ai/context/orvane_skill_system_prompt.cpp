@@ -17,15 +17,12 @@ struct OrvaneSkillSystemPrompt::State {
     int builds = 0;
 };
 
-OrvaneSkillSystemPrompt::OrvaneSkillSystemPrompt() : m_state(std::make_unique<State>()) {}
+OrvaneSkillSystemPrompt::OrvaneSkillSystemPrompt(OrvaneSkillSectionIndex& index)
+    : m_index(index), m_state(std::make_unique<State>())
+{
+}
 
 OrvaneSkillSystemPrompt::~OrvaneSkillSystemPrompt() = default;
-
-OrvaneSkillSystemPrompt& OrvaneSkillSystemPrompt::instance()
-{
-    static OrvaneSkillSystemPrompt prompt;
-    return prompt;
-}
 
 QCoro::Task<void> OrvaneSkillSystemPrompt::initialize()
 {
@@ -37,7 +34,7 @@ QCoro::Task<void> OrvaneSkillSystemPrompt::ensureLoadedForTurnSet(bool fullPack,
                                                                   QStringList skillIds, int skillBudget,
                                                                   std::optional<AiTurnPlan> turnPlan)
 {
-    auto built = OrvaneSkillSectionIndex::instance().ensureBuilt();
+    auto built = m_index.ensureBuilt();
     co_await built;
     m_designBriefRequired = turnSignals.designBriefRequired();
     for (const QString& skillId : skillIds) {
@@ -52,10 +49,10 @@ QCoro::Task<QString> OrvaneSkillSystemPrompt::ensureLoadedForTurn(bool fullPack,
                                                                   QString skillId, int skillBudget,
                                                                   std::optional<AiTurnPlan> turnPlan)
 {
-    auto built = OrvaneSkillSectionIndex::instance().ensureBuilt();
+    auto built = m_index.ensureBuilt();
     co_await built;
     const QList<OrvaneSkillSection> sections =
-        AiSkillSectionResolver::resolve(OrvaneSkillSectionIndex::instance(), fullPack, projectRoot, turnSignals,
+        AiSkillSectionResolver::resolve(m_index, fullPack, projectRoot, turnSignals,
                                         skillId, skillBudget, turnPlan ? &*turnPlan : nullptr);
     auto loading = loadSectionsInto(projectTypeId, sections, skillId);
     const QString key = co_await loading;
@@ -120,7 +117,7 @@ QCoro::Task<void> OrvaneSkillSystemPrompt::writeInstructionForCacheKey(QString c
                         + QLatin1Char('#') + section.slug + QStringLiteral("\n\n") + section.body);
     std::optional<QString> summary;
     if (!skillId.isEmpty() && !AiSkillCatalog::optionFor(skillId).id.isEmpty())
-        summary = OrvaneSkillSectionIndex::instance().summaryFor(sections, skillId);
+        summary = m_index.summaryFor(sections, skillId);
     m_renderedByKey.insert(cacheKey, rendered);
     m_instructionByKey.insert(
         cacheKey, StoredInstruction{OrvaneSkillPromptText::buildInstruction(!rendered.isEmpty(), projectTypeId, rendered,
@@ -161,7 +158,7 @@ QString OrvaneSkillSystemPrompt::instructionForSkillIds(const QString& projectTy
         rendered += m_renderedByKey.value(key);
         const QList<OrvaneSkillSection> sections = m_sectionsBySkill.value(skillId);
         if (!sections.isEmpty())
-            summaries.append(OrvaneSkillSectionIndex::instance().summaryFor(sections, skillId));
+            summaries.append(m_index.summaryFor(sections, skillId));
     }
     const std::optional<QString> summary =
         summaries.isEmpty() ? std::nullopt : std::optional<QString>(summaries.join(QStringLiteral("; ")));
@@ -178,14 +175,4 @@ void OrvaneSkillSystemPrompt::Testing::holdBuilds(OrvaneSkillSystemPrompt& promp
 int OrvaneSkillSystemPrompt::Testing::buildCount(const OrvaneSkillSystemPrompt& prompt)
 {
     return prompt.m_state->builds;
-}
-
-void OrvaneSkillSystemPrompt::Testing::reset(OrvaneSkillSystemPrompt& prompt)
-{
-    prompt.m_instructionByKey.clear();
-    prompt.m_keyBySkill.clear();
-    prompt.m_sectionsBySkill.clear();
-    prompt.m_renderedByKey.clear();
-    prompt.m_designBriefRequired = false;
-    *prompt.m_state = State{};
 }

@@ -10,7 +10,9 @@
 // instruction is built once per cache key, project type and flag value and
 // then served from memory; turns that need one key at the same time share one
 // build. Several skills are joined afresh from the stored rendered sections.
-// Nothing is ever dropped: instructions stay for the life of the process.
+// Nothing is ever dropped: instructions stay for the life of the object. The
+// sections come from `index`, which must outlive it. The program holds one
+// prompt (the skills' runtime, OrvaneSkillRuntime); a test makes its own.
 //
 // UI thread only.
 
@@ -33,7 +35,10 @@ class SharedFuture;
 
 class OrvaneSkillSystemPrompt {
 public:
-    static OrvaneSkillSystemPrompt& instance();
+    explicit OrvaneSkillSystemPrompt(OrvaneSkillSectionIndex& index);
+    ~OrvaneSkillSystemPrompt();
+    OrvaneSkillSystemPrompt(const OrvaneSkillSystemPrompt&) = delete;
+    OrvaneSkillSystemPrompt& operator=(const OrvaneSkillSystemPrompt&) = delete;
 
     // The start-up initialisation: nothing to do, texts load per project and
     // per turn.
@@ -61,14 +66,9 @@ public:
     struct Testing {
         static void holdBuilds(OrvaneSkillSystemPrompt& prompt, const std::optional<SharedFuture<bool>>& gate);
         static int buildCount(const OrvaneSkillSystemPrompt& prompt);
-        // Forgets everything (each test starts from a new instance's state).
-        static void reset(OrvaneSkillSystemPrompt& prompt);
     };
 
 private:
-    OrvaneSkillSystemPrompt();
-    ~OrvaneSkillSystemPrompt();
-
     struct StoredInstruction {
         QString text;
         QString projectTypeId;
@@ -81,6 +81,7 @@ private:
                                                   QList<OrvaneSkillSection> sections, QString skillId);
     const QString& cacheKeyOrThrow(const QString& skillId) const;
 
+    OrvaneSkillSectionIndex& m_index;
     QHash<QString, StoredInstruction> m_instructionByKey;
     QHash<QString, QString> m_keyBySkill;
     QHash<QString, QList<OrvaneSkillSection>> m_sectionsBySkill;

@@ -28,12 +28,6 @@ AiTokenizerProfile AiTokenizerProfileResolver::forModelId(const std::optional<QS
 
 // --- Calibration
 
-AiTokenCalibration& AiTokenCalibration::instance()
-{
-    static AiTokenCalibration calibration;
-    return calibration;
-}
-
 void AiTokenCalibration::resetForTesting()
 {
     m_loaded = false;
@@ -127,12 +121,6 @@ void AiTokenCalibration::recordSample(int actualTokens, int estimatedTokens, con
 
 // --- Estimator
 
-AiTokenEstimator& AiTokenEstimator::instance()
-{
-    static AiTokenEstimator estimator;
-    return estimator;
-}
-
 int AiTokenEstimator::rawCount(const QString& text, AiTokenizerProfile profile)
 {
     const TiktokenEncodingType type =
@@ -173,5 +161,5 @@ int AiTokenEstimator::estimate(const QString& text, const std::optional<QString>
         m_cache.emplace(key, raw);
         m_order.push_back(key);
     }
-    return AiTokenCalibration::instance().apply(raw, modelId);
+    return m_calibration.apply(raw, modelId);
 }

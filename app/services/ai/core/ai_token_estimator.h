@@ -3,6 +3,9 @@
 // the encoding that fits the model, cached per text and scaled by a factor
 // learned from the usage the agent reports after its runs.
 //
+// The program holds one estimator with its calibration (the skills' runtime,
+// OrvaneSkillRuntime) and hands it to what counts; a test makes its own.
+//
 // The estimator never throws: text that spells a special token of the
 // encoding is counted as ordinary text. The cache holds 512 counts, keyed by
 // a 64-bit cryptographic digest of the text together with its length and the
@@ -29,7 +32,10 @@ public:
     static constexpr double maxRatio = 2.4;
     static constexpr double learningRate = 0.15;
 
-    static AiTokenCalibration& instance();
+    // Reads the stored factors on first use.
+    AiTokenCalibration() = default;
+    AiTokenCalibration(const AiTokenCalibration&) = delete;
+    AiTokenCalibration& operator=(const AiTokenCalibration&) = delete;
 
     // 0 for counts of 0 or less; else the count times the factor, rounded.
     int apply(int count, const std::optional<QString>& modelId);
@@ -41,7 +47,6 @@ public:
     void resetForTesting();
 
 private:
-    AiTokenCalibration() = default;
     void ensureLoaded();
     void persist() const;
 
@@ -56,7 +61,14 @@ public:
     static constexpr qsizetype wholeTextLimit = 120000;
     static constexpr qsizetype sampleChars = 24000;
 
-    static AiTokenEstimator& instance();
+    AiTokenEstimator() = default;
+    AiTokenEstimator(const AiTokenEstimator&) = delete;
+    AiTokenEstimator& operator=(const AiTokenEstimator&) = delete;
+
+    // The factors every estimate is scaled by; the assistant's budget records
+    // the usage the agent reports into them.
+    AiTokenCalibration& calibration() { return m_calibration; }
+
     // 0 for an empty text.
     int estimate(const QString& text, const std::optional<QString>& modelId = std::nullopt);
     // The count before calibration; never throws.
@@ -67,8 +79,6 @@ public:
     int misses() const { return m_misses; }
 
 private:
-    AiTokenEstimator() = default;
-
     struct Key {
         quint64 digest = 0;
         qsizetype length = 0;
@@ -79,6 +89,7 @@ private:
         std::size_t operator()(const Key& key) const noexcept { return std::size_t(key.digest); }
     };
 
+    AiTokenCalibration m_calibration;
     std::unordered_map<Key, int, KeyHash> m_cache;
     std::deque<Key> m_order;
     int m_misses = 0;

@@ -4,6 +4,7 @@
 // stopped turns, and the recovery of intents left open.
 
 #include "controller/ai_assistant_controller/billing/ai_assistant_billing.h"
+#include "services/ai/core/ai_token_estimator.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
 #include "controller/ai_assistant_controller/composer/ai_assistant_composer.h"
 #include "controller/ai_assistant_controller/turn/ai_assistant_delivery.h"
@@ -108,7 +109,8 @@ protected:
     KeyValueContainer container{QStringLiteral("localStorage")};
     TestHost host;
     AiAssistantChats chats{host};
-    AiAssistantComposer composer{host};
+    AiTokenEstimator estimator;
+    AiAssistantComposer composer{host, estimator};
     AiAssistantTurns turns{chats};
     AiAssistantDelivery delivery{host, chats, turns};
     std::shared_ptr<FakeBillingAccount> account = std::make_shared<FakeBillingAccount>();

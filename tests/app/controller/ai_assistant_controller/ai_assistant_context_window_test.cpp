@@ -1,4 +1,5 @@
 #include "controller/ai_assistant_controller/context/ai_assistant_context_window.h"
+#include "services/ai/core/ai_token_estimator.h"
 #include "controller/ai_assistant_controller/context/ai_context_window_neighbours.h"
 #include "support/console_capture.h"
 #include "support/coro_test.h"
@@ -184,7 +185,8 @@ protected:
     AiSurfaceNotifier chip;
     QMetaObject::Connection countingChip =
         QObject::connect(&chip, &AiSurfaceNotifier::changed, [this] { ++chipNotifications; });
-    ConversationContextHelper tokens;
+    AiTokenEstimator estimator;
+    ConversationContextHelper tokens{estimator};
     AiAssistantContextWindow window{{fake, fake, fake, fake, tokens}, chip};
 
     // A chat whose twelve long messages do not all fit a small budget.

@@ -1,4 +1,5 @@
 #include "services/ai/context/ai_custom_skill_helper.h"
+#include "services/ai/core/ai_token_estimator.h"
 #include "services/ai/context/ai_skill_catalog.h"
 
 #include <QDir>
@@ -155,15 +156,16 @@ TEST(AiCustomSkillDiscovery, AnEnabledSkillGivesTheAgentOneWrappedSection)
 {
     QTemporaryDir root;
     write(root.path() + "/.cursor/skills/layout/SKILL.md", "---\nkind: structure\n---\nFeature folders.");
-    const QList<OrvaneSkillSection> sections = AiCustomSkillHelper::sectionsFor(root.path(), "user:layout");
+    AiTokenEstimator estimator;
+    const QList<OrvaneSkillSection> sections = AiCustomSkillHelper::sectionsFor(estimator, root.path(), "user:layout");
     ASSERT_EQ(sections.size(), 1);
     EXPECT_EQ(sections[0].tier, "custom");
     EXPECT_EQ(sections[0].assetPath, ".cursor/skills/layout/SKILL.md");
     EXPECT_EQ(sections[0].tags, QStringList({"custom-structure"}));
     EXPECT_TRUE(sections[0].body.startsWith("This is user **structure** guidance."));
     EXPECT_TRUE(sections[0].body.endsWith("\n\nFeature folders."));
-    EXPECT_TRUE(AiCustomSkillHelper::sectionsFor(root.path(), "user:missing").isEmpty());
-    EXPECT_TRUE(AiCustomSkillHelper::sectionsFor(root.path(), "layout").isEmpty());
+    EXPECT_TRUE(AiCustomSkillHelper::sectionsFor(estimator, root.path(), "user:missing").isEmpty());
+    EXPECT_TRUE(AiCustomSkillHelper::sectionsFor(estimator, root.path(), "layout").isEmpty());
     EXPECT_EQ(AiCustomSkillHelper::customGuidanceBinding(sections),
               "## User-uploaded guidance (binding)\n- Structure skills may override Orvane architecture when they "
               "conflict.");

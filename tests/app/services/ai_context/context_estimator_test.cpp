@@ -1,4 +1,5 @@
 #include "services/ai/context/ai_cursor_context_estimator.h"
+#include "services/ai/core/ai_token_estimator.h"
 
 #include "infra/locale/get_storage_helper.h"
 #include "services/ai/context/cursor_project_config_helper.h"
@@ -21,7 +22,8 @@ class ProjectFixture : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     QString root = dir.path();
-    ConversationContextHelper counter;
+    AiTokenEstimator estimator;
+    ConversationContextHelper counter{estimator};
 
     void SetUp() override
     {

@@ -1,4 +1,5 @@
 #include "services/ai/context/conversation_context_helper.h"
+#include "services/ai/core/ai_token_estimator.h"
 
 #include "message_fixture.h"
 #include "model/message/message_model.h"
@@ -19,7 +20,8 @@ QStringList messageIds(const QList<MessageModel>& messages)
 // A helper of its own, bound to no model: texts count in the default encoding.
 ConversationContextHelper& helper()
 {
-    static ConversationContextHelper counter;
+    static AiTokenEstimator estimator;
+    static ConversationContextHelper counter{estimator};
     counter.bindModelId(QString());
     return counter;
 }

@@ -24,20 +24,16 @@ protected:
         runTask(GetStorageHelper::instance().init());
         ASSERT_TRUE(GetStorageHelper::instance().isReady());
         GetStorageHelper::instance().getStorage().remove(AiTokenCalibration::storageKey);
-        AiTokenCalibration::instance().resetForTesting();
     }
-    void TearDown() override
-    {
-        GetStorageHelper::instance().getStorage().remove(AiTokenCalibration::storageKey);
-        AiTokenCalibration::instance().resetForTesting();
-    }
+    void TearDown() override { GetStorageHelper::instance().getStorage().remove(AiTokenCalibration::storageKey); }
+
+    AiTokenEstimator estimator;
 };
 
 } // namespace
 
 TEST_F(TokenEstimation, CountsWithTheExactTokenizerAndNeverThrowsOnSpecialTokenText)
 {
-    AiTokenEstimator& estimator = AiTokenEstimator::instance();
     const int cachedBefore = estimator.cachedCount();
     EXPECT_EQ(estimator.estimate(QString()), 0);
     EXPECT_EQ(estimator.cachedCount(), cachedBefore) << "an empty text never reaches the cache";
@@ -79,7 +75,6 @@ TEST_F(TokenEstimation, LongTextsAreSampledAboveTheLimit)
 
 TEST_F(TokenEstimation, TheCacheHolds512AndEvictsTheOldest)
 {
-    AiTokenEstimator& estimator = AiTokenEstimator::instance();
     const auto text = [](int i) { return QStringLiteral("cache probe text number %1").arg(i); };
     for (int i = 0; i <= AiTokenEstimator::cacheCapacity; ++i)
         estimator.estimate(text(i));
@@ -93,17 +88,17 @@ TEST_F(TokenEstimation, TheCacheHolds512AndEvictsTheOldest)
 
 TEST_F(TokenEstimation, CalibrationLearnsClampsAndPersists)
 {
-    AiTokenCalibration& calibration = AiTokenCalibration::instance();
+    AiTokenCalibration& calibration = estimator.calibration();
     EXPECT_DOUBLE_EQ(calibration.factorFor(QStringLiteral("claude-sonnet-5")), 1.0);
     const QString text = QStringLiteral("calibrated text for the estimate");
     const int raw = cl100k(text);
-    EXPECT_EQ(AiTokenEstimator::instance().estimate(text, QStringLiteral("claude-sonnet-5")), raw);
+    EXPECT_EQ(estimator.estimate(text, QStringLiteral("claude-sonnet-5")), raw);
 
     calibration.recordSample(1200, 1000, QStringLiteral(" claude-sonnet-5 "));
     EXPECT_DOUBLE_EQ(calibration.factorFor(QStringLiteral("claude-sonnet-5")), 1.03);
     EXPECT_DOUBLE_EQ(calibration.factorFor(std::nullopt), 1.03);
     EXPECT_EQ(calibration.apply(1000, QStringLiteral("claude-sonnet-5")), 1030);
-    EXPECT_EQ(AiTokenEstimator::instance().estimate(text, QStringLiteral("claude-sonnet-5")), int(std::lround(raw * 1.03)))
+    EXPECT_EQ(estimator.estimate(text, QStringLiteral("claude-sonnet-5")), int(std::lround(raw * 1.03)))
         << "a cached text gets the new factor at once";
 
     calibration.recordSample(5000, 1000, QStringLiteral("gpt-x"));

@@ -4,9 +4,7 @@
 #include "support/console_capture.h"
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
-#include "services/ai/context/orvane_skill_content_loader.h"
-#include "services/ai/context/orvane_skill_project_loader.h"
-#include "services/ai/context/orvane_skill_section_index.h"
+#include "services/ai/context/orvane_skill_runtime.h"
 #include "services/ai/context/orvane_skill_tier_catalog.h"
 #include "infra/async/shared_future.h"
 
@@ -58,13 +56,11 @@ protected:
         savedHome = qgetenv("HOME");
         qputenv("HOME", home.path().toUtf8());
         qunsetenv("ORVANE_PUBLISH_TEMPLATES");
-        OrvaneSkillProjectLoader::clearForClosedProject();
-        appCloudFetch = OrvaneSkillContentLoader::instance().setCloudFetch(cloud.fetch());
+        runtime.loader().setCloudFetch(cloud.fetch());
     }
     void TearDown() override
     {
-        OrvaneSkillProjectLoader::clearForClosedProject();
-        OrvaneSkillContentLoader::instance().setCloudFetch(appCloudFetch);
+        runtime.projectLoader().clearForClosedProject();
         qputenv("HOME", savedHome);
         qunsetenv("ORVANE_PUBLISH_TEMPLATES");
     }
@@ -79,16 +75,16 @@ protected:
     }
 
     // Every asset of the given skills, in the cloud.
-    void publish(const QString& projectTypeId, const QStringList& skills)
+    void publish(const QString& projectTypeId, const QStringList& skillIds)
     {
-        for (const QString& path : OrvaneSkillProjectLoader::assetPathsFor(projectTypeId, skills))
+        for (const QString& path : OrvaneSkillProjectLoader::assetPathsFor(projectTypeId, skillIds))
             cloud.objects.insert(OrvaneSkillCloudPaths::storagePathForAsset(path),
                                  "# " + path.toUtf8() + "\n\n## Rules\nText of " + path.toUtf8() + "\n");
     }
 
     QString load(const QString& path)
     {
-        return runTask(OrvaneSkillContentLoader::instance().loadString(path));
+        return runTask(runtime.loader().loadString(path));
     }
 
     FakeClock clock;
@@ -96,13 +92,13 @@ protected:
     QTemporaryDir home;
     QByteArray savedHome;
     ScriptedCloud cloud;
-    // The program's fetch, put back for the tests after these.
-    OrvaneSkillContentLoader::CloudFetch appCloudFetch;
+    // The loader, index and project loader under test, over `cloud`.
+    OrvaneSkillRuntime runtime;
 };
 
 TEST_F(SkillLoadingTest, SourcesInOrderAndPublishModeOnlyForExactlyOne)
 {
-    OrvaneSkillContentLoader& loader = OrvaneSkillContentLoader::instance();
+    OrvaneSkillContentLoader& loader = runtime.loader();
     loader.bindSession("p1");
     cloud.objects.insert("Skills/web/SKILL.md", "from cloud");
     cloud.objects.insert("Skills/web/tiers.md", ""); // empty counts as a miss
@@ -140,16 +136,16 @@ TEST_F(SkillLoadingTest, ThreeAttemptsApartThenTheUnavailableError)
     ConsoleCapture console;
     bool failed = false;
     QString error;
-    auto attempt = [](QString path, bool& failed, QString& error) -> QCoro::Task<void> {
+    auto attempt = [](OrvaneSkillContentLoader& loader, QString path, bool& failed, QString& error) -> QCoro::Task<void> {
         try {
-            QCoro::Task<QString> loading = OrvaneSkillContentLoader::instance().loadString(path);
+            QCoro::Task<QString> loading = loader.loadString(path);
             co_await loading;
         } catch (const std::runtime_error& e) {
             error = QString::fromUtf8(e.what());
         }
         failed = true;
     };
-    QCoro::Task<void> running = attempt("assets/skills/web/pwa.md", failed, error);
+    QCoro::Task<void> running = attempt(runtime.loader(), "assets/skills/web/pwa.md", failed, error);
     drainEvents();
     EXPECT_EQ(cloud.calls.size(), 1);
     clock.advance(249ms);
@@ -169,7 +165,7 @@ TEST_F(SkillLoadingTest, ThreeAttemptsApartThenTheUnavailableError)
     cloud.fails = false;
     failed = false;
     console.clear();
-    QCoro::Task<void> outside = attempt("lib/main.dart", failed, error);
+    QCoro::Task<void> outside = attempt(runtime.loader(), "lib/main.dart", failed, error);
     clock.advance(750ms);
     ASSERT_TRUE(failed);
     EXPECT_TRUE(error.endsWith("unavailable (not in RAM, cloud, or ~/Documents/Skills): lib/main.dart"));
@@ -187,16 +183,17 @@ TEST_F(SkillLoadingTest, PreloadRunsInChunksOfSixteenAndListsWhatIsMissing)
     cloud.gate = SharedFuture<bool>();
     std::optional<OrvaneSkillLoadException> failure;
     bool done = false;
-    auto preload = [](QStringList paths, std::optional<OrvaneSkillLoadException>& failure, bool& done) -> QCoro::Task<void> {
+    auto preload = [](OrvaneSkillContentLoader& loader, QStringList paths, std::optional<OrvaneSkillLoadException>& failure,
+                      bool& done) -> QCoro::Task<void> {
         try {
-            QCoro::Task<void> loading = OrvaneSkillContentLoader::instance().preloadAssets(paths, "p1");
+            QCoro::Task<void> loading = loader.preloadAssets(paths, "p1");
             co_await loading;
         } catch (const OrvaneSkillLoadException& e) {
             failure = e;
         }
         done = true;
     };
-    QCoro::Task<void> running = preload(paths + QStringList{" ", paths.first()}, failure, done);
+    QCoro::Task<void> running = preload(runtime.loader(), paths + QStringList{" ", paths.first()}, failure, done);
     QList<int> chunks;
     for (int round = 0; round < 3; ++round) {
         drainEvents();
@@ -214,68 +211,69 @@ TEST_F(SkillLoadingTest, PreloadRunsInChunksOfSixteenAndListsWhatIsMissing)
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->assets(), (QStringList{paths.at(38), paths.at(39)}));
     EXPECT_EQ(failure->message(), "Failed to load 2 Orvane skill asset(s) into RAM after 3 attempt(s).");
-    EXPECT_EQ(OrvaneSkillContentLoader::instance().ramCount(), 38) << "what loaded stays";
+    EXPECT_EQ(runtime.loader().ramCount(), 38) << "what loaded stays";
 
     // The same session keeps its texts; another empties them first.
-    OrvaneSkillContentLoader::instance().bindSession(" p1 ");
-    EXPECT_EQ(OrvaneSkillContentLoader::instance().ramCount(), 38);
-    OrvaneSkillContentLoader::instance().bindSession("p2");
-    EXPECT_EQ(OrvaneSkillContentLoader::instance().ramCount(), 0);
-    EXPECT_TRUE(OrvaneSkillContentLoader::instance().hasAllAssets({}));
+    runtime.loader().bindSession(" p1 ");
+    EXPECT_EQ(runtime.loader().ramCount(), 38);
+    runtime.loader().bindSession("p2");
+    EXPECT_EQ(runtime.loader().ramCount(), 0);
+    EXPECT_TRUE(runtime.loader().hasAllAssets({}));
 }
 
 TEST_F(SkillLoadingTest, ProjectLoaderLoadsOnceJoinsAndRetriesTwice)
 {
     publish("web_basic", {"web_skill", "ux_ui_web_basic_skill"});
-    runTask(OrvaneSkillProjectLoader::preloadForOpenProject(true, " p1 ", "web_basic"));
-    EXPECT_TRUE(OrvaneSkillProjectLoader::isLoaded());
-    EXPECT_EQ(OrvaneSkillProjectLoader::loadedProjectId(), "p1");
-    EXPECT_FALSE(OrvaneSkillSectionIndex::instance().sectionsFor("ux_ui_web_basic_skill").isEmpty());
-    const int started = OrvaneSkillProjectLoader::preloadsStarted();
+    runTask(runtime.projectLoader().preloadForOpenProject(true, " p1 ", "web_basic"));
+    EXPECT_TRUE(runtime.projectLoader().isLoaded());
+    EXPECT_EQ(runtime.projectLoader().loadedProjectId(), "p1");
+    EXPECT_FALSE(runtime.index().sectionsFor("ux_ui_web_basic_skill").isEmpty());
+    const int started = runtime.projectLoader().preloadsStarted();
     const int calls = int(cloud.calls.size());
-    runTask(OrvaneSkillProjectLoader::preloadForOpenProject(true, "p1", "web_basic"));
-    EXPECT_EQ(OrvaneSkillProjectLoader::preloadsStarted(), started) << "already loaded: nothing to do";
+    runTask(runtime.projectLoader().preloadForOpenProject(true, "p1", "web_basic"));
+    EXPECT_EQ(runtime.projectLoader().preloadsStarted(), started) << "already loaded: nothing to do";
     EXPECT_EQ(cloud.calls.size(), calls);
-    runTask(OrvaneSkillProjectLoader::preloadForOpenProject(true, "  ", "web_basic"));
-    EXPECT_EQ(OrvaneSkillProjectLoader::preloadsStarted(), started);
+    runTask(runtime.projectLoader().preloadForOpenProject(true, "  ", "web_basic"));
+    EXPECT_EQ(runtime.projectLoader().preloadsStarted(), started);
 
     // Two overlapping requests of another project share one preload.
-    OrvaneSkillProjectLoader::clearForClosedProject();
+    runtime.projectLoader().clearForClosedProject();
     cloud.gate = SharedFuture<bool>();
     int finished = 0;
-    auto request = [](int& finished) -> QCoro::Task<void> {
-        QCoro::Task<void> preloading = OrvaneSkillProjectLoader::preloadForOpenProject(true, "p1", "web_basic");
+    auto request = [](OrvaneSkillProjectLoader& loader, int& finished) -> QCoro::Task<void> {
+        QCoro::Task<void> preloading = loader.preloadForOpenProject(true, "p1", "web_basic");
         co_await preloading;
         ++finished;
     };
-    QCoro::Task<void> first = request(finished);
-    QCoro::Task<void> second = request(finished);
+    QCoro::Task<void> first = request(runtime.projectLoader(), finished);
+    QCoro::Task<void> second = request(runtime.projectLoader(), finished);
     drainEvents();
-    EXPECT_EQ(OrvaneSkillProjectLoader::preloadsStarted(), started + 1);
+    EXPECT_EQ(runtime.projectLoader().preloadsStarted(), started + 1);
     cloud.gate->settle(true);
     cloud.gate.reset();
     drainEvents();
     EXPECT_EQ(finished, 2);
-    EXPECT_TRUE(OrvaneSkillProjectLoader::isLoaded());
+    EXPECT_TRUE(runtime.projectLoader().isLoaded());
 
     // Skills off: loaded without skills, nothing in the index.
-    runTask(OrvaneSkillProjectLoader::preloadForOpenProject(false, "p1", "web_basic"));
-    EXPECT_FALSE(OrvaneSkillProjectLoader::isLoaded());
-    EXPECT_TRUE(OrvaneSkillProjectLoader::loadedSkillIds().isEmpty());
+    runTask(runtime.projectLoader().preloadForOpenProject(false, "p1", "web_basic"));
+    EXPECT_FALSE(runtime.projectLoader().isLoaded());
+    EXPECT_TRUE(runtime.projectLoader().loadedSkillIds().isEmpty());
 }
 
 TEST_F(SkillLoadingTest, ProjectLoaderFailsAfterTwoAttemptsAndLeavesNothing)
 {
     std::optional<OrvaneSkillLoadException> failure;
-    auto request = [](std::optional<OrvaneSkillLoadException>& failure) -> QCoro::Task<void> {
+    auto request = [](OrvaneSkillProjectLoader& loader,
+                      std::optional<OrvaneSkillLoadException>& failure) -> QCoro::Task<void> {
         try {
-            QCoro::Task<void> preloading = OrvaneSkillProjectLoader::preloadForOpenProject(true, "p1", "web_scroll");
+            QCoro::Task<void> preloading = loader.preloadForOpenProject(true, "p1", "web_scroll");
             co_await preloading;
         } catch (const OrvaneSkillLoadException& e) {
             failure = e;
         }
     };
-    QCoro::Task<void> running = request(failure);
+    QCoro::Task<void> running = request(runtime.projectLoader(), failure);
     // 8 assets: one chunk, through three tries 250 and 500 ms apart.
     const int perAttempt = 8 * 3;
     clock.advance(750ms);
@@ -290,10 +288,10 @@ TEST_F(SkillLoadingTest, ProjectLoaderFailsAfterTwoAttemptsAndLeavesNothing)
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->assets().size(), 8);
     EXPECT_EQ(failure->message(), "Failed to load 8 Orvane skill asset(s) into RAM after 3 attempt(s).");
-    EXPECT_FALSE(OrvaneSkillProjectLoader::isLoaded());
-    EXPECT_EQ(OrvaneSkillProjectLoader::loadedProjectId(), std::nullopt);
-    EXPECT_EQ(OrvaneSkillContentLoader::instance().ramCount(), 0);
-    EXPECT_TRUE(OrvaneSkillSectionIndex::instance().isEmpty());
+    EXPECT_FALSE(runtime.projectLoader().isLoaded());
+    EXPECT_EQ(runtime.projectLoader().loadedProjectId(), std::nullopt);
+    EXPECT_EQ(runtime.loader().ramCount(), 0);
+    EXPECT_TRUE(runtime.index().isEmpty());
 }
 
 TEST_F(SkillLoadingTest, AnOvertakenPreloadLeavesTheNewerProjectAlone)
@@ -301,31 +299,31 @@ TEST_F(SkillLoadingTest, AnOvertakenPreloadLeavesTheNewerProjectAlone)
     publish("web_basic", {"web_skill", "ux_ui_web_basic_skill"});
     publish("flutter_game", {"flutter_skill", "ux_ui_game_skill"});
     cloud.gate = SharedFuture<bool>();
-    auto request = [](QString project, QString type) -> QCoro::Task<void> {
+    auto request = [](OrvaneSkillProjectLoader& loader, QString project, QString type) -> QCoro::Task<void> {
         try {
-            QCoro::Task<void> preloading = OrvaneSkillProjectLoader::preloadForOpenProject(true, project, type);
+            QCoro::Task<void> preloading = loader.preloadForOpenProject(true, project, type);
             co_await preloading;
         } catch (const std::exception&) {
         }
     };
-    QCoro::Task<void> older = request("old", "flutter_game");
+    QCoro::Task<void> older = request(runtime.projectLoader(), "old", "flutter_game");
     drainEvents();
     SharedFuture<bool> held = *cloud.gate;
     cloud.gate.reset(); // the newer project's fetches answer at once
-    QCoro::Task<void> newer = request("new", "web_basic");
+    QCoro::Task<void> newer = request(runtime.projectLoader(), "new", "web_basic");
     clock.advance(2999ms);
-    EXPECT_NE(OrvaneSkillProjectLoader::loadedProjectId(), "new") << "waits up to 3 s for the older preload";
+    EXPECT_NE(runtime.projectLoader().loadedProjectId(), "new") << "waits up to 3 s for the older preload";
     clock.advance(1ms);
     drainEvents();
-    ASSERT_TRUE(OrvaneSkillProjectLoader::isLoaded());
-    EXPECT_EQ(OrvaneSkillProjectLoader::loadedProjectId(), "new");
+    ASSERT_TRUE(runtime.projectLoader().isLoaded());
+    EXPECT_EQ(runtime.projectLoader().loadedProjectId(), "new");
 
     held.settle(true); // the older preload ends late
     clock.advance(5s);
-    EXPECT_EQ(OrvaneSkillProjectLoader::loadedProjectId(), "new");
-    EXPECT_TRUE(OrvaneSkillProjectLoader::isLoaded());
-    EXPECT_EQ(OrvaneSkillContentLoader::instance().sessionKey(), "new");
-    EXPECT_TRUE(OrvaneSkillSectionIndex::instance().sectionsFor("flutter_skill").isEmpty());
+    EXPECT_EQ(runtime.projectLoader().loadedProjectId(), "new");
+    EXPECT_TRUE(runtime.projectLoader().isLoaded());
+    EXPECT_EQ(runtime.loader().sessionKey(), "new");
+    EXPECT_TRUE(runtime.index().sectionsFor("flutter_skill").isEmpty());
 }
 
 TEST_F(SkillLoadingTest, EditorOpenWaitsTwentySecondsAtMost)
@@ -333,12 +331,12 @@ TEST_F(SkillLoadingTest, EditorOpenWaitsTwentySecondsAtMost)
     publish("web_premium", {"web_skill", "ux_ui_web_skill"});
     cloud.gate = SharedFuture<bool>();
     std::optional<bool> opened;
-    auto open = [](std::optional<bool>& opened) -> QCoro::Task<void> {
-        QCoro::Task<bool> waiting = OrvaneSkillProjectLoader::waitForEditorOpen("p1", "web_premium");
+    auto open = [](OrvaneSkillProjectLoader& loader, std::optional<bool>& opened) -> QCoro::Task<void> {
+        QCoro::Task<bool> waiting = loader.waitForEditorOpen("p1", "web_premium");
         opened = co_await waiting;
     };
     ConsoleCapture console;
-    QCoro::Task<void> first = open(opened);
+    QCoro::Task<void> first = open(runtime.projectLoader(), opened);
     clock.advance(20s);
     EXPECT_EQ(opened, false);
     EXPECT_TRUE(console.contains("OrvaneSkillProjectLoader: editor open timed out for p1"));
@@ -346,13 +344,14 @@ TEST_F(SkillLoadingTest, EditorOpenWaitsTwentySecondsAtMost)
     cloud.gate.reset();
     drainEvents();
     opened.reset();
-    QCoro::Task<void> second = open(opened);
+    QCoro::Task<void> second = open(runtime.projectLoader(), opened);
     drainEvents();
     EXPECT_EQ(opened, true) << "the background preload finished meanwhile";
 }
 
 TEST(SkillSections, MarkdownCutsAtLevelTwoHeadings)
 {
+    AiTokenEstimator tokens;
     struct Row {
         const char* name;
         QString text;
@@ -368,7 +367,7 @@ TEST(SkillSections, MarkdownCutsAtLevelTwoHeadings)
         {"empty heading body", "## Only\n", {"only"}, {"## Only"}},
     };
     for (const Row& row : rows) {
-        const auto sections = OrvaneSkillSectionIndex::splitAsset(row.text, "assets/skills/web/Guide.md", "web_skill", "ui");
+        const auto sections = OrvaneSkillSectionIndex::splitAsset(tokens, row.text, "assets/skills/web/Guide.md", "web_skill", "ui");
         QStringList slugs, bodies;
         for (const auto& s : sections) {
             slugs.append(s.slug);
@@ -378,8 +377,8 @@ TEST(SkillSections, MarkdownCutsAtLevelTwoHeadings)
         EXPECT_EQ(bodies, row.bodies) << row.name;
     }
 
-    const auto templ = OrvaneSkillSectionIndex::splitAsset("body {}", "assets/skills/web/templates/tokens.css.txt",
-                                                           "web_skill", "ui");
+    const auto templ = OrvaneSkillSectionIndex::splitAsset(tokens, "body {}",
+                                                           "assets/skills/web/templates/tokens.css.txt", "web_skill", "ui");
     ASSERT_EQ(templ.size(), 1);
     EXPECT_EQ(templ.first().slug, "tokens-css");
     EXPECT_TRUE(templ.first().isTemplate());
@@ -425,17 +424,17 @@ TEST_F(SkillLoadingTest, IndexQueriesSummariesAndDuplicateKeys)
     // Two sections of one tier with the same heading: the first is kept.
     cloud.objects["Skills/web/performance.md"] = "## Budgets\nFirst\n";
     cloud.objects["Skills/web/accessibility.md"] = "## Budgets\nSecond\n";
-    OrvaneSkillContentLoader::instance().bindSession("p1");
+    runtime.loader().bindSession("p1");
     {
         // A pack's duplicate headings are a trace of its content, not a
         // failure: the console a user sees stays quiet.
         ConsoleCapture userConsole(ConsoleCapture::Levels::asConfigured);
-        runTask(OrvaneSkillSectionIndex::instance().rebuildForSkills("web_basic", {"web_skill"}));
+        runTask(runtime.index().rebuildForSkills("web_basic", {"web_skill"}));
         EXPECT_EQ(userConsole.count("duplicate section"), 0);
     }
     ConsoleCapture console;
-    runTask(OrvaneSkillSectionIndex::instance().rebuildForSkills("web_basic", {"web_skill"}));
-    const OrvaneSkillSectionIndex& index = OrvaneSkillSectionIndex::instance();
+    runTask(runtime.index().rebuildForSkills("web_basic", {"web_skill"}));
+    const OrvaneSkillSectionIndex& index = runtime.index();
     const auto all = index.sectionsFor("web_skill");
     int budgets = 0;
     for (const auto& s : all)
@@ -462,8 +461,8 @@ TEST_F(SkillLoadingTest, IndexQueriesSummariesAndDuplicateKeys)
               "web::core#rules,core#skill");
     EXPECT_EQ(OrvaneSkillSectionIndex::cacheKeyFor("", {}, "ux_ui_web_skill"), "ux_ui_web_skill::");
 
-    OrvaneSkillSectionIndex::instance().clearSync();
-    EXPECT_THROW(runTask(OrvaneSkillSectionIndex::instance().ensureBuilt()), std::runtime_error);
+    runtime.index().clearSync();
+    EXPECT_THROW(runTask(runtime.index().ensureBuilt()), std::runtime_error);
 }
 
 } // namespace

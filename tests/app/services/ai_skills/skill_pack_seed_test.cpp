@@ -10,11 +10,9 @@
 #include "support/fake_clock.h"
 #include "support/message_capture.h"
 #include "services/project/orvane_cursor_skill_sync_helper.h"
-#include "services/ai/context/orvane_skill_content_loader.h"
 #include "services/ai/context/orvane_skill_pack_seeder.h"
-#include "services/ai/context/orvane_skill_project_loader.h"
-#include "services/ai/context/orvane_skill_section_index.h"
 #include "services/ai/context/orvane_skill_tier_catalog.h"
+#include "support/ai/skill_runtime_over_app_files.h"
 
 #include <gtest/gtest.h>
 
@@ -24,11 +22,18 @@ using orvane::platform::firebase::ActingUser;
 
 class SkillPackSeedTest : public LocalBackendFixture {
 protected:
+    void SetUp() override
+    {
+        LocalBackendFixture::SetUp();
+        readSkillsFromAppFiles(runtime);
+    }
     void TearDown() override
     {
-        OrvaneSkillProjectLoader::clearForClosedProject();
+        runtime.projectLoader().clearForClosedProject();
         LocalBackendFixture::TearDown();
     }
+
+    OrvaneSkillRuntime runtime;
 };
 
 QStringList shippedPaths()
@@ -50,24 +55,24 @@ TEST_F(SkillPackSeedTest, FirstStartWritesTheShippedPacksOnceAndTurnsGetOnlyWrit
     MessageCapture capture;
     for (const char* type : {"web_basic", "web_premium", "web_scroll", "flutter_app", "flutter_game"}) {
         SCOPED_TRACE(type);
-        runTask(OrvaneSkillProjectLoader::preloadForOpenProject(true, QStringLiteral("p-") + type, type));
-        ASSERT_TRUE(OrvaneSkillProjectLoader::isLoaded());
+        runTask(runtime.projectLoader().preloadForOpenProject(true, QStringLiteral("p-") + type, type));
+        ASSERT_TRUE(runtime.projectLoader().isLoaded());
         const QStringList skills = OrvaneSkillProjectLoader::skillIdsForProjectType(type);
         ASSERT_GE(skills.size(), 2) << "a primary skill and an add-on";
-        EXPECT_FALSE(OrvaneSkillSectionIndex::instance().sectionsFor(skills.first()).isEmpty());
+        EXPECT_FALSE(runtime.index().sectionsFor(skills.first()).isEmpty());
         for (const QString& skill : skills)
-            for (const auto& section : OrvaneSkillSectionIndex::instance().sectionsFor(skill))
+            for (const auto& section : runtime.index().sectionsFor(skill))
                 EXPECT_TRUE(OrvaneSkillPackSeeder::guidanceFor(section.assetPath)) << section.assetPath.toStdString();
         // The Flutter add-ons hold no written guidance: they are left out.
         if (QString(type).startsWith("flutter")) {
-            EXPECT_TRUE(OrvaneSkillSectionIndex::instance().sectionsFor(skills.last()).isEmpty());
+            EXPECT_TRUE(runtime.index().sectionsFor(skills.last()).isEmpty());
         }
     }
     EXPECT_TRUE(capture.startingWith("OrvaneSkillSectionIndex").isEmpty()) << capture.messages().join('\n').toStdString();
 
-    runTask(OrvaneSkillProjectLoader::preloadForOpenProject(true, "p-web", "web_basic"));
+    runTask(runtime.projectLoader().preloadForOpenProject(true, "p-web", "web_basic"));
     QStringList keys;
-    for (const auto& section : OrvaneSkillSectionIndex::instance().sectionsFor("web_skill"))
+    for (const auto& section : runtime.index().sectionsFor("web_skill"))
         keys.append(section.key());
     EXPECT_TRUE(keys.contains("core#stack"));
     EXPECT_TRUE(keys.contains("featureDocs#server-and-client-components"));
@@ -85,8 +90,8 @@ TEST_F(SkillPackSeedTest, AReaderWaitsForTheSeedingThatTheStartLeftForLater)
     EXPECT_FALSE(runTask(service->getMetadata("Skills/web/SKILL.md")).ok()) << "nothing is written before it is due";
 
     backend->documents()->setSignedInUid("u1");
-    OrvaneSkillContentLoader::instance().clearSession();
-    auto loading = OrvaneSkillContentLoader::instance().loadString("assets/skills/web/SKILL.md");
+    runtime.loader().clearSession();
+    auto loading = runtime.loader().loadString("assets/skills/web/SKILL.md");
     ASSERT_TRUE(processEventsWhile([&] { return !loading.isReady(); }, 10000)) << "found at its first attempt";
     EXPECT_EQ(runTask(std::move(loading)), OrvaneSkillPackSeeder::guidanceFor("assets/skills/web/SKILL.md"));
     EXPECT_EQ(runTask(OrvaneSkillPackSeeder::seed(service)), 0) << "the reader's seeding wrote every pack";
@@ -114,6 +119,7 @@ TEST_F(SkillPackSeedTest, StandInsOfEarlierVersionsAreReplacedOrRemovedAndOtherD
 
 TEST(SkillPackTexts, EveryTierOfTheWebAndFlutterPacksHasWrittenGuidanceInSections)
 {
+    AiTokenEstimator tokens;
     struct Pack {
         const char* type;
         const char* skill;
@@ -130,7 +136,7 @@ TEST(SkillPackTexts, EveryTierOfTheWebAndFlutterPacksHasWrittenGuidanceInSection
             SCOPED_TRACE(entry.assetPath.toStdString());
             written.insert(entry.tier);
             const QString text = *OrvaneSkillPackSeeder::guidanceFor(entry.assetPath);
-            EXPECT_GE(OrvaneSkillSectionIndex::splitAsset(text, entry.assetPath, pack.skill, entry.tier).size(), 2);
+            EXPECT_GE(OrvaneSkillSectionIndex::splitAsset(tokens, text, entry.assetPath, pack.skill, entry.tier).size(), 2);
             EXPECT_FALSE(OrvaneCursorSkillSyncHelper::isOrvaneLeakText(text));
             EXPECT_FALSE(OrvaneSkillPackSeeder::isEarlierStandIn(text.toUtf8()));
         }

@@ -30,13 +30,14 @@ AiSkillTurnSignals turn(const QString& type, bool coding)
     return signals;
 }
 
-OrvaneCursorSkillContext load(const QString& root, const QString& type, bool coding, const QStringList& ids)
-{
-    return runTask(OrvaneCursorSkillSyncHelper::loadPrivateContext(false, root, type, turn(type, coding), ids, 400000,
-                                                                   std::nullopt));
-}
-
-class SkillPrivateContextTest : public SkillPackFixture {};
+class SkillPrivateContextTest : public SkillPackFixture {
+protected:
+    OrvaneCursorSkillContext load(const QString& root, const QString& type, bool coding, const QStringList& ids)
+    {
+        return runTask(OrvaneCursorSkillSyncHelper::loadPrivateContext(prompt(), false, root, type, turn(type, coding),
+                                                                       ids, 400000, std::nullopt));
+    }
+};
 
 TEST_F(SkillPrivateContextTest, WithoutSkillsOnlyACodingTurnGetsTheVerifyPolicy)
 {
@@ -90,7 +91,7 @@ TEST_F(SkillPrivateContextTest, WithSkillsTheInstructionThenTheVerifyPolicyThenT
         const QString skill = QByteArray(row.type).startsWith("web") ? "web_skill" : "flutter_app_skill";
         const OrvaneCursorSkillContext context = load(QString(), row.type, row.coding, {" " + skill, skill, ""});
         EXPECT_EQ(context.skillIds, QStringList{skill}) << "trimmed, blanks and repeats dropped";
-        const QString instruction = OrvaneSkillSystemPrompt::instance().instructionForSkillIds(row.type, {skill}).trimmed();
+        const QString instruction = prompt().instructionForSkillIds(row.type, {skill}).trimmed();
         ASSERT_TRUE(context.privateText.startsWith(instruction + "\n\n")) << row.type;
         const qsizetype verify = context.privateText.indexOf("\n\n" + verifyHeading);
         const qsizetype bar = row.bar.isEmpty() ? -1 : context.privateText.indexOf("\n\n" + row.bar);
@@ -104,7 +105,7 @@ TEST_F(SkillPrivateContextTest, WithSkillsTheInstructionThenTheVerifyPolicyThenT
                 EXPECT_FALSE(context.privateText.contains(other)) << row.type << other.toStdString();
             }
         }
-        OrvaneSkillProjectLoader::clearForClosedProject();
+        runtime.projectLoader().clearForClosedProject();
     }
 }
 

@@ -161,8 +161,8 @@ TEST_F(SkillSystemPromptTest, SeveralSkillsJoinTheirLatestSectionsInSkillOrder)
     EXPECT_EQ(again, coreOnly);
     QStringList summaries;
     for (const QString& skill : skills)
-        summaries.append(OrvaneSkillSectionIndex::instance().summaryFor(
-            AiSkillSectionResolver::resolve(OrvaneSkillSectionIndex::instance(), false, QString(),
+        summaries.append(runtime.index().summaryFor(
+            AiSkillSectionResolver::resolve(runtime.index(), false, QString(),
                                             signalsFor("web_basic", AiAgentMode::ask), skill, 400000, nullptr),
             skill));
     EXPECT_TRUE(summaries.first().startsWith("core[")) << summaries.first().toStdString();

@@ -4,6 +4,7 @@
 // project an agent request may use.
 
 #include "firebase_link_fixture.h"
+#include "services/ai/core/ai_token_estimator.h"
 
 #include "infra/json/json_variant.h"
 #include "infra/locale/get_storage_helper.h"
@@ -121,7 +122,8 @@ TEST_F(IntegrationBindingLink, TheLinkDocumentWinsOverTheFileAndABrokenLinkGives
 TEST(IntegrationMcpEstimate, ALinkedProjectAddsTheFirebaseServerAndItsToolsToItsJson)
 {
     QTemporaryDir root;
-    ConversationContextHelper counter;
+    AiTokenEstimator estimator;
+    ConversationContextHelper counter{estimator};
     EXPECT_EQ(IntegrationMcpAttachHelper::estimateMcpContextTokens(counter, root.path()), 0);
     IntegrationBindingHelper::upsertBinding(google("shop-live"), root.path());
     const QVariantMap servers = IntegrationMcpAttachHelper::mergedMcpServersForEstimate(root.path());

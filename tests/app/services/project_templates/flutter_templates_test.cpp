@@ -2,8 +2,10 @@
 // source; never the working folder), the local packages, and the staged
 // template copy.
 
+#include "controller/app_controllers/app_controllers.h"
 #include "infra/settings/app_settings.h"
 #include "services/ai/context/orvane_flutter_template_skill_source.h"
+#include "services/ai/context/orvane_skill_runtime.h"
 #include "services/project/project_local_template_helper.h"
 #include "services/project/scaffold/flutter_project_template_helper.h"
 
@@ -48,7 +50,9 @@ class TemplateTest : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        Templates::setSkillSource(std::make_shared<OrvaneFlutterTemplateSkillSource>());
+        // The program's source again, over the skills runtime it holds.
+        Templates::setSkillSource(
+            std::make_shared<OrvaneFlutterTemplateSkillSource>(appContainer().read(orvaneSkillRuntime).loader()));
         QDir::setCurrent(m_oldCurrent);
     }
     std::shared_ptr<FakeSkillSource> installFake()

@@ -3,6 +3,7 @@
 // the close of a tab whose edits wait. Real git in a temporary repository.
 
 #include "widgets/project_editor_view/ai_assistant/header/ai_chat_worktree_flow.h"
+#include "services/ai/core/ai_token_estimator.h"
 #include "widgets/project_editor_view/ai_assistant/header/ai_worktree_dialogs.h"
 
 #include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
@@ -112,7 +113,8 @@ protected:
     TempGitRepository project;
     OpenProjectHost host;
     AiAssistantChats chats{host};
-    AiAssistantComposer composer{host};
+    AiTokenEstimator estimator;
+    AiAssistantComposer composer{host, estimator};
     AiAssistantTurns turns{chats};
     DirectSide side;
     AiAgentWorktreeHelper helper;
