@@ -52,11 +52,13 @@ protected:
     void peerShares(const QString& file, const QByteArray& text)
     {
         TempGitRepository peer;
-        ASSERT_EQ(runTask(GitRemoteStore::fetchBranch(storage(), "main", projectId, peer.root())), std::nullopt);
+        ASSERT_EQ(runTask(GitRemoteStore::fetchBranch(neighbours->gitRunner, storage(), "main", projectId, peer.root())),
+                  std::nullopt);
         peer.git({"reset", "-q", "--hard", "refs/remotes/orvane/main"});
         peer.write(file, text);
         peer.commit("peer");
-        ASSERT_EQ(runTask(GitRemoteStore::pushBranch(storage(), "main", cloudSha(), {}, projectId, peer.root())),
+        ASSERT_EQ(runTask(GitRemoteStore::pushBranch(neighbours->gitRunner, storage(), "main", cloudSha(), {}, projectId,
+                                                     peer.root())),
                   std::nullopt);
     }
 
@@ -110,7 +112,8 @@ TEST_F(ProjectGit, AnEmptyFolderOfASharedProjectTakesTheCloudVersion)
     TempGitRepository other;
     other.write("pubspec.yaml", "name: app\n").write("lib/shared.dart", "shared\n");
     const QString shared = other.commit();
-    ASSERT_EQ(runTask(GitRemoteStore::pushBranch(storage(), "main", {}, {}, projectId, other.root())), std::nullopt);
+    ASSERT_EQ(runTask(GitRemoteStore::pushBranch(neighbours->gitRunner, storage(), "main", {}, {}, projectId, other.root())),
+              std::nullopt);
 
     TempGitRepository empty(false);
     runTask(git.attachProject(projectId, empty.root()));
@@ -129,7 +132,8 @@ TEST_F(ProjectGit, RefreshesAskedForWhileOneRunsMergeIntoOneMoreWithTheirFlags)
     other.write("lib/side.dart", "side\n");
     other.commit();
     other.git({"switch", "-q", "-c", "side"});
-    ASSERT_EQ(runTask(GitRemoteStore::pushBranch(storage(), "side", {}, {}, projectId, other.root())), std::nullopt);
+    ASSERT_EQ(runTask(GitRemoteStore::pushBranch(neighbours->gitRunner, storage(), "side", {}, {}, projectId, other.root())),
+              std::nullopt);
     git.noteLocalEdits();
     ASSERT_TRUE(git.hasLocalEdits());
     ASSERT_TRUE(git.remoteRefs().isEmpty());
@@ -256,7 +260,8 @@ TEST_F(ProjectGit, AShareNeverReplacesACloudVersionFetchedButNotYetLoaded)
     peerShares("lib/peer.dart", "peer\n");
     const QString peerSha = *cloudSha();
     // A fetch in the background lands after the controller last looked.
-    ASSERT_EQ(runTask(GitRemoteStore::fetchBranch(storage(), "main", projectId, folder.root())), std::nullopt);
+    ASSERT_EQ(runTask(GitRemoteStore::fetchBranch(neighbours->gitRunner, storage(), "main", projectId, folder.root())),
+              std::nullopt);
     EXPECT_EQ(git.incoming(), 0);
     EXPECT_EQ(run(git.undoLatestSave(git.log().first().sha)), GitRemoteStore::staleMessage);
     EXPECT_EQ(cloudSha(), peerSha) << "the peer's version stays the cloud's";
