@@ -94,7 +94,7 @@ public:
     // An executor for the assistant's commands; making it deletes spill files
     // older than seven days.
     static std::unique_ptr<AiShellExecutor> makeForAssistant(GitWorkflowHelper& git);
-    // The IDE terminal's executor, created on first use.
+    // The IDE terminal's executor, created on first use over `git`.
     static AiShellExecutor& terminalInstance(GitWorkflowHelper& git);
     // "git …" lines run through `git` (the program's git runner), which must
     // outlive the executor.

@@ -6,6 +6,7 @@
 #include "controller/project_git_controller/controller_project_git.h"
 
 #include "app/remote/firebase/crud_firebase_storage/storage_fixture.h"
+#include "controller/app_controllers/app_controllers.h"
 #include "controller/app_wiring/controller_project_git_app_neighbours.h"
 #include "services/git/git_remote_store.h"
 #include "services/git/git_workflow_helper.h"
@@ -370,4 +371,12 @@ TEST_F(ProjectGit, AttachingAnEmptyFolderOfAProjectInTheOlderCloudLayoutImportsI
     ASSERT_EQ(wired.log().size(), 1);
     EXPECT_EQ(empty.git({"ls-files"}).split('\n', Qt::SkipEmptyParts), (QStringList{"lib/main.dart", "pubspec.yaml"}));
     runTask(wired.attachProject(QString(), std::nullopt));
+}
+
+// The stale-lock recovery leaves a lock alone only while a run of the same
+// runner works in the folder: the program's controller must run git through
+// the one runner the container holds for every other part.
+TEST(ProjectGitWiring, TheProgramsNeighboursRunGitThroughTheContainersRunner)
+{
+    EXPECT_EQ(&projectGitAppNeighbours()->git(), &appContainer().read(gitWorkflow));
 }
