@@ -41,12 +41,11 @@
 #include "infra/disk_space/disk_space_notice_helper.h"
 #include "infra/error/error_text.h"
 #include "services/firebase/firebase_core_helper.h"
+#include "services/git/git_diff_baseline_helper.h"
 #include "services/git/git_workflow_helper.h"
 #include "services/orvane/orvane_verify_bridge_server.h"
 #include "infra/pickers/native_chooser.h"
 #include "services/runtime/firebase_rest_cli_neighbours.h"
-#include "services/runtime/git_baseline_runner_of_toolchain.h"
-#include "services/runtime/git_process_launcher_of_toolchain.h"
 #include "services/runtime/runtime_bootstrap_coordinator.h"
 #include "services/runtime/scrivel_bootstrap_helper.h"
 #include "services/ide/scrivel_editor_warmup_helper.h"
@@ -429,8 +428,10 @@ void installProviders()
     skills.loader().setCloudFetch(
         [&cloudFiles](QString storagePath) { return cloudFiles.downloadBytes(std::move(storagePath)); });
     AiCursorDurableCheckpointHelper::setClearReporter(&AiCursorTransportMetricsHelper::logCheckpointClear);
-    GitWorkflowHelper::instance().setLauncher(std::make_shared<GitProcessLauncherOfToolchain>());
-    GitDiffBaselineHelper::instance().setRunner(std::make_shared<GitBaselineRunnerOfToolchain>());
+    // The git runner and the committed-text cache are made before any of their
+    // users, so they outlive every one of them.
+    appContainer().read(gitWorkflow);
+    appContainer().read(gitDiffBaselines);
     PreviewLifecycleHelper::setRunOwners(appPreviewRunOwners());
     FlutterProjectTemplateHelper::setSkillSource(std::make_shared<OrvaneFlutterTemplateSkillSource>(skills.loader()));
     FirebaseCliHelper::setNeighbours(applicationFirebaseCliNeighbours());

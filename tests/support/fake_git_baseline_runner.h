@@ -8,7 +8,6 @@
 
 #include <QHash>
 
-#include <memory>
 
 class FakeGitBaselineRunner final : public GitBaselineRunner {
 public:
@@ -41,20 +40,4 @@ private:
         const auto found = answers.constFind(args.value(0));
         return found == answers.cend() ? std::nullopt : std::optional<Run>(*found);
     }
-};
-
-// Puts `runner` into the shared cache for the scope, then the runner of the
-// shared git runner again.
-class GitBaselineRunnerScope {
-public:
-    explicit GitBaselineRunnerScope(std::shared_ptr<GitBaselineRunner> runner)
-    {
-        GitDiffBaselineHelper::instance().setRunner(std::move(runner));
-    }
-    ~GitBaselineRunnerScope()
-    {
-        GitDiffBaselineHelper::instance().setRunner(std::make_shared<GitBaselineRunnerOfWorkflow>());
-    }
-    GitBaselineRunnerScope(const GitBaselineRunnerScope&) = delete;
-    GitBaselineRunnerScope& operator=(const GitBaselineRunnerScope&) = delete;
 };

@@ -1,11 +1,12 @@
 #pragma once
 // The project git controller's neighbours for tests: a cloud file store of
-// their own over the registered file store, no pending editor saves, a fixed
+// their own over the registered file store, a git runner of their own, no pending editor saves, a fixed
 // signed-in user, and records of imports, pushes and disk notices.
 
 #include "controller/project_git_controller/controller_project_git_neighbours.h"
 #include "remote/firebase/crud_firebase_storage/crud_firebase_storage.h"
 #include "remote/firebase/crud_firestore/firestore_error_log.h"
+#include "services/git/git_workflow_helper.h"
 
 #include <QList>
 
@@ -19,8 +20,10 @@ public:
     int diskNotices = 0;
     FirestoreErrorLog errorLog;
     CRUDFirebaseStorage storage{errorLog};
+    GitWorkflowHelper gitRunner;
 
     CRUDFirebaseStorage& cloudFiles() override { return storage; }
+    GitWorkflowHelper& git() override { return gitRunner; }
     bool hasPendingDiskSaves() const override { return pendingDiskSaves; }
     QStringList openFilePaths() const override { return openFiles; }
     std::optional<QString> signedInUserId() const override { return userId; }

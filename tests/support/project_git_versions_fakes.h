@@ -2,7 +2,7 @@
 // Fakes of what the branch and discard operations need: a git controller over
 // a real repository (its branch, branches and status read from git on each
 // call; the reconcile is the least one; a cloud file store of its own over the
-// registered file store) that records busy labels, git writes and refreshes,
+// registered file store and a git runner of its own) that records busy labels, git writes and refreshes,
 // and an editor session that records what it is told.
 
 #include "controller/project_git_controller/project_git_versions_neighbours.h"
@@ -28,8 +28,10 @@ public:
     int localEditsCleared = 0;
     FirestoreErrorLog errorLog;
     CRUDFirebaseStorage storage{errorLog};
+    GitWorkflowHelper gitRunner;
 
     CRUDFirebaseStorage& cloudFiles() override { return storage; }
+    GitWorkflowHelper& git() override { return gitRunner; }
     std::optional<QString> projectRoot() const override { return root; }
     std::optional<QString> projectId() const override { return id; }
     QString currentBranch() const override
@@ -67,7 +69,7 @@ public:
     void clearLocalEdits() override { ++localEditsCleared; }
     QCoro::Task<GitReconcileResult> applyIncoming(Operation operation) override
     {
-        return GitAiReconcileHelper::applyIncoming(std::move(operation), *root);
+        return GitAiReconcileHelper::applyIncoming(gitRunner, std::move(operation), *root);
     }
 
 private:

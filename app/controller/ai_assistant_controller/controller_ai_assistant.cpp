@@ -73,6 +73,7 @@
 #include "services/ai/agent/cursor_agent_runtime.h"
 #include "services/ai/context/orvane_skill_runtime.h"
 #include "services/ai/tools/ai_runtime_launch_helper.h"
+#include "services/git/git_workflow_helper.h"
 #include "services/message/ai_chat_local_transcript_store.h"
 
 #include <QDebug>
@@ -190,7 +191,7 @@ ControllerAiAssistant::ControllerAiAssistant()
       m_transcript(*this, m_chats, m_chatList, m_turns, m_delivery, turnContext()),
       m_liveDraft(*this, m_chats, m_turns, *m_composerDraft),
       m_worktreesSide(std::make_unique<ApplicationChatWorktreesSide>(contextParts())),
-      m_worktreeHelper(std::make_unique<AiAgentWorktreeHelper>()),
+      m_worktreeHelper(std::make_unique<AiAgentWorktreeHelper>(appContainer().read(gitWorkflow))),
       m_chatWorktrees(std::make_unique<AiChatWorktrees>(*this, m_chats, m_turns, m_composer, *m_worktreesSide,
                                                         *m_worktreeHelper)),
       m_session({*this, m_chats, m_turns, m_delivery, m_transcript, m_liveDraft}, m_chatList, m_toolsSend,

@@ -22,6 +22,11 @@ inline constexpr ValueProvider<class FirestoreErrorLog> remoteErrorLog{"remoteEr
 inline constexpr ValueProvider<class CRUDFirebaseStorage> cloudFileStorage{"cloudFileStorage"};
 // The backend's callable endpoints, the internet probe and the plain download.
 inline constexpr ValueProvider<class Services> backendServices{"backendServices"};
+// The git runner (services/git): one for the application, so that the runs in
+// one repository queue behind each other and the stale-lock recovery sees them.
+inline constexpr ValueProvider<class GitWorkflowHelper> gitWorkflow{"gitWorkflow"};
+// The committed texts of files (services/git), cached for every diff view.
+inline constexpr ValueProvider<class GitDiffBaselineHelper> gitDiffBaselines{"gitDiffBaselines"};
 inline constexpr ChangeNotifierProvider<class ControllerAccount> controllerAccount{"controllerAccount"};
 inline constexpr ChangeNotifierProvider<class ControllerProject> projectController{"projectController"};
 inline constexpr ChangeNotifierProvider<class ControllerDashboard> dashboardController{"dashboardController"};

@@ -40,8 +40,13 @@
 #include "controller/roadmap_controller/controller_roadmap.h"
 #include "controller/sales_controller/controller_sales.h"
 #include "services/ai/tools/ai_shell_executor.h"
+#include "services/git/git_diff_baseline_helper.h"
+#include "services/git/git_workflow_helper.h"
 #include "services/ide/ide_command_registry.h"
 #include "services/ide/orvane_extension_host.h"
+#include "services/orvane/orvane_verify_bridge_server.h"
+#include "services/runtime/git_baseline_runner_of_toolchain.h"
+#include "services/runtime/git_process_launcher_of_toolchain.h"
 #include "controller/support_controller/controller_support.h"
 #include "controller/user_admin_controller/controller_user_admin.h"
 #include "remote/firebase/crud_firebase_storage/crud_firebase_storage.h"
@@ -79,6 +84,17 @@ void AppWiring::install(ProviderContainer& container)
                          });
         return sales;
     });
+    // Git runs with the toolchain's git; the committed-text cache and the
+    // assistant's command bridge run it through the one runner.
+    container.define(gitWorkflow, [] {
+        return std::make_unique<GitWorkflowHelper>(std::make_shared<GitProcessLauncherOfToolchain>());
+    });
+    container.define(gitDiffBaselines, [&container] {
+        return std::make_unique<GitDiffBaselineHelper>(
+            std::make_shared<GitBaselineRunnerOfToolchain>(container.read(gitWorkflow)));
+    });
+    container.define(verifyBridgeServer,
+                     [&container] { return std::make_unique<OrvaneVerifyBridgeServer>(container.read(gitWorkflow)); });
     container.define(cloudFileStorage,
                      [&container] { return std::make_unique<CRUDFirebaseStorage>(container.read(remoteErrorLog)); });
     container.define(navigatorController, [] { return std::make_unique<ControllerNavigator>(navigatorNeighbours()); });
@@ -115,9 +131,9 @@ void AppWiring::install(ProviderContainer& container)
         return std::make_unique<ControllerProjectGit>(projectGitAppNeighbours(), projectGitVersionsAppEditor());
     });
     // The editor's terminal runs what the shell executor of the terminal allows.
-    container.define(ideTerminalController, [] {
+    container.define(ideTerminalController, [&container] {
         return std::make_unique<ControllerIdeTerminal>(
-            std::make_shared<IdeTerminalShellRunner>(AiShellExecutor::makeForTerminal()));
+            std::make_shared<IdeTerminalShellRunner>(AiShellExecutor::makeForTerminal(container.read(gitWorkflow))));
     });
     container.define(orvaneExtensionHost,
                      [&container] { return std::make_unique<OrvaneExtensionHost>(container.read(ideCommandRegistry)); });

@@ -6,6 +6,7 @@
 #include "infra/analytics/product_analytics_helper.h"
 #include "infra/disk_space/disk_space_notice_helper.h"
 #include "remote/firebase/crud_firebase_storage/crud_firebase_storage.h"
+#include "services/git/git_workflow_helper.h"
 #include "services/project/project_cloud_sync_helper.h"
 
 namespace {
@@ -22,6 +23,7 @@ public:
         return user->uid().trimmed();
     }
     CRUDFirebaseStorage& cloudFiles() override { return appContainer().read(cloudFileStorage); }
+    GitWorkflowHelper& git() override { return appContainer().read(gitWorkflow); }
     QCoro::Task<void> importLegacyOntoDisk(QString projectId, QString folder) override
     {
         auto importing = m_cloudSync.importLegacyOntoDisk(cloudFiles(), std::move(projectId), std::move(folder));

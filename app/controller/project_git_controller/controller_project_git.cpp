@@ -159,6 +159,11 @@ CRUDFirebaseStorage& ControllerProjectGit::cloudFiles()
     return m_neighbours->cloudFiles();
 }
 
+GitWorkflowHelper& ControllerProjectGit::git()
+{
+    return m_neighbours->git();
+}
+
 QString ControllerProjectGit::currentBranch() const
 {
     const QString branch = m_status.branch.value_or(QString()).trimmed();
@@ -276,15 +281,15 @@ QCoro::Task<bool> ControllerProjectGit::attachNow(QString projectId, std::option
         co_return true;
     }
     m_projectRoot = root;
-    GitStaleLockHelper::recover(root);
+    GitStaleLockHelper::recover(m_neighbours->git(), root);
     auto ensuring = ensureRepo();
     co_await ensuring;
-    auto asking = GitWorkflowHelper::instance().toplevel(root);
+    auto asking = m_neighbours->git().toplevel(root);
     const std::optional<QString> top = co_await asking;
     if (top && !top->trimmed().isEmpty())
         m_projectRoot = top->trimmed();
     if (m_projectId && !ProjectDiskSyncHelper::isSupportedProjectRoot(root)) {
-        auto listing = GitRemoteStore::listRefs(*m_projectId);
+        auto listing = GitRemoteStore::listRefs(m_neighbours->git(), *m_projectId);
         const QList<GitRefModel> refs = co_await listing;
         if (!refs.isEmpty()) {
             auto fetching = fetchLatest();
@@ -301,7 +306,7 @@ QCoro::Task<std::optional<QString>> ControllerProjectGit::ensureRepo()
     if (!m_projectRoot)
         co_return noFolderMessage;
     const QString root = *m_projectRoot;
-    GitStaleLockHelper::recover(root);
+    GitStaleLockHelper::recover(m_neighbours->git(), root);
     const auto isLockOrTimeout = [](const QString& text) {
         return GitStaleLockHelper::isLockContentionError(text) || GitStaleLockHelper::isTimeoutError(text);
     };
@@ -320,7 +325,7 @@ QCoro::Task<std::optional<QString>> ControllerProjectGit::ensureRepo()
     } else if (!answer || !isLockOrTimeout(*answer)) {
         co_return answer;
     }
-    GitStaleLockHelper::recover(root, std::chrono::milliseconds(0));
+    GitStaleLockHelper::recover(m_neighbours->git(), root, std::chrono::milliseconds(0));
     try {
         auto again = prepareRepo();
         answer = co_await again;
@@ -333,7 +338,7 @@ QCoro::Task<std::optional<QString>> ControllerProjectGit::ensureRepo()
 QCoro::Task<std::optional<QString>> ControllerProjectGit::prepareRepo()
 {
     const QString root = *m_projectRoot;
-    GitWorkflowHelper& git = GitWorkflowHelper::instance();
+    GitWorkflowHelper& git = m_neighbours->git();
     auto probing = BundledGitHelper::isAvailable();
     if (!co_await probing)
         co_return gitRequiredMessage;
@@ -357,7 +362,7 @@ QCoro::Task<std::optional<QString>> ControllerProjectGit::prepareRepo()
     auto identifying = git.ensureIdentity(root);
     co_await identifying;
     if (m_projectId && !ProjectDiskSyncHelper::isSupportedProjectRoot(root)) {
-        auto listing = GitRemoteStore::listRefs(*m_projectId);
+        auto listing = GitRemoteStore::listRefs(m_neighbours->git(), *m_projectId);
         const QList<GitRefModel> refs = co_await listing;
         if (refs.isEmpty()) {
             auto importing = m_neighbours->importLegacyOntoDisk(*m_projectId, root);
@@ -389,7 +394,7 @@ QCoro::Task<void> ControllerProjectGit::refresh(bool allowCleanChrome, bool incl
     }
     m_isRefreshing = true;
     const QString root = *m_projectRoot;
-    GitWorkflowHelper& git = GitWorkflowHelper::instance();
+    GitWorkflowHelper& git = m_neighbours->git();
     try {
         auto testing = git.isGitRepo(root);
         if (!co_await testing) {
@@ -404,7 +409,7 @@ QCoro::Task<void> ControllerProjectGit::refresh(bool allowCleanChrome, bool incl
             decltype(m_conflict) conflict;
             // Files left to settle show in the status; a clean one has none.
             if (!status.entries.isEmpty()) {
-                auto finding = GitAiReconcileHelper::pendingConflict(root);
+                auto finding = GitAiReconcileHelper::pendingConflict(m_neighbours->git(), root);
                 conflict = co_await finding;
             }
             auto branching = git.localBranches(root);
@@ -413,11 +418,12 @@ QCoro::Task<void> ControllerProjectGit::refresh(bool allowCleanChrome, bool incl
             auto log = co_await logging;
             std::optional<decltype(m_remoteRefs)> remoteRefs;
             if (includeRemotes && m_projectId) {
-                auto listing = GitRemoteStore::listRefs(*m_projectId);
+                auto listing = GitRemoteStore::listRefs(m_neighbours->git(), *m_projectId);
                 remoteRefs = co_await listing;
             }
             const QString branch = status.branch.value_or(QString()).trimmed();
-            auto counting = trackingCounts(root, branch.isEmpty() ? GitWorkflowHelper::defaultBranch : branch);
+            auto counting =
+                trackingCounts(git, root, branch.isEmpty() ? GitWorkflowHelper::defaultBranch : branch);
             const std::pair<int, int> tracking = co_await counting;
             m_status = std::move(status);
             m_conflict = std::move(conflict);
@@ -461,15 +467,15 @@ QCoro::Task<void> ControllerProjectGit::updateTracking()
 {
     if (!m_projectRoot)
         co_return;
-    auto counting = trackingCounts(*m_projectRoot, currentBranch());
+    auto counting = trackingCounts(m_neighbours->git(), *m_projectRoot, currentBranch());
     const std::pair<int, int> counts = co_await counting;
     m_incoming = counts.first;
     m_outgoing = counts.second;
 }
 
-QCoro::Task<std::pair<int, int>> ControllerProjectGit::trackingCounts(QString root, QString branch)
+QCoro::Task<std::pair<int, int>> ControllerProjectGit::trackingCounts(GitWorkflowHelper& git, QString root,
+                                                                      QString branch)
 {
-    GitWorkflowHelper& git = GitWorkflowHelper::instance();
     const QString ref = GitWorkflowHelper::remoteTrackingRoot + branch;
     auto verifying = git.verifyRef(ref, root);
     const GitCommandResult verified = co_await verifying;
@@ -483,7 +489,7 @@ QCoro::Task<std::pair<int, int>> ControllerProjectGit::trackingCounts(QString ro
 
 QCoro::Task<std::optional<QString>> ControllerProjectGit::markersProblem(QString root)
 {
-    auto listing = GitWorkflowHelper::instance().conflictedPaths(root);
+    auto listing = m_neighbours->git().conflictedPaths(root);
     const QStringList conflicted = co_await listing;
     QStringList marked;
     for (const QString& path : conflicted) {
@@ -504,20 +510,20 @@ QCoro::Task<std::optional<QString>> ControllerProjectGit::pushCurrentBranch(QStr
     // is not in HEAD, and replacing it would lose it.
     std::optional<QString> expected;
     auto verifying =
-        GitWorkflowHelper::instance().verifyRef(GitWorkflowHelper::remoteTrackingRoot + branch, *m_projectRoot);
+        m_neighbours->git().verifyRef(GitWorkflowHelper::remoteTrackingRoot + branch, *m_projectRoot);
     const GitCommandResult known = co_await verifying;
     if (known.ok && !known.stdoutText.trimmed().isEmpty()) {
         expected = known.stdoutText.trimmed();
         // A version fetched (by a background fetch, even since the caller
         // looked) but not yet in `holder` would be lost: it must be loaded first.
-        auto holding = GitWorkflowHelper::instance().isAncestor(*expected, holder, *m_projectRoot);
+        auto holding = m_neighbours->git().isAncestor(*expected, holder, *m_projectRoot);
         if (!co_await holding) {
             m_neighbours->recordPush(false);
             co_return GitRemoteStore::staleMessage;
         }
     }
-    auto pushing = GitRemoteStore::pushBranch(cloudFiles(), branch, expected, m_neighbours->signedInUserId(),
-                                              *m_projectId, *m_projectRoot);
+    auto pushing = GitRemoteStore::pushBranch(m_neighbours->git(), cloudFiles(), branch, expected,
+                                              m_neighbours->signedInUserId(), *m_projectId, *m_projectRoot);
     const std::optional<QString> answer = co_await pushing;
     m_neighbours->recordPush(!answer.has_value());
     co_return answer;
@@ -532,7 +538,7 @@ QCoro::Task<std::optional<QString>> ControllerProjectGit::saveAndShare()
     const QString root = *m_projectRoot;
     ProjectGitBusyScope busy(*this, savingLabel);
     ProjectGitWriteScope write(*this);
-    auto finding = GitAiReconcileHelper::pendingConflict(root);
+    auto finding = GitAiReconcileHelper::pendingConflict(m_neighbours->git(), root);
     if (const std::optional<GitConflictState> pending = co_await finding) {
         auto settling = saveConflictAsIs(*pending);
         co_return co_await settling;
@@ -544,7 +550,7 @@ QCoro::Task<std::optional<QString>> ControllerProjectGit::saveAndShare()
             m_lastError = markers;
             co_return markers;
         }
-        auto committing = GitWorkflowHelper::instance().commitAll(autoVersionNote(), root);
+        auto committing = m_neighbours->git().commitAll(autoVersionNote(), root);
         const GitCommandResult commit = co_await committing;
         if (!commit.ok && !saysNothingToCommit(commit)) {
             m_lastError = gitResultText(commit);
@@ -610,7 +616,7 @@ QCoro::Task<std::optional<QString>> ControllerProjectGit::shareFirstVersion(QStr
     if (!m_projectId)
         co_return noFolderMessage;
     const QString root = *m_projectRoot;
-    GitWorkflowHelper& git = GitWorkflowHelper::instance();
+    GitWorkflowHelper& git = m_neighbours->git();
     ProjectGitBusyScope busy(*this, firstVersionLabel);
     ProjectGitWriteScope write(*this);
     auto reading = git.status(root);
@@ -641,19 +647,19 @@ QCoro::Task<std::optional<QString>> ControllerProjectGit::fetchLatest()
     co_await flushing;
     m_lastFetchAppliedIncoming = false;
     const QString root = *m_projectRoot;
-    auto finding = GitAiReconcileHelper::pendingConflict(root);
+    auto finding = GitAiReconcileHelper::pendingConflict(m_neighbours->git(), root);
     if (co_await finding)
         co_return conflictPendingMessage;
     ProjectGitBusyScope busy(*this, fetchingLabel);
     ProjectGitWriteScope write(*this);
     const QString branch = currentBranch();
-    auto fetching = GitRemoteStore::fetchBranch(cloudFiles(), branch, *m_projectId, root);
+    auto fetching = GitRemoteStore::fetchBranch(m_neighbours->git(), cloudFiles(), branch, *m_projectId, root);
     const std::optional<QString> fetched = co_await fetching;
     if (fetched)
         co_return fetched;
     auto tracking = updateTracking();
     co_await tracking;
-    auto reading = GitWorkflowHelper::instance().currentSha(root);
+    auto reading = m_neighbours->git().currentSha(root);
     const GitCommandResult head = co_await reading;
     if (m_incoming < 1 && head.ok && ProjectDiskSyncHelper::isSupportedProjectRoot(root)) {
         auto refreshing = refresh(true, true);
@@ -677,7 +683,7 @@ QCoro::Task<std::optional<QString>> ControllerProjectGit::fetchLatest()
 QCoro::Task<std::optional<QString>> ControllerProjectGit::applyIncomingVersion(QString branch)
 {
     const QString root = *m_projectRoot;
-    GitWorkflowHelper& git = GitWorkflowHelper::instance();
+    GitWorkflowHelper& git = m_neighbours->git();
     const QString ref = GitWorkflowHelper::remoteTrackingRoot + branch;
     auto verifying = git.verifyRef(ref, root);
     const GitCommandResult verified = co_await verifying;
@@ -692,7 +698,7 @@ QCoro::Task<std::optional<QString>> ControllerProjectGit::applyIncomingVersion(Q
             co_return gitResultText(checkout);
     } else {
         auto reconciling =
-            applyIncoming([ref, root]() { return GitWorkflowHelper::instance().mergeBranch(ref, root, true); });
+            applyIncoming([&git, ref, root]() { return git.mergeBranch(ref, root, true); });
         const GitReconcileResult outcome = co_await reconciling;
         if (!outcome.applied()) {
             // The files now hold both versions: the editor shows them so.
@@ -718,7 +724,8 @@ QCoro::Task<std::optional<QString>> ControllerProjectGit::fetchRemotes()
     if (!m_projectRoot || !m_projectId)
         co_return std::nullopt;
     const QString root = *m_projectRoot;
-    auto fetching = GitRemoteStore::fetchBranch(cloudFiles(), currentBranch(), *m_projectId, root);
+    auto fetching =
+        GitRemoteStore::fetchBranch(m_neighbours->git(), cloudFiles(), currentBranch(), *m_projectId, root);
     const std::optional<QString> answer = co_await fetching;
     if (answer && DiskSpaceExceptionHelper::isDiskFullText(*answer))
         m_neighbours->noticeDiskFull();
@@ -733,7 +740,8 @@ QCoro::Task<std::optional<QString>> ControllerProjectGit::fetchRemotes()
 QCoro::Task<GitReconcileResult> ControllerProjectGit::applyIncoming(Operation operation)
 {
     // No resolver: nothing is chosen for the user; conflicts wait for settleConflict.
-    return GitAiReconcileHelper::applyIncoming(std::move(operation), m_projectRoot.value_or(QString()));
+    return GitAiReconcileHelper::applyIncoming(m_neighbours->git(), std::move(operation),
+                                               m_projectRoot.value_or(QString()));
 }
 
 // --- settling a conflict ----------------------------------------------------------------------
@@ -741,7 +749,8 @@ QCoro::Task<GitReconcileResult> ControllerProjectGit::applyIncoming(Operation op
 QCoro::Task<GitConflictSides> ControllerProjectGit::conflictSides(QString path)
 {
     const GitConflictOrigin origin = m_conflict ? m_conflict->origin : GitConflictOrigin::merge;
-    auto reading = GitAiReconcileHelper::conflictSides(m_projectRoot.value_or(QString()), path, origin);
+    auto reading =
+        GitAiReconcileHelper::conflictSides(m_neighbours->git(), m_projectRoot.value_or(QString()), path, origin);
     co_return co_await reading;
 }
 
@@ -764,7 +773,7 @@ QCoro::Task<std::optional<QString>> ControllerProjectGit::completeConflict(QList
         m_editor->clearPendingDiskSave(choice.path);
         m_editor->suppressDiskWatchForPath(choice.path);
     }
-    auto settling = GitAiReconcileHelper::settle(root, std::move(choices));
+    auto settling = GitAiReconcileHelper::settle(m_neighbours->git(), root, std::move(choices));
     const GitReconcileResult outcome = co_await settling;
     GuardedScope::start(m_editor->refreshFromDisk(true));
     if (!outcome.applied()) {
@@ -824,7 +833,7 @@ QCoro::Task<std::optional<QString>> ControllerProjectGit::undoLatestSave(QString
     if (m_incoming > 0)
         co_return loadNewerMessage;
     const QString root = *m_projectRoot;
-    GitWorkflowHelper& git = GitWorkflowHelper::instance();
+    GitWorkflowHelper& git = m_neighbours->git();
     ProjectGitBusyScope busy(*this, undoingLabel);
     ProjectGitWriteScope write(*this);
     auto listing = git.diffNameStatusForCommit(root, commitId);

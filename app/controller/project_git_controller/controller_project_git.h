@@ -129,6 +129,7 @@ public:
 
     // --- ProjectGitVersionsHost -----------------------------------------------------
     CRUDFirebaseStorage& cloudFiles() override;
+    GitWorkflowHelper& git() override;
     QString currentBranch() const override;
     QStringList statusPaths() const override;
     bool hasNoChangeViews() const override { return changeViews().isEmpty(); }
@@ -149,7 +150,7 @@ private:
     QCoro::Task<void> updateTracking();
     // How many commits the branch's cloud tracking ref has that it has not
     // (incoming) and the reverse (outgoing); none without a tracking ref.
-    static QCoro::Task<std::pair<int, int>> trackingCounts(QString root, QString branch);
+    static QCoro::Task<std::pair<int, int>> trackingCounts(GitWorkflowHelper& git, QString root, QString branch);
     // Shares HEAD unless the cloud's version this repository knows is not held
     // by `holder` (HEAD; for an undo, the undone save): then "Fetch the newer
     // version first".

@@ -1,10 +1,9 @@
 #pragma once
-// What the project git controller needs beyond git and the editor session's
-// file operations (ProjectGitVersionsEditor): the cloud file store the
-// branches' bundles move through, the session's
-// pending saves and open files, the signed-in user, the
-// older cloud format's import, the push analytics and the disk
-// notice. The application's implementation reads the provider container
+// What the project git controller needs beyond the editor session's file
+// operations (ProjectGitVersionsEditor): the program's git runner, the cloud
+// file store the branches' bundles move through, the session's pending saves
+// and open files, the signed-in user, the older cloud format's import, the
+// push analytics and the disk notice. The application's implementation reads the provider container
 // (app_wiring/controller_project_git_app_neighbours.h).
 
 #include <QString>
@@ -16,6 +15,7 @@
 #include <optional>
 
 class CRUDFirebaseStorage;
+class GitWorkflowHelper;
 
 class ProjectGitNeighbours {
 public:
@@ -23,6 +23,8 @@ public:
 
     // Lives as long as the controller.
     virtual CRUDFirebaseStorage& cloudFiles() = 0;
+    // The program's git runner; lives as long as the controller.
+    virtual GitWorkflowHelper& git() = 0;
 
     virtual bool hasPendingDiskSaves() const = 0;
     virtual QStringList openFilePaths() const = 0;

@@ -17,11 +17,6 @@
 
 namespace {
 
-GitWorkflowHelper& git()
-{
-    return GitWorkflowHelper::instance();
-}
-
 QString versionGitResultText(const GitCommandResult& result)
 {
     const QString error = result.error.value_or(QString()).trimmed();
@@ -120,7 +115,7 @@ QCoro::Task<std::optional<QString>> ProjectGitVersions::sourceOf(QString branch,
     if (m_host.localBranches().contains(branch))
         co_return branch;
     if (const std::optional<QString> projectId = m_host.projectId(); projectId && !projectId->isEmpty()) {
-        auto fetching = GitRemoteStore::fetchBranch(m_host.cloudFiles(), branch, *projectId, root);
+        auto fetching = GitRemoteStore::fetchBranch(git(), m_host.cloudFiles(), branch, *projectId, root);
         co_await fetching;
     }
     const QString ref = GitWorkflowHelper::remoteTrackingRoot + branch;
@@ -190,8 +185,8 @@ QCoro::Task<std::optional<QString>> ProjectGitVersions::switchVersion(QString br
     // A branch only the cloud has starts from its cloud version.
     const QString startPoint = *source == branch ? QString() : QStringLiteral("orvane/") + branch;
     if (carry) {
-        auto reconciling = m_host.applyIncoming([branch, root, startPoint] {
-            return git().switchBranch(branch, root, startPoint);
+        auto reconciling = m_host.applyIncoming([&git = git(), branch, root, startPoint] {
+            return git.switchBranch(branch, root, startPoint);
         });
         const GitReconcileResult outcome = co_await reconciling;
         if (!outcome.applied()) {
@@ -238,7 +233,8 @@ QCoro::Task<std::optional<QString>> ProjectGitVersions::combineWith(QString bran
     if (!found)
         co_return branchNotFoundMessage;
     const QString source = *found;
-    auto reconciling = m_host.applyIncoming([source, root] { return git().mergeBranch(source, root, false); });
+    auto reconciling =
+        m_host.applyIncoming([&git = git(), source, root] { return git.mergeBranch(source, root, false); });
     const GitReconcileResult outcome = co_await reconciling;
     if (!outcome.applied()) {
         // Files left to settle: the screens and the editor show them.
@@ -277,7 +273,7 @@ QCoro::Task<std::optional<QString>> ProjectGitVersions::deleteVersion(QString br
     co_await dropping;
     std::optional<QString> answer;
     if (const std::optional<QString> projectId = m_host.projectId(); projectId && !projectId->isEmpty()) {
-        auto cloudDelete = GitRemoteStore::deleteBranch(m_host.cloudFiles(), branch, *projectId);
+        auto cloudDelete = GitRemoteStore::deleteBranch(git(), m_host.cloudFiles(), branch, *projectId);
         answer = co_await cloudDelete;
     }
     auto refreshing = m_host.refresh(true, true);

@@ -8,7 +8,8 @@
 // Uncommitted work left on a branch is parked in the stash
 // "orvane-leave-on:<branch>" and brought back when the user returns; deleting a
 // branch drops its parked stashes too. Branch names pass
-// GitWorkflowHelper::isValidBranchName before any git run. Every operation
+// GitWorkflowHelper::isValidBranchName before any git run (git runs through
+// the host's runner). Every operation
 // answers a user-readable text, none on success, and never throws.
 
 #include "controller/project_git_controller/project_git_versions_neighbours.h"
@@ -82,6 +83,8 @@ private:
     static QCoro::Task<CloudPushFileDiffResult> diffResult(QString path, CloudPushFileChangeKind kind,
                                                            std::optional<QString> newText,
                                                            std::optional<QString> oldText);
+
+    GitWorkflowHelper& git() const { return m_host.git(); }
 
     ProjectGitVersionsHost& m_host;
     std::shared_ptr<ProjectGitVersionsEditor> m_editor;

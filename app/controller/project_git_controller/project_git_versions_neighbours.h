@@ -18,6 +18,7 @@
 #include <optional>
 
 class CRUDFirebaseStorage;
+class GitWorkflowHelper;
 
 class ProjectGitVersionsHost {
 public:
@@ -26,6 +27,8 @@ public:
 
     // The cloud file store the branches' bundles move through.
     virtual CRUDFirebaseStorage& cloudFiles() = 0;
+    // The program's git runner; lives as long as the host.
+    virtual GitWorkflowHelper& git() = 0;
 
     virtual std::optional<QString> projectRoot() const = 0;
     virtual std::optional<QString> projectId() const = 0;

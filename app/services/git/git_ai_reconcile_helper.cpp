@@ -54,9 +54,9 @@ struct Resolution {
     QStringList unresolved; // left with markers (or unreadable) for the user
 };
 
-QCoro::Task<Resolution> resolvePaths(QStringList paths, QString root, ConflictResolver resolver)
+QCoro::Task<Resolution> resolvePaths(GitWorkflowHelper& git, QStringList paths, QString root,
+                                     ConflictResolver resolver)
 {
-    GitWorkflowHelper& git = GitWorkflowHelper::instance();
     Resolution resolution;
     QStringList resolved;
     for (const QString& path : paths) {
@@ -100,9 +100,8 @@ QCoro::Task<Resolution> resolvePaths(QStringList paths, QString root, ConflictRe
 }
 
 // Undoes an operation: the merge aborted and the edits popped back.
-QCoro::Task<void> undo(QString root, bool stashed)
+QCoro::Task<void> undo(GitWorkflowHelper& git, QString root, bool stashed)
 {
-    GitWorkflowHelper& git = GitWorkflowHelper::instance();
     auto merging = git.isMergeInProgress(root);
     if (co_await merging) {
         auto aborting = git.mergeAbort(root);
@@ -125,9 +124,8 @@ GitReconcileResult failedResult(const QString& message)
     return GitReconcileResult{GitReconcileKind::failed, message, {}};
 }
 
-QCoro::Task<void> dropKeptEdits(QString root)
+QCoro::Task<void> dropKeptEdits(GitWorkflowHelper& git, QString root)
 {
-    GitWorkflowHelper& git = GitWorkflowHelper::instance();
     auto finding = git.keepEditsStashIndex(root);
     const std::optional<int> index = co_await finding;
     if (!index)
@@ -138,9 +136,10 @@ QCoro::Task<void> dropKeptEdits(QString root)
 
 // One version of `path` from the index (stage 1 the common one, 2 ours, 3
 // theirs); none when the stage is missing or not UTF-8 text (`text` false).
-QCoro::Task<std::optional<QString>> stageText(QString root, QString path, int stage, bool* text)
+QCoro::Task<std::optional<QString>> stageText(GitWorkflowHelper& git, QString root, QString path, int stage,
+                                              bool* text)
 {
-    auto showing = GitWorkflowHelper::instance().showPath(path, root, QStringLiteral(":%1").arg(stage));
+    auto showing = git.showPath(path, root, QStringLiteral(":%1").arg(stage));
     const GitCommandResult shown = co_await showing;
     if (!shown.ok)
         co_return std::nullopt;
@@ -152,7 +151,8 @@ QCoro::Task<std::optional<QString>> stageText(QString root, QString path, int st
 }
 
 // Writes one choice into the work tree; the failure text, or none.
-QCoro::Task<std::optional<QString>> applyChoice(QString root, GitConflictChoice choice, GitConflictOrigin origin)
+QCoro::Task<std::optional<QString>> applyChoice(GitWorkflowHelper& git, QString root, GitConflictChoice choice,
+                                                GitConflictOrigin origin)
 {
     if (choice.kind == GitConflictChoiceKind::edited) {
         if (hasConflictMarkers(choice.text))
@@ -163,7 +163,7 @@ QCoro::Task<std::optional<QString>> applyChoice(QString root, GitConflictChoice 
     }
     // In a merge "ours" is mine; edits brought back are git's "theirs".
     const bool ours = (choice.kind == GitConflictChoiceKind::keepMine) == (origin == GitConflictOrigin::merge);
-    auto checking = GitWorkflowHelper::instance().checkoutStage(choice.path, root, ours);
+    auto checking = git.checkoutStage(choice.path, root, ours);
     const GitCommandResult checkout = co_await checking;
     if (!checkout.ok)
         co_return textOf(checkout);
@@ -223,9 +223,9 @@ QStringList conflictPathsInOutput(const QString& output)
     return paths;
 }
 
-QCoro::Task<GitReconcileResult> applyIncoming(Operation operation, QString root, ConflictResolver resolver)
+QCoro::Task<GitReconcileResult> applyIncoming(GitWorkflowHelper& git, Operation operation, QString root,
+                                              ConflictResolver resolver)
 {
-    GitWorkflowHelper& git = GitWorkflowHelper::instance();
     auto checking = git.isWorktreeDirty(root);
     const bool dirty = co_await checking;
     bool stashed = false;
@@ -245,16 +245,16 @@ QCoro::Task<GitReconcileResult> applyIncoming(Operation operation, QString root,
         conflicts = conflictPathsInOutput(result.stdoutText + QLatin1Char('\n') + result.error.value_or(QString()));
 
     if (!result.ok && conflicts.isEmpty()) {
-        auto undoing = undo(root, stashed);
+        auto undoing = undo(git, root, stashed);
         co_await undoing;
         co_return GitReconcileResult{GitReconcileKind::failed, textOf(result), {}};
     }
     bool combined = false;
     if (!conflicts.isEmpty()) {
-        auto resolving = resolvePaths(conflicts, root, resolver);
+        auto resolving = resolvePaths(git, conflicts, root, resolver);
         const Resolution resolution = co_await resolving;
         if (!resolution.staged) {
-            auto undoing = undo(root, stashed);
+            auto undoing = undo(git, root, stashed);
             co_await undoing;
             co_return GitReconcileResult{GitReconcileKind::failed, combineFailedMessage, {}};
         }
@@ -267,7 +267,7 @@ QCoro::Task<GitReconcileResult> applyIncoming(Operation operation, QString root,
             auto committing = git.commitMerge(root);
             const GitCommandResult commit = co_await committing;
             if (!commit.ok) {
-                auto undoing = undo(root, stashed);
+                auto undoing = undo(git, root, stashed);
                 co_await undoing;
                 co_return GitReconcileResult{GitReconcileKind::failed, textOf(commit), {}};
             }
@@ -285,14 +285,14 @@ QCoro::Task<GitReconcileResult> applyIncoming(Operation operation, QString root,
                     conflictPathsInOutput(popped.stdoutText + QLatin1Char('\n') + popped.error.value_or(QString()));
             if (popConflicts.isEmpty())
                 co_return GitReconcileResult{GitReconcileKind::failed, textOf(popped), {}};
-            auto resolving = resolvePaths(popConflicts, root, resolver);
+            auto resolving = resolvePaths(git, popConflicts, root, resolver);
             const Resolution resolution = co_await resolving;
             if (!resolution.staged)
                 co_return GitReconcileResult{GitReconcileKind::failed, combineFailedMessage, {}};
             if (!resolution.unresolved.isEmpty())
                 co_return conflictResult(resolution.unresolved);
             // Git keeps a stash whose pop conflicted; its edits are all back.
-            auto dropping = dropKeptEdits(root);
+            auto dropping = dropKeptEdits(git, root);
             co_await dropping;
             co_return GitReconcileResult{GitReconcileKind::combined, std::nullopt, {}};
         }
@@ -300,9 +300,8 @@ QCoro::Task<GitReconcileResult> applyIncoming(Operation operation, QString root,
     co_return GitReconcileResult{combined ? GitReconcileKind::combined : GitReconcileKind::clean, std::nullopt, {}};
 }
 
-QCoro::Task<std::optional<GitConflictState>> pendingConflict(QString root)
+QCoro::Task<std::optional<GitConflictState>> pendingConflict(GitWorkflowHelper& git, QString root)
 {
-    GitWorkflowHelper& git = GitWorkflowHelper::instance();
     auto listing = git.conflictedPaths(root);
     const QStringList paths = co_await listing;
     if (paths.isEmpty())
@@ -312,17 +311,18 @@ QCoro::Task<std::optional<GitConflictState>> pendingConflict(QString root)
     co_return GitConflictState{merge ? GitConflictOrigin::merge : GitConflictOrigin::keptEdits, paths};
 }
 
-QCoro::Task<GitConflictSides> conflictSides(QString root, QString path, GitConflictOrigin origin)
+QCoro::Task<GitConflictSides> conflictSides(GitWorkflowHelper& git, QString root, QString path,
+                                            GitConflictOrigin origin)
 {
     GitConflictSides sides;
     sides.path = path;
     bool text = true;
-    auto readingBase = stageText(root, path, 1, &text);
+    auto readingBase = stageText(git, root, path, 1, &text);
     sides.base = co_await readingBase;
     const int mineStage = origin == GitConflictOrigin::merge ? 2 : 3;
-    auto readingMine = stageText(root, path, mineStage, &text);
+    auto readingMine = stageText(git, root, path, mineStage, &text);
     sides.mine = co_await readingMine;
-    auto readingTheirs = stageText(root, path, 5 - mineStage, &text);
+    auto readingTheirs = stageText(git, root, path, 5 - mineStage, &text);
     sides.theirs = co_await readingTheirs;
     const QString file = root + QLatin1Char('/') + path;
     sides.merged = QFileInfo::exists(file) ? readText(file) : std::nullopt;
@@ -332,10 +332,9 @@ QCoro::Task<GitConflictSides> conflictSides(QString root, QString path, GitConfl
     co_return sides;
 }
 
-QCoro::Task<GitReconcileResult> settle(QString root, QList<GitConflictChoice> choices)
+QCoro::Task<GitReconcileResult> settle(GitWorkflowHelper& git, QString root, QList<GitConflictChoice> choices)
 {
-    GitWorkflowHelper& git = GitWorkflowHelper::instance();
-    auto finding = pendingConflict(root);
+    auto finding = pendingConflict(git, root);
     const std::optional<GitConflictState> pending = co_await finding;
     if (!pending)
         co_return GitReconcileResult{};
@@ -352,7 +351,7 @@ QCoro::Task<GitReconcileResult> settle(QString root, QList<GitConflictChoice> ch
         if (choice.kind == GitConflictChoiceKind::edited && hasConflictMarkers(choice.text))
             co_return failedResult(markersLeftMessage.arg(choice.path));
     for (const GitConflictChoice& choice : chosen) {
-        auto applying = applyChoice(root, choice, pending->origin);
+        auto applying = applyChoice(git, root, choice, pending->origin);
         if (const std::optional<QString> failure = co_await applying)
             co_return failedResult(*failure);
     }
@@ -365,7 +364,7 @@ QCoro::Task<GitReconcileResult> settle(QString root, QList<GitConflictChoice> ch
         // The edits are back and settled: unsaved work again, and their stash goes.
         auto unstaging = git.unstagePaths(pending->paths, root);
         co_await unstaging;
-        auto dropping = dropKeptEdits(root);
+        auto dropping = dropKeptEdits(git, root);
         co_await dropping;
         co_return GitReconcileResult{GitReconcileKind::combined, std::nullopt, {}};
     }
@@ -390,13 +389,13 @@ QCoro::Task<GitReconcileResult> settle(QString root, QList<GitConflictChoice> ch
         popConflicts = conflictPathsInOutput(popped.stdoutText + QLatin1Char('\n') + popped.error.value_or(QString()));
     if (popConflicts.isEmpty())
         co_return failedResult(textOf(popped));
-    auto resolving = resolvePaths(popConflicts, root, {});
+    auto resolving = resolvePaths(git, popConflicts, root, {});
     const Resolution resolution = co_await resolving;
     if (!resolution.staged)
         co_return failedResult(combineFailedMessage);
     if (!resolution.unresolved.isEmpty())
         co_return conflictResult(resolution.unresolved);
-    auto dropping = dropKeptEdits(root);
+    auto dropping = dropKeptEdits(git, root);
     co_await dropping;
     co_return GitReconcileResult{GitReconcileKind::combined, std::nullopt, {}};
 }

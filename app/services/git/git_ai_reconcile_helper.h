@@ -15,7 +15,8 @@
 // edited text), completes the merge, brings the edits back and drops the
 // stash once nothing is left to choose. A modify/delete conflict keeps the
 // surviving file. An operation that fails without conflicts is undone (merge
-// aborted, edits popped back) and answers git's text.
+// aborted, edits popped back) and answers git's text. Every git run goes
+// through the runner the caller hands in.
 #include "services/git/git_command_result.h"
 #include "services/git/git_reconcile_result.h"
 
@@ -27,6 +28,8 @@
 
 #include <functional>
 #include <optional>
+
+class GitWorkflowHelper;
 
 struct GitConflictFile {
     QString path;    // project-relative
@@ -78,18 +81,20 @@ using Operation = std::function<QCoro::Task<GitCommandResult>()>;
 // A replacement text for a conflicted file, or none to leave the choice to the user.
 using ConflictResolver = std::function<QCoro::Task<std::optional<QString>>(GitConflictFile)>;
 
-QCoro::Task<GitReconcileResult> applyIncoming(Operation operation, QString root, ConflictResolver resolver = {});
+QCoro::Task<GitReconcileResult> applyIncoming(GitWorkflowHelper& git, Operation operation, QString root,
+                                              ConflictResolver resolver = {});
 
 // The files left to settle in `root`; none when git lists no unmerged file.
-QCoro::Task<std::optional<GitConflictState>> pendingConflict(QString root);
+QCoro::Task<std::optional<GitConflictState>> pendingConflict(GitWorkflowHelper& git, QString root);
 // Both versions of `path`, a file left to settle.
-QCoro::Task<GitConflictSides> conflictSides(QString root, QString path, GitConflictOrigin origin);
+QCoro::Task<GitConflictSides> conflictSides(GitWorkflowHelper& git, QString root, QString path,
+                                            GitConflictOrigin origin);
 // Settles every file left to settle with its choice (each needs one, else
 // "Choose what to keep in each file, then save."; an edited text with markers
 // answers markersLeftMessage), commits the merge, pops the edits kept in the
 // stash (their own conflicts answer `conflict` again) and drops the stash once
 // it is settled. Nothing left to settle answers `clean`.
-QCoro::Task<GitReconcileResult> settle(QString root, QList<GitConflictChoice> choices);
+QCoro::Task<GitReconcileResult> settle(GitWorkflowHelper& git, QString root, QList<GitConflictChoice> choices);
 
 // The candidate when it is not blank and holds no conflict marker, else the
 // current content.

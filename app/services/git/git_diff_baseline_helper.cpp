@@ -51,6 +51,11 @@ bool saysInsideWorkTree(const std::optional<GitBaselineRunner::Run>& run)
 
 } // namespace
 
+GitBaselineRunnerOfWorkflow::GitBaselineRunnerOfWorkflow(GitWorkflowHelper& git)
+    : m_git(git)
+{
+}
+
 std::optional<GitBaselineRunner::Run> GitBaselineRunnerOfWorkflow::runSync(const QStringList&, const QString&)
 {
     return std::nullopt;
@@ -61,7 +66,7 @@ QCoro::Task<std::optional<GitBaselineRunner::Run>> GitBaselineRunnerOfWorkflow::
 {
     GitWorkflowHelper::RunOptions options;
     options.timeout = readTimeout;
-    auto running = GitWorkflowHelper::instance().runGitArgs(std::move(args), std::move(folder), std::move(options));
+    auto running = m_git.runGitArgs(std::move(args), std::move(folder), std::move(options));
     const GitCommandResult result = co_await running;
     if (!result.exitCode)
         co_return std::nullopt;
@@ -71,18 +76,6 @@ QCoro::Task<std::optional<GitBaselineRunner::Run>> GitBaselineRunnerOfWorkflow::
 GitDiffBaselineHelper::GitDiffBaselineHelper(std::shared_ptr<GitBaselineRunner> runner)
     : m_runner(std::move(runner))
 {
-}
-
-GitDiffBaselineHelper& GitDiffBaselineHelper::instance()
-{
-    static GitDiffBaselineHelper shared(std::make_shared<GitBaselineRunnerOfWorkflow>());
-    return shared;
-}
-
-void GitDiffBaselineHelper::setRunner(std::shared_ptr<GitBaselineRunner> runner)
-{
-    QMutexLocker locked(&m_lock);
-    m_runner = std::move(runner);
 }
 
 QString GitDiffBaselineHelper::keyOf(const QString& projectFolder, const QString& path)

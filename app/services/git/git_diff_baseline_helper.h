@@ -15,6 +15,8 @@
 #include <memory>
 #include <optional>
 
+class GitWorkflowHelper;
+
 // How one git command is run for the cache: a finished run gives its exit code
 // and standard output; none means git could not be run (not found, timed out).
 class GitBaselineRunner {
@@ -29,12 +31,16 @@ public:
     virtual QCoro::Task<std::optional<Run>> runAsync(QStringList args, QString folder) = 0;
 };
 
-// Runs through the shared git runner (the resolved git, with a time-out);
-// its blocking form has no resolved git and answers none.
+// Runs through the program's git runner (the resolved git, with a time-out),
+// which must outlive it; its blocking form has no resolved git and answers none.
 class GitBaselineRunnerOfWorkflow : public GitBaselineRunner {
 public:
+    explicit GitBaselineRunnerOfWorkflow(GitWorkflowHelper& git);
     std::optional<Run> runSync(const QStringList& args, const QString& folder) override;
     QCoro::Task<std::optional<Run>> runAsync(QStringList args, QString folder) override;
+
+private:
+    GitWorkflowHelper& m_git;
 };
 
 class GitDiffBaselineHelper {
@@ -43,9 +49,6 @@ public:
     static constexpr int maxEntries = 128;
 
     explicit GitDiffBaselineHelper(std::shared_ptr<GitBaselineRunner> runner);
-
-    static GitDiffBaselineHelper& instance();
-    void setRunner(std::shared_ptr<GitBaselineRunner> runner);
 
     // The committed text; "" for a file git does not track; none without the
     // folder, for a path outside it, outside a repository, or (on the UI

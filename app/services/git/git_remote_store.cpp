@@ -61,9 +61,9 @@ QString trackingRefOf(const QString& branch)
 }
 
 // The commit `ref` names, or an empty text when it names none.
-QCoro::Task<QString> refValue(QString ref, QString root)
+QCoro::Task<QString> refValue(GitWorkflowHelper& git, QString ref, QString root)
 {
-    auto verifying = GitWorkflowHelper::instance().verifyRef(ref, root);
+    auto verifying = git.verifyRef(ref, root);
     const GitCommandResult known = co_await verifying;
     co_return known.ok ? known.stdoutText.trimmed() : QString();
 }
@@ -72,15 +72,15 @@ QCoro::Task<QString> refValue(QString ref, QString root)
 // the fetch looked at it (`before`): a push or fetch that completed meanwhile
 // holds a version at least as new, and only a descendant of it replaces it.
 // The failure text, or none also when the fetched version is left aside.
-QCoro::Task<std::optional<QString>> moveTracking(QString branch, QString fetched, QString before, QString root)
+QCoro::Task<std::optional<QString>> moveTracking(GitWorkflowHelper& git, QString branch, QString fetched, QString before,
+                                                 QString root)
 {
-    GitWorkflowHelper& git = GitWorkflowHelper::instance();
     const QString ref = trackingRefOf(branch);
     auto setting = git.setRef(root, ref, fetched, before);
     const GitCommandResult set = co_await setting;
     if (set.ok)
         co_return std::nullopt;
-    auto reading = refValue(ref, root);
+    auto reading = refValue(git, ref, root);
     const QString now = co_await reading;
     if (now == before)
         co_return GitRemoteStore::diskTextRule(set.error.value_or(QString()));
@@ -107,9 +107,9 @@ QString bundleFolderOf(const QString& projectId)
 
 // The cloud's version as the repository knows it follows a push, as a fetch
 // would leave it: nothing shows as still to share.
-QCoro::Task<void> trackPushed(QString branch, QString sha, QString root)
+QCoro::Task<void> trackPushed(GitWorkflowHelper& git, QString branch, QString sha, QString root)
 {
-    auto setting = GitWorkflowHelper::instance().setRef(root, trackingRefOf(branch), sha);
+    auto setting = git.setRef(root, trackingRefOf(branch), sha);
     co_await setting;
 }
 
@@ -168,17 +168,18 @@ GitPushDecision GitRemoteStore::decidePush(const std::optional<QString>& expecte
     return GitPushDecision::stale;
 }
 
-QCoro::Task<std::optional<QString>> GitRemoteStore::targetProblem(QString branch, QString projectId)
+QCoro::Task<std::optional<QString>> GitRemoteStore::targetProblem(GitWorkflowHelper& git, QString branch,
+                                                                  QString projectId)
 {
     if (!SafeJoin::isSafeSegment(projectId))
         co_return invalidProjectMessage;
-    auto checking = GitWorkflowHelper::instance().isValidBranchName(branch);
+    auto checking = git.isValidBranchName(branch);
     if (!co_await checking)
         co_return invalidBranchMessage;
     co_return std::nullopt;
 }
 
-QCoro::Task<QList<GitRefModel>> GitRemoteStore::listRefs(QString projectId)
+QCoro::Task<QList<GitRefModel>> GitRemoteStore::listRefs(GitWorkflowHelper& git, QString projectId)
 {
     QList<GitRefModel> refs;
     if (!SafeJoin::isSafeSegment(projectId))
@@ -198,7 +199,7 @@ QCoro::Task<QList<GitRefModel>> GitRemoteStore::listRefs(QString projectId)
                                                   .arg(ref.branch);
             continue;
         }
-        auto checking = GitWorkflowHelper::instance().isValidBranchName(ref.branch);
+        auto checking = git.isValidBranchName(ref.branch);
         if (!co_await checking) {
             qCWarning(lcProject).noquote() << QStringLiteral("GitRemoteStore.listRefs: skipped a branch whose name is not valid");
             continue;
@@ -219,16 +220,16 @@ QCoro::Task<std::optional<GitRefModel>> GitRemoteStore::getRef(QString branch, Q
     co_return GitRefModel::fromMap(branch, *document);
 }
 
-QCoro::Task<std::optional<QString>> GitRemoteStore::pushBranch(CRUDFirebaseStorage& storage, QString branch,
-                                                               std::optional<QString> expectedRemoteSha,
+QCoro::Task<std::optional<QString>> GitRemoteStore::pushBranch(GitWorkflowHelper& git, CRUDFirebaseStorage& storage,
+                                                               QString branch, std::optional<QString> expectedRemoteSha,
                                                                std::optional<QString> pushedBy, QString projectId,
                                                                QString root)
 {
-    auto checking = targetProblem(branch, projectId);
+    auto checking = targetProblem(git, branch, projectId);
     if (const std::optional<QString> problem = co_await checking)
         co_return problem;
 
-    auto reading = GitWorkflowHelper::instance().currentSha(root);
+    auto reading = git.currentSha(root);
     const GitCommandResult head = co_await reading;
     if (!head.ok)
         co_return head.error.value_or(QString()).isEmpty() ? readVersionFailedMessage : *head.error;
@@ -241,7 +242,7 @@ QCoro::Task<std::optional<QString>> GitRemoteStore::pushBranch(CRUDFirebaseStora
     const std::optional<QString> remoteSha = remote ? std::optional(remote->sha) : std::nullopt;
     switch (decidePush(expectedRemoteSha, localSha, remoteSha)) {
     case GitPushDecision::alreadyShared: {
-        auto tracking = trackPushed(branch, localSha, root);
+        auto tracking = trackPushed(git, branch, localSha, root);
         co_await tracking;
         co_return std::nullopt;
     }
@@ -255,7 +256,7 @@ QCoro::Task<std::optional<QString>> GitRemoteStore::pushBranch(CRUDFirebaseStora
     if (const auto failure = makeStagingFolder(folder))
         co_return DiskSpaceExceptionHelper::messageFor(*failure);
     const QString file = bundleFileIn(folder, localSha);
-    auto bundling = GitWorkflowHelper::instance().bundleCreate(file, root, branch);
+    auto bundling = git.bundleCreate(file, root, branch);
     const GitCommandResult bundled = co_await bundling;
     if (!bundled.ok) {
         QFile::remove(file);
@@ -285,7 +286,7 @@ QCoro::Task<std::optional<QString>> GitRemoteStore::pushBranch(CRUDFirebaseStora
     const FirestoreCasOutcome outcome = co_await recording;
     switch (outcome) {
     case FirestoreCasOutcome::saved: {
-        auto tracking = trackPushed(branch, localSha, root);
+        auto tracking = trackPushed(git, branch, localSha, root);
         co_await tracking;
         co_return std::nullopt;
     }
@@ -306,14 +307,14 @@ QCoro::Task<std::optional<QString>> GitRemoteStore::pushBranch(CRUDFirebaseStora
     co_return recordFailedMessage;
 }
 
-QCoro::Task<std::optional<QString>> GitRemoteStore::fetchBranch(CRUDFirebaseStorage& storage, QString branch,
-                                                                QString projectId, QString root)
+QCoro::Task<std::optional<QString>> GitRemoteStore::fetchBranch(GitWorkflowHelper& git, CRUDFirebaseStorage& storage,
+                                                                QString branch, QString projectId, QString root)
 {
-    auto checking = targetProblem(branch, projectId);
+    auto checking = targetProblem(git, branch, projectId);
     if (const std::optional<QString> problem = co_await checking)
         co_return problem;
     // What the repository knew of the cloud before this fetch looked at it.
-    auto knowing = refValue(trackingRefOf(branch), root);
+    auto knowing = refValue(git, trackingRefOf(branch), root);
     const QString before = co_await knowing;
     auto refRead = getRef(branch, projectId);
     const std::optional<GitRefModel> ref = co_await refRead;
@@ -348,7 +349,6 @@ QCoro::Task<std::optional<QString>> GitRemoteStore::fetchBranch(CRUDFirebaseStor
 
     // The bundle lands in a ref of this fetch's own; the tracking ref follows
     // only by compare-and-set.
-    GitWorkflowHelper& git = GitWorkflowHelper::instance();
     const QString landing = landingRefRoot + randomSuffix();
     auto fetching = git.fetchBundle(branch, file, landing, root);
     const GitCommandResult fetched = co_await fetching;
@@ -358,23 +358,23 @@ QCoro::Task<std::optional<QString>> GitRemoteStore::fetchBranch(CRUDFirebaseStor
         qCWarning(lcProject).noquote() << QStringLiteral("GitRemoteStore.fetchBranch: %1 %2").arg(error, fetched.stdoutText);
         co_return diskTextRule(error);
     }
-    auto landed = refValue(landing, root);
+    auto landed = refValue(git, landing, root);
     const QString fetchedSha = co_await landed;
     auto clearing = git.deleteRef(root, landing);
     co_await clearing;
     if (fetchedSha.isEmpty())
         co_return loadFailedMessage;
-    auto tracking = moveTracking(branch, fetchedSha, before, root);
+    auto tracking = moveTracking(git, branch, fetchedSha, before, root);
     co_return co_await tracking;
 }
 
-QCoro::Task<std::optional<QString>> GitRemoteStore::deleteBranch(CRUDFirebaseStorage& storage, QString branch,
-                                                                 QString projectId)
+QCoro::Task<std::optional<QString>> GitRemoteStore::deleteBranch(GitWorkflowHelper& git, CRUDFirebaseStorage& storage,
+                                                                 QString branch, QString projectId)
 {
     branch = branch.trimmed();
     if (branch.isEmpty())
         co_return chooseBranchMessage;
-    auto checking = targetProblem(branch, projectId);
+    auto checking = targetProblem(git, branch, projectId);
     if (const std::optional<QString> problem = co_await checking)
         co_return problem;
     auto refRead = getRef(branch, projectId);

@@ -24,6 +24,7 @@
 #include <optional>
 
 class CRUDFirebaseStorage;
+class GitWorkflowHelper;
 
 enum class GitPushDecision { canPush, alreadyShared, stale };
 
@@ -48,7 +49,7 @@ public:
 
     // Every ref document of the project whose branch and commit id are valid;
     // empty when the collection cannot be read.
-    static QCoro::Task<QList<GitRefModel>> listRefs(QString projectId);
+    static QCoro::Task<QList<GitRefModel>> listRefs(GitWorkflowHelper& git, QString projectId);
     // The branch's document, or none when it is missing or cannot be read.
     static QCoro::Task<std::optional<GitRefModel>> getRef(QString branch, QString projectId);
 
@@ -56,11 +57,13 @@ public:
     static GitPushDecision decidePush(const std::optional<QString>& expectedRemoteSha, const QString& localSha,
                                       const std::optional<QString>& remoteSha);
 
-    // The bundles move through `storage`, which must outlive the tasks.
+    // The bundles move through `storage` and git runs through `git`; both must
+    // outlive the tasks.
 
     // Shares the repository's HEAD as the cloud version of `branch`.
     // `expectedRemoteSha` is the commit the caller last saw in the cloud.
-    static QCoro::Task<std::optional<QString>> pushBranch(CRUDFirebaseStorage& storage, QString branch,
+    static QCoro::Task<std::optional<QString>> pushBranch(GitWorkflowHelper& git, CRUDFirebaseStorage& storage,
+                                                          QString branch,
                                                           std::optional<QString> expectedRemoteSha,
                                                           std::optional<QString> pushedBy, QString projectId,
                                                           QString root);
@@ -68,10 +71,12 @@ public:
     // the local branch and work tree are never touched. None also when the
     // branch has no cloud document. A ref moved while the fetch ran (a push
     // that completed meanwhile) is replaced only by a descendant of it.
-    static QCoro::Task<std::optional<QString>> fetchBranch(CRUDFirebaseStorage& storage, QString branch,
+    static QCoro::Task<std::optional<QString>> fetchBranch(GitWorkflowHelper& git, CRUDFirebaseStorage& storage,
+                                                           QString branch,
                                                            QString projectId, QString root);
     // Removes the branch's bundles and document from the cloud.
-    static QCoro::Task<std::optional<QString>> deleteBranch(CRUDFirebaseStorage& storage, QString branch,
+    static QCoro::Task<std::optional<QString>> deleteBranch(GitWorkflowHelper& git, CRUDFirebaseStorage& storage,
+                                                            QString branch,
                                                             QString projectId);
 
     // The text of a failed bundle run: the full-disk text when it says so,
@@ -86,5 +91,6 @@ public:
 
 private:
     // Why a project id or branch name may not reach a path or git, or none.
-    static QCoro::Task<std::optional<QString>> targetProblem(QString branch, QString projectId);
+    static QCoro::Task<std::optional<QString>> targetProblem(GitWorkflowHelper& git, QString branch,
+                                                             QString projectId);
 };

@@ -12,14 +12,13 @@
 #include <algorithm>
 #include <cctype>
 
-int GitStaleLockHelper::recover(const QString& root, std::optional<std::chrono::milliseconds> maxAge,
-                                const GitWorkflowHelper* runs)
+int GitStaleLockHelper::recover(const GitWorkflowHelper& runs, const QString& root,
+                                std::optional<std::chrono::milliseconds> maxAge)
 {
     const QString gitDir = gitDirFor(root);
     if (gitDir.isEmpty())
         return 0;
-    const GitWorkflowHelper& runner = runs ? *runs : GitWorkflowHelper::instance();
-    if (runner.hasActiveRun(root.trimmed()))
+    if (runs.hasActiveRun(root.trimmed()))
         return 0;
     const std::chrono::milliseconds limit = std::max(maxAge.value_or(staleLockAge), staleLockAge);
     const QDateTime now = AppClock::instance().nowUtc();

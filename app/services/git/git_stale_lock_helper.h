@@ -18,9 +18,10 @@ public:
     static constexpr std::chrono::milliseconds staleLockAge{10000};
 
     // The number of lock files removed. `maxAge` below the stale-lock age
-    // counts as the stale-lock age. `runs` defaults to the shared runner.
-    static int recover(const QString& root, std::optional<std::chrono::milliseconds> maxAge = std::nullopt,
-                       const GitWorkflowHelper* runs = nullptr);
+    // counts as the stale-lock age. Nothing goes while `runs` (the program's
+    // git runner) works in the folder.
+    static int recover(const GitWorkflowHelper& runs, const QString& root,
+                       std::optional<std::chrono::milliseconds> maxAge = std::nullopt);
 
     static bool isLockContentionError(const QString& text);
     static bool isTimeoutError(const QString& text);

@@ -123,18 +123,12 @@ GitWorkflowHelper::GitWorkflowHelper(std::shared_ptr<GitProcessLauncher> launche
 {
 }
 
+GitWorkflowHelper::GitWorkflowHelper()
+    : GitWorkflowHelper(std::make_shared<GitProcessLauncherOfSearchPath>())
+{
+}
+
 GitWorkflowHelper::~GitWorkflowHelper() = default;
-
-GitWorkflowHelper& GitWorkflowHelper::instance()
-{
-    static GitWorkflowHelper shared(std::make_shared<GitProcessLauncherOfSearchPath>());
-    return shared;
-}
-
-void GitWorkflowHelper::setLauncher(std::shared_ptr<GitProcessLauncher> launcher)
-{
-    m_launcher = std::move(launcher);
-}
 
 QString GitWorkflowHelper::repositoryKey(const QString& folder)
 {

@@ -39,12 +39,14 @@ public:
     // (porcelain v1, branch header, NUL-separated).
     static const QStringList statusArguments;
 
+    // The program holds one runner (made with the toolchain's launcher) and
+    // hands it to every part that runs git, so that the runs in one folder
+    // queue behind each other. Without a launcher: "git" from the search path.
+    GitWorkflowHelper();
     explicit GitWorkflowHelper(std::shared_ptr<GitProcessLauncher> launcher);
     ~GitWorkflowHelper();
-
-    // The shared instance; the program's start gives it the toolchain's launcher.
-    static GitWorkflowHelper& instance();
-    void setLauncher(std::shared_ptr<GitProcessLauncher> launcher);
+    GitWorkflowHelper(const GitWorkflowHelper&) = delete;
+    GitWorkflowHelper& operator=(const GitWorkflowHelper&) = delete;
 
     struct RunOptions {
         std::function<void(const QString&)> onOutputLine;

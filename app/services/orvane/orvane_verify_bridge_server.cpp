@@ -126,7 +126,7 @@ QVariantMap commandAnswer(const AiShellDecision& decision)
 
 } // namespace
 
-OrvaneVerifyBridgeServer::OrvaneVerifyBridgeServer() : m_token(generateToken()) {}
+OrvaneVerifyBridgeServer::OrvaneVerifyBridgeServer(GitWorkflowHelper& git) : m_git(git), m_token(generateToken()) {}
 
 OrvaneVerifyBridgeServer::~OrvaneVerifyBridgeServer()
 {
@@ -342,7 +342,7 @@ std::optional<Reply> OrvaneVerifyBridgeServer::routeHead(const QString& method, 
 const AiShellExecutor& OrvaneVerifyBridgeServer::shell()
 {
     if (!m_shell)
-        m_shell = AiShellExecutor::makeForAssistant();
+        m_shell = AiShellExecutor::makeForAssistant(m_git);
     return *m_shell;
 }
 

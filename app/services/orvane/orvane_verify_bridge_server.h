@@ -33,6 +33,7 @@
 #include <utility>
 
 class AiShellExecutor;
+class GitWorkflowHelper;
 
 namespace orvane::platform {
 class LoopbackHttpListener;
@@ -54,7 +55,9 @@ public:
     static constexpr int maxHeaderBytes = 16 * 1024;
     static constexpr int maxConnections = 32;
 
-    OrvaneVerifyBridgeServer();
+    // The "git …" commands it answers run through `git` (the program's git
+    // runner), which must outlive the server.
+    explicit OrvaneVerifyBridgeServer(GitWorkflowHelper& git);
     ~OrvaneVerifyBridgeServer() override;
 
     void configure(AskHandler ask, FirebaseServicesHandler firebaseServices, VerifyHandler verify);
@@ -86,6 +89,7 @@ private:
     // days).
     const AiShellExecutor& shell();
 
+    GitWorkflowHelper& m_git;
     std::unique_ptr<orvane::platform::LoopbackHttpListener> m_listener;
     std::shared_ptr<void> m_tickTimer;
     bool m_running = false;

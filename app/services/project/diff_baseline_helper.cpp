@@ -18,7 +18,7 @@ bool DiffBaselineHelper::isUsableBaselineText(QStringView text)
     return !text.isEmpty() && !(text.size() == 1 && text.front() == omittedTextMarker);
 }
 
-QString DiffBaselineHelper::resolveBeforeEdit(const std::optional<QString>& known,
+QString DiffBaselineHelper::resolveBeforeEdit(GitDiffBaselineHelper& committed, const std::optional<QString>& known,
                                               const std::optional<QString>& projectFolder, const QString& path,
                                               const std::optional<QString>& workbenchContent)
 {
@@ -29,31 +29,32 @@ QString DiffBaselineHelper::resolveBeforeEdit(const std::optional<QString>& know
     if (projectFolder && !projectFolder->isEmpty()) {
         if (std::optional<QString> disk = ProjectWorkspaceHelper::readFileSync(*projectFolder, path))
             return *disk;
-        const std::optional<QString> head = GitDiffBaselineHelper::instance().headContent(
-            *projectFolder, ProjectDiskSyncHelper::normalizePath(path));
+        const std::optional<QString> head =
+            committed.headContent(*projectFolder, ProjectDiskSyncHelper::normalizePath(path));
         if (head && !head->isEmpty())
             return *head;
     }
     return QString();
 }
 
-QString DiffBaselineHelper::repairStoredBaseline(const std::optional<QString>& projectFolder, const QString& path,
+QString DiffBaselineHelper::repairStoredBaseline(GitDiffBaselineHelper& committed,
+                                                 const std::optional<QString>& projectFolder, const QString& path,
                                                  const QString& stored)
 {
     if (!stored.isEmpty() || !projectFolder || projectFolder->isEmpty())
         return stored;
-    const std::optional<QString> head = GitDiffBaselineHelper::instance().headContent(
-        *projectFolder, ProjectDiskSyncHelper::normalizePath(path));
+    const std::optional<QString> head =
+        committed.headContent(*projectFolder, ProjectDiskSyncHelper::normalizePath(path));
     return head && !head->isEmpty() ? *head : stored;
 }
 
-QCoro::Task<QString> DiffBaselineHelper::repairStoredBaselineAsync(std::optional<QString> projectFolder, QString path,
+QCoro::Task<QString> DiffBaselineHelper::repairStoredBaselineAsync(GitDiffBaselineHelper& committed,
+                                                                   std::optional<QString> projectFolder, QString path,
                                                                    QString stored)
 {
     if (!stored.isEmpty() || !projectFolder || projectFolder->isEmpty())
         co_return stored;
-    auto reading = GitDiffBaselineHelper::instance().headContentAsync(*projectFolder,
-                                                                      ProjectDiskSyncHelper::normalizePath(path));
+    auto reading = committed.headContentAsync(*projectFolder, ProjectDiskSyncHelper::normalizePath(path));
     const std::optional<QString> head = co_await reading;
     co_return head && !head->isEmpty() ? *head : stored;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Which text counts as the "before" side of a file's diff: a usable stored
 // baseline, the workbench's text, the file on disk, or the committed text
-// (GitDiffBaselineHelper), and how an empty stored baseline is repaired.
+// (read through the GitDiffBaselineHelper the caller hands in), and how an
+// empty stored baseline is repaired.
 
 #include <QCoro/QCoroTask>
 
@@ -10,6 +11,8 @@
 #include <QStringView>
 
 #include <optional>
+
+class GitDiffBaselineHelper;
 
 class DiffBaselineHelper {
 public:
@@ -22,12 +25,14 @@ public:
     // First found: the known baseline, the workbench text (both when not
     // empty), the file on disk (even empty), the committed text when not
     // empty; else "".
-    static QString resolveBeforeEdit(const std::optional<QString>& known, const std::optional<QString>& projectFolder,
-                                     const QString& path, const std::optional<QString>& workbenchContent);
+    static QString resolveBeforeEdit(GitDiffBaselineHelper& committed, const std::optional<QString>& known,
+                                     const std::optional<QString>& projectFolder, const QString& path,
+                                     const std::optional<QString>& workbenchContent);
     // The stored baseline, or the committed text when the stored one is empty.
-    static QString repairStoredBaseline(const std::optional<QString>& projectFolder, const QString& path,
-                                        const QString& stored);
-    static QCoro::Task<QString> repairStoredBaselineAsync(std::optional<QString> projectFolder, QString path,
+    static QString repairStoredBaseline(GitDiffBaselineHelper& committed, const std::optional<QString>& projectFolder,
+                                        const QString& path, const QString& stored);
+    static QCoro::Task<QString> repairStoredBaselineAsync(GitDiffBaselineHelper& committed,
+                                                          std::optional<QString> projectFolder, QString path,
                                                           QString stored);
 
     // The usable baseline of `path`, tolerant of slash direction, a leading

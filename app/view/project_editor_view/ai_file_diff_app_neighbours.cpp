@@ -5,6 +5,7 @@
 #include "controller/ide_settings_controller/controller_ide_settings.h"
 #include "controller/project_controller/controller_project.h"
 #include "controller/project_sync_controller/controller_project_sync.h"
+#include "services/git/git_diff_baseline_helper.h"
 #include "services/project/diff_baseline_helper.h"
 #include "widgets/project_editor_view/ai_assistant/cards/ai_file_diff_app_signals.h"
 
@@ -101,7 +102,8 @@ public:
         std::optional<QString> folder;
         if (!projectFolder.trimmed().isEmpty())
             folder = projectFolder.trimmed();
-        return DiffBaselineHelper::repairStoredBaselineAsync(std::move(folder), std::move(path), std::move(stored));
+        return DiffBaselineHelper::repairStoredBaselineAsync(appContainer().read(gitDiffBaselines), std::move(folder),
+                                                             std::move(path), std::move(stored));
     }
 
     // --- AiFileDiffPalette ---

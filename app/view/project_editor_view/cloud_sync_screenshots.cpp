@@ -36,7 +36,7 @@ void writeFile(const QString& root, const QString& path, const QByteArray& text)
 // version named `note` (in a new repository when `init`).
 QCoro::Task<void> saveTwoFiles(QString root, QByteArray main, QByteArray theme, QString note, bool init)
 {
-    GitWorkflowHelper& git = GitWorkflowHelper::instance();
+    GitWorkflowHelper& git = appContainer().read(gitWorkflow);
     writeFile(root, QStringLiteral("lib/main.dart"), main);
     writeFile(root, QStringLiteral("lib/theme.dart"), theme);
     if (init) {
@@ -57,7 +57,7 @@ QCoro::Task<void> prepareProject(QString root)
                               "const accent = 0xFF2266FF;\nconst radius = 8.0;\n", QStringLiteral("First version"), true);
     co_await first;
     writeFile(root, QStringLiteral("lib/login/login_screen.dart"), "class LoginScreen {}\n");
-    auto second = GitWorkflowHelper::instance().commitAll(QStringLiteral("Login screen"), root);
+    auto second = appContainer().read(gitWorkflow).commitAll(QStringLiteral("Login screen"), root);
     co_await second;
     writeFile(root, QStringLiteral("lib/theme.dart"), "const accent = 0xFFFF7A1A;\nconst radius = 8.0;\nconst gap = 12.0;\n");
     writeFile(root, QStringLiteral("README.md"), "# Notes\n");
@@ -68,7 +68,7 @@ QCoro::Task<void> prepareProject(QString root)
 // `note` by `author` (the local identity when empty) `secondsAgo` before now.
 QCoro::Task<void> saveBy(QString root, QString path, QByteArray text, QString note, QString author, qint64 secondsAgo)
 {
-    GitWorkflowHelper& git = GitWorkflowHelper::instance();
+    GitWorkflowHelper& git = appContainer().read(gitWorkflow);
     writeFile(root, path, text);
     auto adding = git.runGitArgs({QStringLiteral("add"), QStringLiteral("-A")}, root);
     co_await adding;
@@ -95,7 +95,7 @@ QCoro::Task<void> prepareHistory(QString root)
     // The first save just made, moved back two weeks.
     const QString start = QDateTime::currentDateTimeUtc().addSecs(-15 * day).toString(Qt::ISODate);
     qputenv("GIT_COMMITTER_DATE", start.toUtf8());
-    auto backdating = GitWorkflowHelper::instance().runGitArgs(
+    auto backdating = appContainer().read(gitWorkflow).runGitArgs(
         {QStringLiteral("commit"), QStringLiteral("--amend"), QStringLiteral("--no-edit"), QStringLiteral("--date"), start},
         root);
     co_await backdating;
@@ -130,7 +130,7 @@ QCoro::Task<void> prepareHistory(QString root)
 // merged with the merge waiting for the user's choice.
 QCoro::Task<void> prepareConflict(QString root)
 {
-    GitWorkflowHelper& git = GitWorkflowHelper::instance();
+    GitWorkflowHelper& git = appContainer().read(gitWorkflow);
     auto first = saveTwoFiles(root, "void main() {\n  runApp(const App(title: 'Notes'));\n}\n",
                               "const accent = 0xFF2266FF;\nconst radius = 8.0;\n", QStringLiteral("First version"), true);
     co_await first;
@@ -145,7 +145,7 @@ QCoro::Task<void> prepareConflict(QString root)
                              "const accent = 0xFFFF7A1A;\nconst radius = 8.0;\n", QStringLiteral("My version"), false);
     co_await mine;
     auto merging = GitAiReconcileHelper::applyIncoming(
-        [root] { return GitWorkflowHelper::instance().mergeBranch(QStringLiteral("theirs"), root); }, root);
+        git, [&git, root] { return git.mergeBranch(QStringLiteral("theirs"), root); }, root);
     co_await merging;
 }
 
@@ -186,10 +186,10 @@ QWidget* saveDialog(SaveDialogShot shot)
             auto preparing = prepareProject(root);
             co_await preparing;
             if (shot == SaveDialogShot::branchMenu) {
-                auto branching = GitWorkflowHelper::instance().checkoutBranchFrom(QStringLiteral("login-screen"), root,
-                                                                                 QStringLiteral("HEAD"));
+                GitWorkflowHelper& git = appContainer().read(gitWorkflow);
+                auto branching = git.checkoutBranchFrom(QStringLiteral("login-screen"), root, QStringLiteral("HEAD"));
                 co_await branching;
-                auto other = GitWorkflowHelper::instance().runGitArgs(
+                auto other = git.runGitArgs(
                     {QStringLiteral("branch"), QStringLiteral("dark-theme")}, root);
                 co_await other;
             }

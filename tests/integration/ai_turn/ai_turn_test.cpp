@@ -27,6 +27,7 @@
 #include "services/ai/agent/cursor_agent_client.h"
 #include "services/ai/agent/cursor_agent_service.h"
 #include "services/ai/tools/cursor_sidecar_process.h"
+#include "services/git/git_workflow_helper.h"
 #include "services/orvane/orvane_verify_bridge_server.h"
 #include "services/ai/tools/ai_ask_bridge_helper.h"
 #include "services/ai/context/ai_chat_display_helper.h"
@@ -405,7 +406,8 @@ protected:
     QByteArray m_path = qgetenv("PATH");
     std::shared_ptr<OrvaneProcess> m_modelServer;
     int m_modelPort = 0;
-    OrvaneVerifyBridgeServer m_bridge;
+    GitWorkflowHelper m_git;
+    OrvaneVerifyBridgeServer m_bridge{m_git};
     QList<QVariantMap> m_asked;
     std::optional<QVariantMap> m_answer;
 

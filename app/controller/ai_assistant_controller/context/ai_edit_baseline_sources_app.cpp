@@ -1,6 +1,7 @@
 #include "controller/ai_assistant_controller/context/ai_edit_baseline_sources_app.h"
 
 #include "controller/ai_assistant_controller/context/ai_assistant_project_files.h"
+#include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/ai_baseline_workbench.h"
 #include "services/git/git_diff_baseline_helper.h"
 #include "services/project/project_workspace_helper.h"
@@ -30,7 +31,7 @@ std::optional<QString> ApplicationEditBaselineSources::diskText(const QString& r
 
 std::optional<QString> ApplicationEditBaselineSources::gitHeadText(const QString& root, const QString& path)
 {
-    return GitDiffBaselineHelper::instance().headContent(root, path);
+    return appContainer().read(gitDiffBaselines).headContent(root, path);
 }
 
 QString ApplicationEditBaselineSources::contentForPath(const QString& path)

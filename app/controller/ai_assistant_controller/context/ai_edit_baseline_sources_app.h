@@ -2,7 +2,8 @@
 // The application's edit baseline sources: the workbench session of the
 // editor screen (as it registers itself, ai_baseline_workbench.h), the disk,
 // and the assistant's in-memory project files with their user-message
-// baseline writes, and the cached committed texts (GitDiffBaselineHelper).
+// baseline writes, and the cached committed texts (the container's
+// GitDiffBaselineHelper).
 
 #include "controller/ai_assistant_controller/context/ai_edit_baseline_sources.h"
 

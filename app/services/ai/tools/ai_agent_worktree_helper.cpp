@@ -29,11 +29,6 @@ QString s(const char* text)
     return QString::fromLatin1(text);
 }
 
-GitWorkflowHelper& git()
-{
-    return GitWorkflowHelper::instance();
-}
-
 QString homeFolder()
 {
     return qEnvironmentVariable("HOME").trimmed();
@@ -69,13 +64,13 @@ bool keepsOutOfHistory(const QString& path)
 
 // Stages everything in `folder`, then takes the new paths that must stay out
 // of the history back out of the index.
-QCoro::Task<GitCommandResult> stageChanges(QString folder)
+QCoro::Task<GitCommandResult> stageChanges(GitWorkflowHelper& git, QString folder)
 {
-    auto adding = git().runGitArgs({s("add"), s("-A")}, folder);
+    auto adding = git.runGitArgs({s("add"), s("-A")}, folder);
     const GitCommandResult added = co_await adding;
     if (!added.ok)
         co_return added;
-    auto listing = git().runGitArgs({s("diff"), s("--cached"), s("--name-status"), s("--no-renames"), s("-z")}, folder);
+    auto listing = git.runGitArgs({s("diff"), s("--cached"), s("--name-status"), s("--no-renames"), s("-z")}, folder);
     const GitCommandResult staged = co_await listing;
     if (!staged.ok)
         co_return staged;
@@ -86,20 +81,20 @@ QCoro::Task<GitCommandResult> stageChanges(QString folder)
             keptOut << fields.at(i + 1);
     if (keptOut.isEmpty())
         co_return added;
-    auto unstaging = git().runGitArgs(QStringList{s("rm"), s("--cached"), s("-q"), s("--")} + keptOut, folder);
+    auto unstaging = git.runGitArgs(QStringList{s("rm"), s("--cached"), s("-q"), s("--")} + keptOut, folder);
     co_return co_await unstaging;
 }
 
 // Commits what is staged in `folder`; true when nothing was staged.
-QCoro::Task<bool> commitStaged(QString folder, QString message)
+QCoro::Task<bool> commitStaged(GitWorkflowHelper& git, QString folder, QString message)
 {
-    auto checking = git().runGitArgs({s("diff"), s("--cached"), s("--quiet")}, folder);
+    auto checking = git.runGitArgs({s("diff"), s("--cached"), s("--quiet")}, folder);
     const GitCommandResult staged = co_await checking;
     if (staged.ok)
         co_return true;
-    auto identity = git().ensureIdentity(folder);
+    auto identity = git.ensureIdentity(folder);
     co_await identity;
-    auto committing = git().runGitArgs({s("commit"), s("-q"), s("-m"), message}, folder);
+    auto committing = git.runGitArgs({s("commit"), s("-q"), s("-m"), message}, folder);
     const GitCommandResult committed = co_await committing;
     if (!committed.ok)
         qWarning().noquote() << s("AiAgentWorktreeHelper commit: ") + committed.error.value_or(committed.stdoutText);
@@ -148,6 +143,11 @@ QList<QStringList> readSetupFile(const QString& file, QString* error)
 }
 
 } // namespace
+
+AiAgentWorktreeHelper::AiAgentWorktreeHelper(GitWorkflowHelper& git)
+    : m_git(git)
+{
+}
 
 std::optional<QString> AiAgentWorktreeHelper::worktreeRoot(const QString& projectId)
 {
@@ -243,13 +243,13 @@ QCoro::Task<AiAgentWorktreeHelper::GitRepoResult> AiAgentWorktreeHelper::ensureG
     if (exclude.open(QIODevice::Append | QIODevice::Text))
         exclude.write((excludePatterns().join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
     exclude.close();
-    auto staging = stageChanges(projectRoot);
+    auto staging = stageChanges(git(), projectRoot);
     const GitCommandResult staged = co_await staging;
     auto committing = git().runGitArgs({s("diff"), s("--cached"), s("--quiet")}, projectRoot);
     const bool nothingStaged = (co_await committing).ok;
     bool committed = false;
     if (staged.ok && !nothingStaged) {
-        auto commit = commitStaged(projectRoot, initialCommitMessage);
+        auto commit = commitStaged(git(), projectRoot, initialCommitMessage);
         committed = co_await commit;
     }
     if (!committed) {
@@ -533,10 +533,10 @@ QCoro::Task<bool> AiAgentWorktreeHelper::commitWorktreeChanges(QString chatId, Q
     const std::optional<AiAgentWorktreeRecord> record = recordForChat(chatId, projectId);
     if (!record || !QFileInfo(record->path).isDir())
         co_return true;
-    auto staging = stageChanges(record->path);
+    auto staging = stageChanges(git(), record->path);
     if (!(co_await staging).ok)
         co_return false;
-    auto committing = commitStaged(record->path, turnCommitMessage);
+    auto committing = commitStaged(git(), record->path, turnCommitMessage);
     co_return co_await committing;
 }
 

@@ -17,7 +17,7 @@
 // applies never interleave their checks and checkouts.
 //
 // Records live in memory per project and mirror into AiAgentWorktreeStore.
-// UI thread only; every git run goes through GitWorkflowHelper.
+// UI thread only; every git run goes through the GitWorkflowHelper it is given.
 
 #include "infra/async/keyed_serial_queue.h"
 #include "services/ai/tools/ai_agent_worktree_store.h"
@@ -32,6 +32,8 @@
 
 #include <chrono>
 #include <optional>
+
+class GitWorkflowHelper;
 
 struct AiAgentWorktreeRecord {
     QString chatId;
@@ -87,7 +89,8 @@ public:
     static constexpr int cap = 8;
     static constexpr std::chrono::minutes setupCommandLimit{10};
 
-    AiAgentWorktreeHelper() = default;
+    // Every git run goes through `git`, which must outlive the helper.
+    explicit AiAgentWorktreeHelper(GitWorkflowHelper& git);
     AiAgentWorktreeHelper(const AiAgentWorktreeHelper&) = delete;
     AiAgentWorktreeHelper& operator=(const AiAgentWorktreeHelper&) = delete;
 
@@ -152,7 +155,7 @@ private:
     QCoro::Task<std::optional<QString>> discardInLane(QString chatId, QString projectId, QString repositoryFolder);
     QCoro::Task<void> discardAllInLane(QString projectId, QString repositoryFolder);
     // The branch checked out in `folder`; none for a detached HEAD or a failure.
-    static QCoro::Task<std::optional<QString>> checkedOutBranch(QString folder);
+    QCoro::Task<std::optional<QString>> checkedOutBranch(QString folder);
     QCoro::Task<void> runSetupHooks(QString projectId, QString projectRoot, QString worktreeFolder);
     QCoro::Task<bool> isPathDirty(QString path, QString projectRoot);
     QCoro::Task<bool> pathDiffersOnBranch(QString branch, QString path, QString projectRoot);
@@ -160,6 +163,9 @@ private:
     void putRecord(const QString& projectId, const AiAgentWorktreeRecord& record);
     void dropRecord(const QString& projectId, const QString& chatId);
 
+    GitWorkflowHelper& git() const { return m_git; }
+
+    GitWorkflowHelper& m_git;
     QHash<QString, QList<AiAgentWorktreeRecord>> m_records;
     // One lane per project id for applies and discards.
     KeyedSerialQueue m_lanes;

@@ -111,7 +111,8 @@ public:
     // folders node_modules, build, .next and dist skipped); none when there
     // is no match, two different ones, no folder, or too many entries.
     static std::optional<QString> recoverRelativePathFromDisk(const QString& path, const QString& projectFolder);
-    // A project file's text at git HEAD, "" when there is none (git by default).
+    // A project file's text at git HEAD, "" when there is none; without one,
+    // no committed text is looked at.
     using HeadText = std::function<QString(const QString& projectFolder, const QString& path)>;
     // The card completed from the file in the project folder (read through
     // the project's path guard) against the most surgical known baseline: its

@@ -56,11 +56,6 @@ bool present(const std::optional<QString>& text)
     return text && !text->isEmpty() && !isWorkspacePlaceholder(*text);
 }
 
-QString gitHeadText(const QString& folder, const QString& path)
-{
-    return DiffBaselineHelper::repairStoredBaseline(folder, path, QString());
-}
-
 std::optional<QString> nonEmpty(const QString& text)
 {
     return text.isEmpty() ? std::nullopt : std::optional(text);
@@ -233,7 +228,7 @@ AiFileDiffActivity AiCursorFileDiffHelper::enrichFromWorkspace(const AiFileDiffA
     QString relative = resolveWorkspaceRelativePath(a.path, root);
     if (relative.isEmpty())
         return a;
-    const auto head = [&](const QString& path) { return headText ? headText(root, path) : gitHeadText(root, path); };
+    const auto head = [&](const QString& path) { return headText ? headText(root, path) : QString(); };
 
     // 4-5: the current text, by the resolved path, its project spelling, or
     // a search of the folder when that is allowed.
@@ -418,7 +413,7 @@ std::pair<QString, QString> AiCursorFileDiffHelper::resolveIdeReviewTextPair(
     if (!usable(oldText) && isUsableBaseline(syncedCleanContent))
         oldText = *syncedCleanContent;
     const QString committed =
-        root.isEmpty() ? QString() : (headText ? headText(root, path) : gitHeadText(root, path));
+        root.isEmpty() ? QString() : (headText ? headText(root, path) : QString());
     if (!usable(oldText) && !committed.isEmpty())
         oldText = committed;
     // 6: reversed out of the diff text.

@@ -365,7 +365,8 @@ public:
 
 // The result of a command line that runs without a process of the
 // executor's own, or the process it runs as.
-QCoro::Task<std::variant<AiToolResult, ProcessLaunch>> decideLaunch(bool terminal, QString command,
+QCoro::Task<std::variant<AiToolResult, ProcessLaunch>> decideLaunch(GitWorkflowHelper& git, bool terminal,
+                                                                   QString command,
                                                                    AiShellExecutor::LineCallback onLine,
                                                                    QString workingDirectory)
 {
@@ -384,10 +385,10 @@ QCoro::Task<std::variant<AiToolResult, ProcessLaunch>> decideLaunch(bool termina
     }
 
     if (command.startsWith(QLatin1String("git "))) {
-        auto running = GitWorkflowHelper::instance().runGitCommand(command, onLine, workingDirectory);
-        const GitCommandResult git = co_await running;
-        co_return fromSourceControl(command, AiToolKind::git, git.ok, git.stdoutText, git.error,
-                                                      git.exitCode);
+        auto running = git.runGitCommand(command, onLine, workingDirectory);
+        const GitCommandResult ran = co_await running;
+        co_return fromSourceControl(command, AiToolKind::git, ran.ok, ran.stdoutText, ran.error,
+                                                      ran.exitCode);
     }
     const bool pr = command.startsWith(QLatin1String("gh pr "));
     if (pr || command.startsWith(QLatin1String("gh run "))) {
@@ -428,19 +429,21 @@ QString AiShellExecutor::redactTokens(const QString& text)
     return AiSecurityRules::redactSecrets(result);
 }
 
-std::unique_ptr<AiShellExecutor> AiShellExecutor::makeForAssistant()
+std::unique_ptr<AiShellExecutor> AiShellExecutor::makeForAssistant(GitWorkflowHelper& git)
 {
     AiContextHistoryFileHelper::removeStaleShellSpills(AppClock::instance().nowUtc());
-    return std::make_unique<AiShellExecutor>();
+    return std::make_unique<AiShellExecutor>(git);
 }
 
-std::shared_ptr<const AiShellExecutor> AiShellExecutor::makeForTerminal()
+std::shared_ptr<const AiShellExecutor> AiShellExecutor::makeForTerminal(GitWorkflowHelper& git)
 {
-    return std::make_shared<const AiShellExecutor>(nullptr, Limits{}, Caller::terminal);
+    return std::make_shared<const AiShellExecutor>(git, nullptr, Limits{}, Caller::terminal);
 }
 
-AiShellExecutor::AiShellExecutor(std::shared_ptr<ProcessStarter> starter, Limits limits, Caller caller)
-    : m_starter(starter ? std::move(starter) : std::make_shared<SafeProcessStarter>()), m_limits(limits), m_caller(caller)
+AiShellExecutor::AiShellExecutor(GitWorkflowHelper& git, std::shared_ptr<ProcessStarter> starter, Limits limits,
+                                 Caller caller)
+    : m_git(git), m_starter(starter ? std::move(starter) : std::make_shared<SafeProcessStarter>()), m_limits(limits),
+      m_caller(caller)
 {
 }
 
@@ -485,7 +488,7 @@ QCoro::Task<AiToolResult> AiShellExecutor::run(QString command, LineCallback onL
     const Limits limits = m_limits;
     std::optional<ProcessLaunch> launch;
     {
-        auto deciding = decideLaunch(m_caller == Caller::terminal, command, onLine, workingDirectory);
+        auto deciding = decideLaunch(m_git, m_caller == Caller::terminal, command, onLine, workingDirectory);
         std::variant<AiToolResult, ProcessLaunch> decided = co_await deciding;
         if (AiToolResult* result = std::get_if<AiToolResult>(&decided))
             co_return *result;
@@ -501,7 +504,8 @@ QCoro::Task<AiToolResult> AiShellExecutor::run(QString command, LineCallback onL
 
 QCoro::Task<AiShellDecision> AiShellExecutor::decide(QString command, LineCallback onLine, QString workingDirectory) const
 {
-    auto deciding = decideLaunch(m_caller == Caller::terminal, command, std::move(onLine), std::move(workingDirectory));
+    auto deciding =
+        decideLaunch(m_git, m_caller == Caller::terminal, command, std::move(onLine), std::move(workingDirectory));
     std::variant<AiToolResult, ProcessLaunch> decided = co_await deciding;
     AiShellDecision decision;
     if (AiToolResult* result = std::get_if<AiToolResult>(&decided)) {

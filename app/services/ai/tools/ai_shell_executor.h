@@ -38,6 +38,7 @@
 #include <memory>
 #include <optional>
 
+class GitWorkflowHelper;
 class OrvaneProcess;
 
 // The process a command line runs as, for a caller that starts it itself.
@@ -92,10 +93,12 @@ public:
 
     // An executor for the assistant's commands; making it deletes spill files
     // older than seven days.
-    static std::unique_ptr<AiShellExecutor> makeForAssistant();
-    // An executor for the commands the user types into the IDE terminal.
-    static std::shared_ptr<const AiShellExecutor> makeForTerminal();
-    explicit AiShellExecutor(std::shared_ptr<ProcessStarter> starter = {}, Limits limits = {},
+    static std::unique_ptr<AiShellExecutor> makeForAssistant(GitWorkflowHelper& git);
+    // An executor over `git` for the commands the user types into the IDE terminal.
+    static std::shared_ptr<const AiShellExecutor> makeForTerminal(GitWorkflowHelper& git);
+    // "git …" lines run through `git` (the program's git runner), which must
+    // outlive the executor.
+    explicit AiShellExecutor(GitWorkflowHelper& git, std::shared_ptr<ProcessStarter> starter = {}, Limits limits = {},
                              Caller caller = Caller::assistant);
 
     static bool isAllowed(const QString& command);
@@ -114,6 +117,7 @@ public:
     QCoro::Task<AiShellDecision> decide(QString command, LineCallback onLine, QString workingDirectory) const;
 
 private:
+    GitWorkflowHelper& m_git;
     std::shared_ptr<ProcessStarter> m_starter;
     Limits m_limits;
     Caller m_caller;

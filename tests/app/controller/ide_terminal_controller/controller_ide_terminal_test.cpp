@@ -5,6 +5,7 @@
 #include "support/coro_test.h"
 #include "support/fake_terminal_runner.h"
 #include "support/start_task.h"
+#include "services/git/git_workflow_helper.h"
 #include "support/temp_git_repository.h"
 
 #include <QCoreApplication>
@@ -215,7 +216,8 @@ TEST(IdeTerminalShell, RealGitOutputIsPrintedOnceAndARefusalSaysWhatRuns)
     TempGitRepository repo;
     repo.write("a.txt").commit();
     repo.write("b.txt");
-    ControllerIdeTerminal terminal(std::make_shared<IdeTerminalShellRunner>(std::make_shared<const AiShellExecutor>()));
+    GitWorkflowHelper git;
+    ControllerIdeTerminal terminal(std::make_shared<IdeTerminalShellRunner>(std::make_shared<const AiShellExecutor>(git)));
     const QString id = terminal.activeSessionId();
     runTask(terminal.runCommand("git status --short", repo.root(), id));
     runTask(terminal.runCommand("ls -la", repo.root(), id));

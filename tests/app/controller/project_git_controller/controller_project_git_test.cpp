@@ -6,6 +6,7 @@
 #include "controller/project_git_controller/controller_project_git.h"
 
 #include "app/remote/firebase/crud_firebase_storage/storage_fixture.h"
+#include "controller/app_controllers/app_controllers.h"
 #include "controller/app_wiring/controller_project_git_app_neighbours.h"
 #include "services/git/git_remote_store.h"
 #include "services/git/git_workflow_helper.h"
@@ -52,11 +53,13 @@ protected:
     void peerShares(const QString& file, const QByteArray& text)
     {
         TempGitRepository peer;
-        ASSERT_EQ(runTask(GitRemoteStore::fetchBranch(storage(), "main", projectId, peer.root())), std::nullopt);
+        ASSERT_EQ(runTask(GitRemoteStore::fetchBranch(neighbours->gitRunner, storage(), "main", projectId, peer.root())),
+                  std::nullopt);
         peer.git({"reset", "-q", "--hard", "refs/remotes/orvane/main"});
         peer.write(file, text);
         peer.commit("peer");
-        ASSERT_EQ(runTask(GitRemoteStore::pushBranch(storage(), "main", cloudSha(), {}, projectId, peer.root())),
+        ASSERT_EQ(runTask(GitRemoteStore::pushBranch(neighbours->gitRunner, storage(), "main", cloudSha(), {}, projectId,
+                                                     peer.root())),
                   std::nullopt);
     }
 
@@ -110,7 +113,8 @@ TEST_F(ProjectGit, AnEmptyFolderOfASharedProjectTakesTheCloudVersion)
     TempGitRepository other;
     other.write("pubspec.yaml", "name: app\n").write("lib/shared.dart", "shared\n");
     const QString shared = other.commit();
-    ASSERT_EQ(runTask(GitRemoteStore::pushBranch(storage(), "main", {}, {}, projectId, other.root())), std::nullopt);
+    ASSERT_EQ(runTask(GitRemoteStore::pushBranch(neighbours->gitRunner, storage(), "main", {}, {}, projectId, other.root())),
+              std::nullopt);
 
     TempGitRepository empty(false);
     runTask(git.attachProject(projectId, empty.root()));
@@ -129,7 +133,8 @@ TEST_F(ProjectGit, RefreshesAskedForWhileOneRunsMergeIntoOneMoreWithTheirFlags)
     other.write("lib/side.dart", "side\n");
     other.commit();
     other.git({"switch", "-q", "-c", "side"});
-    ASSERT_EQ(runTask(GitRemoteStore::pushBranch(storage(), "side", {}, {}, projectId, other.root())), std::nullopt);
+    ASSERT_EQ(runTask(GitRemoteStore::pushBranch(neighbours->gitRunner, storage(), "side", {}, {}, projectId, other.root())),
+              std::nullopt);
     git.noteLocalEdits();
     ASSERT_TRUE(git.hasLocalEdits());
     ASSERT_TRUE(git.remoteRefs().isEmpty());
@@ -256,7 +261,8 @@ TEST_F(ProjectGit, AShareNeverReplacesACloudVersionFetchedButNotYetLoaded)
     peerShares("lib/peer.dart", "peer\n");
     const QString peerSha = *cloudSha();
     // A fetch in the background lands after the controller last looked.
-    ASSERT_EQ(runTask(GitRemoteStore::fetchBranch(storage(), "main", projectId, folder.root())), std::nullopt);
+    ASSERT_EQ(runTask(GitRemoteStore::fetchBranch(neighbours->gitRunner, storage(), "main", projectId, folder.root())),
+              std::nullopt);
     EXPECT_EQ(git.incoming(), 0);
     EXPECT_EQ(run(git.undoLatestSave(git.log().first().sha)), GitRemoteStore::staleMessage);
     EXPECT_EQ(cloudSha(), peerSha) << "the peer's version stays the cloud's";
@@ -365,4 +371,12 @@ TEST_F(ProjectGit, AttachingAnEmptyFolderOfAProjectInTheOlderCloudLayoutImportsI
     ASSERT_EQ(wired.log().size(), 1);
     EXPECT_EQ(empty.git({"ls-files"}).split('\n', Qt::SkipEmptyParts), (QStringList{"lib/main.dart", "pubspec.yaml"}));
     runTask(wired.attachProject(QString(), std::nullopt));
+}
+
+// The stale-lock recovery leaves a lock alone only while a run of the same
+// runner works in the folder: the program's controller must run git through
+// the one runner the container holds for every other part.
+TEST(ProjectGitWiring, TheProgramsNeighboursRunGitThroughTheContainersRunner)
+{
+    EXPECT_EQ(&projectGitAppNeighbours()->git(), &appContainer().read(gitWorkflow));
 }

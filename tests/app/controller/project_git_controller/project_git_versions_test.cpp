@@ -84,7 +84,8 @@ TEST_F(GitVersions, SwitchingToABranchOnlyTheCloudHasStartsItFromTheCloudVersion
     other.write("lib/shared.dart", "theirs\n");
     const QString shared = other.commit();
     other.git({"switch", "-q", "-c", "shared"});
-    ASSERT_EQ(runTask(GitRemoteStore::pushBranch(storage(), "shared", {}, {}, "p1", other.root())), std::nullopt);
+    ASSERT_EQ(runTask(GitRemoteStore::pushBranch(host.gitRunner, storage(), "shared", {}, {}, "p1", other.root())),
+              std::nullopt);
 
     host.id = QStringLiteral("p1");
     repo.write("lib/a.dart", "dirty\n");

@@ -1,6 +1,7 @@
 #include "services/ai/tools/ai_shell_executor.h"
 
 #include "services/ai/context/ai_context_history_file_helper.h"
+#include "services/git/git_workflow_helper.h"
 
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
@@ -104,7 +105,8 @@ TEST(AiShellExecutorRules, AllowAndBlockTable)
 TEST(AiShellExecutorRules, RefusedCommandStartsNothing)
 {
     auto starter = std::make_shared<FakeStarter>();
-    AiShellExecutor executor(starter);
+    GitWorkflowHelper git;
+    AiShellExecutor executor(git, starter);
     for (const QString& command : {QStringLiteral("sudo flutter run"), QStringLiteral("gh auth token"), QStringLiteral("  ")}) {
         const AiToolResult result = runTask(executor.run(command, {}, QDir::tempPath()));
         EXPECT_FALSE(result.success);
@@ -121,14 +123,15 @@ TEST(AiShellExecutorRules, RefusedCommandStartsNothing)
 TEST(AiShellExecutorRules, TheTerminalRunsNodeWhereTheAssistantMayNot)
 {
     auto starter = std::make_shared<FakeStarter>();
-    AiShellExecutor assistant(starter);
+    GitWorkflowHelper git;
+    AiShellExecutor assistant(git, starter);
     const AiToolResult refused = runTask(assistant.run("node --version", {}, QDir::tempPath()));
     EXPECT_EQ(refused.error, "Command not allowed: node --version");
     EXPECT_TRUE(starter->launches.isEmpty());
 
     if (QStandardPaths::findExecutable("node").isEmpty())
         GTEST_SKIP() << "no node on the PATH";
-    AiShellExecutor terminal(starter, {}, AiShellExecutor::Caller::terminal);
+    AiShellExecutor terminal(git, starter, {}, AiShellExecutor::Caller::terminal);
     auto result = startTask(terminal.run("node --version", {}, QDir::tempPath()));
     // Finding node asks the node on the PATH for its version.
     QElapsedTimer waited;
@@ -149,7 +152,8 @@ protected:
     QTemporaryDir home;
     ScopedHome scopedHome{home.path()};
     std::shared_ptr<FakeStarter> starter = std::make_shared<FakeStarter>();
-    AiShellExecutor executor{starter};
+    GitWorkflowHelper git;
+    AiShellExecutor executor{git, starter};
     QStringList lines;
 
     std::shared_ptr<std::optional<AiToolResult>> start(const QString& command)
@@ -344,7 +348,8 @@ TEST(AiShellExecutorSpills, StaleSpillsGoAtStart)
 class AiShellExecutorRoutes : public ::testing::Test {
 protected:
     FakeToolBin tools;
-    AiShellExecutor executor;
+    GitWorkflowHelper git;
+    AiShellExecutor executor{git};
     QStringList lines;
 
     void SetUp() override
@@ -455,7 +460,8 @@ TEST_F(AiShellExecutorRoutes, TheAgentsCommandsAreDecidedByTheSameRulesAndNothin
     tools.setEnv("AI_TURN_RUN_SECRET", "run-secret");
     writeTreeFile(tools.root() + "/bin/cache/lockfile", "");
     auto starter = std::make_shared<FakeStarter>();
-    const AiShellExecutor agent(starter);
+    GitWorkflowHelper git;
+    const AiShellExecutor agent(git, starter);
     const auto decide = [&](const QString& command) { return runTask(agent.decide(command, {}, repo.root())); };
 
     const struct {
@@ -516,7 +522,8 @@ TEST(AiShellExecutorFlutter, MissingFlutterFailsTheRun)
 {
     FakeToolBin tools; // holds no flutter
     tools.setEnv("PATH", tools.folder().toLocal8Bit() + ":/usr/bin:/bin");
-    AiShellExecutor executor;
+    GitWorkflowHelper git;
+    AiShellExecutor executor{git};
     const AiToolResult result = runTask(executor.run("flutter build", {}, QDir::tempPath()));
     EXPECT_FALSE(result.success);
     EXPECT_EQ(result.error, "Flutter preview runtime not found. Start the simulator to download it automatically.");

@@ -2,6 +2,7 @@
 // key-value store and HOME pointed at temporary folders.
 
 #include "services/ai/tools/ai_agent_worktree_helper.h"
+#include "services/git/git_workflow_helper.h"
 
 #include "infra/locale/get_storage_helper.h"
 #include "services/ai/context/cursor_project_config_helper.h"
@@ -75,7 +76,8 @@ protected:
     QTemporaryDir home;
     ScopedHome scopedHome{home.path()};
     ScriptedQuestions questions;
-    AiAgentWorktreeHelper helper;
+    GitWorkflowHelper git;
+    AiAgentWorktreeHelper helper{git};
 };
 
 TEST(AgentWorktreeNames, BranchAndFolderFollowTheChatIdAndRefuseUnsafeIds)
@@ -215,7 +217,7 @@ TEST_F(AgentWorktrees, TheCapKeepsAWorktreeWithChangesThatWasNeverMarkedPending)
 
     // A restart marks a changed worktree pending without waiting for the cap.
     writeFile(records.at(3).path + QStringLiteral("/a.txt"), "edited\n");
-    AiAgentWorktreeHelper restarted;
+    AiAgentWorktreeHelper restarted{git};
     runTask(restarted.restoreForProject(projectId, project.root()));
     // (The restore's own cap takes the oldest unchanged one, chat4.)
     EXPECT_TRUE(restarted.pendingApplyForChat(records.at(3).chatId, projectId));
@@ -288,7 +290,7 @@ TEST_F(AgentWorktrees, AnApplyWhoseChangesCannotBeReadFailsAndKeepsTheWorktree)
     EXPECT_EQ(readFile(project.path(QStringLiteral("a.txt"))), QByteArray("a0\n"));
 
     // A restart takes up the branch that is checked out there, and the apply lands.
-    AiAgentWorktreeHelper restarted;
+    AiAgentWorktreeHelper restarted{git};
     runTask(restarted.restoreForProject(projectId, project.root()));
     ASSERT_TRUE(restarted.recordForChat(record.chatId, projectId));
     EXPECT_EQ(restarted.recordForChat(record.chatId, projectId)->branch, QStringLiteral("elsewhere"));
@@ -313,7 +315,7 @@ TEST_F(AgentWorktrees, RestoreKeepsRecordsWhoseFoldersExistAndDropsTheRest)
                                              QDateTime::currentDateTime()},
                                             projectId);
 
-    AiAgentWorktreeHelper restarted;
+    AiAgentWorktreeHelper restarted{git};
     runTask(restarted.restoreForProject(projectId, project.root()));
     const QList<AiAgentWorktreeRecord> records = restarted.recordsForProject(projectId);
     ASSERT_EQ(records.size(), 1);
@@ -375,7 +377,7 @@ TEST_F(AgentWorktrees, ApplyTakesTheBranchFilesPerResolutionAndKeepsTheUsersComm
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.resolution));
         AiAgentWorktreeStore::clearProject(projectId);
-        AiAgentWorktreeHelper local;
+        AiAgentWorktreeHelper local{git};
         ApplyScene scene;
         buildApplyScene(*this, scene, local);
         if (HasFatalFailure())

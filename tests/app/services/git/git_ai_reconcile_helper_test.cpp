@@ -43,13 +43,14 @@ protected:
     GitReconcileResult merge(ConflictResolver resolver = {})
     {
         const QString root = repo.root();
-        return runTask(applyIncoming([root] { return GitWorkflowHelper::instance().mergeBranch("side", root); },
-                                     root, std::move(resolver)));
+        return runTask(applyIncoming(git, [this, root] { return git.mergeBranch("side", root); }, root,
+                                     std::move(resolver)));
     }
     bool merging() const { return QFileInfo::exists(repo.path(".git/MERGE_HEAD")); }
     QString stashes() const { return repo.git({"stash", "list"}); }
 
     TempGitRepository repo;
+    GitWorkflowHelper git;
 };
 
 TEST_F(Reconcile, ACleanTreeTakesTheOtherVersionAndUnsavedEditsComeBackOnTop)
@@ -94,8 +95,8 @@ TEST_F(Reconcile, AConflictWaitsForTheUsersChoiceAndIsNeverCommittedWithMarkers)
         EXPECT_TRUE(merging());
         EXPECT_TRUE(hasConflictMarkers(readText(repo.path("lib/a.dart"))));
         EXPECT_TRUE(stashes().contains(": orvane-keep-edits"));
-        EXPECT_EQ(runTask(pendingConflict(root)), (GitConflictState{GitConflictOrigin::merge, {"lib/a.dart"}}));
-        const GitConflictSides sides = runTask(conflictSides(root, "lib/a.dart", GitConflictOrigin::merge));
+        EXPECT_EQ(runTask(pendingConflict(git, root)), (GitConflictState{GitConflictOrigin::merge, {"lib/a.dart"}}));
+        const GitConflictSides sides = runTask(conflictSides(git, root, "lib/a.dart", GitConflictOrigin::merge));
         EXPECT_EQ(sides.base, "one\n");
         EXPECT_EQ(sides.mine, "main says\n");
         EXPECT_EQ(sides.theirs, "side says\n");
@@ -107,21 +108,21 @@ TEST_F(Reconcile, AConflictWaitsForTheUsersChoiceAndIsNeverCommittedWithMarkers)
 
     ASSERT_EQ(merge().kind, GitReconcileKind::conflict);
     // Each file needs a choice, and an edited text without markers.
-    EXPECT_EQ(runTask(settle(root, {})).message, chooseEachMessage);
+    EXPECT_EQ(runTask(settle(git, root, {})).message, chooseEachMessage);
     const GitConflictChoice marked{"lib/a.dart", GitConflictChoiceKind::edited, "<<<<<<< mine\nx\n>>>>>>> theirs\n"};
-    EXPECT_EQ(runTask(settle(root, {marked})).message, markersLeftMessage.arg("lib/a.dart"));
+    EXPECT_EQ(runTask(settle(git, root, {marked})).message, markersLeftMessage.arg("lib/a.dart"));
     EXPECT_TRUE(merging());
 
     const GitReconcileResult settled =
-        runTask(settle(root, {{"lib/a.dart", GitConflictChoiceKind::edited, "both say\n"}}));
+        runTask(settle(git, root, {{"lib/a.dart", GitConflictChoiceKind::edited, "both say\n"}}));
     EXPECT_EQ(settled.kind, GitReconcileKind::combined);
     EXPECT_FALSE(merging());
     EXPECT_EQ(repo.git({"log", "-1", "--format=%P"}).split(' ').size(), 2) << "a merge commit";
     EXPECT_EQ(repo.git({"show", "HEAD:lib/a.dart"}), "both say\n");
     EXPECT_EQ(readText(repo.path("lib/b.dart")), "unsaved\n") << "the edits are back";
     EXPECT_TRUE(stashes().isEmpty());
-    EXPECT_EQ(runTask(pendingConflict(root)), std::nullopt);
-    EXPECT_EQ(runTask(settle(root, {})).kind, GitReconcileKind::clean) << "nothing left to settle";
+    EXPECT_EQ(runTask(pendingConflict(git, root)), std::nullopt);
+    EXPECT_EQ(runTask(settle(git, root, {})).kind, GitReconcileKind::clean) << "nothing left to settle";
 
     // A resolver's clean answer is written, staged and committed.
     repo.git({"switch", "-q", "side"});
@@ -155,6 +156,7 @@ TEST(ReconcileChoices, KeepMineTakeTheirsOrAnEditedTextEndUpInTheFile)
         {false, GitConflictChoiceKind::takeTheirs, "theirs\n"},
         {false, GitConflictChoiceKind::edited, "merged by hand\n"},
     };
+    GitWorkflowHelper git;
     for (const Row& row : rows) {
         SCOPED_TRACE(QStringLiteral("%1 %2").arg(row.committed).arg(int(row.kind)).toStdString());
         TempGitRepository repo;
@@ -169,20 +171,20 @@ TEST(ReconcileChoices, KeepMineTakeTheirsOrAnEditedTextEndUpInTheFile)
             repo.commit("mine");
         const QString root = repo.root();
         const GitReconcileResult outcome =
-            runTask(applyIncoming([root] { return GitWorkflowHelper::instance().mergeBranch("side", root); }, root));
+            runTask(applyIncoming(git, [&git, root] { return git.mergeBranch("side", root); }, root));
         ASSERT_EQ(outcome.kind, GitReconcileKind::conflict);
-        const std::optional<GitConflictState> pending = runTask(pendingConflict(root));
+        const std::optional<GitConflictState> pending = runTask(pendingConflict(git, root));
         ASSERT_TRUE(pending);
         EXPECT_EQ(pending->origin, row.committed ? GitConflictOrigin::merge : GitConflictOrigin::keptEdits);
-        const GitConflictSides sides = runTask(conflictSides(root, "a.txt", pending->origin));
+        const GitConflictSides sides = runTask(conflictSides(git, root, "a.txt", pending->origin));
         EXPECT_EQ(sides.mine, "mine\n");
         EXPECT_EQ(sides.theirs, "theirs\n");
 
-        const GitReconcileResult settled = runTask(settle(root, {{"a.txt", row.kind, "merged by hand\n"}}));
+        const GitReconcileResult settled = runTask(settle(git, root, {{"a.txt", row.kind, "merged by hand\n"}}));
         EXPECT_EQ(settled.kind, GitReconcileKind::combined) << settled.message.value_or(QString()).toStdString();
         EXPECT_EQ(readText(repo.path("a.txt")), row.kept);
         EXPECT_TRUE(repo.git({"stash", "list"}).isEmpty()) << "the kept edits' stash is dropped";
-        EXPECT_EQ(runTask(pendingConflict(root)), std::nullopt);
+        EXPECT_EQ(runTask(pendingConflict(git, root)), std::nullopt);
         if (row.committed) {
             EXPECT_EQ(repo.git({"show", "HEAD:a.txt"}), row.kept);
         } else {
@@ -200,15 +202,15 @@ TEST_F(Reconcile, EditsThatConflictAgainAfterTheMergeAreSettledInASecondRound)
     repo.write("lib/a.dart", "unsaved says\n");
     const QString root = repo.root();
     ASSERT_EQ(merge().kind, GitReconcileKind::conflict);
-    EXPECT_EQ(runTask(pendingConflict(root))->origin, GitConflictOrigin::merge);
+    EXPECT_EQ(runTask(pendingConflict(git, root))->origin, GitConflictOrigin::merge);
 
-    const GitReconcileResult first = runTask(settle(root, {{"lib/a.dart", GitConflictChoiceKind::takeTheirs, {}}}));
+    const GitReconcileResult first = runTask(settle(git, root, {{"lib/a.dart", GitConflictChoiceKind::takeTheirs, {}}}));
     EXPECT_EQ(first.kind, GitReconcileKind::conflict) << "the unsaved edit meets the merged version";
     EXPECT_EQ(repo.git({"show", "HEAD:lib/a.dart"}), "side says\n");
-    EXPECT_EQ(runTask(pendingConflict(root))->origin, GitConflictOrigin::keptEdits);
-    EXPECT_EQ(runTask(conflictSides(root, "lib/a.dart", GitConflictOrigin::keptEdits)).mine, "unsaved says\n");
+    EXPECT_EQ(runTask(pendingConflict(git, root))->origin, GitConflictOrigin::keptEdits);
+    EXPECT_EQ(runTask(conflictSides(git, root, "lib/a.dart", GitConflictOrigin::keptEdits)).mine, "unsaved says\n");
 
-    const GitReconcileResult second = runTask(settle(root, {{"lib/a.dart", GitConflictChoiceKind::keepMine, {}}}));
+    const GitReconcileResult second = runTask(settle(git, root, {{"lib/a.dart", GitConflictChoiceKind::keepMine, {}}}));
     EXPECT_EQ(second.kind, GitReconcileKind::combined);
     EXPECT_EQ(readText(repo.path("lib/a.dart")), "unsaved says\n");
     EXPECT_TRUE(stashes().isEmpty());
@@ -244,7 +246,7 @@ TEST_F(Reconcile, AFailedOperationIsUndoneAndTheEditsPoppedBack)
     repo.write("lib/a.dart", "unsaved\n");
     const QString root = repo.root();
     const GitReconcileResult outcome = runTask(applyIncoming(
-        [root] { return GitWorkflowHelper::instance().mergeBranch("refs/remotes/orvane/nowhere", root); }, root));
+        git, [this, root] { return git.mergeBranch("refs/remotes/orvane/nowhere", root); }, root));
     EXPECT_EQ(outcome.kind, GitReconcileKind::failed);
     EXPECT_TRUE(outcome.message && !outcome.message->isEmpty());
     EXPECT_EQ(readText(repo.path("lib/a.dart")), "unsaved\n");

@@ -1,4 +1,5 @@
 #include "services/git/git_diff_baseline_helper.h"
+#include "services/git/git_workflow_helper.h"
 
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
@@ -124,7 +125,8 @@ TEST(GitDiffBaselineHelper, ReadsTheCommittedTextOfARealRepository)
     repo.write("lib/a.txt", "after\n").write("new.txt", "fresh\n");
     TempGitRepository plain(false);
     plain.write("a.txt", "x\n");
-    GitDiffBaselineHelper cache(std::make_shared<GitBaselineRunnerOfWorkflow>());
+    GitWorkflowHelper git;
+    GitDiffBaselineHelper cache(std::make_shared<GitBaselineRunnerOfWorkflow>(git));
     EXPECT_EQ(runTask(cache.headContentAsync(repo.root(), "lib/a.txt")), QStringLiteral("before\n"));
     EXPECT_EQ(runTask(cache.headContentAsync(repo.root(), "new.txt")), QString());
     EXPECT_EQ(runTask(cache.headContentAsync(plain.root(), "a.txt")), std::nullopt);

@@ -90,12 +90,12 @@ protected:
     std::optional<QString> push(const TempGitRepository& repo, const QString& branch,
                                 std::optional<QString> expected = std::nullopt)
     {
-        return runTask(GitRemoteStore::pushBranch(storage(), branch, std::move(expected), QStringLiteral("u1"),
+        return runTask(GitRemoteStore::pushBranch(git, storage(), branch, std::move(expected), QStringLiteral("u1"),
                                                   remoteProjectId, repo.root()));
     }
     std::optional<QString> fetch(const TempGitRepository& repo, const QString& branch)
     {
-        return runTask(GitRemoteStore::fetchBranch(storage(), branch, remoteProjectId, repo.root()));
+        return runTask(GitRemoteStore::fetchBranch(git, storage(), branch, remoteProjectId, repo.root()));
     }
     static QString tracking(const TempGitRepository& repo, const QString& branch)
     {
@@ -129,6 +129,7 @@ protected:
     }
 
     std::shared_ptr<InterleavingStore> interleaving;
+    GitWorkflowHelper git;
 };
 
 TEST(GitPushDecisionTable, DecidesFromTheExpectedLocalAndCloudCommits)
@@ -212,7 +213,7 @@ TEST_F(GitRemote, PushWritesTheBranchDocumentAndItsBundleAndAFetchBringsItBack)
     EXPECT_EQ(push(mine, "feature/login"), std::nullopt);
     EXPECT_EQ(recordingFiles->putFiles.size(), uploads);
 
-    const QList<GitRefModel> refs = runTask(GitRemoteStore::listRefs(remoteProjectId));
+    const QList<GitRefModel> refs = runTask(GitRemoteStore::listRefs(git, remoteProjectId));
     ASSERT_EQ(refs.size(), 1);
     EXPECT_EQ(refs.first().branch, QStringLiteral("feature/login"));
     EXPECT_EQ(refs.first().pushedBy, QStringLiteral("u1"));
@@ -250,7 +251,7 @@ TEST_F(GitRemote, OfTwoInstallationsPushingFromTheSameVersionExactlyOneWins)
     interleaving->path = refPath("main");
     interleaving->hook = [&]() -> QCoro::Task<void> {
         auto pushing =
-            GitRemoteStore::pushBranch(storage(), "main", base, QStringLiteral("u1"), remoteProjectId, first.root());
+            GitRemoteStore::pushBranch(git, storage(), "main", base, QStringLiteral("u1"), remoteProjectId, first.root());
         firstOutcome = co_await pushing;
     };
     const std::optional<QString> secondOutcome = push(second, "main", base);
@@ -285,7 +286,7 @@ TEST_F(GitRemote, AFetchThatReadTheCloudBeforeAPushNeverSetsTheTrackingRefBack)
     interleaving->path = refPath("main");
     interleaving->hook = [&]() -> QCoro::Task<void> {
         auto pushing =
-            GitRemoteStore::pushBranch(storage(), "main", older, QStringLiteral("u1"), remoteProjectId, mine.root());
+            GitRemoteStore::pushBranch(git, storage(), "main", older, QStringLiteral("u1"), remoteProjectId, mine.root());
         pushed = co_await pushing;
     };
     EXPECT_EQ(fetch(mine, "main"), std::nullopt);
@@ -320,8 +321,8 @@ TEST_F(GitRemote, TwoFetchesOfTheSameVersionInOneRepositoryBothSucceed)
     ASSERT_EQ(push(mine, "main"), std::nullopt);
 
     TempGitRepository theirs;
-    const auto first = startTask(GitRemoteStore::fetchBranch(storage(), "main", remoteProjectId, theirs.root()));
-    const auto second = startTask(GitRemoteStore::fetchBranch(storage(), "main", remoteProjectId, theirs.root()));
+    const auto first = startTask(GitRemoteStore::fetchBranch(git, storage(), "main", remoteProjectId, theirs.root()));
+    const auto second = startTask(GitRemoteStore::fetchBranch(git, storage(), "main", remoteProjectId, theirs.root()));
     ASSERT_TRUE(processEventsWhile([&] { return !first->has_value() || !second->has_value(); }));
     EXPECT_EQ(**first, std::nullopt);
     EXPECT_EQ(**second, std::nullopt);
@@ -399,7 +400,7 @@ TEST_F(GitRemote, WhatDocumentsAndCallersNameIsCheckedBeforeItReachesGitOrAPath)
         EXPECT_EQ(push(mine, branch), GitRemoteStore::invalidBranchMessage);
         EXPECT_EQ(fetch(mine, branch), GitRemoteStore::invalidBranchMessage);
     }
-    EXPECT_EQ(runTask(GitRemoteStore::pushBranch(storage(), "main", {}, {}, "../p2", mine.root())),
+    EXPECT_EQ(runTask(GitRemoteStore::pushBranch(git, storage(), "main", {}, {}, "../p2", mine.root())),
               GitRemoteStore::invalidProjectMessage);
 
     const QString outside = QStringLiteral("Projects/p2/git/bundles/main/") + sha + ".bundle";
@@ -426,12 +427,12 @@ TEST_F(GitRemote, WhatDocumentsAndCallersNameIsCheckedBeforeItReachesGitOrAPath)
     put(refPath("-dash"), {{"sha", sha}});
     put(refPath("good"), {{"sha", sha}, {"bundlePath", bundlePath("good", sha)}});
     QStringList listed;
-    for (const GitRefModel& ref : runTask(GitRemoteStore::listRefs(remoteProjectId)))
+    for (const GitRefModel& ref : runTask(GitRemoteStore::listRefs(git, remoteProjectId)))
         listed << ref.branch;
     EXPECT_EQ(listed, (QStringList{"climbing", "good", "outside"}));
 
     // Deleting a branch never deletes an object outside its project's bundles.
-    EXPECT_EQ(runTask(GitRemoteStore::deleteBranch(storage(), "outside", remoteProjectId)), std::nullopt);
+    EXPECT_EQ(runTask(GitRemoteStore::deleteBranch(git, storage(), "outside", remoteProjectId)), std::nullopt);
     EXPECT_TRUE(objectExists(outside));
     EXPECT_FALSE(exists(refPath("outside")));
 }
@@ -450,11 +451,11 @@ TEST_F(GitRemote, DeletingABranchRemovesItsBundlesAndDocumentOnly)
     mine.git({"switch", "-q", "-c", "feature"});
     ASSERT_EQ(push(mine, "feature"), std::nullopt);
 
-    EXPECT_EQ(runTask(GitRemoteStore::deleteBranch(storage(), " ", remoteProjectId)),
+    EXPECT_EQ(runTask(GitRemoteStore::deleteBranch(git, storage(), " ", remoteProjectId)),
               GitRemoteStore::chooseBranchMessage);
-    EXPECT_EQ(runTask(GitRemoteStore::deleteBranch(storage(), "never-pushed", remoteProjectId)), std::nullopt);
+    EXPECT_EQ(runTask(GitRemoteStore::deleteBranch(git, storage(), "never-pushed", remoteProjectId)), std::nullopt);
 
-    EXPECT_EQ(runTask(GitRemoteStore::deleteBranch(storage(), " feat ", remoteProjectId)), std::nullopt);
+    EXPECT_EQ(runTask(GitRemoteStore::deleteBranch(git, storage(), " feat ", remoteProjectId)), std::nullopt);
     EXPECT_FALSE(exists(refPath("feat")));
     EXPECT_FALSE(objectExists(bundlePath("feat", one)));
     EXPECT_FALSE(objectExists(bundlePath("feat", two)));

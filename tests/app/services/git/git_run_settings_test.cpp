@@ -23,11 +23,6 @@
 
 namespace {
 
-GitWorkflowHelper& git()
-{
-    return GitWorkflowHelper::instance();
-}
-
 class HostileRepository : public ::testing::Test {
 protected:
     void SetUp() override
@@ -93,46 +88,47 @@ protected:
 
     TempGitRepository repo;
     QTemporaryDir markers;
+    GitWorkflowHelper git;
 };
 
 TEST_F(HostileRepository, NoHookMonitorDriverOrOtherProgramOfTheRepositoryRuns)
 {
     const QString root = repo.root();
-    EXPECT_TRUE(runTask(git().isGitRepo(root)));
-    const ScmStatusSnapshotModel status = runTask(git().status(root));
+    EXPECT_TRUE(runTask(git.isGitRepo(root)));
+    const ScmStatusSnapshotModel status = runTask(git.status(root));
     EXPECT_EQ(status.changedCount(), 1) << "lib/c.dart";
-    EXPECT_TRUE(runTask(git().addPaths({"lib/c.dart"}, root)).ok);
-    const GitCommandResult commit = runTask(git().commitAll(QStringLiteral("save"), root));
+    EXPECT_TRUE(runTask(git.addPaths({"lib/c.dart"}, root)).ok);
+    const GitCommandResult commit = runTask(git.commitAll(QStringLiteral("save"), root));
     EXPECT_TRUE(commit.ok) << commit.error.value_or(QString()).toStdString();
-    EXPECT_EQ(runTask(git().showPath("lib/c.dart", root, "HEAD")).stdoutText, "sea\n") << "no clean filter ran";
-    EXPECT_FALSE(runTask(git().log(root)).isEmpty());
-    EXPECT_FALSE(runTask(git().diffNameStatusForCommit(root, repo.head())).isEmpty());
+    EXPECT_EQ(runTask(git.showPath("lib/c.dart", root, "HEAD")).stdoutText, "sea\n") << "no clean filter ran";
+    EXPECT_FALSE(runTask(git.log(root)).isEmpty());
+    EXPECT_FALSE(runTask(git.diffNameStatusForCommit(root, repo.head())).isEmpty());
 
     // Parked edits, a merge whose driver is git's own text merge, undone again.
     repo.write("lib/b.dart", "unsaved\n");
-    EXPECT_TRUE(runTask(git().stashPush(root)).ok);
-    EXPECT_FALSE(runTask(git().mergeBranch("side", root)).ok);
+    EXPECT_TRUE(runTask(git.stashPush(root)).ok);
+    EXPECT_FALSE(runTask(git.mergeBranch("side", root)).ok);
     QFile merged(repo.path("lib/a.dart"));
     ASSERT_TRUE(merged.open(QIODevice::ReadOnly));
     EXPECT_TRUE(merged.readAll().contains("<<<<<<< mine")) << "the conflict is marked as git marks it";
-    EXPECT_TRUE(runTask(git().mergeAbort(root)).ok);
-    EXPECT_TRUE(runTask(git().stashPop(root)).ok);
-    EXPECT_TRUE(runTask(git().restorePath("lib/b.dart", root)).ok);
+    EXPECT_TRUE(runTask(git.mergeAbort(root)).ok);
+    EXPECT_TRUE(runTask(git.stashPop(root)).ok);
+    EXPECT_TRUE(runTask(git.restorePath("lib/b.dart", root)).ok);
 
     // Branches, a bundle fetched back, and the newest save undone.
-    EXPECT_TRUE(runTask(git().switchBranch("side", root)).ok);
-    EXPECT_TRUE(runTask(git().switchBranch("main", root)).ok);
+    EXPECT_TRUE(runTask(git.switchBranch("side", root)).ok);
+    EXPECT_TRUE(runTask(git.switchBranch("main", root)).ok);
     QDir().mkpath(repo.path(".orvane/git-bundles"));
     const QString bundle = repo.path(".orvane/git-bundles/main.bundle");
-    EXPECT_TRUE(runTask(git().bundleCreate(bundle, root, "main")).ok);
-    EXPECT_TRUE(runTask(git().fetchBundle("main", bundle, "refs/remotes/orvane/main", root)).ok);
-    EXPECT_TRUE(runTask(git().undoLatestCommit(root)).ok);
+    EXPECT_TRUE(runTask(git.bundleCreate(bundle, root, "main")).ok);
+    EXPECT_TRUE(runTask(git.fetchBundle("main", bundle, "refs/remotes/orvane/main", root)).ok);
+    EXPECT_TRUE(runTask(git.undoLatestCommit(root)).ok);
 
     // The assistant's lines, patches included.
     repo.write("lib/b.dart", "changed\n");
     for (const QString& line : {QStringLiteral("git diff"), QStringLiteral("git log -p -2"), QStringLiteral("git show HEAD"),
                                 QStringLiteral("git diff HEAD~1 HEAD"), QStringLiteral("git commit -a -m again")})
-        EXPECT_TRUE(runTask(git().runGitCommand(line, {}, root)).ok) << line.toStdString();
+        EXPECT_TRUE(runTask(git.runGitCommand(line, {}, root)).ok) << line.toStdString();
 
     EXPECT_TRUE(ran().isEmpty()) << "ran: " << ran().join(u' ').toStdString();
     EXPECT_TRUE(QDir(GitRunSettings::hooksFolder()).isEmpty()) << "the hooks folder stays empty";
@@ -190,15 +186,15 @@ TEST_F(HostileRepository, AssistantLinesThatWouldStartAProgramAreRefusedOrRunWit
         "git diff --submodule=diff", "git diff --ext", "git diff --textc", "git log --ext-diff -p",
         "git status -v", "git status -sv", "git status --verb", "git commit -v", "git commit -av -m t"};
     // Something staged, so "status -v" and "commit -v" would have a patch to show.
-    ASSERT_TRUE(runTask(git().addPaths({"lib/c.dart"}, root)).ok);
+    ASSERT_TRUE(runTask(git.addPaths({"lib/c.dart"}, root)).ok);
     for (const QString& line : refused) {
-        const GitCommandResult result = runTask(git().runGitCommand(line, {}, root));
+        const GitCommandResult result = runTask(git.runGitCommand(line, {}, root));
         EXPECT_FALSE(result.ok) << line.toStdString();
         EXPECT_EQ(result.error, QStringLiteral("Blocked git command: ") + line);
     }
     EXPECT_TRUE(ran().isEmpty()) << "ran: " << ran().join(u' ').toStdString();
     // A commit without a message stops at the empty one, its patch never made.
-    EXPECT_FALSE(runTask(git().runGitCommand("git commit", {}, root)).ok);
+    EXPECT_FALSE(runTask(git.runGitCommand("git commit", {}, root)).ok);
     EXPECT_TRUE(ran().isEmpty()) << "ran: " << ran().join(u' ').toStdString();
 
     const QStringList admitted{"git status", "git status -s -uno", "git log --pretty=sig signed", "git log -3 signed", "git show signed",
@@ -208,7 +204,7 @@ TEST_F(HostileRepository, AssistantLinesThatWouldStartAProgramAreRefusedOrRunWit
                                "git switch main"};
     repo.write("lib/b.dart", "changed\n");
     for (const QString& line : admitted) {
-        const GitCommandResult result = runTask(git().runGitCommand(line, {}, root));
+        const GitCommandResult result = runTask(git.runGitCommand(line, {}, root));
         EXPECT_TRUE(result.ok) << line.toStdString() << ": " << result.error.value_or(QString()).toStdString();
     }
     EXPECT_EQ(repo.git(quiet + QStringList{"log", "-1", "--format=%B"}).trimmed(), "again") << "no trailer was added";
@@ -218,7 +214,7 @@ TEST_F(HostileRepository, AssistantLinesThatWouldStartAProgramAreRefusedOrRunWit
                                     QStringList{"log", "--format=%G? %GS", "-3", "signed"},
                                     QStringList{"-c", "gpg.format=ssh", "commit", "--allow-empty", "-S", "-m", "s"},
                                     QStringList{"commit", "--allow-empty", "-S", "-m", "s"}})
-        runTask(git().runGitArgs(args, root));
+        runTask(git.runGitArgs(args, root));
     EXPECT_TRUE(ran().isEmpty()) << "ran: " << ran().join(u' ').toStdString();
 }
 
@@ -230,6 +226,7 @@ TEST_F(HostileRepository, AssistantLinesThatWouldStartAProgramAreRefusedOrRunWit
 // of its drivers.
 TEST(GitRunSettings, NoDriverOfANestedRepositoryRuns)
 {
+    GitWorkflowHelper git;
     TempGitRepository repo;
     QTemporaryDir markers;
     const QString clean = markers.filePath("clean");
@@ -265,10 +262,10 @@ TEST(GitRunSettings, NoDriverOfANestedRepositoryRuns)
     repo.write("lib/a.dart", "two\n");
 
     const QString root = repo.root();
-    EXPECT_EQ(runTask(git().status(root)).changedCount(), 1);
-    const GitCommandResult save = runTask(git().commitAll(QStringLiteral("save"), root));
+    EXPECT_EQ(runTask(git.status(root)).changedCount(), 1);
+    const GitCommandResult save = runTask(git.commitAll(QStringLiteral("save"), root));
     EXPECT_TRUE(save.ok) << save.error.value_or(QString()).toStdString();
-    EXPECT_TRUE(runTask(git().runGitCommand(QStringLiteral("git diff HEAD~1"), {}, root)).ok);
+    EXPECT_TRUE(runTask(git.runGitCommand(QStringLiteral("git diff HEAD~1"), {}, root)).ok);
     const QStringList ran = QDir(markers.path()).entryList({QStringLiteral("ran-*")}, QDir::Files);
     EXPECT_TRUE(ran.isEmpty()) << "ran: " << ran.join(u' ').toStdString();
 }
@@ -277,6 +274,7 @@ TEST(GitRunSettings, NoDriverOfANestedRepositoryRuns)
 // cannot follow refuses the run, as a configuration it cannot read does.
 TEST(GitConfigDrivers, GitlinksOfEveryIndexForm)
 {
+    GitWorkflowHelper git;
     struct Row {
         const char* why;
         QStringList init;      // extra options of "git init"
@@ -316,17 +314,18 @@ TEST(GitConfigDrivers, GitlinksOfEveryIndexForm)
     ASSERT_TRUE(index.resize(index.size() - 30));
     index.close();
     EXPECT_EQ(GitConfigDrivers::gitlinksOf(index.fileName()), std::nullopt);
-    EXPECT_EQ(runTask(git().runGitArgs({"status"}, repo.root())).error, GitRunSettings::unreadableMessage);
+    EXPECT_EQ(runTask(git.runGitArgs({"status"}, repo.root())).error, GitRunSettings::unreadableMessage);
 }
 
 TEST(GitRunSettings, ADriverNameThatSettingsCannotCarryRefusesTheRun)
 {
+    GitWorkflowHelper git;
     TempGitRepository repo;
     QFile config(repo.path(".git/config"));
     ASSERT_TRUE(config.open(QIODevice::Append));
     config.write("[filter \"a=b\"]\n\tclean = cat\n");
     config.close();
-    const GitCommandResult refused = runTask(git().runGitArgs({"status"}, repo.root()));
+    const GitCommandResult refused = runTask(git.runGitArgs({"status"}, repo.root()));
     EXPECT_FALSE(refused.ok);
     EXPECT_EQ(refused.error, GitRunSettings::refusedMessage);
     // Outside any repository nothing is read and the run goes ahead.
@@ -339,6 +338,7 @@ TEST(GitRunSettings, ADriverNameThatSettingsCannotCarryRefusesTheRun)
 // an include that does not exist are read as git reads them.
 TEST(GitRunSettings, AConfigurationThatCannotBeReadWholeRefusesTheRun)
 {
+    GitWorkflowHelper git;
     QTemporaryDir markers;
     const QString clean = markers.filePath("clean");
     {
@@ -380,7 +380,7 @@ TEST(GitRunSettings, AConfigurationThatCannotBeReadWholeRefusesTheRun)
         repo.write("a.txt", "text\n");
 
         for (const QStringList& args : {QStringList{"add", "a.txt"}, QStringList{"status"}}) {
-            const GitCommandResult result = runTask(git().runGitArgs(args, repo.root()));
+            const GitCommandResult result = runTask(git.runGitArgs(args, repo.root()));
             if (row.refused) {
                 EXPECT_FALSE(result.ok);
                 EXPECT_EQ(result.error, GitRunSettings::unreadableMessage);

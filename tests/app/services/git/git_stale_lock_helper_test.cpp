@@ -45,7 +45,7 @@ TEST_F(GitStaleLocks, OnlyOldLocksGo)
     // Beside the loose objects (whose folders are not listed), git's own.
     lock(QStringLiteral(".git/objects/info/commit-graph.lock"), std::chrono::seconds(60));
 
-    EXPECT_EQ(GitStaleLockHelper::recover(repo.root(), std::nullopt, &runs), 3);
+    EXPECT_EQ(GitStaleLockHelper::recover(runs, repo.root(), std::nullopt), 3);
     EXPECT_TRUE(exists(QStringLiteral(".git/index.lock")));
     EXPECT_FALSE(exists(QStringLiteral(".git/HEAD.lock")));
     EXPECT_FALSE(exists(QStringLiteral(".git/refs/heads/main.LOCK")));
@@ -53,9 +53,9 @@ TEST_F(GitStaleLocks, OnlyOldLocksGo)
     EXPECT_TRUE(exists(QStringLiteral("work.lock")));
 
     // A zero age still leaves a lock a running git may hold.
-    EXPECT_EQ(GitStaleLockHelper::recover(repo.root(), std::chrono::milliseconds(0), &runs), 0);
+    EXPECT_EQ(GitStaleLockHelper::recover(runs, repo.root(), std::chrono::milliseconds(0)), 0);
     EXPECT_TRUE(exists(QStringLiteral(".git/index.lock")));
-    EXPECT_EQ(GitStaleLockHelper::recover(QStringLiteral("  "), std::nullopt, &runs), 0);
+    EXPECT_EQ(GitStaleLockHelper::recover(runs, QStringLiteral("  "), std::nullopt), 0);
 }
 
 TEST_F(GitStaleLocks, NothingGoesWhileOurRunIsActive)
@@ -71,11 +71,11 @@ TEST_F(GitStaleLocks, NothingGoesWhileOurRunIsActive)
     };
     auto running = runningBody();
     QCoreApplication::processEvents();
-    EXPECT_EQ(GitStaleLockHelper::recover(repo.root(), std::nullopt, &runs), 0);
+    EXPECT_EQ(GitStaleLockHelper::recover(runs, repo.root(), std::nullopt), 0);
     EXPECT_TRUE(exists(QStringLiteral(".git/index.lock")));
     release.settle(true);
     processEventsUntil(done);
-    EXPECT_EQ(GitStaleLockHelper::recover(repo.root(), std::nullopt, &runs), 1);
+    EXPECT_EQ(GitStaleLockHelper::recover(runs, repo.root(), std::nullopt), 1);
 }
 
 TEST(GitFailureTexts, Classification)

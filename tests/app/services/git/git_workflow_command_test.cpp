@@ -42,8 +42,9 @@ TEST(AssistantGit, OnlyTheAllowedFormsRunAndNothingReachesPastTheRepository)
     const QString head = repo.commit();
     repo.git({"branch", "other"});
     ASSERT_TRUE(QFile::link("/etc", repo.path("linked")));
+    GitWorkflowHelper git;
     const auto run = [&](const QString& line) {
-        return runTask(GitWorkflowHelper::instance().runGitCommand(line, {}, repo.root()));
+        return runTask(git.runGitCommand(line, {}, repo.root()));
     };
     for (const QString line :
          {"git push --force origin main", "git push -f", "git reset --hard", "git clean -fd", "git checkout .",

@@ -1,3 +1,4 @@
+#include "services/git/git_workflow_helper.h"
 #include "services/orvane/orvane_verify_bridge_server.h"
 
 #include "support/bridge_http_call.h"
@@ -35,7 +36,8 @@ class VerifyBridge : public ::testing::Test {
 protected:
     QTemporaryDir project;
     QString root = QDir(project.path()).canonicalPath();
-    OrvaneVerifyBridgeServer bridge;
+    GitWorkflowHelper git;
+    OrvaneVerifyBridgeServer bridge{git};
     QList<QString> verifiedRoots;
 
     void SetUp() override
@@ -54,7 +56,8 @@ protected:
 
 TEST(VerifyBridgeStart, BindsTheFirstFreePortOfEight)
 {
-    OrvaneVerifyBridgeServer unconfigured;
+    GitWorkflowHelper git;
+    OrvaneVerifyBridgeServer unconfigured{git};
     EXPECT_EQ(unconfigured.port(), 47822);
     try {
         unconfigured.ensureRunning();
@@ -72,7 +75,7 @@ TEST(VerifyBridgeStart, BindsTheFirstFreePortOfEight)
         return true;
     };
     take(47822);
-    OrvaneVerifyBridgeServer second;
+    OrvaneVerifyBridgeServer second{git};
     second.configure({}, {}, [](OrvaneVerifyBridgeRequest) { return answer({}); });
     second.ensureRunning();
     // Other test processes may hold ports of the range too: the bridge takes
@@ -90,7 +93,7 @@ TEST(VerifyBridgeStart, BindsTheFirstFreePortOfEight)
     int heldHere = 0;
     for (int port = 47823; port <= 47829; ++port)
         heldHere += (port == bound || take(port)) ? 1 : 0;
-    OrvaneVerifyBridgeServer third;
+    OrvaneVerifyBridgeServer third{git};
     third.configure({}, {}, [](OrvaneVerifyBridgeRequest) { return answer({}); });
     try {
         third.ensureRunning();
@@ -270,7 +273,8 @@ TEST_F(VerifyBridge, TheAgentsCommandsAreAnsweredByTheAssistantsRules)
 
 TEST_F(VerifyBridge, WithoutARootsSourceNoProjectIsOpen)
 {
-    OrvaneVerifyBridgeServer unlinked;
+    GitWorkflowHelper git;
+    OrvaneVerifyBridgeServer unlinked{git};
     unlinked.configure({}, {}, [this](OrvaneVerifyBridgeRequest request) {
         verifiedRoots << request.projectRoot;
         return answer({});
@@ -314,7 +318,8 @@ TEST(VerifyBridgeLimits, SilentAndHalfSentCallsTimeOut)
 {
     FakeClock clock;
     FakeClockScope scope{clock};
-    OrvaneVerifyBridgeServer bridge;
+    GitWorkflowHelper git;
+    OrvaneVerifyBridgeServer bridge{git};
     bridge.configure({}, {}, [](OrvaneVerifyBridgeRequest) { return answer({}); });
     bridge.ensureRunning();
     QTcpSocket silent;

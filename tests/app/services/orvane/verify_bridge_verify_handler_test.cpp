@@ -1,5 +1,6 @@
 #include "services/orvane/orvane_verify_bridge_verify_handler.h"
 
+#include "services/git/git_workflow_helper.h"
 #include "services/orvane/orvane_verify_bridge_server.h"
 
 #include "support/ai/fake_verify_checks.h"
@@ -48,7 +49,8 @@ protected:
     QString root = QDir(project.path()).canonicalPath();
     std::shared_ptr<FakeVerifySession> session = std::make_shared<FakeVerifySession>();
     FakeVerifyChecks checks;
-    OrvaneVerifyBridgeServer bridge;
+    GitWorkflowHelper git;
+    OrvaneVerifyBridgeServer bridge{git};
 
     void SetUp() override
     {

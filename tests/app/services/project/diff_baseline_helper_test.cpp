@@ -1,5 +1,7 @@
 #include "services/project/diff_baseline_helper.h"
 
+#include "services/git/git_diff_baseline_helper.h"
+#include "services/git/git_workflow_helper.h"
 #include "support/coro_test.h"
 #include "support/fake_git_baseline_runner.h"
 #include "support/qt_printers.h"
@@ -58,17 +60,17 @@ TEST(DiffBaselineHelper, LookupToleratesSlashesAndFindsAUniqueFileName)
 TEST(DiffBaselineHelper, ResolveBeforeEditTakesTheFirstTextFound)
 {
     auto runner = std::make_shared<FakeGitBaselineRunner>();
-    GitBaselineRunnerScope scope(runner);
+    GitDiffBaselineHelper committed(runner);
     QTemporaryDir folder;
     writeFile(folder.filePath("empty.txt"), "");
     writeFile(folder.filePath("disk.txt"), "disk\n");
     const std::optional<QString> root = folder.path();
-    EXPECT_EQ(DiffBaselineHelper::resolveBeforeEdit("known", root, "disk.txt", "bench"), "known");
-    EXPECT_EQ(DiffBaselineHelper::resolveBeforeEdit("", root, "disk.txt", "bench"), "bench");
-    EXPECT_EQ(DiffBaselineHelper::resolveBeforeEdit(std::nullopt, root, "disk.txt", ""), "disk\n");
-    EXPECT_EQ(DiffBaselineHelper::resolveBeforeEdit(std::nullopt, root, "empty.txt", std::nullopt), "");
+    EXPECT_EQ(DiffBaselineHelper::resolveBeforeEdit(committed, "known", root, "disk.txt", "bench"), "known");
+    EXPECT_EQ(DiffBaselineHelper::resolveBeforeEdit(committed, "", root, "disk.txt", "bench"), "bench");
+    EXPECT_EQ(DiffBaselineHelper::resolveBeforeEdit(committed, std::nullopt, root, "disk.txt", ""), "disk\n");
+    EXPECT_EQ(DiffBaselineHelper::resolveBeforeEdit(committed, std::nullopt, root, "empty.txt", std::nullopt), "");
     EXPECT_EQ(runner->asyncRuns + runner->syncRuns, 0); // an empty file on disk asks no git
-    EXPECT_EQ(DiffBaselineHelper::resolveBeforeEdit(std::nullopt, std::nullopt, "disk.txt", std::nullopt), "");
+    EXPECT_EQ(DiffBaselineHelper::resolveBeforeEdit(committed, std::nullopt, std::nullopt, "disk.txt", std::nullopt), "");
 }
 
 TEST(DiffBaselineHelper, RepairTakesTheCommittedTextOnlyForAnEmptyStoredBaseline)
@@ -77,13 +79,15 @@ TEST(DiffBaselineHelper, RepairTakesTheCommittedTextOnlyForAnEmptyStoredBaseline
     repo.write("lib/a.txt", "committed\n").commit();
     repo.write("lib/a.txt", "edited\n").write("new.txt", "fresh\n");
     const std::optional<QString> root = repo.root();
-    EXPECT_EQ(runTask(DiffBaselineHelper::repairStoredBaselineAsync(root, "lib\\a.txt", "")), "committed\n");
-    EXPECT_EQ(runTask(DiffBaselineHelper::repairStoredBaselineAsync(root, "lib/a.txt", "kept")), "kept");
-    EXPECT_EQ(runTask(DiffBaselineHelper::repairStoredBaselineAsync(root, "new.txt", "")), "");
-    EXPECT_EQ(runTask(DiffBaselineHelper::repairStoredBaselineAsync(root, "../a.txt", "")), "");
-    EXPECT_EQ(runTask(DiffBaselineHelper::repairStoredBaselineAsync(std::nullopt, "lib/a.txt", "")), "");
+    GitWorkflowHelper git;
+    GitDiffBaselineHelper committed(std::make_shared<GitBaselineRunnerOfWorkflow>(git));
+    EXPECT_EQ(runTask(DiffBaselineHelper::repairStoredBaselineAsync(committed, root, "lib\\a.txt", "")), "committed\n");
+    EXPECT_EQ(runTask(DiffBaselineHelper::repairStoredBaselineAsync(committed, root, "lib/a.txt", "kept")), "kept");
+    EXPECT_EQ(runTask(DiffBaselineHelper::repairStoredBaselineAsync(committed, root, "new.txt", "")), "");
+    EXPECT_EQ(runTask(DiffBaselineHelper::repairStoredBaselineAsync(committed, root, "../a.txt", "")), "");
+    EXPECT_EQ(runTask(DiffBaselineHelper::repairStoredBaselineAsync(committed, std::nullopt, "lib/a.txt", "")), "");
     // The background repair filled the cache, so the blocking form answers on the UI thread.
-    EXPECT_EQ(DiffBaselineHelper::repairStoredBaseline(root, "lib/a.txt", ""), "committed\n");
+    EXPECT_EQ(DiffBaselineHelper::repairStoredBaseline(committed, root, "lib/a.txt", ""), "committed\n");
     // A file missing on disk and unknown to git resolves to "".
-    EXPECT_EQ(DiffBaselineHelper::resolveBeforeEdit(std::nullopt, root, "gone.txt", std::nullopt), "");
+    EXPECT_EQ(DiffBaselineHelper::resolveBeforeEdit(committed, std::nullopt, root, "gone.txt", std::nullopt), "");
 }

@@ -1,5 +1,6 @@
 // The committed-text cache's blocking git run with the toolchain's git.
 
+#include "services/git/git_workflow_helper.h"
 #include "services/runtime/bundled_git_helper.h"
 #include "services/runtime/git_baseline_runner_of_toolchain.h"
 
@@ -15,7 +16,8 @@
 TEST(GitBaselineRunnerOfToolchain, RunsOnlyTheResolvedGitInTheFolderWithoutInput)
 {
     BundledGitHelper::resetForTesting();
-    GitBaselineRunnerOfToolchain runner;
+    GitWorkflowHelper runs;
+    GitBaselineRunnerOfToolchain runner(runs);
     QTemporaryDir folder;
     EXPECT_FALSE(runner.runSync({"show", "HEAD:a"}, folder.path())) << "no git resolved yet: no guess";
 

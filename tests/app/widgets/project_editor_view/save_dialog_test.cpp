@@ -279,8 +279,9 @@ void conflictOnTwoFiles(TempGitRepository& repo)
     repo.write("lib/a.dart", "mine a\n").write("lib/b.dart", "mine b\n");
     repo.commit("main");
     const QString root = repo.root();
+    GitWorkflowHelper runner;
     ASSERT_EQ(runTask(GitAiReconcileHelper::applyIncoming(
-                          [root] { return GitWorkflowHelper::instance().mergeBranch("side", root); }, root))
+                          runner, [&runner, root] { return runner.mergeBranch("side", root); }, root))
                   .kind,
               GitReconcileKind::conflict);
 }

@@ -1,5 +1,6 @@
 #include "controller/ai_assistant_controller/turn/ai_turn_stack_infrastructure.h"
 
+#include "services/git/git_workflow_helper.h"
 #include "services/orvane/orvane_verify_bridge_server.h"
 
 #include <QCoreApplication>
@@ -69,7 +70,8 @@ class StackInfrastructure : public ::testing::Test {
 protected:
     QTemporaryDir project;
     QString root = QDir(project.path()).canonicalPath();
-    OrvaneVerifyBridgeServer bridge;
+    GitWorkflowHelper git;
+    OrvaneVerifyBridgeServer bridge{git};
     RecordingHandlers handlers;
 
     void SetUp() override

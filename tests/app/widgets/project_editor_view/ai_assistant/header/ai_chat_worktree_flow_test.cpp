@@ -12,6 +12,7 @@
 #include "controller/ai_assistant_controller/composer/ai_assistant_composer.h"
 #include "controller/ai_assistant_controller/project/ai_chat_worktrees.h"
 #include "infra/locale/get_storage_helper.h"
+#include "services/git/git_workflow_helper.h"
 #include "widgets/common/dialog/orvane_dialogs.h"
 #include "widgets/common/dialog/orvane_modal_route.h"
 #include "support/coro_test.h"
@@ -117,7 +118,8 @@ protected:
     AiAssistantComposer composer{host, estimator};
     AiAssistantTurns turns{chats};
     DirectSide side;
-    AiAgentWorktreeHelper helper;
+    GitWorkflowHelper git;
+    AiAgentWorktreeHelper helper{git};
     AiChatWorktrees worktrees{host, chats, turns, composer, side, helper};
     AiChatWorktreeFlowOfAssistant flow{worktrees};
     QStringList notices;
