@@ -16,6 +16,7 @@
 #include "secure_storage/keychain_secure_storage.h"
 #include "firebase/remote_config/local_remote_config.h"
 #include "infra/app_constant/app_constant.h"
+#include "infra/app_lifecycle/after_first_screen.h"
 #include "model/config/remote_config_model.h"
 #include "services/ai/models/ai_model_catalog.h"
 #include "services/ai/models/ai_model_pricing.h"
@@ -82,11 +83,13 @@ std::atomic<bool> leaving{false};
 
 // The backend's files an earlier version left readable by others are made
 // owner-only (projects and tools below the same folder keep their modes), and
-// what writes killed half-way left behind goes; begun once, before the backend
-// opens. The folder itself is made at once; the walks below it go to a worker
+// what writes killed half-way left behind goes; asked for once, before the
+// backend opens. The folder itself is made at once; the walks below it go to a
+// worker once the first screen has drawn its first frame (AfterFirstScreen),
 // and nothing waits for them: the folder also holds every project with its
-// packages and the installed tools, tens of thousands of files. An embedded
-// backend about to open the default folder tightens that one itself.
+// packages and the installed tools, tens of thousands of files, whose walk
+// would otherwise take the start's processor time. An embedded backend about
+// to open the default folder tightens that one itself.
 void prepareDataFolder(bool backendTightensItsFolder)
 {
     static bool prepared = false;
@@ -96,13 +99,15 @@ void prepareDataFolder(bool backendTightensItsFolder)
     const QString data = AppPaths::dataDir();
     orvane::platform::firebase::ensurePrivateFolder(data);
     qAddPostRoutine([] { leaving = true; });
-    (void)QtConcurrent::run([data, backendTightensItsFolder] {
-        using orvane::platform::firebase::LocalBackend;
-        if (backendTightensItsFolder)
-            orvane::platform::firebase::tightenFile(QDir(data).filePath(LocalBackend::sessionFileName));
-        else
-            LocalBackend::secureDataFolder(data, &leaving);
-        AtomicFileWriter::sweepLeftovers(data, &leaving);
+    AfterFirstScreen::leave([data, backendTightensItsFolder] {
+        (void)QtConcurrent::run([data, backendTightensItsFolder] {
+            using orvane::platform::firebase::LocalBackend;
+            if (backendTightensItsFolder)
+                orvane::platform::firebase::tightenFile(QDir(data).filePath(LocalBackend::sessionFileName));
+            else
+                LocalBackend::secureDataFolder(data, &leaving);
+            AtomicFileWriter::sweepLeftovers(data, &leaving);
+        });
     });
 }
 
