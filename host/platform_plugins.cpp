@@ -23,6 +23,7 @@
 #include "services/ai/context/orvane_skill_pack_seeder.h"
 #include "infra/clock/app_store_clock.h"
 #include "infra/file_system/atomic_file_writer.h"
+#include "infra/network_time/network_time_helper.h"
 #include "infra/settings/app_paths.h"
 #include "infra/settings/app_settings.h"
 #include "infra/logging/start_trace.h"
@@ -35,6 +36,7 @@
 #include <QtDebug>
 
 #include <atomic>
+#include <stdexcept>
 
 namespace host {
 
@@ -176,6 +178,15 @@ void registerLocalBackend(orvane::platform::PluginRegistry& registry)
     // configured, the embedded backend's endpoint server states its clock.
     if (settings.value(QString::fromLatin1(SettingKey::networkTimeUrl)).trimmed().isEmpty())
         settings.set(QString::fromLatin1(SettingKey::networkTimeUrl), localBackend()->serverRootUrl());
+    // That server is this process's own: its clock is read without a round trip.
+    NetworkTimeHelper::setServedInProcess(
+        QUrl(localBackend()->serverRootUrl()),
+        [backend = std::weak_ptr<orvane::platform::firebase::LocalBackend>(localBackend())] {
+            const std::shared_ptr<orvane::platform::firebase::LocalBackend> serving = backend.lock();
+            if (!serving)
+                throw std::runtime_error("the embedded backend has stopped");
+            return serving->statedNowUtc();
+        });
 }
 
 // The keychain where a secret service runs, else an owner-only file in the

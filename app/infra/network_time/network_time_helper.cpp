@@ -36,7 +36,37 @@ std::optional<QDateTime> makeUtc(int year, int month, int day, int hour, int min
     return QDateTime(date, time, Qt::UTC);
 }
 
+// The root of a site: where its clock is asked for.
+QUrl rootOf(const QUrl& site)
+{
+    QUrl root = site.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
+    root.setPath(QStringLiteral("/"));
+    return root;
+}
+
+// The site this process serves itself, and the time its replies state.
+struct ServedInProcess {
+    QUrl root;
+    std::function<QDateTime()> statedNow;
+};
+
+ServedInProcess& servedInProcess()
+{
+    static ServedInProcess served;
+    return served;
+}
+
 } // namespace
+
+void NetworkTimeHelper::setServedInProcess(QUrl root, std::function<QDateTime()> statedNow)
+{
+    ServedInProcess& served = servedInProcess();
+    if (root.isEmpty() || !statedNow) {
+        served = ServedInProcess{};
+        return;
+    }
+    served = ServedInProcess{rootOf(root), std::move(statedNow)};
+}
 
 std::optional<QDateTime> NetworkTimeHelper::parseHttpDate(const QString& text)
 {
@@ -84,8 +114,9 @@ QCoro::Task<QDateTime> NetworkTimeHelper::nowUtc(QUrl site)
     const QString scheme = site.scheme().toLower();
     if (!site.isValid() || site.host().isEmpty() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
         throw std::runtime_error(("not a web address: " + site.toString()).toStdString());
-    QUrl root = site.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
-    root.setPath(QStringLiteral("/"));
+    const QUrl root = rootOf(site);
+    if (const ServedInProcess& served = servedInProcess(); served.statedNow && root == served.root)
+        co_return served.statedNow().toUTC();
 
     // One manager for every call (it keeps connections and the proxy set-up),
     // living as long as the process. The reply goes later, never here: it
