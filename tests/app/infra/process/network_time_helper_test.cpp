@@ -70,9 +70,10 @@ TEST_F(NetworkTimeServerTest, ReplyWithoutADateIsAnError)
 
 // A site this process serves itself is answered from the time it states,
 // with no request: here nothing listens there, and the time the real server
-// above states still comes over the network. Its answer follows the stated
-// time; a server that has gone fails as an unreachable site does; forgotten,
-// the address is asked again.
+// above states still comes over the network. The answer comes from the event
+// loop as a reply would (never before the caller goes on) and follows the
+// stated time; a server that has gone fails as an unreachable site does;
+// forgotten, the address is asked again.
 TEST_F(NetworkTimeServerTest, ASiteServedInProcessIsAnsweredWithoutARequest)
 {
     QTcpServer closed;
@@ -88,7 +89,9 @@ TEST_F(NetworkTimeServerTest, ASiteServedInProcessIsAnsweredWithoutARequest)
     });
     const auto forget = qScopeGuard([] { NetworkTimeHelper::setServedInProcess(QUrl(), {}); });
 
-    EXPECT_EQ(runTask(NetworkTimeHelper::nowUtc(own.resolved(QUrl(QStringLiteral("/any/path?q=1"))))), stated);
+    QCoro::Task<QDateTime> asking = NetworkTimeHelper::nowUtc(own.resolved(QUrl(QStringLiteral("/any/path?q=1"))));
+    EXPECT_FALSE(asking.isReady()) << "answered before the caller went on";
+    EXPECT_EQ(runTask(std::move(asking)), stated);
     stated = stated.addSecs(61);
     const QDateTime later = runTask(NetworkTimeHelper::nowUtc(own));
     EXPECT_EQ(later, stated);
