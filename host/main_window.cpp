@@ -3,6 +3,7 @@
 #include "platform_plugins.h"
 
 #include "main/app_main.h"
+#include "infra/app_lifecycle/after_first_screen.h"
 #include "infra/crash/guarded_scope.h"
 #include "infra/logging/start_trace.h"
 #include "orvane/platform/plugin_registry.h"
@@ -57,6 +58,7 @@ void MainWindow::setUp()
     // Both later passes hold the window by its lifetime: gone, nothing runs.
     GuardedScope::post(this, [this] { applyTrafficLightPointingHandCursor(); });
     AppClock::instance().singleShot(cursorSettleDelay, this, [this] { applyTrafficLightPointingHandCursor(); });
+    AppClock::instance().singleShot(firstScreenPatience, this, [] { AfterFirstScreen::begin(); });
 }
 
 void MainWindow::applyTrafficLightPointingHandCursor()

@@ -26,6 +26,10 @@ class MainWindow final : public QMainWindow {
 public:
     // The late second pass of the cursor, for a title bar laid out after set-up.
     static constexpr std::chrono::milliseconds cursorSettleDelay{350};
+    // What the start left until its first screen is drawn (AfterFirstScreen)
+    // begins at the latest this long after set-up, should no screen be routed
+    // to (a start that renders one view for a screenshot).
+    static constexpr std::chrono::milliseconds firstScreenPatience{5000};
 
     explicit MainWindow(QWidget* parent = nullptr);
     // `buttons` none: the platform's.

@@ -16,12 +16,14 @@
 #include "secure_storage/keychain_secure_storage.h"
 #include "firebase/remote_config/local_remote_config.h"
 #include "infra/app_constant/app_constant.h"
+#include "infra/app_lifecycle/after_first_screen.h"
 #include "model/config/remote_config_model.h"
 #include "services/ai/models/ai_model_catalog.h"
 #include "services/ai/models/ai_model_pricing.h"
 #include "services/ai/context/orvane_skill_pack_seeder.h"
 #include "infra/clock/app_store_clock.h"
 #include "infra/file_system/atomic_file_writer.h"
+#include "infra/network_time/network_time_helper.h"
 #include "infra/settings/app_paths.h"
 #include "infra/settings/app_settings.h"
 #include "infra/logging/start_trace.h"
@@ -34,6 +36,7 @@
 #include <QtDebug>
 
 #include <atomic>
+#include <stdexcept>
 
 namespace host {
 
@@ -82,11 +85,13 @@ std::atomic<bool> leaving{false};
 
 // The backend's files an earlier version left readable by others are made
 // owner-only (projects and tools below the same folder keep their modes), and
-// what writes killed half-way left behind goes; begun once, before the backend
-// opens. The folder itself is made at once; the walks below it go to a worker
+// what writes killed half-way left behind goes; asked for once, before the
+// backend opens. The folder itself is made at once; the walks below it go to a
+// worker once the first screen has drawn its first frame (AfterFirstScreen),
 // and nothing waits for them: the folder also holds every project with its
-// packages and the installed tools, tens of thousands of files. An embedded
-// backend about to open the default folder tightens that one itself.
+// packages and the installed tools, tens of thousands of files, whose walk
+// would otherwise take the start's processor time. An embedded backend about
+// to open the default folder tightens that one itself.
 void prepareDataFolder(bool backendTightensItsFolder)
 {
     static bool prepared = false;
@@ -96,13 +101,15 @@ void prepareDataFolder(bool backendTightensItsFolder)
     const QString data = AppPaths::dataDir();
     orvane::platform::firebase::ensurePrivateFolder(data);
     qAddPostRoutine([] { leaving = true; });
-    (void)QtConcurrent::run([data, backendTightensItsFolder] {
-        using orvane::platform::firebase::LocalBackend;
-        if (backendTightensItsFolder)
-            orvane::platform::firebase::tightenFile(QDir(data).filePath(LocalBackend::sessionFileName));
-        else
-            LocalBackend::secureDataFolder(data, &leaving);
-        AtomicFileWriter::sweepLeftovers(data, &leaving);
+    AfterFirstScreen::leave([data, backendTightensItsFolder] {
+        (void)QtConcurrent::run([data, backendTightensItsFolder] {
+            using orvane::platform::firebase::LocalBackend;
+            if (backendTightensItsFolder)
+                orvane::platform::firebase::tightenFile(QDir(data).filePath(LocalBackend::sessionFileName));
+            else
+                LocalBackend::secureDataFolder(data, &leaving);
+            AtomicFileWriter::sweepLeftovers(data, &leaving);
+        });
     });
 }
 
@@ -171,6 +178,15 @@ void registerLocalBackend(orvane::platform::PluginRegistry& registry)
     // configured, the embedded backend's endpoint server states its clock.
     if (settings.value(QString::fromLatin1(SettingKey::networkTimeUrl)).trimmed().isEmpty())
         settings.set(QString::fromLatin1(SettingKey::networkTimeUrl), localBackend()->serverRootUrl());
+    // That server is this process's own: its clock is read without a round trip.
+    NetworkTimeHelper::setServedInProcess(
+        QUrl(localBackend()->serverRootUrl()),
+        [backend = std::weak_ptr<orvane::platform::firebase::LocalBackend>(localBackend())] {
+            const std::shared_ptr<orvane::platform::firebase::LocalBackend> serving = backend.lock();
+            if (!serving)
+                throw std::runtime_error("the embedded backend has stopped");
+            return serving->statedNowUtc();
+        });
 }
 
 // The keychain where a secret service runs, else an owner-only file in the

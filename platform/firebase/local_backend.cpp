@@ -216,6 +216,11 @@ QString LocalBackend::serverRootUrl() const
     return QStringLiteral("http://127.0.0.1:%1/").arg(m_server->port());
 }
 
+QDateTime LocalBackend::statedNowUtc() const
+{
+    return m_server->statedNowUtc();
+}
+
 void LocalBackend::registerPlugins() const
 {
     platform::firebase::registerLocalDocumentBackend(m_documents);

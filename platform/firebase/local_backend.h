@@ -15,6 +15,7 @@
 
 #include "orvane/platform/google_sign_in.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <atomic>
@@ -92,6 +93,8 @@ public:
     QString endpointTemplate() const;
     // "http://127.0.0.1:<port>/": its replies carry the backend's clock in their Date header.
     QString serverRootUrl() const;
+    // The time a reply of that server sent now states in its Date header.
+    QDateTime statedNowUtc() const;
     const QString& folder() const { return m_folder; }
 
     const std::shared_ptr<platform::firebase::LocalDocumentBackend>& documents() const { return m_documents; }

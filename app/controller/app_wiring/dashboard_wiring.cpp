@@ -9,6 +9,7 @@
 #include "controller/network_controller/controller_network.h"
 #include "controller/project_controller/controller_project.h"
 #include "controller/project_sync_controller/controller_project_sync.h"
+#include "infra/app_lifecycle/after_first_screen.h"
 #include "infra/analytics/product_analytics_helper.h"
 #include "infra/crash/guarded_scope.h"
 #include "remote/firebase/crud_firestore/crud_firestore.h"
@@ -93,17 +94,21 @@ public:
             ids.insert(open->uid);
         const bool online = appContainer().read(networkController).isConnected();
         const QString uid = signedInUid();
-        // Migration first, then the clean-up, as one task nobody waits for.
-        GuardedScope::start([](QList<ProjectModel> list, ProjectManagedPathMigrationHelper::Hooks migrationHooks,
-                               bool isOnline, QString member, QSet<QString> known) -> QCoro::Task<void> {
-            auto migration = ProjectManagedPathMigrationHelper::migrateProjects(std::move(list),
-                                                                               std::move(migrationHooks));
-            co_await migration;
-            const std::shared_ptr<ProjectOrphanCleanupNeighbours> neighbours = applicationOrphanCleanupNeighbours();
-            auto cleanup =
-                ProjectOrphanLocalCleanupHelper::cleanupUnreachableProjects(isOnline, member, known, *neighbours);
-            co_await cleanup;
-        }(std::move(projects), std::move(hooks), online, uid, ids));
+        // Migration first, then the clean-up, as one task nobody waits for;
+        // its walks of the projects' folders wait for the first screen's
+        // first frame (at a start, this page is that screen's).
+        AfterFirstScreen::leave([projects = std::move(projects), hooks = std::move(hooks), online, uid, ids]() mutable {
+            GuardedScope::start([](QList<ProjectModel> list, ProjectManagedPathMigrationHelper::Hooks migrationHooks,
+                                   bool isOnline, QString member, QSet<QString> known) -> QCoro::Task<void> {
+                auto migration = ProjectManagedPathMigrationHelper::migrateProjects(std::move(list),
+                                                                                   std::move(migrationHooks));
+                co_await migration;
+                const std::shared_ptr<ProjectOrphanCleanupNeighbours> neighbours = applicationOrphanCleanupNeighbours();
+                auto cleanup =
+                    ProjectOrphanLocalCleanupHelper::cleanupUnreachableProjects(isOnline, member, known, *neighbours);
+                co_await cleanup;
+            }(std::move(projects), std::move(hooks), online, uid, ids));
+        });
     }
     void ensureCloudSync() override { (void)appContainer().read(projectSyncController); }
 };

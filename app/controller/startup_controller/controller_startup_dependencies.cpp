@@ -10,6 +10,7 @@
 #include "controller/ide_settings_controller/controller_ide_settings.h"
 #include "controller/navigator_controller/controller_navigator.h"
 #include "controller/network_controller/controller_network.h"
+#include "infra/app_lifecycle/after_first_screen.h"
 #include "infra/app_lifecycle/app_lifecycle_helper.h"
 #include "infra/app_version/app_version.h"
 #include "infra/network_time/network_time_helper.h"
@@ -68,7 +69,11 @@ public:
     void prepareSignedInHome() override { TextStyleWarmup::beginSignedInHome(); }
     void prepareSignIn() override { TextStyleWarmup::beginSignIn(); }
     void reconcileAiRuntime() override { GuardedScope::start(AiRuntimeLaunchHelper::reconcileAfterAppStart(appContainer().read(cursorAgentRuntime).sidecar())); }
-    void beginBackgroundWrites() override { OrvaneSkillPackSeeder::beginPending(); }
+    void beginBackgroundWrites() override
+    {
+        OrvaneSkillPackSeeder::beginPending();
+        AfterFirstScreen::begin();
+    }
     QCoro::Task<void> hydrateIdeSettings() override
     {
         return appContainer().read(ideSettingsController).hydrateFromServer();

@@ -67,7 +67,8 @@ public:
     // with no session to restore checks its connection and configuration.
     virtual void prepareSignIn() = 0;
     virtual void reconcileAiRuntime() = 0;
-    // What a start writes in the background once its first screen is drawn.
+    // What a start writes, or walks, in the background once its first screen
+    // is drawn.
     virtual void beginBackgroundWrites() = 0;
     virtual QCoro::Task<void> hydrateIdeSettings() = 0;
     virtual void loadProjects() = 0;

@@ -78,6 +78,13 @@ CallableEndpointServer::CallableEndpointServer(std::shared_ptr<LocalAccountRegis
 {
 }
 
+QDateTime CallableEndpointServer::statedNowUtc() const
+{
+    const QDateTime now = m_clock->nowUtc().toUTC();
+    const QTime time = now.time();
+    return QDateTime(now.date(), QTime(time.hour(), time.minute(), time.second()), Qt::UTC);
+}
+
 CallableEndpointServer::~CallableEndpointServer()
 {
     // No request arrives once the transport has stopped; parses under way end

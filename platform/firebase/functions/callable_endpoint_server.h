@@ -24,6 +24,7 @@
 // server's clock in a Date header; a HEAD request of any path gets just that
 // (204, no body), so clients can read the backend's time.
 
+#include <QDateTime>
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -88,6 +89,10 @@ public:
     // Requests whose encoded path starts with `pathPrefix` go to `handler`.
     using RouteHandler = std::function<HttpReply(const HttpRequest& request)>;
     void setRouteHandler(const QString& pathPrefix, RouteHandler handler);
+
+    // The time a reply sent now states in its Date header: the server's
+    // clock, to the second, in UTC.
+    QDateTime statedNowUtc() const;
 
     // Requests that passed the transport's checks so far (any path, any outcome).
     int requestCount() const { return m_requestCount; }

@@ -312,6 +312,8 @@ TEST_F(BackendEndpointsTest, EveryReplyStatesTheBackendClock)
                                                        QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"));
         EXPECT_EQ(QDateTime(date.date(), date.time(), Qt::UTC), expected.addMSecs(-expected.time().msec()))
             << verb.constData() << " " << reply->rawHeader("Date").constData();
+        // What the program reads without a request is what the header states.
+        EXPECT_EQ(backend->statedNowUtc(), QDateTime(date.date(), date.time(), Qt::UTC)) << verb.constData();
     }
 }
 

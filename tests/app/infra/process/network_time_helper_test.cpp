@@ -5,6 +5,7 @@
 
 #include <QHttpServer>
 #include <QHttpServerResponse>
+#include <QScopeGuard>
 #include <QTcpServer>
 
 #include <gtest/gtest.h>
@@ -65,6 +66,46 @@ TEST_F(NetworkTimeServerTest, ReplyWithoutADateIsAnError)
         EXPECT_TRUE(QString::fromUtf8(error.what()).startsWith("Missing Date header from http://127.0.0.1:"))
             << error.what();
     }
+}
+
+// A site this process serves itself is answered from the time it states,
+// with no request: here nothing listens there, and the time the real server
+// above states still comes over the network. The answer comes from the event
+// loop as a reply would (never before the caller goes on) and follows the
+// stated time; a server that has gone fails as an unreachable site does;
+// forgotten, the address is asked again.
+TEST_F(NetworkTimeServerTest, ASiteServedInProcessIsAnsweredWithoutARequest)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QUrl own(QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort()));
+    closed.close(); // nobody answers at that address
+    QDateTime stated(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC);
+    bool serverGone = false;
+    NetworkTimeHelper::setServedInProcess(own, [&]() -> QDateTime {
+        if (serverGone)
+            throw std::runtime_error("the server has stopped");
+        return stated;
+    });
+    const auto forget = qScopeGuard([] { NetworkTimeHelper::setServedInProcess(QUrl(), {}); });
+
+    QCoro::Task<QDateTime> asking = NetworkTimeHelper::nowUtc(own.resolved(QUrl(QStringLiteral("/any/path?q=1"))));
+    EXPECT_FALSE(asking.isReady()) << "answered before the caller went on";
+    EXPECT_EQ(runTask(std::move(asking)), stated);
+    stated = stated.addSecs(61);
+    const QDateTime later = runTask(NetworkTimeHelper::nowUtc(own));
+    EXPECT_EQ(later, stated);
+    EXPECT_EQ(later.timeSpec(), Qt::UTC);
+
+    dateHeader = "Thu, 01 Jan 2026 12:02:01 GMT";
+    EXPECT_EQ(runTask(NetworkTimeHelper::nowUtc(site)), QDateTime(QDate(2026, 1, 1), QTime(12, 2, 1), Qt::UTC));
+
+    serverGone = true;
+    EXPECT_THROW(runTask(NetworkTimeHelper::nowUtc(own)), std::runtime_error);
+
+    NetworkTimeHelper::setServedInProcess(QUrl(), {});
+    serverGone = false;
+    EXPECT_THROW(runTask(NetworkTimeHelper::nowUtc(own)), std::runtime_error) << "asked over the network again";
 }
 
 TEST(NetworkTimeHelper, SilentServerTimesOutAfterTenSeconds)
