@@ -3,6 +3,7 @@
 
 #include "services/ai/conversations/ai_chat_history_slim_helper.h"
 #include "services/ai/tools/ai_cursor_edit_paths_helper.h"
+#include "services/ai/core/ai_packed_strings.h"
 #include "services/project/diff_baseline_helper.h"
 #include "kernels/diff/text_diff_helper.h"
 #include "kernels/js/js_json.h"
@@ -10,6 +11,8 @@
 #include "kernels/js/js_text.h"
 
 #include <nlohmann/json.hpp>
+
+#include <QVarLengthArray>
 
 #include <climits>
 #include <cstring>
@@ -659,11 +662,31 @@ private:
         skipSpace();
         if (take(u']'))
             return true;
-        // Previews are short: room for a few lines spares the first regrowths.
-        into.reserve(previewLinesReserved);
+        // The lines' texts are read as views first (of the payload, or of
+        // `held` for those with escapes) and written into one allocation once
+        // the array is read.
+        struct ReadLine {
+            AiDiffLine line; // without its text
+            QStringView text;
+        };
+        QVarLengthArray<ReadLine, previewLinesReserved> lines;
+        QStringList held;
+        const auto finish = [&] {
+            qsizetype length = 0;
+            for (const ReadLine& read : lines)
+                length += read.text.size();
+            // Previews are short: room for a few lines spares the first regrowths.
+            into.reserve(std::max<qsizetype>(previewLinesReserved, lines.size()));
+            AiPackedStrings texts(length, lines.size());
+            for (ReadLine& read : lines) {
+                read.line.text = texts.add(read.text);
+                into.append(std::move(read.line));
+            }
+            return true;
+        };
         for (;;) {
             if (m_p != m_end && *m_p == u'{') {
-                AiDiffLine line;
+                ReadLine read;
                 AiDiffLineType type = AiDiffLineType::context;
                 const bool ok = members([&](Key key) {
                     switch (key) {
@@ -677,33 +700,38 @@ private:
                         return true;
                     }
                     case Key::text: {
-                        std::optional<QString> value;
-                        if (!text(value))
+                        std::optional<QStringView> value;
+                        QString decoded;
+                        if (!stringView(value, decoded))
                             return false;
-                        line.text = value ? std::move(*value) : QString();
+                        if (!decoded.isNull()) {
+                            held.append(std::move(decoded));
+                            value = QStringView(held.constLast());
+                        }
+                        read.text = value ? *value : QStringView();
                         return true;
                     }
                     case Key::o:
-                        return lineNumber(line.oldLineNumber);
+                        return lineNumber(read.line.oldLineNumber);
                     case Key::n:
-                        return lineNumber(line.newLineNumber);
+                        return lineNumber(read.line.newLineNumber);
                     default:
                         return scalar(nullptr);
                     }
                 });
                 if (!ok)
                     return false;
-                line.type = type;
+                read.line.type = type;
                 // A placeholder is one character or holds a bracket.
-                if ((line.text.size() != 1 && !line.text.contains(u'['))
-                    || !AiChatHistorySlimHelper::isOmittedPlaceholder(line.text))
-                    into.append(std::move(line));
+                if ((read.text.size() != 1 && !read.text.contains(u'['))
+                    || !AiChatHistorySlimHelper::isOmittedPlaceholder(read.text))
+                    lines.append(std::move(read));
             } else if (!scalar(nullptr)) {
                 return false;
             }
             skipSpace();
             if (take(u']'))
-                return true;
+                return finish();
             if (!take(u','))
                 return false;
             skipSpace();

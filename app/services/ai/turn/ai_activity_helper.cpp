@@ -8,6 +8,7 @@
 #include "services/ai/tools/ai_cursor_task_helper.h"
 #include "services/project/ai_line_start.h"
 #include "services/ai/core/ai_message_blocks.h"
+#include "services/ai/core/ai_packed_strings.h"
 #include "services/project/ai_protected_paths_helper.h"
 #include "infra/async/task_group.h"
 #include "kernels/js/js_regex.h"
@@ -15,6 +16,7 @@
 
 #include <QSet>
 #include <QUrl>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <limits>
@@ -42,19 +44,20 @@ QString cut(const QString& text, int length)
 }
 
 // `text` as cut() cuts it, appended to `out`.
-void appendCut(QString& out, QStringView text, int length)
+template <class Out>
+void appendCut(Out& out, QStringView text, int length)
 {
     if (text.size() > length) {
-        out += text.first(length);
-        out += u'\u2026';
+        out.append(text.first(length));
+        out.append(u'\u2026');
     } else {
-        out += text;
+        out.append(text);
     }
 }
 
 // QString::number(number) appended to `out`, without the copy.
-template <class Number>
-void appendNumber(QString& out, Number number)
+template <class Out, class Number>
+void appendNumber(Out& out, Number number)
 {
     using Unsigned = std::make_unsigned_t<Number>;
     constexpr int room = 24;
@@ -73,7 +76,10 @@ void appendNumber(QString& out, Number number)
     } while (magnitude != 0);
     if (negative)
         digits[--at] = u'-';
-    out += QStringView(digits + at, room - at);
+    if constexpr (std::is_same_v<Out, QString>)
+        out += QStringView(digits + at, room - at);
+    else
+        out.append(QStringView(digits + at, room - at));
 }
 
 // `parts` joined into one string of the exact length.
@@ -222,24 +228,29 @@ std::optional<AiExploreActivity> fileReadItem(QStringView value)
             setRange(m.capturedView(2), m.capturedView(3));
         }
     }
-    const QString path = normalizedPath(rawPath);
+    // The path as normalizing gives it: the raw one viewed where normalizing
+    // would leave it so.
+    QString normalizedCopy;
+    const QStringView path = isNormalized(rawPath) ? rawPath : QStringView(normalizedCopy = normalizePath(rawPath));
     const bool normalized = isNormalized(path);
     if (path.isEmpty() || (normalized ? AiProtectedPathsHelper::isProtectedFromAi(path) : isProtectedPath(path)))
         return std::nullopt;
     AiExploreActivity item;
     item.kind = AiExploreKind::fileRead;
     const QString name = normalized ? QString() : basename(path);
-    const QStringView shown = normalized ? QStringView(path).sliced(path.lastIndexOf(u'/') + 1) : name;
-    item.label.reserve(5 + shown.size() + (startLine && endLine ? 24 : 0));
-    item.label += aiLiteral(u"Read ");
-    item.label += shown;
+    const QStringView shown = normalized ? path.sliced(path.lastIndexOf(u'/') + 1) : QStringView(name);
+    // The label and the target in one allocation.
+    AiPackedStrings texts(5 + shown.size() + (startLine && endLine ? 24 : 0) + path.size(), 2);
+    texts.append(aiLiteral(u"Read "));
+    texts.append(shown);
     if (startLine && endLine) {
-        item.label += aiLiteral(u" L");
-        appendNumber(item.label, *startLine);
-        item.label += u'-';
-        appendNumber(item.label, *endLine);
+        texts.append(aiLiteral(u" L"));
+        appendNumber(texts, *startLine);
+        texts.append(u'-');
+        appendNumber(texts, *endLine);
     }
-    item.target = path;
+    item.label = texts.take();
+    item.target = texts.add(path);
     item.startLine = startLine;
     item.endLine = endLine;
     return item;
@@ -266,16 +277,20 @@ AiExploreActivity searchItem(QStringView value)
     item.kind = AiExploreKind::search;
     constexpr QStringView grepped = u"Grepped ";
     constexpr QStringView in = u" in ";
-    item.label.reserve(grepped.size() + std::min<qsizetype>(pattern.size(), patternLabelLength + 1)
-                       + (scope.isEmpty() ? 0 : in.size() + scope.size()));
-    item.label += grepped;
-    appendCut(item.label, pattern, patternLabelLength);
+    // The label, the scope and the pattern in one allocation.
+    AiPackedStrings texts(grepped.size() + std::min<qsizetype>(pattern.size(), patternLabelLength + 1)
+                              + (scope.isEmpty() ? 0 : in.size() + 2 * scope.size()) + pattern.size(),
+                          3);
+    texts.append(grepped);
+    appendCut(texts, pattern, patternLabelLength);
     if (!scope.isEmpty()) {
-        item.label += in;
-        item.label += scope;
-        item.detail = scope.toString();
+        texts.append(in);
+        texts.append(scope);
     }
-    item.query = pattern.toString();
+    item.label = texts.take();
+    if (!scope.isEmpty())
+        item.detail = texts.add(scope);
+    item.query = texts.add(pattern);
     return item;
 }
 
@@ -326,10 +341,12 @@ AiExploreActivity queryItem(AiExploreKind kind, QStringView label, QStringView q
 {
     AiExploreActivity item;
     item.kind = kind;
-    item.label.reserve(label.size() + std::min<qsizetype>(query.size(), length + 1));
-    item.label += label;
-    appendCut(item.label, query, length);
-    item.query = query.toString();
+    // The label and the query in one allocation.
+    AiPackedStrings texts(label.size() + std::min<qsizetype>(query.size(), length + 1) + query.size(), 2);
+    texts.append(label);
+    appendCut(texts, query, length);
+    item.label = texts.take();
+    item.query = texts.add(query);
     return item;
 }
 
@@ -477,24 +494,27 @@ void forEachLine(QStringView body, Visit&& visit)
     }
 }
 
-QString commandBlockId(QStringView body)
+// The block's id, trimmed: a view of `body`, or of `held` where a pattern
+// read it.
+QStringView commandBlockId(QStringView body, QString& held)
 {
     static const JsRegex idLine(u"^id:\\s*(.+)$", caseless);
-    QString id;
+    QStringView id;
     forEachLine(body, [&](QStringView line) {
         const QStringView trimmed = jsTrimmedView(line);
         if (!aiLineMayStartWith(trimmed, aiLiteral(u"i")))
             return true;
         if (aiIsAsciiLine(trimmed)) {
             if (const auto value = aiPrefixedValue(trimmed, aiLiteral(u"id:"))) {
-                id = jsTrim(*value);
+                id = jsTrimmedView(*value);
                 return false;
             }
             return true;
         }
         const JsRegexMatch m = idLine.match(trimmed.toString());
         if (m.hasMatch()) {
-            id = jsTrim(m.capturedView(1));
+            held = jsTrim(m.capturedView(1));
+            id = held;
             return false;
         }
         return true;
@@ -502,7 +522,7 @@ QString commandBlockId(QStringView body)
     return id;
 }
 
-AiCommandActivity parseCommandBody(QStringView body, const QString& blockId, bool open)
+AiCommandActivity parseCommandBody(QStringView body, bool open)
 {
     static const JsRegex titleLine(u"^title:\\s*(.+)$", caseless);
     static const JsRegex idLine(u"^id:\\s*.+$", caseless);
@@ -510,15 +530,20 @@ AiCommandActivity parseCommandBody(QStringView body, const QString& blockId, boo
     static const JsRegex runLine(u"^run:\\s*(.+)$", caseless);
 
     AiCommandActivity command;
-    command.blockId = blockId;
-    QString title;
-    // Output comes a few lines at a time: room for some at the first spares
-    // the list's first regrowths.
-    const auto addOutput = [&](QString line) {
-        if (command.outputLines.isEmpty())
-            command.outputLines.reserve(4);
-        command.outputLines.append(std::move(line));
+    // The texts are read as views first, of the body or of `held` (the
+    // texts a pattern read, whose characters stay where they are as the list
+    // grows), and written into one allocation at the end.
+    QStringList held;
+    const auto hold = [&](QString text) -> QStringView {
+        held.append(std::move(text));
+        return held.constLast();
     };
+    QString heldId;
+    const QStringView blockId = commandBlockId(body, heldId);
+    QStringView title;
+    QVarLengthArray<QStringView, 8> outputs;
+    QVarLengthArray<QStringView, 4> runs;
+    const auto addOutput = [&](QStringView line) { outputs.append(line); };
     for (qsizetype from = 0, lineEnd = 0; from <= body.size(); from = lineEnd + 1) {
         lineEnd = aiIndexOfChar(body, u'\n', from);
         if (lineEnd < 0)
@@ -537,14 +562,13 @@ AiCommandActivity parseCommandBody(QStringView body, const QString& blockId, boo
         if (isOutput && view.contains(shellMarkerName))
             continue;
         if (isOutput) {
-            addOutput(view.startsWith(u'$') ? jsTrim(view.sliced(1))
-                                                              : jsTrimmedEndView(rawLine).toString());
+            addOutput(view.startsWith(u'$') ? jsTrimmedView(view.sliced(1)) : jsTrimmedEndView(rawLine));
             continue;
         }
         if (ascii) {
             // The patterns below, read by hand.
             if (const auto value = aiPrefixedValue(view, aiLiteral(u"title:"))) {
-                title = jsTrim(*value);
+                title = jsTrimmedView(*value);
                 continue;
             }
             if (aiPrefixedValue(view, aiLiteral(u"id:")) || view.contains(shellMarkerName))
@@ -559,18 +583,17 @@ AiCommandActivity parseCommandBody(QStringView body, const QString& blockId, boo
                 continue;
             }
             if (const auto value = aiPrefixedValue(view, aiLiteral(u"run:"))) {
-                const QString run = jsTrim(*value);
+                const QStringView run = jsTrimmedView(*value);
                 if (!run.isEmpty())
-                    command.commands.append(run);
+                    runs.append(run);
                 continue;
             }
-            addOutput(view.startsWith(u'$') ? jsTrim(view.sliced(1))
-                                                              : jsTrimmedEndView(rawLine).toString());
+            addOutput(view.startsWith(u'$') ? jsTrimmedView(view.sliced(1)) : jsTrimmedEndView(rawLine));
             continue;
         }
         const QString line = view.toString();
         if (const JsRegexMatch m = titleLine.match(line); m.hasMatch()) {
-            title = jsTrim(m.capturedView(1));
+            title = hold(jsTrim(m.capturedView(1)));
             continue;
         }
         if (idLine.hasMatch(line) || line.contains(QStringLiteral("orvane-cursor-shell")))
@@ -584,13 +607,32 @@ AiCommandActivity parseCommandBody(QStringView body, const QString& blockId, boo
         if (const JsRegexMatch m = runLine.match(line); m.hasMatch()) {
             const QString run = jsTrim(m.capturedView(1));
             if (!run.isEmpty())
-                command.commands.append(run);
+                runs.append(hold(run));
             continue;
         }
         if (line.startsWith(u'$'))
-            addOutput(jsTrim(QStringView(line).sliced(1)));
+            addOutput(jsTrimmedView(view.sliced(1)));
         else
-            addOutput(jsTrimmedEndView(rawLine).toString());
+            addOutput(jsTrimmedEndView(rawLine));
+    }
+    qsizetype length = blockId.size() + title.size();
+    for (const QStringView text : outputs)
+        length += text.size();
+    for (const QStringView text : runs)
+        length += text.size();
+    AiPackedStrings texts(length, 2 + outputs.size() + runs.size());
+    command.blockId = texts.add(blockId);
+    if (!outputs.isEmpty()) {
+        // Output comes a few lines at a time: room for some spares the
+        // list's first regrowths when the block grows while streaming.
+        command.outputLines.reserve(std::max<qsizetype>(4, outputs.size()));
+        for (const QStringView text : outputs)
+            command.outputLines.append(texts.add(text));
+    }
+    if (!runs.isEmpty()) {
+        command.commands.reserve(runs.size());
+        for (const QStringView text : runs)
+            command.commands.append(texts.add(text));
     }
     if (const auto exitCode = AiCursorShellHelper::resolveExitCode(command.outputLines)) {
         const auto flags = AiCursorShellHelper::shellOutcomeFlags(exitCode, QString());
@@ -598,7 +640,7 @@ AiCommandActivity parseCommandBody(QStringView body, const QString& blockId, boo
         command.isError = flags.failed;
     }
     command.isRunning = open && !command.isSuccess && !command.isError;
-    command.title = title.isEmpty() ? QStringLiteral("Running command") : title;
+    command.title = title.isEmpty() ? QStringLiteral("Running command") : texts.add(title);
     return command;
 }
 
@@ -910,7 +952,7 @@ QList<AiActivityPositionedMatch> positionedFrom(const FoundWorkLog& found, const
         out.keyed.reserve(found.shells.size());
         out.byId.reserve(found.shells.size());
         for (const FoundBlock& block : found.shells) {
-            const auto read = [&] { return parseCommandBody(block.body, commandBlockId(block.body), block.open); };
+            const auto read = [&] { return parseCommandBody(block.body, block.open); };
             AiActivityItem item;
             if (blockCache) {
                 const AiCommandActivity& command = blockCache->get<AiCommandActivity>(

@@ -1,0 +1,101 @@
+#pragma once
+// Strings that share one allocation. A work-log row holds a few short texts
+// (a label, its target, its query); a reply of thousands of rows spent most
+// of its parse allocating and freeing them one by one. Here the texts of one
+// row are written into one buffer, each followed by a null character as every
+// string's text is, and each string handed out is a slice of that buffer
+// holding a reference to it: the buffer goes with the last of its strings.
+// A slice is an ordinary string to its readers; changing one copies it first
+// while another slice shares the buffer, as with any shared string, and a
+// slice left alone in the buffer may grow into the room after it, which no
+// one else then reads.
+//
+// Keep a packer to the texts of one row (or one small group of rows that go
+// together): a slice keeps the whole buffer alive.
+
+#include <QString>
+#include <QStringView>
+
+#include <cstring>
+
+class AiPackedStrings {
+public:
+    // Room for `length` characters of text in all, the null after each string
+    // not counted, over at most `count` strings. Writing more than that still
+    // gives the right strings, each the ordinary way, past the room.
+    AiPackedStrings(qsizetype length, qsizetype count)
+        : m_buffer(length + count, Qt::Uninitialized)
+    {
+        m_start = reinterpret_cast<char16_t*>(m_buffer.data());
+        m_at = m_start;
+        m_end = m_start + m_buffer.size();
+    }
+
+    AiPackedStrings(const AiPackedStrings&) = delete;
+    AiPackedStrings& operator=(const AiPackedStrings&) = delete;
+
+    // `text` as a string: what text.toString() gives (an empty text gives
+    // the same empty string, without the buffer).
+    QString add(QStringView text)
+    {
+        if (text.isEmpty())
+            return text.toString();
+        append(text);
+        return take();
+    }
+
+    // The string being written: appended to until take() hands it out.
+    void append(QStringView text)
+    {
+        const qsizetype n = text.size();
+        if (m_spilled || m_end - m_at < n + 1) {
+            spill();
+            m_spill += text;
+            return;
+        }
+        std::memcpy(m_at, text.utf16(), size_t(n) * sizeof(char16_t));
+        m_at += n;
+    }
+
+    void append(char16_t c) { append(QStringView(&c, 1)); }
+
+    // The characters appended since the last take(); a null string for none.
+    QString take()
+    {
+        if (m_spilled) {
+            m_spilled = false;
+            m_at = m_start;
+            QString out = std::move(m_spill);
+            m_spill = QString();
+            return out;
+        }
+        const qsizetype n = m_at - m_start;
+        if (n == 0)
+            return QString();
+        *m_at = u'\0';
+        QString::DataPointer& buffer = m_buffer.data_ptr();
+        buffer.d_ptr()->ref();
+        QString out(QString::DataPointer(buffer.d_ptr(), m_start, n));
+        m_start = m_at + 1;
+        m_at = m_start;
+        return out;
+    }
+
+private:
+    // The string being written no longer fits: it goes on in a string of
+    // its own.
+    void spill()
+    {
+        if (m_spilled)
+            return;
+        m_spilled = true;
+        m_spill = QString(reinterpret_cast<const QChar*>(m_start), m_at - m_start);
+    }
+
+    QString m_buffer;
+    char16_t* m_start = nullptr; // where the string being written starts
+    char16_t* m_at = nullptr;    // where its next character goes
+    char16_t* m_end = nullptr;   // past the room, the final null not counted
+    bool m_spilled = false;
+    QString m_spill;
+};
