@@ -34,6 +34,10 @@ public:
     AiPackedStrings(const AiPackedStrings&) = delete;
     AiPackedStrings& operator=(const AiPackedStrings&) = delete;
 
+    // Whether a string of `length` more characters (and its null) still fits
+    // in the room.
+    bool fits(qsizetype length) const { return !m_spilled && m_end - m_at >= length + 1; }
+
     // `text` as a string: what text.toString() gives (an empty text gives
     // the same empty string, without the buffer).
     QString add(QStringView text)

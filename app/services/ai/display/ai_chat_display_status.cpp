@@ -6,6 +6,7 @@
 #include "services/ai/context/ai_chat_display_helper.h"
 #include "services/project/ai_line_start.h"
 #include "services/ai/core/ai_message_blocks.h"
+#include "services/ai/core/ai_packed_strings.h"
 #include "services/ai/display/ai_todo_verify_label_helper.h"
 #include "kernels/js/js_regex.h"
 #include "kernels/js/js_text.h"
@@ -342,6 +343,16 @@ private:
 void appendStatusLines(QStringView body, const std::optional<QString>& projectTypeId, QList<AiStatusStep>& steps,
                        LabelMemo& memo)
 {
+    // The labels of a block share allocations of a few lines' room each.
+    constexpr qsizetype labelRoom = 512;
+    std::optional<AiPackedStrings> labels;
+    const auto labelOf = [&](QStringView text, qsizetype from) {
+        if (!labels || !labels->fits(text.size())) {
+            const qsizetype room = std::max(text.size(), std::min(labelRoom, body.size() - from));
+            labels.emplace(room, 8);
+        }
+        return labels->add(text);
+    };
     for (qsizetype from = 0; from <= body.size();) {
         qsizetype lineEnd = aiIndexOfChar(body, u'\n', from);
         if (lineEnd < 0)
@@ -358,7 +369,7 @@ void appendStatusLines(QStringView body, const std::optional<QString>& projectTy
                     steps.append(stepOf(*known, state));
                 continue;
             }
-            label = usual->second.toString();
+            label = labelOf(usual->second, from);
             raw = label;
         } else if (const auto status = AiAgentWorkBlockHelper::readStatusLine(line)) {
             state = status->state;

@@ -111,13 +111,6 @@ bool isNormalized(QStringView path)
            && aiIndexOfChar(path, u'\\') < 0;
 }
 
-// normalizePath(raw), copying `raw` as it is where normalizing would leave
-// it so.
-QString normalizedPath(QStringView raw)
-{
-    return isNormalized(raw) ? raw.toString() : normalizePath(raw);
-}
-
 QString basename(QStringView path)
 {
     if (isNormalized(path))
@@ -670,16 +663,26 @@ struct ShellMatches {
 
 // ---- file diffs ----
 
+// `texts`: where the key is written, when given.
 std::shared_ptr<const AiFileDiffActivity> cacheFileDiff(std::shared_ptr<const AiFileDiffActivity> shared,
-                                                        bool caching, AiFileDiffCache* cache)
+                                                        bool caching, AiFileDiffCache* cache,
+                                                        AiPackedStrings* texts = nullptr)
 {
     if (!caching || !cache)
         return shared;
+    const size_t contentHash = shared->newContent ? qHash(*shared->newContent, 0) : 0;
     QString key;
-    key.reserve(shared->path.size() + 21);
-    key += shared->path;
-    key += u':';
-    appendNumber(key, shared->newContent ? qHash(*shared->newContent, 0) : 0);
+    if (texts) {
+        texts->append(shared->path);
+        texts->append(u':');
+        appendNumber(*texts, contentHash);
+        key = texts->take();
+    } else {
+        key.reserve(shared->path.size() + 21);
+        key += shared->path;
+        key += u':';
+        appendNumber(key, contentHash);
+    }
     // One look-up: a new key's slot starts empty.
     std::shared_ptr<const AiFileDiffActivity>& slot = (*cache)[key];
     if (slot && slot->isStreaming == shared->isStreaming)
@@ -890,7 +893,12 @@ QList<AiActivityPositionedMatch> positionedFrom(const FoundWorkLog& found, const
         QSet<QString> readPaths;
         readPaths.reserve(found.fileDiffs.size());
         for (const FoundBlock& block : found.fileDiffs) {
-            const QString path = normalizedPath(block.path);
+            // The path and the card cache's key for it in one allocation,
+            // where the path is written as it stands.
+            std::optional<AiPackedStrings> texts;
+            if (isNormalized(block.path))
+                texts.emplace(2 * block.path.size() + 22, 2);
+            const QString path = texts ? texts->add(block.path) : normalizePath(block.path);
             if (path.isEmpty() || readPaths.contains(path) || AiProtectedPathsHelper::isProtectedFromAi(path))
                 continue;
             const auto read = [&]() -> std::shared_ptr<const AiFileDiffActivity> {
@@ -920,7 +928,8 @@ QList<AiActivityPositionedMatch> positionedFrom(const FoundWorkLog& found, const
             readPaths.insert(path);
             out.append(BlockMatch{block.start,
                                   AiActivityItem::fromFileDiff(cacheFileDiff(std::move(activity), !block.open,
-                                                                             fileDiffCache))});
+                                                                             fileDiffCache,
+                                                                             texts ? &*texts : nullptr))});
         }
         fileDiffs = std::move(out);
     };
