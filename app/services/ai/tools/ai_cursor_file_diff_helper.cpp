@@ -790,8 +790,38 @@ private:
         return std::nullopt;
     }
 
+    // Whether scalar() reads the value at the cursor as an integer: what
+    // does not open a string or a literal.
+    bool atInteger() const
+    {
+        if (m_p == m_end)
+            return false;
+        const char16_t c = *m_p;
+        return c != u'"' && c != u't' && c != u'f' && c != u'n';
+    }
+
+    // intOf of an integer, read straight from the text: the usual count or
+    // line number, without a scalar's string.
+    bool integerValue(std::optional<int>& into)
+    {
+        const auto number = JsJson::readShortInteger(m_p, m_end);
+        if (!number)
+            return false;
+        const auto magnitude = std::int64_t(number->magnitude);
+        const std::int64_t value = number->negative ? -magnitude : magnitude;
+        into = value >= INT_MIN && value <= INT_MAX ? std::optional<int>(int(value)) : std::nullopt;
+        return true;
+    }
+
     bool count(int& into)
     {
+        if (atInteger()) {
+            std::optional<int> value;
+            if (!integerValue(value))
+                return false;
+            into = value.value_or(0);
+            return true;
+        }
         Scalar value;
         if (!scalar(&value))
             return false;
@@ -801,6 +831,8 @@ private:
 
     bool lineNumber(std::optional<int>& into)
     {
+        if (atInteger())
+            return integerValue(into);
         Scalar value;
         if (!scalar(&value))
             return false;
@@ -810,6 +842,15 @@ private:
 
     bool isTrue(bool& into)
     {
+        // The literals read in place; other values as scalars.
+        if (m_p != m_end && (*m_p == u't' || *m_p == u'f' || *m_p == u'n')) {
+            const bool isTrueLiteral = *m_p == u't';
+            if (!literal(isTrueLiteral ? std::u16string_view(u"true")
+                                       : *m_p == u'f' ? std::u16string_view(u"false") : std::u16string_view(u"null")))
+                return false;
+            into = isTrueLiteral;
+            return true;
+        }
         Scalar value;
         if (!scalar(&value))
             return false;
