@@ -24,8 +24,11 @@ public:
     // not counted, over at most `count` strings. Writing more than that still
     // gives the right strings, each the ordinary way, past the room.
     AiPackedStrings(qsizetype length, qsizetype count)
-        : m_buffer(length + count, Qt::Uninitialized)
     {
+        // No room at all: every string is made the ordinary way.
+        if (length + count <= 0)
+            return;
+        m_buffer = QString(length + count, Qt::Uninitialized);
         m_start = reinterpret_cast<char16_t*>(m_buffer.data());
         m_at = m_start;
         m_end = m_start + m_buffer.size();

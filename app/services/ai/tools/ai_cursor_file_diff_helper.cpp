@@ -4,6 +4,7 @@
 #include "services/ai/conversations/ai_chat_history_slim_helper.h"
 #include "services/ai/tools/ai_cursor_edit_paths_helper.h"
 #include "services/ai/core/ai_packed_strings.h"
+#include "services/project/ai_line_start.h"
 #include "services/project/diff_baseline_helper.h"
 #include "kernels/diff/text_diff_helper.h"
 #include "kernels/js/js_json.h"
@@ -675,8 +676,7 @@ private:
             qsizetype length = 0;
             for (const ReadLine& read : lines)
                 length += read.text.size();
-            // Previews are short: room for a few lines spares the first regrowths.
-            into.reserve(std::max<qsizetype>(previewLinesReserved, lines.size()));
+            into.reserve(lines.size());
             AiPackedStrings texts(length, lines.size());
             for (ReadLine& read : lines) {
                 read.line.text = texts.add(read.text);
@@ -723,7 +723,7 @@ private:
                     return false;
                 read.line.type = type;
                 // A placeholder is one character or holds a bracket.
-                if ((read.text.size() != 1 && !read.text.contains(u'['))
+                if ((read.text.size() != 1 && aiIndexOfChar(read.text, u'[') < 0)
                     || !AiChatHistorySlimHelper::isOmittedPlaceholder(read.text))
                     lines.append(std::move(read));
             } else if (!scalar(nullptr)) {
@@ -1025,6 +1025,7 @@ private:
         return true;
     }
 
+    // Previews are short: this many lines are read without an allocation.
     static constexpr qsizetype previewLinesReserved = 8;
 
     const char16_t* m_p;

@@ -9,6 +9,7 @@
 #include "services/project/ai_line_start.h"
 #include "services/ai/core/ai_message_blocks.h"
 #include "services/ai/core/ai_packed_strings.h"
+#include "services/ai/core/ai_text_find.h"
 #include "services/project/ai_protected_paths_helper.h"
 #include "infra/async/task_group.h"
 #include "kernels/js/js_regex.h"
@@ -76,10 +77,7 @@ void appendNumber(Out& out, Number number)
     } while (magnitude != 0);
     if (negative)
         digits[--at] = u'-';
-    if constexpr (std::is_same_v<Out, QString>)
-        out += QStringView(digits + at, room - at);
-    else
-        out.append(QStringView(digits + at, room - at));
+    out.append(QStringView(digits + at, room - at));
 }
 
 // `parts` joined into one string of the exact length.
@@ -552,7 +550,7 @@ AiCommandActivity parseCommandBody(QStringView body, bool open)
             && AiActivityHelper::isPromptEchoLine(view))
             break;
         const bool isOutput = !aiLineMayStartWith(view, aiLiteral(u"tisr"));
-        if (isOutput && view.contains(shellMarkerName))
+        if (isOutput && aiIndexOf(view, shellMarkerName) >= 0)
             continue;
         if (isOutput) {
             addOutput(view.startsWith(u'$') ? jsTrimmedView(view.sliced(1)) : jsTrimmedEndView(rawLine));
@@ -564,7 +562,7 @@ AiCommandActivity parseCommandBody(QStringView body, bool open)
                 title = jsTrimmedView(*value);
                 continue;
             }
-            if (aiPrefixedValue(view, aiLiteral(u"id:")) || view.contains(shellMarkerName))
+            if (aiPrefixedValue(view, aiLiteral(u"id:")) || aiIndexOf(view, shellMarkerName) >= 0)
                 continue;
             if (const auto word = aiPrefixedWord(view, aiLiteral(u"status:"))) {
                 // An ASCII word: lower-casing it folds as a caseless comparison does.
@@ -616,9 +614,7 @@ AiCommandActivity parseCommandBody(QStringView body, bool open)
     AiPackedStrings texts(length, 2 + outputs.size() + runs.size());
     command.blockId = texts.add(blockId);
     if (!outputs.isEmpty()) {
-        // Output comes a few lines at a time: room for some spares the
-        // list's first regrowths when the block grows while streaming.
-        command.outputLines.reserve(std::max<qsizetype>(4, outputs.size()));
+        command.outputLines.reserve(outputs.size());
         for (const QStringView text : outputs)
             command.outputLines.append(texts.add(text));
     }

@@ -93,6 +93,12 @@ TEST(AiPackedStringsTest, TextsPastTheRoomAreStillWhole)
     EXPECT_EQ(d, QStringLiteral("v"));
     for (const QString& text : {a, b, c, d})
         EXPECT_EQ(text.utf16()[text.size()], u'\0');
+    // No room at all (a preview whose lines were all left out, say).
+    AiPackedStrings none(0, 0);
+    EXPECT_TRUE(none.take().isNull());
+    EXPECT_EQ(none.add(u"xy"), QStringLiteral("xy"));
+    none.append(u'z');
+    EXPECT_EQ(none.take(), QStringLiteral("z"));
 }
 
 } // namespace
