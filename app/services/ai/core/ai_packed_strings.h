@@ -16,7 +16,9 @@
 #include <QString>
 #include <QStringView>
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 
 class AiPackedStrings {
 public:
@@ -105,4 +107,30 @@ private:
     char16_t* m_end = nullptr;   // past the room, the final null not counted
     bool m_spilled = false;
     QString m_spill;
+};
+
+// Packers one after another for the strings of a run of rows that go together
+// (the rows of one block): each packer holds at most `room` characters (more
+// only for a single larger row), so a row kept long after the others, as
+// the rows of a block that grows while it streams are, keeps little else
+// alive.
+class AiPackedStringRun {
+public:
+    explicit AiPackedStringRun(qsizetype room)
+        : m_room(room)
+    {
+    }
+
+    // A packer with room for `count` more strings of `length` characters in
+    // all.
+    AiPackedStrings& room(qsizetype length, qsizetype count)
+    {
+        if (!m_packer || !m_packer->fits(length + count - 1))
+            m_packer.emplace(std::max(length, m_room), count);
+        return *m_packer;
+    }
+
+private:
+    qsizetype m_room;
+    std::optional<AiPackedStrings> m_packer;
 };

@@ -179,7 +179,7 @@ std::optional<AiExploreActivity> structureItem(QStringView value)
     return std::nullopt;
 }
 
-std::optional<AiExploreActivity> fileReadItem(QStringView value)
+std::optional<AiExploreActivity> fileReadItem(QStringView value, AiPackedStringRun& run)
 {
     static const JsRegex ranged(u"^(.+?)(?::|#L?)(\\d+)-(\\d+)$");
     QStringView rawPath = value;
@@ -231,7 +231,7 @@ std::optional<AiExploreActivity> fileReadItem(QStringView value)
     const QString name = normalized ? QString() : basename(path);
     const QStringView shown = normalized ? path.sliced(path.lastIndexOf(u'/') + 1) : QStringView(name);
     // The label and the target in one allocation.
-    AiPackedStrings texts(5 + shown.size() + (startLine && endLine ? 24 : 0) + path.size(), 2);
+    AiPackedStrings& texts = run.room(5 + shown.size() + (startLine && endLine ? 24 : 0) + path.size(), 2);
     texts.append(aiLiteral(u"Read "));
     texts.append(shown);
     if (startLine && endLine) {
@@ -248,7 +248,7 @@ std::optional<AiExploreActivity> fileReadItem(QStringView value)
 }
 
 // `value`: trimmed, not empty.
-AiExploreActivity searchItem(QStringView value)
+AiExploreActivity searchItem(QStringView value, AiPackedStringRun& run)
 {
     static const JsRegex scoped(u"^(.+?)\\s+in\\s+(.+)$", caseless);
     QStringView pattern = value;
@@ -269,9 +269,9 @@ AiExploreActivity searchItem(QStringView value)
     constexpr QStringView grepped = u"Grepped ";
     constexpr QStringView in = u" in ";
     // The label, the scope and the pattern in one allocation.
-    AiPackedStrings texts(grepped.size() + std::min<qsizetype>(pattern.size(), patternLabelLength + 1)
-                              + (scope.isEmpty() ? 0 : in.size() + 2 * scope.size()) + pattern.size(),
-                          3);
+    AiPackedStrings& texts = run.room(grepped.size() + std::min<qsizetype>(pattern.size(), patternLabelLength + 1)
+                                          + (scope.isEmpty() ? 0 : in.size() + 2 * scope.size()) + pattern.size(),
+                                      3);
     texts.append(grepped);
     appendCut(texts, pattern, patternLabelLength);
     if (!scope.isEmpty()) {
@@ -328,12 +328,13 @@ std::optional<AiExploreActivity> generateImageItem(QStringView value)
 
 // An item whose label is `label` and the query cut, and whose query is the
 // query as written.
-AiExploreActivity queryItem(AiExploreKind kind, QStringView label, QStringView query, int length)
+AiExploreActivity queryItem(AiExploreKind kind, QStringView label, QStringView query, int length,
+                            AiPackedStringRun& run)
 {
     AiExploreActivity item;
     item.kind = kind;
     // The label and the query in one allocation.
-    AiPackedStrings texts(label.size() + std::min<qsizetype>(query.size(), length + 1) + query.size(), 2);
+    AiPackedStrings& texts = run.room(label.size() + std::min<qsizetype>(query.size(), length + 1) + query.size(), 2);
     texts.append(label);
     appendCut(texts, query, length);
     item.label = texts.take();
@@ -356,7 +357,8 @@ std::optional<QStringView> valueAfter(QStringView line, QStringView prefix)
 }
 
 // `line`: trimmed, not empty.
-std::optional<AiExploreActivity> exploreLine(QStringView line)
+// `run`: where the rows of the line's block keep their texts.
+std::optional<AiExploreActivity> exploreLine(QStringView line, AiPackedStringRun& run)
 {
     static const JsRegex semantic(u"^semantic(?:_search)?:\\s*(.+)$", caseless);
 
@@ -369,12 +371,13 @@ std::optional<AiExploreActivity> exploreLine(QStringView line)
             return std::nullopt;
         if (auto structure = structureItem(*value))
             return structure;
-        return fileReadItem(*value);
+        return fileReadItem(*value, run);
     }
     if (const auto value = valueAfter(line, aiLiteral(u"web_search:"))) {
         if (value->isEmpty())
             return std::nullopt;
-        return queryItem(AiExploreKind::webSearch, aiLiteral(u"Searched web \u2014 "), *value, webQueryLabelLength);
+        return queryItem(AiExploreKind::webSearch, aiLiteral(u"Searched web \u2014 "), *value, webQueryLabelLength,
+                         run);
     }
     const struct {
         QStringView prefix;
@@ -396,11 +399,11 @@ std::optional<AiExploreActivity> exploreLine(QStringView line)
     if (const auto value = valueAfter(line, aiLiteral(u"task:")))
         return value->isEmpty() ? std::nullopt : taskItem(value->toString());
     if (const auto value = valueAfter(line, aiLiteral(u"grep:")))
-        return value->isEmpty() ? std::nullopt : std::optional(searchItem(*value));
+        return value->isEmpty() ? std::nullopt : std::optional(searchItem(*value, run));
     if (const auto value = valueAfter(line, aiLiteral(u"glob:"))) {
         if (value->isEmpty())
             return std::nullopt;
-        return queryItem(AiExploreKind::glob, aiLiteral(u"Globbed "), *value, patternLabelLength);
+        return queryItem(AiExploreKind::glob, aiLiteral(u"Globbed "), *value, patternLabelLength, run);
     }
     if (const JsRegexMatch m =
             aiLineMayStartWith(line, aiLiteral(u"s")) ? semantic.match(line.toString()) : JsRegexMatch();
@@ -408,12 +411,13 @@ std::optional<AiExploreActivity> exploreLine(QStringView line)
         const QStringView value = jsTrimmedView(m.capturedView(1));
         if (value.isEmpty())
             return std::nullopt;
-        return queryItem(AiExploreKind::semanticSearch, aiLiteral(u"Semantic search "), value, patternLabelLength);
+        return queryItem(AiExploreKind::semanticSearch, aiLiteral(u"Semantic search "), value, patternLabelLength,
+                         run);
     }
     if (const auto value = valueAfter(line, aiLiteral(u"generate_image:")))
         return value->isEmpty() ? std::nullopt : generateImageItem(*value);
     if (const auto value = valueAfter(line, aiLiteral(u"search:")))
-        return value->isEmpty() ? std::nullopt : std::optional(searchItem(*value));
+        return value->isEmpty() ? std::nullopt : std::optional(searchItem(*value, run));
     // Lower-casing folds only ASCII letters onto ASCII ones on an ASCII line.
     const bool readsFile = aiIsAsciiLine(line)
                                ? aiStartsWithAny(line, {aiLiteral(u"read:"), aiLiteral(u"checked:")})
@@ -424,7 +428,7 @@ std::optional<AiExploreActivity> exploreLine(QStringView line)
                                  }();
     if (readsFile) {
         const QStringView value = jsTrimmedView(line.sliced(line.indexOf(u':') + 1));
-        return value.isEmpty() ? std::nullopt : fileReadItem(value);
+        return value.isEmpty() ? std::nullopt : fileReadItem(value, run);
     }
     return std::nullopt;
 }
@@ -434,6 +438,10 @@ template <class Add>
 void readActivityBody(QStringView body, Add&& add)
 {
     static const JsRegex statusLine(u"^(active|done|pending)\\s*[:|]\\s*(.+)$", caseless);
+    // The rows of a block keep their texts together: room for about twice
+    // the body (a label and a target from each line), a few lines at most.
+    constexpr qsizetype packedRoom = 512;
+    AiPackedStringRun run(std::min(packedRoom, 2 * body.size() + 32));
     for (qsizetype from = 0; from <= body.size();) {
         qsizetype lineEnd = aiIndexOfChar(body, u'\n', from);
         if (lineEnd < 0)
@@ -442,7 +450,7 @@ void readActivityBody(QStringView body, Add&& add)
         from = lineEnd + 1;
         if (line.isEmpty())
             continue;
-        if (auto explore = exploreLine(line)) {
+        if (auto explore = exploreLine(line, run)) {
             add(AiActivityItem::fromExplore(std::move(*explore)));
             continue;
         }

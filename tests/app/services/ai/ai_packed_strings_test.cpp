@@ -102,3 +102,32 @@ TEST(AiPackedStringsTest, TextsPastTheRoomAreStillWhole)
 }
 
 } // namespace
+
+namespace {
+
+TEST(AiPackedStringsTest, ARunStartsAFreshBufferWhenTheRoomIsUsedUp)
+{
+    // Rows of two strings each over a run with room for about two rows, one
+    // row larger than the room: every string keeps its own text, and the
+    // strings of one row never straddle two buffers.
+    AiPackedStringRun run(12);
+    const QStringList labels = {QStringLiteral("Read a.dart"), QStringLiteral("Grepped x in lib"), QString(40, u'w'),
+                                QStringLiteral("ab"), QStringLiteral("c")};
+    QList<std::pair<QString, QString>> rows;
+    for (const QString& label : labels) {
+        const QString target = label.right(2);
+        AiPackedStrings& texts = run.room(label.size() + target.size(), 2);
+        QString first = texts.add(label);
+        rows.append({std::move(first), texts.add(target)});
+    }
+    for (qsizetype i = 0; i < labels.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows.at(i).first, labels.at(i));
+        EXPECT_EQ(rows.at(i).second, labels.at(i).right(2));
+        EXPECT_EQ(rows.at(i).second.utf16()[rows.at(i).second.size()], u'\0');
+        // The target follows its label in the same buffer.
+        EXPECT_EQ(rows.at(i).first.constData() + rows.at(i).first.size() + 1, rows.at(i).second.constData());
+    }
+}
+
+} // namespace
