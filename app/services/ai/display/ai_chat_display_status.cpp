@@ -330,7 +330,12 @@ public:
         m_next = (m_next + 1) % m_entries.size();
     }
 
+    // A new label of the checklist as a string. The labels of the blocks
+    // read one after another share buffers of a few lines' room each.
+    QString copy(QStringView label) { return m_labels.room(label.size(), 1).add(label); }
+
 private:
+    AiPackedStringRun m_labels{512};
     struct Entry {
         QString raw;
         QString normalised;
@@ -343,16 +348,6 @@ private:
 void appendStatusLines(QStringView body, const std::optional<QString>& projectTypeId, QList<AiStatusStep>& steps,
                        LabelMemo& memo)
 {
-    // The labels of a block share allocations of a few lines' room each.
-    constexpr qsizetype labelRoom = 512;
-    std::optional<AiPackedStrings> labels;
-    const auto labelOf = [&](QStringView text, qsizetype from) {
-        if (!labels || !labels->fits(text.size())) {
-            const qsizetype room = std::max(text.size(), std::min(labelRoom, body.size() - from));
-            labels.emplace(room, 8);
-        }
-        return labels->add(text);
-    };
     for (qsizetype from = 0; from <= body.size();) {
         qsizetype lineEnd = aiIndexOfChar(body, u'\n', from);
         if (lineEnd < 0)
@@ -369,7 +364,7 @@ void appendStatusLines(QStringView body, const std::optional<QString>& projectTy
                     steps.append(stepOf(*known, state));
                 continue;
             }
-            label = labelOf(usual->second, from);
+            label = memo.copy(usual->second);
             raw = label;
         } else if (const auto status = AiAgentWorkBlockHelper::readStatusLine(line)) {
             state = status->state;
