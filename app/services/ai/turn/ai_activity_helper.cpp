@@ -896,12 +896,13 @@ QList<AiActivityPositionedMatch> positionedFrom(const FoundWorkLog& found, const
             fileDiffCache->reserve(fileDiffCache->size() + found.fileDiffs.size());
         QSet<QString> readPaths;
         readPaths.reserve(found.fileDiffs.size());
+        // The paths as they stand and the card cache's keys for them share
+        // buffers of a few lines' room each.
+        AiPackedStringRun paths(512);
         for (const FoundBlock& block : found.fileDiffs) {
-            // The path and the card cache's key for it in one allocation,
-            // where the path is written as it stands.
-            std::optional<AiPackedStrings> texts;
-            if (isNormalized(block.path))
-                texts.emplace(2 * block.path.size() + 22, 2);
+            // Room for the path and then the key, which nothing else takes
+            // in between.
+            AiPackedStrings* texts = isNormalized(block.path) ? &paths.room(2 * block.path.size() + 22, 2) : nullptr;
             const QString path = texts ? texts->add(block.path) : normalizePath(block.path);
             if (path.isEmpty() || readPaths.contains(path) || AiProtectedPathsHelper::isProtectedFromAi(path))
                 continue;
@@ -932,8 +933,7 @@ QList<AiActivityPositionedMatch> positionedFrom(const FoundWorkLog& found, const
             readPaths.insert(path);
             out.append(BlockMatch{block.start,
                                   AiActivityItem::fromFileDiff(cacheFileDiff(std::move(activity), !block.open,
-                                                                             fileDiffCache,
-                                                                             texts ? &*texts : nullptr))});
+                                                                             fileDiffCache, texts))});
         }
         fileDiffs = std::move(out);
     };
