@@ -521,7 +521,8 @@ QStringView commandBlockId(QStringView body, QString& held)
     return id;
 }
 
-AiCommandActivity parseCommandBody(QStringView body, bool open)
+// `run`: where the command keeps its texts.
+AiCommandActivity parseCommandBody(QStringView body, bool open, AiPackedStringRun& run)
 {
     static const JsRegex titleLine(u"^title:\\s*(.+)$", caseless);
     static const JsRegex idLine(u"^id:\\s*.+$", caseless);
@@ -619,7 +620,7 @@ AiCommandActivity parseCommandBody(QStringView body, bool open)
         length += text.size();
     for (const QStringView text : runs)
         length += text.size();
-    AiPackedStrings texts(length, 2 + outputs.size() + runs.size());
+    AiPackedStrings& texts = run.room(length, 2 + outputs.size() + runs.size());
     command.blockId = texts.add(blockId);
     if (!outputs.isEmpty()) {
         command.outputLines.reserve(outputs.size());
@@ -964,8 +965,11 @@ QList<AiActivityPositionedMatch> positionedFrom(const FoundWorkLog& found, const
         ShellMatches out;
         out.keyed.reserve(found.shells.size());
         out.byId.reserve(found.shells.size());
+        // The commands' texts share buffers of a few lines' room each (more
+        // for a long output).
+        AiPackedStringRun texts(512);
         for (const FoundBlock& block : found.shells) {
-            const auto read = [&] { return parseCommandBody(block.body, block.open); };
+            const auto read = [&] { return parseCommandBody(block.body, block.open, texts); };
             AiActivityItem item;
             if (blockCache) {
                 const AiCommandActivity& command = blockCache->get<AiCommandActivity>(
