@@ -476,9 +476,12 @@ FilePayload payloadFromJson(const Json& payload)
 // escaped keys, and every malformed text.
 class PayloadTextReader {
 public:
-    explicit PayloadTextReader(QStringView text)
+    // `texts`: where the preview lines keep their texts; none for a buffer
+    // of the card's own.
+    explicit PayloadTextReader(QStringView text, AiPackedStringRun* texts = nullptr)
         : m_p(text.utf16())
         , m_end(text.utf16() + text.size())
+        , m_texts(texts)
     {
     }
 
@@ -677,7 +680,8 @@ private:
             for (const ReadLine& read : lines)
                 length += read.text.size();
             into.reserve(lines.size());
-            AiPackedStrings texts(length, lines.size());
+            std::optional<AiPackedStrings> own;
+            AiPackedStrings& texts = m_texts ? m_texts->room(length, lines.size()) : own.emplace(length, lines.size());
             for (ReadLine& read : lines) {
                 read.line.text = texts.add(read.text);
                 into.append(std::move(read.line));
@@ -1030,6 +1034,7 @@ private:
 
     const char16_t* m_p;
     const char16_t* m_end;
+    AiPackedStringRun* m_texts;
 };
 
 std::optional<AiFileDiffActivity> activityFromPayload(FilePayload read, const AiFileTextMap& existingFiles,
@@ -1121,12 +1126,13 @@ std::optional<AiFileDiffActivity> AiCursorFileDiffHelper::activityFromFenceBody(
 std::optional<AiFileDiffActivity> AiCursorFileDiffHelper::activityFromFenceBody(QStringView body,
                                                                                const AiFileTextMap& existingFiles,
                                                                                const AiFileTextMap& fileBaselines,
-                                                                               bool isStreaming, const QString& path)
+                                                                               bool isStreaming, const QString& path,
+                                                                               AiPackedStringRun* texts)
 {
     const auto text = payloadText(body, path);
     if (!text)
         return std::nullopt;
-    std::optional<FilePayload> payload = PayloadTextReader(*text).read();
+    std::optional<FilePayload> payload = PayloadTextReader(*text, texts).read();
     if (!payload)
         payload = payloadByJson(*text);
     if (!payload)

@@ -900,6 +900,8 @@ QList<AiActivityPositionedMatch> positionedFrom(const FoundWorkLog& found, const
         // The paths as they stand and the card cache's keys for them share
         // buffers of a few lines' room each.
         AiPackedStringRun paths(512);
+        // The cards' preview lines likewise.
+        AiPackedStringRun previews(512);
         for (const FoundBlock& block : found.fileDiffs) {
             // Room for the path and then the key, which nothing else takes
             // in between.
@@ -909,7 +911,7 @@ QList<AiActivityPositionedMatch> positionedFrom(const FoundWorkLog& found, const
                 continue;
             const auto read = [&]() -> std::shared_ptr<const AiFileDiffActivity> {
                 auto activity = AiCursorFileDiffHelper::activityFromFenceBody(block.body, existingFiles, fileBaselines,
-                                                                              block.open, path);
+                                                                              block.open, path, &previews);
                 if (!activity)
                     return nullptr;
                 return std::make_shared<const AiFileDiffActivity>(std::move(*activity));
