@@ -68,6 +68,12 @@ public:
 
     void append(char16_t c) { append(QStringView(&c, 1)); }
 
+    // The characters appended since the last take(), as they stand.
+    QStringView pending() const
+    {
+        return m_spilled ? QStringView(m_spill) : QStringView(m_start, m_at - m_start);
+    }
+
     // The characters appended since the last take(); a null string for none.
     QString take()
     {
