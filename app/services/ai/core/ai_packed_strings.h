@@ -39,6 +39,14 @@ public:
     AiPackedStrings(const AiPackedStrings&) = delete;
     AiPackedStrings& operator=(const AiPackedStrings&) = delete;
 
+    ~AiPackedStrings()
+    {
+        // The references taken ahead and not handed out. The buffer's own
+        // one is still held here, so this never frees it.
+        if (m_reserved > 0)
+            m_buffer.data_ptr().d_ptr()->ref_.fetchAndSubOrdered(m_reserved);
+    }
+
     // Whether a string of `length` more characters (and its null) still fits
     // in the room.
     bool fits(qsizetype length) const { return !m_spilled && m_end - m_at >= length + 1; }
@@ -89,7 +97,12 @@ public:
             return QString();
         *m_at = u'\0';
         QString::DataPointer& buffer = m_buffer.data_ptr();
-        buffer.d_ptr()->ref();
+        // Each slice holds a reference to the buffer, taken a few at a time.
+        if (m_reserved == 0) {
+            buffer.d_ptr()->ref_.fetchAndAddRelaxed(referencesAhead);
+            m_reserved = referencesAhead;
+        }
+        --m_reserved;
         QString out(QString::DataPointer(buffer.d_ptr(), m_start, n));
         m_start = m_at + 1;
         m_at = m_start;
@@ -107,7 +120,10 @@ private:
         m_spill = QString(reinterpret_cast<const QChar*>(m_start), m_at - m_start);
     }
 
+    static constexpr int referencesAhead = 16;
+
     QString m_buffer;
+    int m_reserved = 0;          // references to the buffer taken for slices still to come
     char16_t* m_start = nullptr; // where the string being written starts
     char16_t* m_at = nullptr;    // where its next character goes
     char16_t* m_end = nullptr;   // past the room, the final null not counted

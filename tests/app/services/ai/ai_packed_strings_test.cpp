@@ -131,3 +131,26 @@ TEST(AiPackedStringsTest, ARunStartsAFreshBufferWhenTheRoomIsUsedUp)
 }
 
 } // namespace
+
+namespace {
+
+TEST(AiPackedStringsTest, EachSliceHoldsOneReferenceOnceThePackerIsGone)
+{
+    // More slices than the references the packer takes at a time: the
+    // buffer is held by exactly the slices left, and by none once they go.
+    QStringList slices;
+    {
+        AiPackedStrings packed(200, 40);
+        for (int i = 0; i < 40; ++i)
+            slices.append(packed.add(QString::number(i)));
+    }
+    const auto references = [&] { return slices.first().data_ptr().d_ptr()->ref_.loadRelaxed(); };
+    EXPECT_EQ(references(), 40);
+    while (slices.size() > 1)
+        slices.removeLast();
+    EXPECT_EQ(references(), 1);
+    EXPECT_TRUE(slices.constFirst().isDetached());
+    EXPECT_EQ(slices.constFirst(), QStringLiteral("0"));
+}
+
+} // namespace
