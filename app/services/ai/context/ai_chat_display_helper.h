@@ -23,6 +23,8 @@ class AiBlockParseCache;
 class AiMessageBlocks;
 struct MessageModel;
 
+class AiPackedStringRun;
+
 class AiChatDisplayHelper {
 public:
     // ---- the display of a message ----
@@ -83,7 +85,9 @@ public:
     // A thinking body without fences, work-log lines and code, reflowed; the
     // empty text when nothing presentable is left.
     static QString sanitizeThinkingProse(const QString& body);
-    static QString sanitizeThinkingProse(QStringView body);
+    // `texts`: where the prose is written (the blocks of one reply share
+    // buffers so); none for a string of its own.
+    static QString sanitizeThinkingProse(QStringView body, AiPackedStringRun* texts = nullptr);
     static bool isThinkingCodeLine(const QString& trimmedLine);
     static QString stripCodeFences(const QString& text);
     // Joins wrapped lines into paragraphs separated by empty lines.

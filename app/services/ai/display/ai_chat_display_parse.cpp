@@ -9,6 +9,7 @@
 #include "services/ai/context/ai_chat_display_helper.h"
 #include "services/ai/display/ai_chat_timeline_helper.h"
 #include "services/ai/core/ai_message_blocks.h"
+#include "services/ai/core/ai_packed_strings.h"
 #include "services/ai/turn/ai_response_helper.h"
 #include "services/ai/display/mermaid_diagram_helper.h"
 #include "infra/async/task_group.h"
@@ -42,11 +43,13 @@ ParsedAiChatDisplay parseFrom(const AiMessageBlocks& source, const QString& text
         proses.reserve(spans.size());
         QStringList thinkingBlocks;
         thinkingBlocks.reserve(spans.size());
+        // The blocks' prose shares buffers of a few lines' room each.
+        AiPackedStringRun texts(512);
         for (const AiMessageBlocks::Span& span : spans) {
             const QStringView body = source.bodyView(span);
             QString prose = cache ? cache->get<QString>(AiBlockParseCache::Reading::thinkingProse, body.toString(),
-                                                        [&] { return H::sanitizeThinkingProse(body); })
-                                  : H::sanitizeThinkingProse(body);
+                                                        [&] { return H::sanitizeThinkingProse(body, &texts); })
+                                  : H::sanitizeThinkingProse(body, &texts);
             if (!prose.isEmpty())
                 thinkingBlocks.append(prose);
             proses.append(std::move(prose));

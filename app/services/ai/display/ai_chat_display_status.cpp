@@ -6,6 +6,7 @@
 #include "services/ai/context/ai_chat_display_helper.h"
 #include "services/project/ai_line_start.h"
 #include "services/ai/core/ai_message_blocks.h"
+#include "services/ai/core/ai_packed_strings.h"
 #include "services/ai/display/ai_todo_verify_label_helper.h"
 #include "kernels/js/js_regex.h"
 #include "kernels/js/js_text.h"
@@ -329,7 +330,12 @@ public:
         m_next = (m_next + 1) % m_entries.size();
     }
 
+    // A new label of the checklist as a string. The labels of the blocks
+    // read one after another share buffers of a few lines' room each.
+    QString copy(QStringView label) { return m_labels.room(label.size(), 1).add(label); }
+
 private:
+    AiPackedStringRun m_labels{512};
     struct Entry {
         QString raw;
         QString normalised;
@@ -358,7 +364,7 @@ void appendStatusLines(QStringView body, const std::optional<QString>& projectTy
                     steps.append(stepOf(*known, state));
                 continue;
             }
-            label = usual->second.toString();
+            label = memo.copy(usual->second);
             raw = label;
         } else if (const auto status = AiAgentWorkBlockHelper::readStatusLine(line)) {
             state = status->state;

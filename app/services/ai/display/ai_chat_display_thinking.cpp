@@ -1,6 +1,7 @@
 // Thinking prose: clean-up of a thinking body and reflow into paragraphs.
 
 #include "services/ai/context/ai_chat_display_helper.h"
+#include "services/ai/core/ai_packed_strings.h"
 #include "services/project/ai_line_start.h"
 #include "kernels/js/js_regex.h"
 #include "kernels/js/js_text.h"
@@ -268,6 +269,11 @@ void forEachLine(QStringView text, Read&& read)
 class ProseFlow {
 public:
     explicit ProseFlow(qsizetype sizeHint) { m_output.reserve(sizeHint + 8); }
+    // Written into `texts`, with room for `room` characters.
+    ProseFlow(qsizetype room, AiPackedStringRun& texts)
+        : m_packed(&texts.room(room, 1))
+    {
+    }
 
     // A trimmed, non-empty line.
     void line(QStringView line)
@@ -275,14 +281,14 @@ public:
         if (lineLooksStructured(line)) {
             m_inParagraph = false;
             separate();
-            m_output += line;
+            add(line);
         } else if (m_inParagraph) {
-            m_output += u' ';
-            m_output += line;
+            add(u" ");
+            add(line);
         } else {
             separate();
-            m_paragraphStart = m_output.size();
-            m_output += line;
+            m_paragraphStart = written().size();
+            add(line);
             m_inParagraph = true;
         }
     }
@@ -291,20 +297,31 @@ public:
     {
         if (!m_inParagraph)
             return;
-        const QStringView soFar = QStringView(m_output).sliced(m_paragraphStart);
+        const QStringView soFar = written().sliced(m_paragraphStart);
         if (soFar.size() >= paragraphFlushLength || endsSentence(soFar))
             m_inParagraph = false;
     }
 
-    QString take() { return std::move(m_output); }
+    QString take() { return m_packed ? m_packed->take() : std::move(m_output); }
 
 private:
-    void separate()
+    void add(QStringView text)
     {
-        if (!m_output.isEmpty())
-            m_output += u"\n\n";
+        if (m_packed)
+            m_packed->append(text);
+        else
+            m_output += text;
     }
 
+    QStringView written() const { return m_packed ? m_packed->pending() : QStringView(m_output); }
+
+    void separate()
+    {
+        if (!written().isEmpty())
+            add(u"\n\n");
+    }
+
+    AiPackedStrings* m_packed = nullptr;
     QString m_output;
     qsizetype m_paragraphStart = 0;
     bool m_inParagraph = false;
@@ -319,7 +336,8 @@ bool containsFence(QStringView text)
     return false;
 }
 
-QString sanitize(QStringView body)
+// `texts`: where the prose is written; none for a string of its own.
+QString sanitize(QStringView body, AiPackedStringRun* texts = nullptr)
 {
     QString strippedText;
     QStringView stripped;
@@ -360,7 +378,10 @@ QString sanitize(QStringView body)
         if (AiChatDisplayHelper::looksLikeCodeBlock(joined))
             return {};
     }
-    ProseFlow flow(stripped.size());
+    // Each line adds at most two characters between it and the one before.
+    std::optional<ProseFlow> written;
+    ProseFlow& flow =
+        texts ? written.emplace(stripped.size() + 2 * kept.size(), *texts) : written.emplace(stripped.size());
     for (const QStringView line : kept) {
         if (line.isEmpty())
             flow.blankLine();
@@ -382,9 +403,9 @@ QString AiChatDisplayHelper::sanitizeThinkingProse(const QString& body)
     return sanitize(body);
 }
 
-QString AiChatDisplayHelper::sanitizeThinkingProse(QStringView body)
+QString AiChatDisplayHelper::sanitizeThinkingProse(QStringView body, AiPackedStringRun* texts)
 {
-    return sanitize(body);
+    return sanitize(body, texts);
 }
 
 bool AiChatDisplayHelper::proseLineLooksStructured(const QString& line)

@@ -3,6 +3,8 @@
 
 #include "services/ai/conversations/ai_chat_history_slim_helper.h"
 #include "services/ai/tools/ai_cursor_edit_paths_helper.h"
+#include "services/ai/core/ai_packed_strings.h"
+#include "services/project/ai_line_start.h"
 #include "services/project/diff_baseline_helper.h"
 #include "kernels/diff/text_diff_helper.h"
 #include "kernels/js/js_json.h"
@@ -10,6 +12,8 @@
 #include "kernels/js/js_text.h"
 
 #include <nlohmann/json.hpp>
+
+#include <QVarLengthArray>
 
 #include <climits>
 #include <cstring>
@@ -472,9 +476,12 @@ FilePayload payloadFromJson(const Json& payload)
 // escaped keys, and every malformed text.
 class PayloadTextReader {
 public:
-    explicit PayloadTextReader(QStringView text)
+    // `texts`: where the preview lines keep their texts; none for a buffer
+    // of the card's own.
+    explicit PayloadTextReader(QStringView text, AiPackedStringRun* texts = nullptr)
         : m_p(text.utf16())
         , m_end(text.utf16() + text.size())
+        , m_texts(texts)
     {
     }
 
@@ -659,11 +666,31 @@ private:
         skipSpace();
         if (take(u']'))
             return true;
-        // Previews are short: room for a few lines spares the first regrowths.
-        into.reserve(previewLinesReserved);
+        // The lines' texts are read as views first (of the payload, or of
+        // `held` for those with escapes) and written into one allocation once
+        // the array is read.
+        struct ReadLine {
+            AiDiffLine line; // without its text
+            QStringView text;
+        };
+        QVarLengthArray<ReadLine, previewLinesReserved> lines;
+        QStringList held;
+        const auto finish = [&] {
+            qsizetype length = 0;
+            for (const ReadLine& read : lines)
+                length += read.text.size();
+            into.reserve(lines.size());
+            std::optional<AiPackedStrings> own;
+            AiPackedStrings& texts = m_texts ? m_texts->room(length, lines.size()) : own.emplace(length, lines.size());
+            for (ReadLine& read : lines) {
+                read.line.text = texts.add(read.text);
+                into.append(std::move(read.line));
+            }
+            return true;
+        };
         for (;;) {
             if (m_p != m_end && *m_p == u'{') {
-                AiDiffLine line;
+                ReadLine read;
                 AiDiffLineType type = AiDiffLineType::context;
                 const bool ok = members([&](Key key) {
                     switch (key) {
@@ -677,33 +704,38 @@ private:
                         return true;
                     }
                     case Key::text: {
-                        std::optional<QString> value;
-                        if (!text(value))
+                        std::optional<QStringView> value;
+                        QString decoded;
+                        if (!stringView(value, decoded))
                             return false;
-                        line.text = value ? std::move(*value) : QString();
+                        if (!decoded.isNull()) {
+                            held.append(std::move(decoded));
+                            value = QStringView(held.constLast());
+                        }
+                        read.text = value ? *value : QStringView();
                         return true;
                     }
                     case Key::o:
-                        return lineNumber(line.oldLineNumber);
+                        return lineNumber(read.line.oldLineNumber);
                     case Key::n:
-                        return lineNumber(line.newLineNumber);
+                        return lineNumber(read.line.newLineNumber);
                     default:
                         return scalar(nullptr);
                     }
                 });
                 if (!ok)
                     return false;
-                line.type = type;
+                read.line.type = type;
                 // A placeholder is one character or holds a bracket.
-                if ((line.text.size() != 1 && !line.text.contains(u'['))
-                    || !AiChatHistorySlimHelper::isOmittedPlaceholder(line.text))
-                    into.append(std::move(line));
+                if ((read.text.size() != 1 && aiIndexOfChar(read.text, u'[') < 0)
+                    || !AiChatHistorySlimHelper::isOmittedPlaceholder(read.text))
+                    lines.append(std::move(read));
             } else if (!scalar(nullptr)) {
                 return false;
             }
             skipSpace();
             if (take(u']'))
-                return true;
+                return finish();
             if (!take(u','))
                 return false;
             skipSpace();
@@ -762,8 +794,38 @@ private:
         return std::nullopt;
     }
 
+    // Whether scalar() reads the value at the cursor as an integer: what
+    // does not open a string or a literal.
+    bool atInteger() const
+    {
+        if (m_p == m_end)
+            return false;
+        const char16_t c = *m_p;
+        return c != u'"' && c != u't' && c != u'f' && c != u'n';
+    }
+
+    // intOf of an integer, read straight from the text: the usual count or
+    // line number, without a scalar's string.
+    bool integerValue(std::optional<int>& into)
+    {
+        const auto number = JsJson::readShortInteger(m_p, m_end);
+        if (!number)
+            return false;
+        const auto magnitude = std::int64_t(number->magnitude);
+        const std::int64_t value = number->negative ? -magnitude : magnitude;
+        into = value >= INT_MIN && value <= INT_MAX ? std::optional<int>(int(value)) : std::nullopt;
+        return true;
+    }
+
     bool count(int& into)
     {
+        if (atInteger()) {
+            std::optional<int> value;
+            if (!integerValue(value))
+                return false;
+            into = value.value_or(0);
+            return true;
+        }
         Scalar value;
         if (!scalar(&value))
             return false;
@@ -773,6 +835,8 @@ private:
 
     bool lineNumber(std::optional<int>& into)
     {
+        if (atInteger())
+            return integerValue(into);
         Scalar value;
         if (!scalar(&value))
             return false;
@@ -782,6 +846,15 @@ private:
 
     bool isTrue(bool& into)
     {
+        // The literals read in place; other values as scalars.
+        if (m_p != m_end && (*m_p == u't' || *m_p == u'f' || *m_p == u'n')) {
+            const bool isTrueLiteral = *m_p == u't';
+            if (!literal(isTrueLiteral ? std::u16string_view(u"true")
+                                       : *m_p == u'f' ? std::u16string_view(u"false") : std::u16string_view(u"null")))
+                return false;
+            into = isTrueLiteral;
+            return true;
+        }
         Scalar value;
         if (!scalar(&value))
             return false;
@@ -956,10 +1029,12 @@ private:
         return true;
     }
 
+    // Previews are short: this many lines are read without an allocation.
     static constexpr qsizetype previewLinesReserved = 8;
 
     const char16_t* m_p;
     const char16_t* m_end;
+    AiPackedStringRun* m_texts;
 };
 
 std::optional<AiFileDiffActivity> activityFromPayload(FilePayload read, const AiFileTextMap& existingFiles,
@@ -1051,12 +1126,13 @@ std::optional<AiFileDiffActivity> AiCursorFileDiffHelper::activityFromFenceBody(
 std::optional<AiFileDiffActivity> AiCursorFileDiffHelper::activityFromFenceBody(QStringView body,
                                                                                const AiFileTextMap& existingFiles,
                                                                                const AiFileTextMap& fileBaselines,
-                                                                               bool isStreaming, const QString& path)
+                                                                               bool isStreaming, const QString& path,
+                                                                               AiPackedStringRun* texts)
 {
     const auto text = payloadText(body, path);
     if (!text)
         return std::nullopt;
-    std::optional<FilePayload> payload = PayloadTextReader(*text).read();
+    std::optional<FilePayload> payload = PayloadTextReader(*text, texts).read();
     if (!payload)
         payload = payloadByJson(*text);
     if (!payload)

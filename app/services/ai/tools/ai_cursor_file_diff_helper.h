@@ -16,6 +16,8 @@
 #include <optional>
 #include <utility>
 
+class AiPackedStringRun;
+
 class AiCursorFileDiffHelper {
 public:
     static constexpr int maxPreviewLines = 64;
@@ -28,9 +30,12 @@ public:
                                                                   const AiFileTextMap& existingFiles,
                                                                   const AiFileTextMap& fileBaselines,
                                                                   bool isStreaming, const QString& path);
+    // `texts`: where the card's preview lines keep their texts (the cards of
+    // one reply share buffers so); none for buffers of the card's own.
     static std::optional<AiFileDiffActivity> activityFromFenceBody(QStringView body, const AiFileTextMap& existingFiles,
                                                                   const AiFileTextMap& fileBaselines,
-                                                                  bool isStreaming, const QString& path);
+                                                                  bool isStreaming, const QString& path,
+                                                                  AiPackedStringRun* texts = nullptr);
     static std::optional<QString> fileDiffFenceFromActivity(const AiFileDiffActivity& activity);
     // Replaces the marked block of the same file in place, else appends.
     static QString upsertSynthesizedFence(const QString& text, const QString& block, const QString& path);

@@ -8,6 +8,8 @@
 #include "services/ai/tools/ai_cursor_task_helper.h"
 #include "services/project/ai_line_start.h"
 #include "services/ai/core/ai_message_blocks.h"
+#include "services/ai/core/ai_packed_strings.h"
+#include "services/ai/core/ai_text_find.h"
 #include "services/project/ai_protected_paths_helper.h"
 #include "infra/async/task_group.h"
 #include "kernels/js/js_regex.h"
@@ -15,6 +17,7 @@
 
 #include <QSet>
 #include <QUrl>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <limits>
@@ -42,19 +45,20 @@ QString cut(const QString& text, int length)
 }
 
 // `text` as cut() cuts it, appended to `out`.
-void appendCut(QString& out, QStringView text, int length)
+template <class Out>
+void appendCut(Out& out, QStringView text, int length)
 {
     if (text.size() > length) {
-        out += text.first(length);
-        out += u'\u2026';
+        out.append(text.first(length));
+        out.append(u'\u2026');
     } else {
-        out += text;
+        out.append(text);
     }
 }
 
 // QString::number(number) appended to `out`, without the copy.
-template <class Number>
-void appendNumber(QString& out, Number number)
+template <class Out, class Number>
+void appendNumber(Out& out, Number number)
 {
     using Unsigned = std::make_unsigned_t<Number>;
     constexpr int room = 24;
@@ -73,7 +77,7 @@ void appendNumber(QString& out, Number number)
     } while (magnitude != 0);
     if (negative)
         digits[--at] = u'-';
-    out += QStringView(digits + at, room - at);
+    out.append(QStringView(digits + at, room - at));
 }
 
 // `parts` joined into one string of the exact length.
@@ -103,13 +107,6 @@ bool isNormalized(QStringView path)
     };
     return !path.isEmpty() && path.front() != u'/' && !isSpace(path.front()) && !isSpace(path.back())
            && aiIndexOfChar(path, u'\\') < 0;
-}
-
-// normalizePath(raw), copying `raw` as it is where normalizing would leave
-// it so.
-QString normalizedPath(QStringView raw)
-{
-    return isNormalized(raw) ? raw.toString() : normalizePath(raw);
 }
 
 QString basename(QStringView path)
@@ -182,7 +179,7 @@ std::optional<AiExploreActivity> structureItem(QStringView value)
     return std::nullopt;
 }
 
-std::optional<AiExploreActivity> fileReadItem(QStringView value)
+std::optional<AiExploreActivity> fileReadItem(QStringView value, AiPackedStringRun& run)
 {
     static const JsRegex ranged(u"^(.+?)(?::|#L?)(\\d+)-(\\d+)$");
     QStringView rawPath = value;
@@ -222,31 +219,36 @@ std::optional<AiExploreActivity> fileReadItem(QStringView value)
             setRange(m.capturedView(2), m.capturedView(3));
         }
     }
-    const QString path = normalizedPath(rawPath);
+    // The path as normalizing gives it: the raw one viewed where normalizing
+    // would leave it so.
+    QString normalizedCopy;
+    const QStringView path = isNormalized(rawPath) ? rawPath : QStringView(normalizedCopy = normalizePath(rawPath));
     const bool normalized = isNormalized(path);
     if (path.isEmpty() || (normalized ? AiProtectedPathsHelper::isProtectedFromAi(path) : isProtectedPath(path)))
         return std::nullopt;
     AiExploreActivity item;
     item.kind = AiExploreKind::fileRead;
     const QString name = normalized ? QString() : basename(path);
-    const QStringView shown = normalized ? QStringView(path).sliced(path.lastIndexOf(u'/') + 1) : name;
-    item.label.reserve(5 + shown.size() + (startLine && endLine ? 24 : 0));
-    item.label += aiLiteral(u"Read ");
-    item.label += shown;
+    const QStringView shown = normalized ? path.sliced(path.lastIndexOf(u'/') + 1) : QStringView(name);
+    // The label and the target in one allocation.
+    AiPackedStrings& texts = run.room(5 + shown.size() + (startLine && endLine ? 24 : 0) + path.size(), 2);
+    texts.append(aiLiteral(u"Read "));
+    texts.append(shown);
     if (startLine && endLine) {
-        item.label += aiLiteral(u" L");
-        appendNumber(item.label, *startLine);
-        item.label += u'-';
-        appendNumber(item.label, *endLine);
+        texts.append(aiLiteral(u" L"));
+        appendNumber(texts, *startLine);
+        texts.append(u'-');
+        appendNumber(texts, *endLine);
     }
-    item.target = path;
+    item.label = texts.take();
+    item.target = texts.add(path);
     item.startLine = startLine;
     item.endLine = endLine;
     return item;
 }
 
 // `value`: trimmed, not empty.
-AiExploreActivity searchItem(QStringView value)
+AiExploreActivity searchItem(QStringView value, AiPackedStringRun& run)
 {
     static const JsRegex scoped(u"^(.+?)\\s+in\\s+(.+)$", caseless);
     QStringView pattern = value;
@@ -266,16 +268,20 @@ AiExploreActivity searchItem(QStringView value)
     item.kind = AiExploreKind::search;
     constexpr QStringView grepped = u"Grepped ";
     constexpr QStringView in = u" in ";
-    item.label.reserve(grepped.size() + std::min<qsizetype>(pattern.size(), patternLabelLength + 1)
-                       + (scope.isEmpty() ? 0 : in.size() + scope.size()));
-    item.label += grepped;
-    appendCut(item.label, pattern, patternLabelLength);
+    // The label, the scope and the pattern in one allocation.
+    AiPackedStrings& texts = run.room(grepped.size() + std::min<qsizetype>(pattern.size(), patternLabelLength + 1)
+                                          + (scope.isEmpty() ? 0 : in.size() + 2 * scope.size()) + pattern.size(),
+                                      3);
+    texts.append(grepped);
+    appendCut(texts, pattern, patternLabelLength);
     if (!scope.isEmpty()) {
-        item.label += in;
-        item.label += scope;
-        item.detail = scope.toString();
+        texts.append(in);
+        texts.append(scope);
     }
-    item.query = pattern.toString();
+    item.label = texts.take();
+    if (!scope.isEmpty())
+        item.detail = texts.add(scope);
+    item.query = texts.add(pattern);
     return item;
 }
 
@@ -322,14 +328,17 @@ std::optional<AiExploreActivity> generateImageItem(QStringView value)
 
 // An item whose label is `label` and the query cut, and whose query is the
 // query as written.
-AiExploreActivity queryItem(AiExploreKind kind, QStringView label, QStringView query, int length)
+AiExploreActivity queryItem(AiExploreKind kind, QStringView label, QStringView query, int length,
+                            AiPackedStringRun& run)
 {
     AiExploreActivity item;
     item.kind = kind;
-    item.label.reserve(label.size() + std::min<qsizetype>(query.size(), length + 1));
-    item.label += label;
-    appendCut(item.label, query, length);
-    item.query = query.toString();
+    // The label and the query in one allocation.
+    AiPackedStrings& texts = run.room(label.size() + std::min<qsizetype>(query.size(), length + 1) + query.size(), 2);
+    texts.append(label);
+    appendCut(texts, query, length);
+    item.label = texts.take();
+    item.query = texts.add(query);
     return item;
 }
 
@@ -348,7 +357,8 @@ std::optional<QStringView> valueAfter(QStringView line, QStringView prefix)
 }
 
 // `line`: trimmed, not empty.
-std::optional<AiExploreActivity> exploreLine(QStringView line)
+// `run`: where the rows of the line's block keep their texts.
+std::optional<AiExploreActivity> exploreLine(QStringView line, AiPackedStringRun& run)
 {
     static const JsRegex semantic(u"^semantic(?:_search)?:\\s*(.+)$", caseless);
 
@@ -361,12 +371,13 @@ std::optional<AiExploreActivity> exploreLine(QStringView line)
             return std::nullopt;
         if (auto structure = structureItem(*value))
             return structure;
-        return fileReadItem(*value);
+        return fileReadItem(*value, run);
     }
     if (const auto value = valueAfter(line, aiLiteral(u"web_search:"))) {
         if (value->isEmpty())
             return std::nullopt;
-        return queryItem(AiExploreKind::webSearch, aiLiteral(u"Searched web \u2014 "), *value, webQueryLabelLength);
+        return queryItem(AiExploreKind::webSearch, aiLiteral(u"Searched web \u2014 "), *value, webQueryLabelLength,
+                         run);
     }
     const struct {
         QStringView prefix;
@@ -388,11 +399,11 @@ std::optional<AiExploreActivity> exploreLine(QStringView line)
     if (const auto value = valueAfter(line, aiLiteral(u"task:")))
         return value->isEmpty() ? std::nullopt : taskItem(value->toString());
     if (const auto value = valueAfter(line, aiLiteral(u"grep:")))
-        return value->isEmpty() ? std::nullopt : std::optional(searchItem(*value));
+        return value->isEmpty() ? std::nullopt : std::optional(searchItem(*value, run));
     if (const auto value = valueAfter(line, aiLiteral(u"glob:"))) {
         if (value->isEmpty())
             return std::nullopt;
-        return queryItem(AiExploreKind::glob, aiLiteral(u"Globbed "), *value, patternLabelLength);
+        return queryItem(AiExploreKind::glob, aiLiteral(u"Globbed "), *value, patternLabelLength, run);
     }
     if (const JsRegexMatch m =
             aiLineMayStartWith(line, aiLiteral(u"s")) ? semantic.match(line.toString()) : JsRegexMatch();
@@ -400,12 +411,13 @@ std::optional<AiExploreActivity> exploreLine(QStringView line)
         const QStringView value = jsTrimmedView(m.capturedView(1));
         if (value.isEmpty())
             return std::nullopt;
-        return queryItem(AiExploreKind::semanticSearch, aiLiteral(u"Semantic search "), value, patternLabelLength);
+        return queryItem(AiExploreKind::semanticSearch, aiLiteral(u"Semantic search "), value, patternLabelLength,
+                         run);
     }
     if (const auto value = valueAfter(line, aiLiteral(u"generate_image:")))
         return value->isEmpty() ? std::nullopt : generateImageItem(*value);
     if (const auto value = valueAfter(line, aiLiteral(u"search:")))
-        return value->isEmpty() ? std::nullopt : std::optional(searchItem(*value));
+        return value->isEmpty() ? std::nullopt : std::optional(searchItem(*value, run));
     // Lower-casing folds only ASCII letters onto ASCII ones on an ASCII line.
     const bool readsFile = aiIsAsciiLine(line)
                                ? aiStartsWithAny(line, {aiLiteral(u"read:"), aiLiteral(u"checked:")})
@@ -416,7 +428,7 @@ std::optional<AiExploreActivity> exploreLine(QStringView line)
                                  }();
     if (readsFile) {
         const QStringView value = jsTrimmedView(line.sliced(line.indexOf(u':') + 1));
-        return value.isEmpty() ? std::nullopt : fileReadItem(value);
+        return value.isEmpty() ? std::nullopt : fileReadItem(value, run);
     }
     return std::nullopt;
 }
@@ -426,6 +438,10 @@ template <class Add>
 void readActivityBody(QStringView body, Add&& add)
 {
     static const JsRegex statusLine(u"^(active|done|pending)\\s*[:|]\\s*(.+)$", caseless);
+    // The rows of a block keep their texts together: room for about twice
+    // the body (a label and a target from each line), a few lines at most.
+    constexpr qsizetype packedRoom = 512;
+    AiPackedStringRun run(std::min(packedRoom, 2 * body.size() + 32));
     for (qsizetype from = 0; from <= body.size();) {
         qsizetype lineEnd = aiIndexOfChar(body, u'\n', from);
         if (lineEnd < 0)
@@ -434,7 +450,7 @@ void readActivityBody(QStringView body, Add&& add)
         from = lineEnd + 1;
         if (line.isEmpty())
             continue;
-        if (auto explore = exploreLine(line)) {
+        if (auto explore = exploreLine(line, run)) {
             add(AiActivityItem::fromExplore(std::move(*explore)));
             continue;
         }
@@ -477,24 +493,27 @@ void forEachLine(QStringView body, Visit&& visit)
     }
 }
 
-QString commandBlockId(QStringView body)
+// The block's id, trimmed: a view of `body`, or of `held` where a pattern
+// read it.
+QStringView commandBlockId(QStringView body, QString& held)
 {
     static const JsRegex idLine(u"^id:\\s*(.+)$", caseless);
-    QString id;
+    QStringView id;
     forEachLine(body, [&](QStringView line) {
         const QStringView trimmed = jsTrimmedView(line);
         if (!aiLineMayStartWith(trimmed, aiLiteral(u"i")))
             return true;
         if (aiIsAsciiLine(trimmed)) {
             if (const auto value = aiPrefixedValue(trimmed, aiLiteral(u"id:"))) {
-                id = jsTrim(*value);
+                id = jsTrimmedView(*value);
                 return false;
             }
             return true;
         }
         const JsRegexMatch m = idLine.match(trimmed.toString());
         if (m.hasMatch()) {
-            id = jsTrim(m.capturedView(1));
+            held = jsTrim(m.capturedView(1));
+            id = held;
             return false;
         }
         return true;
@@ -502,7 +521,8 @@ QString commandBlockId(QStringView body)
     return id;
 }
 
-AiCommandActivity parseCommandBody(QStringView body, const QString& blockId, bool open)
+// `run`: where the command keeps its texts.
+AiCommandActivity parseCommandBody(QStringView body, bool open, AiPackedStringRun& run)
 {
     static const JsRegex titleLine(u"^title:\\s*(.+)$", caseless);
     static const JsRegex idLine(u"^id:\\s*.+$", caseless);
@@ -510,15 +530,20 @@ AiCommandActivity parseCommandBody(QStringView body, const QString& blockId, boo
     static const JsRegex runLine(u"^run:\\s*(.+)$", caseless);
 
     AiCommandActivity command;
-    command.blockId = blockId;
-    QString title;
-    // Output comes a few lines at a time: room for some at the first spares
-    // the list's first regrowths.
-    const auto addOutput = [&](QString line) {
-        if (command.outputLines.isEmpty())
-            command.outputLines.reserve(4);
-        command.outputLines.append(std::move(line));
+    // The texts are read as views first, of the body or of `held` (the
+    // texts a pattern read, whose characters stay where they are as the list
+    // grows), and written into one allocation at the end.
+    QStringList held;
+    const auto hold = [&](QString text) -> QStringView {
+        held.append(std::move(text));
+        return held.constLast();
     };
+    QString heldId;
+    const QStringView blockId = commandBlockId(body, heldId);
+    QStringView title;
+    QVarLengthArray<QStringView, 8> outputs;
+    QVarLengthArray<QStringView, 4> runs;
+    const auto addOutput = [&](QStringView line) { outputs.append(line); };
     for (qsizetype from = 0, lineEnd = 0; from <= body.size(); from = lineEnd + 1) {
         lineEnd = aiIndexOfChar(body, u'\n', from);
         if (lineEnd < 0)
@@ -534,20 +559,19 @@ AiCommandActivity parseCommandBody(QStringView body, const QString& blockId, boo
             && AiActivityHelper::isPromptEchoLine(view))
             break;
         const bool isOutput = !aiLineMayStartWith(view, aiLiteral(u"tisr"));
-        if (isOutput && view.contains(shellMarkerName))
+        if (isOutput && aiIndexOf(view, shellMarkerName) >= 0)
             continue;
         if (isOutput) {
-            addOutput(view.startsWith(u'$') ? jsTrim(view.sliced(1))
-                                                              : jsTrimmedEndView(rawLine).toString());
+            addOutput(view.startsWith(u'$') ? jsTrimmedView(view.sliced(1)) : jsTrimmedEndView(rawLine));
             continue;
         }
         if (ascii) {
             // The patterns below, read by hand.
             if (const auto value = aiPrefixedValue(view, aiLiteral(u"title:"))) {
-                title = jsTrim(*value);
+                title = jsTrimmedView(*value);
                 continue;
             }
-            if (aiPrefixedValue(view, aiLiteral(u"id:")) || view.contains(shellMarkerName))
+            if (aiPrefixedValue(view, aiLiteral(u"id:")) || aiIndexOf(view, shellMarkerName) >= 0)
                 continue;
             if (const auto word = aiPrefixedWord(view, aiLiteral(u"status:"))) {
                 // An ASCII word: lower-casing it folds as a caseless comparison does.
@@ -559,18 +583,17 @@ AiCommandActivity parseCommandBody(QStringView body, const QString& blockId, boo
                 continue;
             }
             if (const auto value = aiPrefixedValue(view, aiLiteral(u"run:"))) {
-                const QString run = jsTrim(*value);
+                const QStringView run = jsTrimmedView(*value);
                 if (!run.isEmpty())
-                    command.commands.append(run);
+                    runs.append(run);
                 continue;
             }
-            addOutput(view.startsWith(u'$') ? jsTrim(view.sliced(1))
-                                                              : jsTrimmedEndView(rawLine).toString());
+            addOutput(view.startsWith(u'$') ? jsTrimmedView(view.sliced(1)) : jsTrimmedEndView(rawLine));
             continue;
         }
         const QString line = view.toString();
         if (const JsRegexMatch m = titleLine.match(line); m.hasMatch()) {
-            title = jsTrim(m.capturedView(1));
+            title = hold(jsTrim(m.capturedView(1)));
             continue;
         }
         if (idLine.hasMatch(line) || line.contains(QStringLiteral("orvane-cursor-shell")))
@@ -584,13 +607,30 @@ AiCommandActivity parseCommandBody(QStringView body, const QString& blockId, boo
         if (const JsRegexMatch m = runLine.match(line); m.hasMatch()) {
             const QString run = jsTrim(m.capturedView(1));
             if (!run.isEmpty())
-                command.commands.append(run);
+                runs.append(hold(run));
             continue;
         }
         if (line.startsWith(u'$'))
-            addOutput(jsTrim(QStringView(line).sliced(1)));
+            addOutput(jsTrimmedView(view.sliced(1)));
         else
-            addOutput(jsTrimmedEndView(rawLine).toString());
+            addOutput(jsTrimmedEndView(rawLine));
+    }
+    qsizetype length = blockId.size() + title.size();
+    for (const QStringView text : outputs)
+        length += text.size();
+    for (const QStringView text : runs)
+        length += text.size();
+    AiPackedStrings& texts = run.room(length, 2 + outputs.size() + runs.size());
+    command.blockId = texts.add(blockId);
+    if (!outputs.isEmpty()) {
+        command.outputLines.reserve(outputs.size());
+        for (const QStringView text : outputs)
+            command.outputLines.append(texts.add(text));
+    }
+    if (!runs.isEmpty()) {
+        command.commands.reserve(runs.size());
+        for (const QStringView text : runs)
+            command.commands.append(texts.add(text));
     }
     if (const auto exitCode = AiCursorShellHelper::resolveExitCode(command.outputLines)) {
         const auto flags = AiCursorShellHelper::shellOutcomeFlags(exitCode, QString());
@@ -598,7 +638,7 @@ AiCommandActivity parseCommandBody(QStringView body, const QString& blockId, boo
         command.isError = flags.failed;
     }
     command.isRunning = open && !command.isSuccess && !command.isError;
-    command.title = title.isEmpty() ? QStringLiteral("Running command") : title;
+    command.title = title.isEmpty() ? QStringLiteral("Running command") : texts.add(title);
     return command;
 }
 
@@ -628,16 +668,26 @@ struct ShellMatches {
 
 // ---- file diffs ----
 
+// `texts`: where the key is written, when given.
 std::shared_ptr<const AiFileDiffActivity> cacheFileDiff(std::shared_ptr<const AiFileDiffActivity> shared,
-                                                        bool caching, AiFileDiffCache* cache)
+                                                        bool caching, AiFileDiffCache* cache,
+                                                        AiPackedStrings* texts = nullptr)
 {
     if (!caching || !cache)
         return shared;
+    const size_t contentHash = shared->newContent ? qHash(*shared->newContent, 0) : 0;
     QString key;
-    key.reserve(shared->path.size() + 21);
-    key += shared->path;
-    key += u':';
-    appendNumber(key, shared->newContent ? qHash(*shared->newContent, 0) : 0);
+    if (texts) {
+        texts->append(shared->path);
+        texts->append(u':');
+        appendNumber(*texts, contentHash);
+        key = texts->take();
+    } else {
+        key.reserve(shared->path.size() + 21);
+        key += shared->path;
+        key += u':';
+        appendNumber(key, contentHash);
+    }
     // One look-up: a new key's slot starts empty.
     std::shared_ptr<const AiFileDiffActivity>& slot = (*cache)[key];
     if (slot && slot->isStreaming == shared->isStreaming)
@@ -847,13 +897,21 @@ QList<AiActivityPositionedMatch> positionedFrom(const FoundWorkLog& found, const
             fileDiffCache->reserve(fileDiffCache->size() + found.fileDiffs.size());
         QSet<QString> readPaths;
         readPaths.reserve(found.fileDiffs.size());
+        // The paths as they stand and the card cache's keys for them share
+        // buffers of a few lines' room each.
+        AiPackedStringRun paths(512);
+        // The cards' preview lines likewise.
+        AiPackedStringRun previews(512);
         for (const FoundBlock& block : found.fileDiffs) {
-            const QString path = normalizedPath(block.path);
+            // Room for the path and then the key, which nothing else takes
+            // in between.
+            AiPackedStrings* texts = isNormalized(block.path) ? &paths.room(2 * block.path.size() + 22, 2) : nullptr;
+            const QString path = texts ? texts->add(block.path) : normalizePath(block.path);
             if (path.isEmpty() || readPaths.contains(path) || AiProtectedPathsHelper::isProtectedFromAi(path))
                 continue;
             const auto read = [&]() -> std::shared_ptr<const AiFileDiffActivity> {
                 auto activity = AiCursorFileDiffHelper::activityFromFenceBody(block.body, existingFiles, fileBaselines,
-                                                                              block.open, path);
+                                                                              block.open, path, &previews);
                 if (!activity)
                     return nullptr;
                 return std::make_shared<const AiFileDiffActivity>(std::move(*activity));
@@ -878,7 +936,7 @@ QList<AiActivityPositionedMatch> positionedFrom(const FoundWorkLog& found, const
             readPaths.insert(path);
             out.append(BlockMatch{block.start,
                                   AiActivityItem::fromFileDiff(cacheFileDiff(std::move(activity), !block.open,
-                                                                             fileDiffCache))});
+                                                                             fileDiffCache, texts))});
         }
         fileDiffs = std::move(out);
     };
@@ -909,8 +967,11 @@ QList<AiActivityPositionedMatch> positionedFrom(const FoundWorkLog& found, const
         ShellMatches out;
         out.keyed.reserve(found.shells.size());
         out.byId.reserve(found.shells.size());
+        // The commands' texts share buffers of a few lines' room each (more
+        // for a long output).
+        AiPackedStringRun texts(512);
         for (const FoundBlock& block : found.shells) {
-            const auto read = [&] { return parseCommandBody(block.body, commandBlockId(block.body), block.open); };
+            const auto read = [&] { return parseCommandBody(block.body, block.open, texts); };
             AiActivityItem item;
             if (blockCache) {
                 const AiCommandActivity& command = blockCache->get<AiCommandActivity>(

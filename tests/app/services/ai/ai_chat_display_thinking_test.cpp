@@ -2,6 +2,7 @@
 #include "services/ai/context/ai_chat_display_helper.h"
 #include "services/ai/display/ai_chat_timeline_helper.h"
 #include "services/ai/core/ai_message_blocks.h"
+#include "services/ai/core/ai_packed_strings.h"
 #include "kernels/js/js_regex.h"
 #include "kernels/js/js_text.h"
 
@@ -90,6 +91,11 @@ TEST(AiChatDisplayThinkingTest, LineReadersMatchTheirPatterns)
     const testsupport::RandomSeed seed;
     std::mt19937 rng(seed.derived(1));
     const auto pick = [&](const QStringList& pool) { return pool.at(int(rng() % pool.size())); };
+    // The prose the message parse writes into shared buffers, over a small
+    // room so that bodies start fresh buffers and outgrow the room; every
+    // string is read again at the end, after the later ones were written.
+    AiPackedStringRun packed(48);
+    QList<std::pair<QString, QString>> packedProse;
     for (int round = 0; round < 6000; ++round) {
         QString body;
         for (int line = int(rng() % 7); line >= 0; --line) {
@@ -111,6 +117,9 @@ TEST(AiChatDisplayThinkingTest, LineReadersMatchTheirPatterns)
             body.chop(1);
         const std::string shown = body.toStdString();
         ASSERT_EQ(Display::sanitizeThinkingProse(body), DisplayReference::sanitizeThinkingProse(body)) << shown;
+        packedProse.append({Display::sanitizeThinkingProse(QStringView(body), &packed),
+                            DisplayReference::sanitizeThinkingProse(body)});
+        ASSERT_EQ(packedProse.constLast().first, packedProse.constLast().second) << shown;
         ASSERT_EQ(Display::flowThinkingProseForDisplay(body), DisplayReference::flowThinkingProseForDisplay(body))
             << shown;
 
@@ -137,6 +146,8 @@ TEST(AiChatDisplayThinkingTest, LineReadersMatchTheirPatterns)
         ASSERT_EQ(AiChatTimelineHelper::buildFromPositioned({}, {}, false, blocks, wholeProse(blocks)), expected)
             << shown;
     }
+    for (const auto& [prose, expected] : packedProse)
+        ASSERT_EQ(prose, expected);
 }
 
 // The timeline given the clean prose of each whole thinking body gives what
