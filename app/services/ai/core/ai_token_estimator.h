@@ -22,6 +22,8 @@ namespace AiTokenizerProfileResolver {
 AiTokenizerProfile forModelId(const std::optional<QString>& modelId);
 } // namespace AiTokenizerProfileResolver
 
+class GetStorageHelper;
+
 class AiTokenCalibration {
 public:
     static constexpr const char* storageKey = "ai_token_calibration_v1";
@@ -30,6 +32,10 @@ public:
     static constexpr double learningRate = 0.15;
 
     static AiTokenCalibration& instance();
+
+    // The local store the factors are kept in; the program hands over its own
+    // at start. Without one (or before it is open) nothing is read or kept.
+    void setStorage(GetStorageHelper* storage) { m_storage = storage; }
 
     // 0 for counts of 0 or less; else the count times the factor, rounded.
     int apply(int count, const std::optional<QString>& modelId);
@@ -45,6 +51,7 @@ private:
     void ensureLoaded();
     void persist() const;
 
+    GetStorageHelper* m_storage = nullptr;
     bool m_loaded = false;
     QHash<QString, double> m_factors;
     QHash<QString, int> m_sampleCounts;

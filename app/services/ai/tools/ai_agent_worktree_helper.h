@@ -33,6 +33,8 @@
 #include <chrono>
 #include <optional>
 
+class GetStorageHelper;
+
 struct AiAgentWorktreeRecord {
     QString chatId;
     QString path;
@@ -87,7 +89,8 @@ public:
     static constexpr int cap = 8;
     static constexpr std::chrono::minutes setupCommandLimit{10};
 
-    AiAgentWorktreeHelper() = default;
+    // The records live in `storage`, the program's local store.
+    explicit AiAgentWorktreeHelper(GetStorageHelper& storage) : m_storage(storage) {}
     AiAgentWorktreeHelper(const AiAgentWorktreeHelper&) = delete;
     AiAgentWorktreeHelper& operator=(const AiAgentWorktreeHelper&) = delete;
 
@@ -163,5 +166,6 @@ private:
     QHash<QString, QList<AiAgentWorktreeRecord>> m_records;
     // One lane per project id for applies and discards.
     KeyedSerialQueue m_lanes;
+    GetStorageHelper& m_storage;
     AiWorktreeQuestions* m_questions = nullptr;
 };

@@ -1,4 +1,5 @@
 #include "infra/locale/get_storage_helper.h"
+#include "controller/app_controllers/app_controllers.h"
 #include "model/ai/ai_cursor_durable_checkpoint_helper.h"
 #include "model/ai/parsed_ai_chat_display.h"
 #include "services/ai/turn/ai_app_lifecycle_turn_helper.h"
@@ -185,14 +186,14 @@ class AiRuntimeLaunchTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!GetStorageHelper::instance().isReady())
-            runTask(GetStorageHelper::instance().init());
+        if (!appContainer().read(localKeyValueStore).isReady())
+            runTask(appContainer().read(localKeyValueStore).init());
         clearCheckpoints();
     }
     void TearDown() override { clearCheckpoints(); }
     static void clearCheckpoints()
     {
-        KeyValueContainer& store = GetStorageHelper::instance().getStorage();
+        KeyValueContainer& store = appContainer().read(localKeyValueStore).getStorage();
         for (const QString& key : store.keys())
             if (key.startsWith(AiCursorDurableCheckpointHelper::storageKeyPrefix))
                 store.remove(key);
@@ -203,7 +204,7 @@ protected:
         checkpoint.chatId = chatId;
         checkpoint.runId = "run-" + chatId;
         checkpoint.updatedAtMs = clock.nowUtc().toMSecsSinceEpoch() - age.count();
-        GetStorageHelper::instance().getStorage().write(AiCursorDurableCheckpointHelper::storageKeyPrefix + chatId,
+        appContainer().read(localKeyValueStore).getStorage().write(AiCursorDurableCheckpointHelper::storageKeyPrefix + chatId,
                                                         checkpoint.toJson());
     }
 
@@ -216,14 +217,14 @@ TEST_F(AiRuntimeLaunchTest, StartReconcilesAndReportsLiveCheckpointsClearingStal
 {
     storeCheckpoint("stale", 6h + 1s);
     storeCheckpoint("live", 5h);
-    GetStorageHelper::instance().getStorage().write(QString(AiCursorDurableCheckpointHelper::storageKeyPrefix), 1);
+    appContainer().read(localKeyValueStore).getStorage().write(QString(AiCursorDurableCheckpointHelper::storageKeyPrefix), 1);
     ConsoleCapture console;
-    runTask(AiRuntimeLaunchHelper::reconcileAfterAppStart(sidecar));
+    runTask(AiRuntimeLaunchHelper::reconcileAfterAppStart(sidecar, appContainer().read(localKeyValueStore)));
     EXPECT_TRUE(console.contains("AiRuntimeLaunchHelper: AI runtime ready (2.0.17)"));
     EXPECT_TRUE(console.contains("AiRuntimeLaunchHelper: 1 durable checkpoint(s) pending resume"));
-    EXPECT_FALSE(AiCursorDurableCheckpointHelper::load("stale").has_value());
-    EXPECT_TRUE(AiCursorDurableCheckpointHelper::load("live").has_value());
-    GetStorageHelper::instance().getStorage().remove(QString(AiCursorDurableCheckpointHelper::storageKeyPrefix));
+    EXPECT_FALSE(AiCursorDurableCheckpointHelper::load(appContainer().read(localKeyValueStore), "stale").has_value());
+    EXPECT_TRUE(AiCursorDurableCheckpointHelper::load(appContainer().read(localKeyValueStore), "live").has_value());
+    appContainer().read(localKeyValueStore).getStorage().remove(QString(AiCursorDurableCheckpointHelper::storageKeyPrefix));
 }
 
 TEST_F(AiRuntimeLaunchTest, ProjectOpenResetsAndReportsTheVersionOrTheFailure)

@@ -1,4 +1,5 @@
 #include "services/ai/core/ai_token_estimator.h"
+#include "controller/app_controllers/app_controllers.h"
 
 #include "kernels/tokenizer/special_tokens_set.h"
 #include "kernels/tokenizer/tiktoken.h"
@@ -21,14 +22,14 @@ class TokenEstimation : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        runTask(GetStorageHelper::instance().init());
-        ASSERT_TRUE(GetStorageHelper::instance().isReady());
-        GetStorageHelper::instance().getStorage().remove(AiTokenCalibration::storageKey);
+        runTask(appContainer().read(localKeyValueStore).init());
+        ASSERT_TRUE(appContainer().read(localKeyValueStore).isReady());
+        appContainer().read(localKeyValueStore).getStorage().remove(AiTokenCalibration::storageKey);
         AiTokenCalibration::instance().resetForTesting();
     }
     void TearDown() override
     {
-        GetStorageHelper::instance().getStorage().remove(AiTokenCalibration::storageKey);
+        appContainer().read(localKeyValueStore).getStorage().remove(AiTokenCalibration::storageKey);
         AiTokenCalibration::instance().resetForTesting();
     }
 };
@@ -114,19 +115,19 @@ TEST_F(TokenEstimation, CalibrationLearnsClampsAndPersists)
     EXPECT_DOUBLE_EQ(calibration.factorFor(QStringLiteral("gpt-x")), 1.21) << "samples without both counts are ignored";
     EXPECT_EQ(calibration.apply(0, std::nullopt), 0);
 
-    const QVariantMap stored = GetStorageHelper::instance().getByKey(AiTokenCalibration::storageKey).toMap();
+    const QVariantMap stored = appContainer().read(localKeyValueStore).getByKey(AiTokenCalibration::storageKey).toMap();
     EXPECT_EQ(stored.value("sampleCounts").toMap().value(""), 2);
     EXPECT_EQ(stored.value("sampleCounts").toMap().value("claude-sonnet-5"), 1);
 
     calibration.resetForTesting();
     EXPECT_DOUBLE_EQ(calibration.factorFor(QStringLiteral("gpt-x")), 1.21) << "the factors survive a restart";
 
-    GetStorageHelper::instance().setByKey(AiTokenCalibration::storageKey,
+    appContainer().read(localKeyValueStore).setByKey(AiTokenCalibration::storageKey,
                                           QVariantMap{{"factors", QVariantMap{{"", "2"}, {"m", 1.5}}}, {"sampleCounts", 3}});
     calibration.resetForTesting();
     EXPECT_DOUBLE_EQ(calibration.factorFor(std::nullopt), 1.0) << "entries that are not numbers are skipped";
     EXPECT_DOUBLE_EQ(calibration.factorFor(QStringLiteral("m")), 1.5);
-    GetStorageHelper::instance().setByKey(AiTokenCalibration::storageKey, QStringLiteral("junk"));
+    appContainer().read(localKeyValueStore).setByKey(AiTokenCalibration::storageKey, QStringLiteral("junk"));
     calibration.resetForTesting();
     EXPECT_DOUBLE_EQ(calibration.factorFor(QStringLiteral("m")), 1.0);
 }

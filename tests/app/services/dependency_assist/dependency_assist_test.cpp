@@ -1,4 +1,5 @@
 #include "services/ide/dependency_assist_helper.h"
+#include "controller/app_controllers/app_controllers.h"
 
 #include "infra/locale/get_storage_helper.h"
 #include "services/ai/context/cursor_project_config_helper.h"
@@ -34,6 +35,7 @@ public:
     int asked = 0;
 
     void log(const QString& line) override { lines << line; }
+    GetStorageHelper& localStore() override { return appContainer().read(localKeyValueStore); }
     QCoro::Task<void> restartServers(QStringList serverIds) override
     {
         restarts << serverIds;
@@ -55,8 +57,8 @@ class DependencyAssistTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        runTask(GetStorageHelper::instance().init());
-        ASSERT_TRUE(GetStorageHelper::instance().isReady());
+        runTask(appContainer().read(localKeyValueStore).init());
+        ASSERT_TRUE(appContainer().read(localKeyValueStore).isReady());
         DependencyAssistHelper::Testing::reset();
         DependencyAssistHelper::setNeighbours(neighbours);
         OrvaneShellEnvironmentHelper::setLocatorForTesting(fixtureBin + QStringLiteral("/which"));
@@ -70,7 +72,7 @@ protected:
     {
         DependencyAssistHelper::Testing::reset();
         OrvaneShellEnvironmentHelper::setLocatorForTesting(std::nullopt);
-        ProjectTrustStore::forgetProject(CursorProjectConfigHelper::trustKey(root()));
+        ProjectTrustStore::forgetProject(appContainer().read(localKeyValueStore), CursorProjectConfigHelper::trustKey(root()));
     }
 
     QString root() const { return project.path(); }

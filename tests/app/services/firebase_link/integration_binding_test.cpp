@@ -4,6 +4,7 @@
 // project an agent request may use.
 
 #include "firebase_link_fixture.h"
+#include "controller/app_controllers/app_controllers.h"
 
 #include "infra/json/json_variant.h"
 #include "infra/locale/get_storage_helper.h"
@@ -122,16 +123,16 @@ TEST(IntegrationMcpEstimate, ALinkedProjectAddsTheFirebaseServerAndItsToolsToIts
 {
     QTemporaryDir root;
     ConversationContextHelper counter;
-    EXPECT_EQ(IntegrationMcpAttachHelper::estimateMcpContextTokens(counter, root.path()), 0);
+    EXPECT_EQ(IntegrationMcpAttachHelper::estimateMcpContextTokens(appContainer().read(localKeyValueStore), counter, root.path()), 0);
     IntegrationBindingHelper::upsertBinding(google("shop-live"), root.path());
-    const QVariantMap servers = IntegrationMcpAttachHelper::mergedMcpServersForEstimate(root.path());
+    const QVariantMap servers = IntegrationMcpAttachHelper::mergedMcpServersForEstimate(appContainer().read(localKeyValueStore), root.path());
     ASSERT_EQ(servers.keys(), QStringList{"orvane-firebase"});
     const QVariantMap entry = servers.value("orvane-firebase").toMap();
     EXPECT_EQ(entry.value("env").toMap().value("FIREBASE_PROJECT"), QVariant("shop-live"));
     EXPECT_FALSE(entry.value("args").toStringList().join(' ').contains("@latest"));
     const int json = counter.estimateTokens(
         QString::fromStdString(JsonVariant::toJson(servers).dump()));
-    EXPECT_EQ(IntegrationMcpAttachHelper::estimateMcpContextTokens(counter, root.path()), json + 5280);
+    EXPECT_EQ(IntegrationMcpAttachHelper::estimateMcpContextTokens(appContainer().read(localKeyValueStore), counter, root.path()), json + 5280);
 }
 
 TEST(IntegrationRegistry, BridgeRequestsActOnlyOnTheBoundProject)
@@ -171,8 +172,8 @@ protected:
     void SetUp() override
     {
         FirebaseLinkFixture::SetUp();
-        if (!GetStorageHelper::instance().isReady())
-            runTask(GetStorageHelper::instance().init());
+        if (!appContainer().read(localKeyValueStore).isReady())
+            runTask(appContainer().read(localKeyValueStore).init());
         root = QFileInfo(project.path()).absoluteFilePath();
     }
     void saveIdentity(const char* refreshToken)
@@ -186,12 +187,12 @@ protected:
     void trustedMcpFile(const QByteArray& content)
     {
         writeAll(root + QStringLiteral("/mcp.json"), content);
-        ProjectTrustStore::record(CursorProjectConfigHelper::trustKey(root), ProjectTrustStore::mcpServersKind,
+        ProjectTrustStore::record(appContainer().read(localKeyValueStore), CursorProjectConfigHelper::trustKey(root), ProjectTrustStore::mcpServersKind,
                                              ProjectTrustStore::digestOf(content), true);
     }
     QVariantMap sendServers(const QString& projectId = QStringLiteral("p1"))
     {
-        return runTask(IntegrationMcpAttachHelper::projectSendOptions(root, projectId)).mcpServers;
+        return runTask(IntegrationMcpAttachHelper::projectSendOptions(appContainer().read(localKeyValueStore), root, projectId)).mcpServers;
     }
 
     FirebaseCliFixture cli;
@@ -246,13 +247,13 @@ TEST_F(FirebaseMcpAttach, ALinkedProjectsSendReplacesItsOwnServerOfThatNameAndAn
         << "no open project, no binding";
 
     // The preview counts the stub for the binding it is given.
-    EXPECT_EQ(IntegrationMcpAttachHelper::previewMcpServers(google("shop-live"), root)
+    EXPECT_EQ(IntegrationMcpAttachHelper::previewMcpServers(appContainer().read(localKeyValueStore), google("shop-live"), root)
                   .value("orvane-firebase").toMap().value("command"),
               "firebase");
-    EXPECT_EQ(IntegrationMcpAttachHelper::previewMcpServers(std::nullopt, root)
+    EXPECT_EQ(IntegrationMcpAttachHelper::previewMcpServers(appContainer().read(localKeyValueStore), std::nullopt, root)
                   .value("orvane-firebase").toMap().value("command"),
               "mine");
-    EXPECT_TRUE(IntegrationMcpAttachHelper::previewMcpServers(google("shop-live"), " ").isEmpty());
+    EXPECT_TRUE(IntegrationMcpAttachHelper::previewMcpServers(appContainer().read(localKeyValueStore), google("shop-live"), " ").isEmpty());
 
     // A link document that is not connected outweighs the file.
     storeLink({{"firebaseProjectId", "shop-live"}, {"isConnected", false}});

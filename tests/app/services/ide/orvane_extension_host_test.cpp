@@ -6,6 +6,7 @@
 // everything the script started.
 
 #include "services/ide/orvane_extension_host.h"
+#include "controller/app_controllers/app_controllers.h"
 
 #include "infra/file_system/folder_snapshot.h"
 #include "infra/locale/get_storage_helper.h"
@@ -80,8 +81,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        runTask(GetStorageHelper::instance().init());
-        ASSERT_TRUE(GetStorageHelper::instance().isReady());
+        runTask(appContainer().read(localKeyValueStore).init());
+        ASSERT_TRUE(appContainer().read(localKeyValueStore).isReady());
         OrvaneExtensionHost::Testing::setApplicationFolder(appSupport());
         m_neighbours = std::make_shared<AnsweringNeighbours>();
         m_host.setNeighbours(m_neighbours);
@@ -90,7 +91,7 @@ protected:
     void TearDown() override
     {
         OrvaneExtensionHost::Testing::setApplicationFolder(std::nullopt);
-        ProjectTrustStore::forgetProject(CursorProjectConfigHelper::trustKey(projectRoot()));
+        ProjectTrustStore::forgetProject(appContainer().read(localKeyValueStore), CursorProjectConfigHelper::trustKey(projectRoot()));
     }
 
     QString projectRoot() const { return m_dir.filePath(QStringLiteral("project")); }
@@ -151,7 +152,7 @@ protected:
     std::shared_ptr<AnsweringNeighbours> m_neighbours;
     // The host registers into this registry, so it is made first.
     IdeCommandRegistry m_registry;
-    OrvaneExtensionHost m_host{m_registry};
+    OrvaneExtensionHost m_host{m_registry, appContainer().read(localKeyValueStore)};
 };
 
 TEST(ExtensionManifest, ReadsEveryValueAsTextAndDropsWhatHasNoId)

@@ -3,6 +3,7 @@
 // deletion per project at a time.
 
 #include "infra/locale/get_storage_helper.h"
+#include "controller/app_controllers/app_controllers.h"
 #include "services/project/project_deletion_helper.h"
 #include "support/coro_test.h"
 #include "support/project_deletion_fakes.h"
@@ -21,11 +22,11 @@ class ProjectDeletion : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!GetStorageHelper::instance().isReady())
-            runTask(GetStorageHelper::instance().init());
+        if (!appContainer().read(localKeyValueStore).isReady())
+            runTask(appContainer().read(localKeyValueStore).init());
     }
     DeletionFakes fakes;
-    ProjectDeletionHelper helper{fakes.cloud, fakes.traces};
+    ProjectDeletionHelper helper{fakes.cloud, fakes.traces, appContainer().read(localKeyValueStore)};
 };
 
 TEST_F(ProjectDeletion, CacheKeysAreTheTenPrefixesInOrder)
@@ -44,7 +45,7 @@ TEST_F(ProjectDeletion, LocalCacheGoesForEveryAccountAndNothingOfOtherProjects)
 {
     QTemporaryDir home;
     const ScopedHome scopedHome(home.path());
-    KeyValueContainer& keys = GetStorageHelper::instance().getStorage();
+    KeyValueContainer& keys = appContainer().read(localKeyValueStore).getStorage();
     QStringList gone = ProjectDeletionHelper::localCacheKeysForProject("p1");
     gone << "project_member_disk_p1_me" << "project_member_disk_p1_other" << "project_last_opened_p1_me"
          << "ControllerIdeSession._storageOpenEditorFilesPrefixp1_me";

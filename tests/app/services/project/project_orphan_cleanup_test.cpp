@@ -3,6 +3,7 @@
 // run goes at a time.
 
 #include "infra/async/shared_future.h"
+#include "controller/app_controllers/app_controllers.h"
 #include "infra/locale/get_storage_helper.h"
 #include "services/project/project_orphan_local_cleanup_helper.h"
 #include "support/coro_test.h"
@@ -42,6 +43,7 @@ public:
         co_return reachable;
     }
     void clearLocalProjectCache(const QString& projectId) override { cleared << projectId; }
+    GetStorageHelper& localStore() override { return appContainer().read(localKeyValueStore); }
 };
 
 TEST(OrphanCleanup, LocalIdsComeFromThisAccountsKeysAndUuidFolders)
@@ -74,7 +76,7 @@ protected:
                 keys().remove(key);
         QDir(root).removeRecursively();
     }
-    static KeyValueContainer& keys() { return GetStorageHelper::instance().getStorage(); }
+    static KeyValueContainer& keys() { return appContainer().read(localKeyValueStore).getStorage(); }
     bool folder(const QString& id) const { return QFileInfo::exists(root + "/" + id); }
 
     QString root;

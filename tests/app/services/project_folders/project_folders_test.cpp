@@ -157,22 +157,22 @@ TEST_F(ProjectFolders, MemberWorkspaceTrustsOnlyThisMachinesFolders)
     ProjectModel shop = project(uuid1, "Shop", {"m1", "m2"});
     // The shared document points at a folder of another machine (or anywhere).
     shop.localDiskPath = elsewhere.path();
-    EXPECT_EQ(runTask(ProjectCollaboratorWorkspaceHelper::ensureLocalWorkspace("stranger", shop)), std::nullopt);
+    EXPECT_EQ(runTask(ProjectCollaboratorWorkspaceHelper::ensureLocalWorkspace(appContainer().read(localKeyValueStore), "stranger", shop)), std::nullopt);
     const std::optional<QString> made =
-        runTask(ProjectCollaboratorWorkspaceHelper::ensureLocalWorkspace("m1", shop, true));
+        runTask(ProjectCollaboratorWorkspaceHelper::ensureLocalWorkspace(appContainer().read(localKeyValueStore), "m1", shop, true));
     EXPECT_EQ(made, managed + "/" + uuid1);
-    EXPECT_EQ(ProjectCollaboratorWorkspaceHelper::loadMemberDiskPath("m1", uuid1), made);
+    EXPECT_EQ(ProjectCollaboratorWorkspaceHelper::loadMemberDiskPath(appContainer().read(localKeyValueStore), "m1", uuid1), made);
 
     // A document folder inside the managed root that holds this project is used.
     writeTreeFile(managed + "/linked_shop/pubspec.yaml", "name: shop\n");
     ProjectModel linked = project(uuid2, "Shop");
     linked.localDiskPath = managed + "/linked_shop";
-    EXPECT_EQ(runTask(ProjectCollaboratorWorkspaceHelper::resolveMemberProjectRoot("m1", linked)),
+    EXPECT_EQ(runTask(ProjectCollaboratorWorkspaceHelper::resolveMemberProjectRoot(appContainer().read(localKeyValueStore), "m1", linked)),
               managed + "/linked_shop");
     // The remembered folder of this machine wins.
     writeTreeFile(managed + "/mine/index.html");
-    ProjectCollaboratorWorkspaceHelper::saveMemberDiskPath(managed + "\\mine", "m1", uuid2);
-    EXPECT_EQ(runTask(ProjectCollaboratorWorkspaceHelper::resolveMemberProjectRoot("m1", linked)), managed + "/mine");
+    ProjectCollaboratorWorkspaceHelper::saveMemberDiskPath(appContainer().read(localKeyValueStore), managed + "\\mine", "m1", uuid2);
+    EXPECT_EQ(runTask(ProjectCollaboratorWorkspaceHelper::resolveMemberProjectRoot(appContainer().read(localKeyValueStore), "m1", linked)), managed + "/mine");
 }
 
 // A folder the project document names outside the managed root, and an old
@@ -218,7 +218,7 @@ TEST_F(ProjectFolders, FoldersAreCheckedAgainstTheProjectsCloudFiles)
         web.typeId = "web_basic";
         web.localDiskPath = folder;
         const std::optional<QString> root =
-            runTask(ProjectCollaboratorWorkspaceHelper::resolveMemberProjectRoot("owner9", web));
+            runTask(ProjectCollaboratorWorkspaceHelper::resolveMemberProjectRoot(appContainer().read(localKeyValueStore), "owner9", web));
         EXPECT_EQ(root, row.trusted ? std::optional<QString>(folder) : std::nullopt);
         QDir(folder).removeRecursively();
     }
@@ -261,9 +261,9 @@ TEST_F(ProjectFolders, StartingAProjectSweepsWhatSavesCutShortLeftAndNothingElse
                             "lib/.save.tmp-a1B2c3", "lib/notes.tmp-a1B2c3.txt"};
     for (const QString& user : users)
         writeTreeFile(root + "/" + user, "mine");
-    ProjectCollaboratorWorkspaceHelper::saveMemberDiskPath(root, "m1", uuid1);
+    ProjectCollaboratorWorkspaceHelper::saveMemberDiskPath(appContainer().read(localKeyValueStore), root, "m1", uuid1);
 
-    EXPECT_EQ(runTask(ProjectCollaboratorWorkspaceHelper::ensureLocalWorkspace("m1", project(uuid1, "Shop", {"m1"}))),
+    EXPECT_EQ(runTask(ProjectCollaboratorWorkspaceHelper::ensureLocalWorkspace(appContainer().read(localKeyValueStore), "m1", project(uuid1, "Shop", {"m1"}))),
               root);
     // The sweep runs behind the open.
     EXPECT_TRUE(processEventsWhile([&] { return QFileInfo::exists(root + "/lib/.orvane-save-a1B2c3.orvane-tmp"); }));

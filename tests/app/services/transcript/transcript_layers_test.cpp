@@ -1,4 +1,5 @@
 #include "transcript_fixture.h"
+#include "controller/app_controllers/app_controllers.h"
 
 #include "infra/locale/get_storage_helper.h"
 #include "support/fake_clock.h"
@@ -75,7 +76,7 @@ TEST(TranscriptRestoreHelper, ReplaceRule)
 
 TEST(FirstPaintStore, KeepsASlimCopyOfTheLastUserMessage)
 {
-    GetStorageHelper& storage = GetStorageHelper::instance();
+    GetStorageHelper& storage = appContainer().read(localKeyValueStore);
     runTask(storage.init());
     ASSERT_TRUE(storage.isReady());
 
@@ -88,19 +89,19 @@ TEST(FirstPaintStore, KeepsASlimCopyOfTheLastUserMessage)
     EXPECT_TRUE(slim->attachments.isEmpty());
     EXPECT_FALSE(AiChatFirstPaintStore::slimLastUser({message("", MessageRole::user, "no id")}));
 
-    AiChatFirstPaintStore::saveLastUser("c1", messages);
-    EXPECT_FALSE(AiChatFirstPaintStore::loadLastUser("c1")) << "written after the current work";
+    AiChatFirstPaintStore::saveLastUser(appContainer().read(localKeyValueStore), "c1", messages);
+    EXPECT_FALSE(AiChatFirstPaintStore::loadLastUser(appContainer().read(localKeyValueStore), "c1")) << "written after the current work";
     drainEvents();
-    const auto loaded = AiChatFirstPaintStore::loadLastUser("c1");
+    const auto loaded = AiChatFirstPaintStore::loadLastUser(appContainer().read(localKeyValueStore), "c1");
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->uid, "u1");
     EXPECT_EQ(loaded->content, QString(2000, 'q'));
 
     // A record of another chat, or one that does not read, counts as none.
     storage.setByKey("AiChatFirstPaintStore.c2", user.toMap(MessageModel::Form::local));
-    EXPECT_FALSE(AiChatFirstPaintStore::loadLastUser("c2"));
+    EXPECT_FALSE(AiChatFirstPaintStore::loadLastUser(appContainer().read(localKeyValueStore), "c2"));
     storage.setByKey("AiChatFirstPaintStore.c3", QVariantMap{{"uid", 5}});
-    EXPECT_FALSE(AiChatFirstPaintStore::loadLastUser("c3"));
-    AiChatFirstPaintStore::remove("c1");
-    EXPECT_FALSE(AiChatFirstPaintStore::loadLastUser("c1"));
+    EXPECT_FALSE(AiChatFirstPaintStore::loadLastUser(appContainer().read(localKeyValueStore), "c3"));
+    AiChatFirstPaintStore::remove(appContainer().read(localKeyValueStore), "c1");
+    EXPECT_FALSE(AiChatFirstPaintStore::loadLastUser(appContainer().read(localKeyValueStore), "c1"));
 }

@@ -3,6 +3,7 @@
 // the close of a tab whose edits wait. Real git in a temporary repository.
 
 #include "widgets/project_editor_view/ai_assistant/header/ai_chat_worktree_flow.h"
+#include "controller/app_controllers/app_controllers.h"
 #include "widgets/project_editor_view/ai_assistant/header/ai_worktree_dialogs.h"
 
 #include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
@@ -76,8 +77,8 @@ class WorktreeFlow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!GetStorageHelper::instance().isReady())
-            runTask(GetStorageHelper::instance().init());
+        if (!appContainer().read(localKeyValueStore).isReady())
+            runTask(appContainer().read(localKeyValueStore).init());
         project.write(QStringLiteral("a.txt"), "a0\n").commit();
         side.folder = project.root();
         window.resize(900, 700);
@@ -115,7 +116,7 @@ protected:
     AiAssistantComposer composer{host};
     AiAssistantTurns turns{chats};
     DirectSide side;
-    AiAgentWorktreeHelper helper;
+    AiAgentWorktreeHelper helper{appContainer().read(localKeyValueStore)};
     AiChatWorktrees worktrees{host, chats, turns, composer, side, helper};
     AiChatWorktreeFlowOfAssistant flow{worktrees};
     QStringList notices;
