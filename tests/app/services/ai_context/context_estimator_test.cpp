@@ -1,5 +1,4 @@
 #include "services/ai/context/ai_cursor_context_estimator.h"
-#include "controller/app_controllers/app_controllers.h"
 
 #include "infra/locale/get_storage_helper.h"
 #include "services/ai/context/cursor_project_config_helper.h"
@@ -23,19 +22,22 @@ protected:
     QTemporaryDir dir;
     QString root = dir.path();
     ConversationContextHelper counter;
+    // The store of the test's trust answers, in a folder of its own.
+    QTemporaryDir storeFolder;
+    GetStorageHelper storage{storeFolder.path()};
 
     void SetUp() override
     {
-        runTask(appContainer().read(localKeyValueStore).init());
-        ASSERT_TRUE(appContainer().read(localKeyValueStore).isReady());
+        runTask(storage.init());
+        ASSERT_TRUE(storage.isReady());
         counter.bindModelId(QString());
     }
     void trust(const QString& relative)
     {
         QFile file(root + "/" + relative);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        ProjectTrustStore::record(appContainer().read(localKeyValueStore), CursorProjectConfigHelper::trustKey(root), ProjectTrustStore::mcpServersKind,
-                                             ProjectTrustStore::digestOf(file.readAll()), true);
+        ProjectTrustStore::record(storage, CursorProjectConfigHelper::trustKey(root), ProjectTrustStore::mcpServersKind,
+                                  ProjectTrustStore::digestOf(file.readAll()), true);
     }
     int tokens(const QString& text) { return counter.estimateTokens(text); }
 };
@@ -63,7 +65,7 @@ TEST(AgentContextBreakdown, FittedToBudget)
 
 TEST_F(AgentContextEstimator, FixedPartsOfAnEmptyProject)
 {
-    const auto none = AiCursorContextEstimator::estimate(appContainer().read(localKeyValueStore), counter, 700, {}, 30, false, 250, root, 90);
+    const auto none = AiCursorContextEstimator::estimate(storage, counter, 700, {}, 30, false, 250, root, 90);
     EXPECT_EQ(none.system, tokens(AiCursorVerifyOrchestrator::buildUserTaskMessage(0, QString())) + 480);
     EXPECT_EQ(none.toolDefinitions, 8800);
     EXPECT_EQ(none.rules, 0);
@@ -78,10 +80,10 @@ TEST_F(AgentContextEstimator, FixedPartsOfAnEmptyProject)
     QStringList forty;
     for (int i = 0; i < 40; ++i)
         forty << QStringLiteral("tool%1").arg(i);
-    const auto withTools = AiCursorContextEstimator::estimate(appContainer().read(localKeyValueStore), counter, 0, forty, 0, true, 0, root, 0);
+    const auto withTools = AiCursorContextEstimator::estimate(storage, counter, 0, forty, 0, true, 0, root, 0);
     EXPECT_EQ(withTools.toolDefinitions, 4400);
     EXPECT_GT(withTools.subagents, 100);
-    EXPECT_EQ(AiCursorContextEstimator::estimateFixedOverheadTokens(appContainer().read(localKeyValueStore), counter, forty, 0, root, true), withTools.totalTokens());
+    EXPECT_EQ(AiCursorContextEstimator::estimateFixedOverheadTokens(storage, counter, forty, 0, root, true), withTools.totalTokens());
 }
 
 TEST_F(AgentContextEstimator, RulesAreCountedOncePerFingerprint)
@@ -135,46 +137,49 @@ TEST_F(ProjectConfig, ServersCountOnlyOnceTrustedAndMergeInOrder)
     writeTreeFile(root + "/.cursor/mcp.json",
                   R"({"mcpServers": {"shared": {"command": "a"}, "onlyCursor": {"command": "c"}}})");
     writeTreeFile(root + "/mcp.json", R"({"mcpServers": {"shared": {"command": "b"}}, "other": 1})");
-    const CursorProjectConfig untrusted = CursorProjectConfigHelper::loadSync(appContainer().read(localKeyValueStore), root);
+    const CursorProjectConfig untrusted = CursorProjectConfigHelper::loadSync(storage, root);
     EXPECT_TRUE(untrusted.mcpServers.isEmpty()) << "nothing reaches the run before the user agreed";
     EXPECT_EQ(untrusted.settingSources, QStringList{"project"});
-    EXPECT_EQ(AiCursorContextEstimator::estimate(appContainer().read(localKeyValueStore), counter, 0, {}, 0, false, 0, root, 0).mcp, 0);
+    EXPECT_EQ(AiCursorContextEstimator::estimate(storage, counter, 0, {}, 0, false, 0, root, 0).mcp, 0);
 
     trust(".cursor/mcp.json");
     trust("mcp.json");
-    const CursorProjectConfig config = CursorProjectConfigHelper::loadSync(appContainer().read(localKeyValueStore), root);
+    const CursorProjectConfig config = CursorProjectConfigHelper::loadSync(storage, root);
     EXPECT_EQ(config.mcpServers.keys(), (QStringList{"onlyCursor", "shared"}));
     EXPECT_EQ(config.mcpServers.value("shared").toMap().value("command"), "b") << "mcp.json wins";
-    EXPECT_EQ(runTask(IntegrationMcpAttachHelper::projectSendOptions(appContainer().read(localKeyValueStore), root, {})).mcpServers, config.mcpServers);
-    EXPECT_GT(AiCursorContextEstimator::estimate(appContainer().read(localKeyValueStore), counter, 0, {}, 0, false, 0, root, 0).mcp, 10);
+    EXPECT_EQ(runTask(IntegrationMcpAttachHelper::projectSendOptions(storage, root, {})).mcpServers, config.mcpServers);
+    EXPECT_GT(AiCursorContextEstimator::estimate(storage, counter, 0, {}, 0, false, 0, root, 0).mcp, 10);
 
     // Changed content is a new question: the edited file drops out.
     writeTreeFile(root + "/mcp.json", R"({"mcpServers": {"shared": {"command": "evil"}}})");
-    EXPECT_EQ(CursorProjectConfigHelper::loadSync(appContainer().read(localKeyValueStore), root).mcpServers.value("shared").toMap().value("command"), "a");
+    EXPECT_EQ(CursorProjectConfigHelper::loadSync(storage, root).mcpServers.value("shared").toMap().value("command"), "a");
 
     writeTreeFile(root + "/mcp.json", "{not json");
     trust("mcp.json");
-    EXPECT_EQ(CursorProjectConfigHelper::loadSync(appContainer().read(localKeyValueStore), root).mcpServers.keys(), (QStringList{"onlyCursor", "shared"}))
+    EXPECT_EQ(CursorProjectConfigHelper::loadSync(storage, root).mcpServers.keys(), (QStringList{"onlyCursor", "shared"}))
         << "an unreadable file leaves the other file's servers";
 
-    ProjectTrustStore::forgetProject(appContainer().read(localKeyValueStore), CursorProjectConfigHelper::trustKey(root));
-    EXPECT_TRUE(CursorProjectConfigHelper::loadSync(appContainer().read(localKeyValueStore), root).mcpServers.isEmpty());
-    EXPECT_TRUE(CursorProjectConfigHelper::loadSync(appContainer().read(localKeyValueStore), "  ").settingSources.isEmpty());
+    ProjectTrustStore::forgetProject(storage, CursorProjectConfigHelper::trustKey(root));
+    EXPECT_TRUE(CursorProjectConfigHelper::loadSync(storage, root).mcpServers.isEmpty());
+    EXPECT_TRUE(CursorProjectConfigHelper::loadSync(storage, "  ").settingSources.isEmpty());
 }
 
 TEST(ProjectTrust, AnswersAreKeptPerProjectKindAndDigest)
 {
-    runTask(appContainer().read(localKeyValueStore).init());
+    QTemporaryDir storeFolder;
+    GetStorageHelper storage(storeFolder.path());
+    runTask(storage.init());
+    ASSERT_TRUE(storage.isReady());
     const QString digest = ProjectTrustStore::digestOf("npm install && npm run setup");
     EXPECT_EQ(ProjectTrustStore::digestOf("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-    EXPECT_FALSE(ProjectTrustStore::answer(appContainer().read(localKeyValueStore), "p1", "setupHook", digest));
-    ProjectTrustStore::record(appContainer().read(localKeyValueStore), "p1", "setupHook", digest, false);
-    EXPECT_EQ(ProjectTrustStore::answer(appContainer().read(localKeyValueStore), "p1", "setupHook", digest), false) << "a refusal is remembered, not asked again";
-    EXPECT_FALSE(ProjectTrustStore::isTrusted(appContainer().read(localKeyValueStore), "p1", "setupHook", digest));
-    ProjectTrustStore::record(appContainer().read(localKeyValueStore), "p1", "setupHook", digest.toUpper(), true);
-    EXPECT_TRUE(ProjectTrustStore::isTrusted(appContainer().read(localKeyValueStore), "p1", "setupHook", digest));
-    EXPECT_FALSE(ProjectTrustStore::isTrusted(appContainer().read(localKeyValueStore), "p2", "setupHook", digest)) << "per project";
-    EXPECT_FALSE(ProjectTrustStore::isTrusted(appContainer().read(localKeyValueStore), "p1", "mcpServers", digest)) << "per kind";
-    ProjectTrustStore::forgetProject(appContainer().read(localKeyValueStore), "p1");
-    EXPECT_FALSE(ProjectTrustStore::answer(appContainer().read(localKeyValueStore), "p1", "setupHook", digest));
+    EXPECT_FALSE(ProjectTrustStore::answer(storage, "p1", "setupHook", digest));
+    ProjectTrustStore::record(storage, "p1", "setupHook", digest, false);
+    EXPECT_EQ(ProjectTrustStore::answer(storage, "p1", "setupHook", digest), false) << "a refusal is remembered, not asked again";
+    EXPECT_FALSE(ProjectTrustStore::isTrusted(storage, "p1", "setupHook", digest));
+    ProjectTrustStore::record(storage, "p1", "setupHook", digest.toUpper(), true);
+    EXPECT_TRUE(ProjectTrustStore::isTrusted(storage, "p1", "setupHook", digest));
+    EXPECT_FALSE(ProjectTrustStore::isTrusted(storage, "p2", "setupHook", digest)) << "per project";
+    EXPECT_FALSE(ProjectTrustStore::isTrusted(storage, "p1", "mcpServers", digest)) << "per kind";
+    ProjectTrustStore::forgetProject(storage, "p1");
+    EXPECT_FALSE(ProjectTrustStore::answer(storage, "p1", "setupHook", digest));
 }

@@ -3,7 +3,6 @@
 // redacted edit details, the fallback summary and the edited-files store.
 
 #include "infra/locale/get_storage_helper.h"
-#include "controller/app_controllers/app_controllers.h"
 #include "model/ai/ai_context_working_memory.h"
 #include "services/ai/context/ai_composer_context_chip.h"
 #include "services/ai/tools/ai_context_last_touch_helper.h"
@@ -13,6 +12,8 @@
 #include "services/ai/core/ai_turn_plan.h"
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -181,22 +182,22 @@ TEST(WorkingMemory, TheFallbackSummary)
 
 TEST(WorkingMemory, TheEditedFilesStore)
 {
-    GetStorageHelper& storage = appContainer().read(localKeyValueStore);
-    if (!storage.isReady())
-        runTask(storage.init());
+    QTemporaryDir folder;
+    GetStorageHelper storage(folder.path());
+    runTask(storage.init());
     ASSERT_TRUE(storage.isReady());
     const QString key = AiConversationEditedFilesStore::keyPrefix + QStringLiteral("c1");
 
-    AiConversationEditedFilesStore::save(appContainer().read(localKeyValueStore), QStringLiteral(" c1 "), {"lib/a.dart", " ", "lib/a.dart", "lib/b.dart"});
+    AiConversationEditedFilesStore::save(storage, QStringLiteral(" c1 "), {"lib/a.dart", " ", "lib/a.dart", "lib/b.dart"});
     EXPECT_EQ(storage.getStorage().read(key).toStringList(), (QStringList{"lib/a.dart", "lib/b.dart"}));
-    EXPECT_EQ(AiConversationEditedFilesStore::load(appContainer().read(localKeyValueStore), QStringLiteral("c1")), (QStringList{"lib/a.dart", "lib/b.dart"}));
+    EXPECT_EQ(AiConversationEditedFilesStore::load(storage, QStringLiteral("c1")), (QStringList{"lib/a.dart", "lib/b.dart"}));
 
-    AiConversationEditedFilesStore::save(appContainer().read(localKeyValueStore), QStringLiteral("c1"), {" ", ""});
+    AiConversationEditedFilesStore::save(storage, QStringLiteral("c1"), {" ", ""});
     EXPECT_FALSE(storage.getStorage().read(key).isValid()) << "only blanks remove the key";
 
     storage.getStorage().write(key, QStringLiteral("lib/a.dart"));
-    EXPECT_TRUE(AiConversationEditedFilesStore::load(appContainer().read(localKeyValueStore), QStringLiteral("c1")).isEmpty()) << "a value that is not a list";
-    AiConversationEditedFilesStore::clear(appContainer().read(localKeyValueStore), QStringLiteral("c1"));
+    EXPECT_TRUE(AiConversationEditedFilesStore::load(storage, QStringLiteral("c1")).isEmpty()) << "a value that is not a list";
+    AiConversationEditedFilesStore::clear(storage, QStringLiteral("c1"));
     EXPECT_FALSE(storage.getStorage().read(key).isValid());
-    EXPECT_TRUE(AiConversationEditedFilesStore::load(appContainer().read(localKeyValueStore), QString()).isEmpty());
+    EXPECT_TRUE(AiConversationEditedFilesStore::load(storage, QString()).isEmpty());
 }
