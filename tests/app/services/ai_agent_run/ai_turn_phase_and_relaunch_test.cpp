@@ -1,5 +1,4 @@
 #include "infra/locale/get_storage_helper.h"
-#include "controller/app_controllers/app_controllers.h"
 #include "model/ai/ai_cursor_durable_checkpoint_helper.h"
 #include "model/ai/parsed_ai_chat_display.h"
 #include "services/ai/turn/ai_app_lifecycle_turn_helper.h"
@@ -8,6 +7,8 @@
 #include "support/console_capture.h"
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -186,14 +187,13 @@ class AiRuntimeLaunchTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!appContainer().read(localKeyValueStore).isReady())
-            runTask(appContainer().read(localKeyValueStore).init());
-        clearCheckpoints();
+        runTask(storage.init());
+        ASSERT_TRUE(storage.isReady());
     }
     void TearDown() override { clearCheckpoints(); }
-    static void clearCheckpoints()
+    void clearCheckpoints()
     {
-        KeyValueContainer& store = appContainer().read(localKeyValueStore).getStorage();
+        KeyValueContainer& store = storage.getStorage();
         for (const QString& key : store.keys())
             if (key.startsWith(AiCursorDurableCheckpointHelper::storageKeyPrefix))
                 store.remove(key);
@@ -204,10 +204,12 @@ protected:
         checkpoint.chatId = chatId;
         checkpoint.runId = "run-" + chatId;
         checkpoint.updatedAtMs = clock.nowUtc().toMSecsSinceEpoch() - age.count();
-        appContainer().read(localKeyValueStore).getStorage().write(AiCursorDurableCheckpointHelper::storageKeyPrefix + chatId,
-                                                        checkpoint.toJson());
+        storage.getStorage().write(AiCursorDurableCheckpointHelper::storageKeyPrefix + chatId, checkpoint.toJson());
     }
 
+    // The store of the checkpoints, in a folder of its own.
+    QTemporaryDir storeFolder;
+    GetStorageHelper storage{storeFolder.path()};
     FakeClock clock;
     FakeClockScope scope{clock};
     FakeSidecar sidecar;
@@ -217,14 +219,14 @@ TEST_F(AiRuntimeLaunchTest, StartReconcilesAndReportsLiveCheckpointsClearingStal
 {
     storeCheckpoint("stale", 6h + 1s);
     storeCheckpoint("live", 5h);
-    appContainer().read(localKeyValueStore).getStorage().write(QString(AiCursorDurableCheckpointHelper::storageKeyPrefix), 1);
+    storage.getStorage().write(QString(AiCursorDurableCheckpointHelper::storageKeyPrefix), 1);
     ConsoleCapture console;
-    runTask(AiRuntimeLaunchHelper::reconcileAfterAppStart(sidecar, appContainer().read(localKeyValueStore)));
+    runTask(AiRuntimeLaunchHelper::reconcileAfterAppStart(sidecar, storage));
     EXPECT_TRUE(console.contains("AiRuntimeLaunchHelper: AI runtime ready (2.0.17)"));
     EXPECT_TRUE(console.contains("AiRuntimeLaunchHelper: 1 durable checkpoint(s) pending resume"));
-    EXPECT_FALSE(AiCursorDurableCheckpointHelper::load(appContainer().read(localKeyValueStore), "stale").has_value());
-    EXPECT_TRUE(AiCursorDurableCheckpointHelper::load(appContainer().read(localKeyValueStore), "live").has_value());
-    appContainer().read(localKeyValueStore).getStorage().remove(QString(AiCursorDurableCheckpointHelper::storageKeyPrefix));
+    EXPECT_FALSE(AiCursorDurableCheckpointHelper::load(storage, "stale").has_value());
+    EXPECT_TRUE(AiCursorDurableCheckpointHelper::load(storage, "live").has_value());
+    storage.getStorage().remove(QString(AiCursorDurableCheckpointHelper::storageKeyPrefix));
 }
 
 TEST_F(AiRuntimeLaunchTest, ProjectOpenResetsAndReportsTheVersionOrTheFailure)

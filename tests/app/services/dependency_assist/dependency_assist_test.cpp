@@ -1,5 +1,4 @@
 #include "services/ide/dependency_assist_helper.h"
-#include "controller/app_controllers/app_controllers.h"
 
 #include "infra/locale/get_storage_helper.h"
 #include "services/ai/context/cursor_project_config_helper.h"
@@ -28,6 +27,9 @@ const QString npmFlags = QStringLiteral("--no-audit --no-fund --loglevel=error")
 
 class RecordingNeighbours final : public DependencyAssistNeighbours {
 public:
+    // The store of the projects' answers, in a folder of its own.
+    QTemporaryDir storeFolder;
+    GetStorageHelper storage{storeFolder.path()};
     QStringList lines;
     QList<QStringList> restarts;
     // What the question answers, in turn; none once they run out.
@@ -35,7 +37,7 @@ public:
     int asked = 0;
 
     void log(const QString& line) override { lines << line; }
-    GetStorageHelper& localStore() override { return appContainer().read(localKeyValueStore); }
+    GetStorageHelper& localStore() override { return storage; }
     QCoro::Task<void> restartServers(QStringList serverIds) override
     {
         restarts << serverIds;
@@ -57,8 +59,8 @@ class DependencyAssistTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        runTask(appContainer().read(localKeyValueStore).init());
-        ASSERT_TRUE(appContainer().read(localKeyValueStore).isReady());
+        runTask(neighbours->storage.init());
+        ASSERT_TRUE(neighbours->storage.isReady());
         DependencyAssistHelper::Testing::reset();
         DependencyAssistHelper::setNeighbours(neighbours);
         OrvaneShellEnvironmentHelper::setLocatorForTesting(fixtureBin + QStringLiteral("/which"));
@@ -72,7 +74,7 @@ protected:
     {
         DependencyAssistHelper::Testing::reset();
         OrvaneShellEnvironmentHelper::setLocatorForTesting(std::nullopt);
-        ProjectTrustStore::forgetProject(appContainer().read(localKeyValueStore), CursorProjectConfigHelper::trustKey(root()));
+        ProjectTrustStore::forgetProject(neighbours->storage, CursorProjectConfigHelper::trustKey(root()));
     }
 
     QString root() const { return project.path(); }

@@ -6,7 +6,6 @@
 // everything the script started.
 
 #include "services/ide/orvane_extension_host.h"
-#include "controller/app_controllers/app_controllers.h"
 
 #include "infra/file_system/folder_snapshot.h"
 #include "infra/locale/get_storage_helper.h"
@@ -81,8 +80,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        runTask(appContainer().read(localKeyValueStore).init());
-        ASSERT_TRUE(appContainer().read(localKeyValueStore).isReady());
+        runTask(m_storage.init());
+        ASSERT_TRUE(m_storage.isReady());
         OrvaneExtensionHost::Testing::setApplicationFolder(appSupport());
         m_neighbours = std::make_shared<AnsweringNeighbours>();
         m_host.setNeighbours(m_neighbours);
@@ -91,7 +90,7 @@ protected:
     void TearDown() override
     {
         OrvaneExtensionHost::Testing::setApplicationFolder(std::nullopt);
-        ProjectTrustStore::forgetProject(appContainer().read(localKeyValueStore), CursorProjectConfigHelper::trustKey(projectRoot()));
+        ProjectTrustStore::forgetProject(m_storage, CursorProjectConfigHelper::trustKey(projectRoot()));
     }
 
     QString projectRoot() const { return m_dir.filePath(QStringLiteral("project")); }
@@ -152,7 +151,10 @@ protected:
     std::shared_ptr<AnsweringNeighbours> m_neighbours;
     // The host registers into this registry, so it is made first.
     IdeCommandRegistry m_registry;
-    OrvaneExtensionHost m_host{m_registry, appContainer().read(localKeyValueStore)};
+    // The store of the project scripts' consents, in a folder of its own.
+    QTemporaryDir m_storeFolder;
+    GetStorageHelper m_storage{m_storeFolder.path()};
+    OrvaneExtensionHost m_host{m_registry, m_storage};
 };
 
 TEST(ExtensionManifest, ReadsEveryValueAsTextAndDropsWhatHasNoId)

@@ -3,7 +3,6 @@
 // deletion per project at a time.
 
 #include "infra/locale/get_storage_helper.h"
-#include "controller/app_controllers/app_controllers.h"
 #include "services/project/project_deletion_helper.h"
 #include "support/coro_test.h"
 #include "support/project_deletion_fakes.h"
@@ -22,11 +21,14 @@ class ProjectDeletion : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!appContainer().read(localKeyValueStore).isReady())
-            runTask(appContainer().read(localKeyValueStore).init());
+        runTask(storage.init());
+        ASSERT_TRUE(storage.isReady());
     }
     DeletionFakes fakes;
-    ProjectDeletionHelper helper{fakes.cloud, fakes.traces, appContainer().read(localKeyValueStore)};
+    // The store whose keys the deletion clears, in a folder of its own.
+    QTemporaryDir storeFolder;
+    GetStorageHelper storage{storeFolder.path()};
+    ProjectDeletionHelper helper{fakes.cloud, fakes.traces, storage};
 };
 
 TEST_F(ProjectDeletion, CacheKeysAreTheTenPrefixesInOrder)
@@ -45,7 +47,7 @@ TEST_F(ProjectDeletion, LocalCacheGoesForEveryAccountAndNothingOfOtherProjects)
 {
     QTemporaryDir home;
     const ScopedHome scopedHome(home.path());
-    KeyValueContainer& keys = appContainer().read(localKeyValueStore).getStorage();
+    KeyValueContainer& keys = storage.getStorage();
     QStringList gone = ProjectDeletionHelper::localCacheKeysForProject("p1");
     gone << "project_member_disk_p1_me" << "project_member_disk_p1_other" << "project_last_opened_p1_me"
          << "ControllerIdeSession._storageOpenEditorFilesPrefixp1_me";
