@@ -7,6 +7,8 @@
 #include "infra/locale/get_storage_helper.h"
 #include "support/coro_test.h"
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -22,16 +24,21 @@ class TokenEstimation : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        runTask(appContainer().read(localKeyValueStore).init());
-        ASSERT_TRUE(appContainer().read(localKeyValueStore).isReady());
-        appContainer().read(localKeyValueStore).getStorage().remove(AiTokenCalibration::storageKey);
+        runTask(storage.init());
+        ASSERT_TRUE(storage.isReady());
+        AiTokenCalibration::instance().setStorage(&storage);
         AiTokenCalibration::instance().resetForTesting();
     }
     void TearDown() override
     {
-        appContainer().read(localKeyValueStore).getStorage().remove(AiTokenCalibration::storageKey);
+        // Back to the program's store, as its start hands it over.
+        AiTokenCalibration::instance().setStorage(&appContainer().read(localKeyValueStore));
         AiTokenCalibration::instance().resetForTesting();
     }
+
+    // The store the factors are kept in, in a folder of its own.
+    QTemporaryDir storeFolder;
+    GetStorageHelper storage{storeFolder.path()};
 };
 
 } // namespace
@@ -115,19 +122,19 @@ TEST_F(TokenEstimation, CalibrationLearnsClampsAndPersists)
     EXPECT_DOUBLE_EQ(calibration.factorFor(QStringLiteral("gpt-x")), 1.21) << "samples without both counts are ignored";
     EXPECT_EQ(calibration.apply(0, std::nullopt), 0);
 
-    const QVariantMap stored = appContainer().read(localKeyValueStore).getByKey(AiTokenCalibration::storageKey).toMap();
+    const QVariantMap stored = storage.getByKey(AiTokenCalibration::storageKey).toMap();
     EXPECT_EQ(stored.value("sampleCounts").toMap().value(""), 2);
     EXPECT_EQ(stored.value("sampleCounts").toMap().value("claude-sonnet-5"), 1);
 
     calibration.resetForTesting();
     EXPECT_DOUBLE_EQ(calibration.factorFor(QStringLiteral("gpt-x")), 1.21) << "the factors survive a restart";
 
-    appContainer().read(localKeyValueStore).setByKey(AiTokenCalibration::storageKey,
+    storage.setByKey(AiTokenCalibration::storageKey,
                                           QVariantMap{{"factors", QVariantMap{{"", "2"}, {"m", 1.5}}}, {"sampleCounts", 3}});
     calibration.resetForTesting();
     EXPECT_DOUBLE_EQ(calibration.factorFor(std::nullopt), 1.0) << "entries that are not numbers are skipped";
     EXPECT_DOUBLE_EQ(calibration.factorFor(QStringLiteral("m")), 1.5);
-    appContainer().read(localKeyValueStore).setByKey(AiTokenCalibration::storageKey, QStringLiteral("junk"));
+    storage.setByKey(AiTokenCalibration::storageKey, QStringLiteral("junk"));
     calibration.resetForTesting();
     EXPECT_DOUBLE_EQ(calibration.factorFor(QStringLiteral("m")), 1.0);
 }
