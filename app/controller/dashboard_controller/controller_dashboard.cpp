@@ -1,6 +1,6 @@
 #include "controller/dashboard_controller/controller_dashboard.h"
-#include "controller/app_controllers/app_controllers.h"
 
+#include "controller/app_controllers/app_controllers.h"
 #include "controller/ai_assistant_controller/project/ai_dashboard_projects.h"
 #include "infra/clock/app_clock.h"
 #include "orvane/platform/firebase/document_store.h"

@@ -1,6 +1,6 @@
 #include "controller/ide_session_controller/ide_open_tabs_store.h"
-#include "controller/app_controllers/app_controllers.h"
 
+#include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/ide_session_neighbours.h"
 #include "infra/clock/app_clock.h"
 #include "services/ide/ide_editor_viewport_helper.h"

@@ -1,6 +1,6 @@
 #include "controller/ide_settings_controller/ide_settings_store.h"
-#include "controller/app_controllers/app_controllers.h"
 
+#include "controller/app_controllers/app_controllers.h"
 #include "infra/locale/get_storage_helper.h"
 #include "services/ide/ide_user_config_firestore_helper.h"
 

@@ -1,6 +1,6 @@
 #include "controller/project_sync_controller/controller_project_sync.h"
-#include "controller/app_controllers/app_controllers.h"
 
+#include "controller/app_controllers/app_controllers.h"
 #include "infra/locale/get_storage_helper.h"
 #include "infra/logging/log_categories.h"
 #include "services/project/orvane_cursor_skill_sync_helper.h"

@@ -1,6 +1,6 @@
 #include "view/complete_profile_view/complete_profile_screenshots.h"
-#include "controller/app_controllers/app_controllers.h"
 
+#include "controller/app_controllers/app_controllers.h"
 #include "model/account/user_model.h"
 #include "services/account/account_profile_setup_helper.h"
 #include "view/complete_profile_view/complete_profile_view.h"

@@ -3,8 +3,8 @@
 // usage debits. The settlement side is in ai_assistant_billing_settlement.cpp.
 
 #include "controller/ai_assistant_controller/billing/ai_assistant_billing.h"
-#include "controller/app_controllers/app_controllers.h"
 
+#include "controller/app_controllers/app_controllers.h"
 #include "controller/ai_assistant_controller/composer/ai_assistant_composer.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_host.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_turns.h"

@@ -3,8 +3,8 @@
 // and the rule that opens a default chat on the first entry into a project.
 
 #include "controller/ai_assistant_controller/chats/ai_assistant_chat_list.h"
-#include "controller/app_controllers/app_controllers.h"
 
+#include "controller/app_controllers/app_controllers.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_host.h"
 #include "infra/clock/app_clock.h"

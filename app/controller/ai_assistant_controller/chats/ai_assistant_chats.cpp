@@ -2,8 +2,8 @@
 // first-paint record, transcript file), question answers and last-message times.
 
 #include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
-#include "controller/app_controllers/app_controllers.h"
 
+#include "controller/app_controllers/app_controllers.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_paths.h"
 #include "infra/clock/app_clock.h"
 #include "remote/firebase/crud_firestore/crud_firestore.h"

@@ -1,6 +1,6 @@
 #include "controller/ai_assistant_controller/context/ai_assistant_context_window.h"
-#include "controller/app_controllers/app_controllers.h"
 
+#include "controller/app_controllers/app_controllers.h"
 #include "controller/ai_assistant_controller/context/ai_context_window_neighbours.h"
 #include "infra/async/event_loop_yield.h"
 #include "infra/clock/app_clock.h"

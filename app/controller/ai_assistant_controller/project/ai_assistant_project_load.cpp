@@ -2,8 +2,8 @@
 // resume, and the flags the panel reads while a transcript is restored.
 
 #include "controller/ai_assistant_controller/project/ai_assistant_project_load.h"
-#include "controller/app_controllers/app_controllers.h"
 
+#include "controller/app_controllers/app_controllers.h"
 #include "controller/ai_assistant_controller/turn/ai_assistant_agent_run.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_chat_list.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"

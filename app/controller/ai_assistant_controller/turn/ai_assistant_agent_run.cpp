@@ -1,6 +1,6 @@
 #include "controller/ai_assistant_controller/turn/ai_assistant_agent_run.h"
-#include "controller/app_controllers/app_controllers.h"
 
+#include "controller/app_controllers/app_controllers.h"
 #include "controller/ai_assistant_controller/turn/ai_agent_run_transport.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_host.h"
 #include "controller/ai_assistant_controller/turn/ai_assistant_stream_events.h"

@@ -2,8 +2,8 @@
 // cloud), merged by message id and published while its load is current.
 
 #include "controller/ai_assistant_controller/turn/ai_assistant_transcript_loader.h"
-#include "controller/app_controllers/app_controllers.h"
 
+#include "controller/app_controllers/app_controllers.h"
 #include "controller/ai_assistant_controller/turn/ai_assistant_delivery.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_session_neighbours.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_turns.h"

@@ -1,6 +1,6 @@
 #include "controller/ai_assistant_controller/turn/ai_firebase_services_of_application.h"
-#include "controller/app_controllers/app_controllers.h"
 
+#include "controller/app_controllers/app_controllers.h"
 #include "controller/ai_assistant_controller/turn/ai_firebase_user_side.h"
 #include "infra/error/error_text.h"
 #include "services/firebase/firebase_region_options_helper.h"

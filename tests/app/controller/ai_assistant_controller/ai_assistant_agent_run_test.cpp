@@ -1,6 +1,6 @@
 #include "controller/ai_assistant_controller/turn/ai_assistant_agent_run.h"
-#include "controller/app_controllers/app_controllers.h"
 
+#include "controller/app_controllers/app_controllers.h"
 #include "app/controller/ai_assistant_controller/assistant_chat_fixture.h"
 
 #include "support/ai/fake_agent_run_transport.h"

@@ -1,6 +1,6 @@
 #include "app/remote/firebase/crud_firestore/crud_fixture.h"
-#include "controller/app_controllers/app_controllers.h"
 
+#include "controller/app_controllers/app_controllers.h"
 #include "controller/ai_assistant_controller/context/ai_assistant_project_files.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/app_wiring/dashboard_wiring.h"

@@ -1,6 +1,6 @@
 #include "app/remote/firebase/crud_firestore/crud_fixture.h"
-#include "controller/app_controllers/app_controllers.h"
 
+#include "controller/app_controllers/app_controllers.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "support/fake_agent_service.h"
 #include "services/ai/display/ai_chat_display_helpers.h"

@@ -1,6 +1,6 @@
 #include "app/controller/ai_assistant_controller/turn_finish_fixture.h"
-#include "controller/app_controllers/app_controllers.h"
 
+#include "controller/app_controllers/app_controllers.h"
 #include "infra/async/shared_future.h"
 #include "infra/crash/guarded_scope.h"
 #include "support/held_worker_pool.h"

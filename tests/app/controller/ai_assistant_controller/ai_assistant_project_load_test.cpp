@@ -3,8 +3,8 @@
 // automatic resume of a shown chat, which the send guards hold too.
 
 #include "prompt_send_fixture.h"
-#include "controller/app_controllers/app_controllers.h"
 
+#include "controller/app_controllers/app_controllers.h"
 #include "controller/ai_assistant_controller/turn/ai_assistant_agent_run.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_chat_list.h"
 #include "controller/ai_assistant_controller/turn/ai_assistant_delivery.h"

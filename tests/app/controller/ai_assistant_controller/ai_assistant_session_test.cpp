@@ -1,6 +1,6 @@
 #include "assistant_store_fixture.h"
-#include "controller/app_controllers/app_controllers.h"
 
+#include "controller/app_controllers/app_controllers.h"
 #include "controller/ai_assistant_controller/composer/ai_assistant_composer_draft.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "services/message/ai_chat_message_snapshot_cache.h"

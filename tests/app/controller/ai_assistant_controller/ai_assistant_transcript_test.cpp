@@ -1,6 +1,6 @@
 #include "assistant_store_fixture.h"
-#include "controller/app_controllers/app_controllers.h"
 
+#include "controller/app_controllers/app_controllers.h"
 #include "controller/ai_assistant_controller/project/ai_chat_transcript_restore_side.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "services/ai/display/ai_message_display_cache.h"

@@ -1,6 +1,6 @@
 #include "app/remote/cursor/cursor_client_fixture.h"
-#include "controller/app_controllers/app_controllers.h"
 
+#include "controller/app_controllers/app_controllers.h"
 #include "controller/cursor_workspace_controller/controller_cursor_workspace.h"
 #include "infra/locale/get_storage_helper.h"
 #include "infra/crash/guarded_scope.h"

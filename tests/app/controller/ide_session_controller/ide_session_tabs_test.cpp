@@ -1,6 +1,6 @@
 #include "ide_session_fixture.h"
-#include "controller/app_controllers/app_controllers.h"
 
+#include "controller/app_controllers/app_controllers.h"
 #include "services/ide/ide_editor_viewport_helper.h"
 #include "services/project/ide_external_editor_path_helper.h"
 #include "services/ide/ide_open_editor_files_restore_helper.h"

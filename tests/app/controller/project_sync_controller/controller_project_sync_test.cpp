@@ -2,8 +2,8 @@
 // pending-save test of a path, the model rules, and the composer prefetch.
 
 #include "controller/project_sync_controller/controller_project_sync.h"
-#include "controller/app_controllers/app_controllers.h"
 
+#include "controller/app_controllers/app_controllers.h"
 #include "infra/locale/get_storage_helper.h"
 #include "support/coro_test.h"
 #include "support/project_sync_fakes.h"

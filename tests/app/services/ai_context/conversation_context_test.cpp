@@ -1,6 +1,6 @@
 #include "services/ai/context/conversation_context_helper.h"
-#include "controller/app_controllers/app_controllers.h"
 
+#include "controller/app_controllers/app_controllers.h"
 #include "message_fixture.h"
 #include "model/message/message_model.h"
 #include "services/ai/context/ai_cursor_context_estimator.h"

@@ -1,6 +1,6 @@
 #include "services/ai/context/ai_cursor_verify_orchestrator.h"
-#include "controller/app_controllers/app_controllers.h"
 
+#include "controller/app_controllers/app_controllers.h"
 #include "services/ai/agent/cursor_agent_runtime.h"
 #include "infra/locale/get_storage_helper.h"
 

@@ -1,6 +1,6 @@
 #include "services/ai/core/ai_token_estimator.h"
-#include "controller/app_controllers/app_controllers.h"
 
+#include "controller/app_controllers/app_controllers.h"
 #include "kernels/tokenizer/special_tokens_set.h"
 #include "kernels/tokenizer/tiktoken.h"
 #include "kernels/tokenizer/tiktoken_encoder.h"
