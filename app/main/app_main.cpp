@@ -18,6 +18,7 @@
 #include "controller/network_controller/controller_network.h"
 #include "controller/runtime_install_controller/controller_runtime_install.h"
 #include "infra/locale/get_storage_helper.h"
+#include "services/ai/core/ai_token_estimator.h"
 #include "infra/locale/model_api_key_store.h"
 #include "main/orvane_builder_app.h"
 #include "infra/custom_text_size/custom_text_size.h"
@@ -195,7 +196,7 @@ public:
     {
         return appContainer().read(googleSignInHelper).ensureInitialized();
     }
-    QCoro::Task<void> initStorage() override { return GetStorageHelper::instance().init(); }
+    QCoro::Task<void> initStorage() override { return appContainer().read(localKeyValueStore).init(); }
     QCoro::Task<void> initAnalytics() override { return AnalyticsHelper::initGoogleAnalytics(); }
     QCoro::Task<void> preloadFonts() override { return ThemeHelper::instance().preloadFonts(); }
 };
@@ -427,6 +428,7 @@ void installProviders()
     OrvaneSkillRuntime& skills = appContainer().read(orvaneSkillRuntime);
     skills.loader().setCloudFetch(
         [&cloudFiles](QString storagePath) { return cloudFiles.downloadBytes(std::move(storagePath)); });
+    skills.tokens().calibration().setStorage(&appContainer().read(localKeyValueStore));
     AiCursorDurableCheckpointHelper::setClearReporter(&AiCursorTransportMetricsHelper::logCheckpointClear);
     // The git runner and the committed-text cache are made before any of their
     // users, so they outlive every one of them.
@@ -471,7 +473,7 @@ void run(QMainWindow* window)
     RuntimeBootstrapCoordinator::setInstallBinding(&appContainer().read(runtimeInstallController));
     RuntimeBootstrapCoordinator::setLifecycle(&appContainer().read(appLifecycleHelper));
     installRuntimeBootstrapPanelPresenter(window, appContainer().read(runtimeInstallController));
-    installRuntimeLicenceConsent(window);
+    installRuntimeLicenceConsent(window, appContainer().read(localKeyValueStore));
     installIdeTaskProgressPanelPresenter(window, appContainer().read(ideTaskController));
     AppWiring::setSupportAccessModeDialog([](QObject* context) { return showSupportAccessModeDialog(context); });
     AppWiring::setIntegrationConnectDialogs(std::make_shared<IntegrationAppDialogs>());

@@ -16,6 +16,7 @@
 // it those of the paging times alone and of their longest pages.
 
 #include "controller/dashboard_controller/controller_dashboard.h"
+#include "controller/app_controllers/app_controllers.h"
 #include "infra/locale/get_storage_helper.h"
 #include "infra/settings/app_settings.h"
 #include "view/dashboard_view/dashboard_view.h"
@@ -250,7 +251,7 @@ int main(int argc, char** argv)
     qputenv("ORVANE_HOME", home.path().toUtf8());
     QApplication app(argc, argv);
     AppSettings::reload();
-    QCoro::waitFor(GetStorageHelper::instance().init());
+    QCoro::waitFor(appContainer().read(localKeyValueStore).init());
     const int count = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 1000;
     const QList<ProjectModel> projects = makeProjects(count);
 

@@ -53,6 +53,7 @@
 // from the process's /proc/PID/smaps and its allocator's own figures.
 
 #include "firebase/auth/local_account_registry.h"
+#include "controller/app_controllers/app_controllers.h"
 #include "firebase/local_backend.h"
 #include "firebase/common/private_files.h"
 #include "firebase/store/local_document_backend.h"
@@ -375,10 +376,10 @@ bool prepareSignedInHome(const QString& home)
         return false;
     }
     // The local copy the start-up reads before the backend answers.
-    auto opening = GetStorageHelper::instance().init();
+    auto opening = appContainer().read(localKeyValueStore).init();
     QCoro::waitFor(opening);
-    GetStorageHelper::instance().setUserModel(user.toMap(UserMapForm::local));
-    GetStorageHelper::instance().flush();
+    appContainer().read(localKeyValueStore).setUserModel(user.toMap(UserMapForm::local));
+    appContainer().read(localKeyValueStore).flush();
     const QString signedInAt = now.toString(Qt::ISODateWithMs);
     QSaveFile session(QDir(data).filePath(QStringLiteral("auth_session.json")));
     if (!session.open(QIODevice::WriteOnly))

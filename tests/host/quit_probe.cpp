@@ -5,6 +5,7 @@
 // the start-up sweep of a killed run's children and exits.
 
 #include "main_window.h"
+#include "controller/app_controllers/app_controllers.h"
 #include "quit_signals.h"
 
 #include "infra/locale/get_storage_helper.h"
@@ -35,10 +36,10 @@ int main(int argc, char** argv)
 
     auto* poll = new QTimer(&app);
     QObject::connect(poll, &QTimer::timeout, poll, [poll, pid] {
-        if (!GetStorageHelper::instance().isReady())
+        if (!appContainer().read(localKeyValueStore).isReady())
             return;
         poll->stop();
-        GetStorageHelper::instance().setByKey(QStringLiteral("quit_probe"), QStringLiteral("flushed"));
+        appContainer().read(localKeyValueStore).setByKey(QStringLiteral("quit_probe"), QStringLiteral("flushed"));
         std::printf("ready %lld\n", pid);
         std::fflush(stdout);
     });

@@ -6,9 +6,11 @@
 // neighbours it hands out do not own it; it outlives the runs that use them.
 
 #include "support/pending_result.h"
+#include "controller/app_controllers/app_controllers.h"
 #include "model/project/project_type.h"
 #include "services/project/create_project_flow_helper.h"
 #include "services/project/project_export_helper.h"
+#include "infra/locale/get_storage_helper.h"
 
 #include <QList>
 #include <QStringList>
@@ -32,7 +34,7 @@ public:
     CreateProjectFlowHelper::Neighbours neighbours()
     {
         return {unowned<ProjectMember>(), unowned<CreateProjectFlowCurrentProject>(),
-                unowned<CreateProjectFlowProjectList>()};
+                unowned<CreateProjectFlowProjectList>(), &appContainer().read(localKeyValueStore)};
     }
 
     // The signed-in user.

@@ -7,6 +7,7 @@
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_settings_controller/controller_ide_settings.h"
 #include "widgets/ide_settings/ide_settings_dialog.h"
+#include "infra/locale/get_storage_helper.h"
 
 #include <QLabel>
 
@@ -32,4 +33,5 @@ public:
         return made;
     }
     ControllerIdeSettings& settings() override { return appContainer().read(ideSettingsController); }
+    GetStorageHelper& localStore() override { return appContainer().read(localKeyValueStore); }
 };

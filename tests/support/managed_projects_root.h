@@ -3,6 +3,7 @@
 // the key-value store ready; answers the root.
 
 #include "infra/locale/get_storage_helper.h"
+#include "controller/app_controllers/app_controllers.h"
 #include "support/coro_test.h"
 #include "services/project/project_export_helper.h"
 
@@ -10,8 +11,8 @@
 
 inline QString resetManagedProjectsRoot()
 {
-    if (!GetStorageHelper::instance().isReady())
-        runTask(GetStorageHelper::instance().init());
+    if (!appContainer().read(localKeyValueStore).isReady())
+        runTask(appContainer().read(localKeyValueStore).init());
     ProjectExportHelper::clearCachedRoots();
     const QString managed = runTask(ProjectExportHelper::managedProjectsRoot());
     QDir(managed).removeRecursively();

@@ -72,6 +72,7 @@ protected:
             if (m_fixture.onNotify)
                 m_fixture.onNotify();
         }
+        void keepLocalCopy(const QVariantMap& user) override { appContainer().read(localKeyValueStore).setUserModel(user); }
         std::optional<ProfileAuthAccount> account() override { return m_fixture.auth; }
         QCoro::Task<void> reload() override
         {
@@ -104,7 +105,7 @@ protected:
         AppSettings::instance().set(SettingKey::endpointTemplate, backend->endpointTemplate());
         AppSettings::instance().set(SettingKey::networkTimeUrl, backend->serverRootUrl());
         setOnline(true);
-        runTask(GetStorageHelper::instance().init());
+        runTask(appContainer().read(localKeyValueStore).init());
         service = backend->documents()->storeActingAs(orvane::platform::firebase::ActingUser::service());
 
         auto profile = std::make_shared<FixtureProfile>(*this);

@@ -172,6 +172,11 @@ void ControllerAccount::storeLocalCopy()
         m_deps.localCopy->store(m_userModel->toMap(UserMapForm::local));
 }
 
+void ControllerAccount::keepLocalCopy(const QVariantMap& user)
+{
+    m_deps.localCopy->store(user);
+}
+
 void ControllerAccount::show(const QPointer<QObject>& context, const QString& text) const
 {
     if (context)

@@ -85,6 +85,7 @@ public:
     // one. Whoever changes it stores the local copy and calls notifyListeners().
     UserModel* mutableUserModel() override { return m_userModel ? &*m_userModel : nullptr; }
     void notifyListeners() override { Q_EMIT changed(); }
+    void keepLocalCopy(const QVariantMap& user) override;
     // Stores the local form of the held model now.
     void storeLocalCopy();
 

@@ -27,24 +27,19 @@ AccountUserDocuments::Subscription CrudAccountUserDocuments::streamUser(
         [onError](const CRUDFirestore::StoreError& error) { onError(error.toString()); }, context);
 }
 
-StorageAccountLocalCopy::StorageAccountLocalCopy(GetStorageHelper& storage) : m_storage(&storage) {}
-
-GetStorageHelper& StorageAccountLocalCopy::storage()
-{
-    return m_storage ? *m_storage : GetStorageHelper::instance();
-}
+StorageAccountLocalCopy::StorageAccountLocalCopy(GetStorageHelper& storage) : m_storage(storage) {}
 
 std::optional<QVariantMap> StorageAccountLocalCopy::load()
 {
-    return storage().getUserModel();
+    return m_storage.getUserModel();
 }
 
 void StorageAccountLocalCopy::store(const QVariantMap& user)
 {
-    storage().setUserModel(user);
+    m_storage.setUserModel(user);
 }
 
 void StorageAccountLocalCopy::clear()
 {
-    storage().clearUserModel();
+    m_storage.clearUserModel();
 }

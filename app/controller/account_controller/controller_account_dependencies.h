@@ -17,17 +17,13 @@ public:
 
 class StorageAccountLocalCopy : public AccountLocalCopy {
 public:
-    // `storage` outlives this copy. The default reads the application's store
-    // when it is first needed.
+    // `storage` outlives this copy.
     explicit StorageAccountLocalCopy(GetStorageHelper& storage);
-    StorageAccountLocalCopy() = default;
 
     std::optional<QVariantMap> load() override;
     void store(const QVariantMap& user) override;
     void clear() override;
 
 private:
-    GetStorageHelper& storage();
-
-    GetStorageHelper* m_storage = nullptr;
+    GetStorageHelper& m_storage;
 };

@@ -10,5 +10,5 @@ AiComposerContextHistory signedInComposerContextHistory()
     std::optional<QString> uid;
     if (user && !user->uid().isEmpty())
         uid = user->uid();
-    return AiComposerContextHistory(GetStorageHelper::instance(), uid);
+    return AiComposerContextHistory(appContainer().read(localKeyValueStore), uid);
 }

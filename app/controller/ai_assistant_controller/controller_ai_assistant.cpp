@@ -75,6 +75,7 @@
 #include "services/ai/tools/ai_runtime_launch_helper.h"
 #include "services/git/git_workflow_helper.h"
 #include "services/message/ai_chat_local_transcript_store.h"
+#include "infra/locale/get_storage_helper.h"
 
 #include <QDebug>
 
@@ -191,7 +192,8 @@ ControllerAiAssistant::ControllerAiAssistant()
       m_transcript(*this, m_chats, m_chatList, m_turns, m_delivery, turnContext()),
       m_liveDraft(*this, m_chats, m_turns, *m_composerDraft),
       m_worktreesSide(std::make_unique<ApplicationChatWorktreesSide>(contextParts())),
-      m_worktreeHelper(std::make_unique<AiAgentWorktreeHelper>(appContainer().read(gitWorkflow))),
+      m_worktreeHelper(std::make_unique<AiAgentWorktreeHelper>(appContainer().read(gitWorkflow),
+                                                               appContainer().read(localKeyValueStore))),
       m_chatWorktrees(std::make_unique<AiChatWorktrees>(*this, m_chats, m_turns, m_composer, *m_worktreesSide,
                                                         *m_worktreeHelper)),
       m_session({*this, m_chats, m_turns, m_delivery, m_transcript, m_liveDraft}, m_chatList, m_toolsSend,
@@ -273,7 +275,7 @@ ControllerAiAssistant::ControllerAiAssistant()
     m_generatedArtifacts = std::make_unique<AiGeneratedArtifacts>(
         AiGeneratedArtifacts::Pieces{*this, m_chats, m_chatList, m_turns, m_composer, *m_projectFiles},
         *m_projectFilesWorkspace);
-    m_promptQueueStore = std::make_unique<AiPromptQueueStore>();
+    m_promptQueueStore = std::make_unique<AiPromptQueueStore>(appContainer().read(localKeyValueStore));
     m_workLogExpansions = std::make_unique<AiWorkLogExpansionStore>();
     m_promptQueueSide =
         std::make_unique<AiPromptQueueSideOfAssistant>(*m_messageState, m_delivery, m_turnStartParts->stop);

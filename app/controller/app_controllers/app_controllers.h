@@ -20,6 +20,9 @@ inline constexpr ValueProvider<class FirestoreErrorLog> remoteErrorLog{"remoteEr
 // The cloud file store client (remote/firebase): one for the application, so
 // fetches of one path are shared.
 inline constexpr ValueProvider<class CRUDFirebaseStorage> cloudFileStorage{"cloudFileStorage"};
+// The local key-value store (infra/locale): one for the program run, so every
+// store's keys share its two containers; it is opened by the program's start.
+inline constexpr ValueProvider<class GetStorageHelper> localKeyValueStore{"localKeyValueStore"};
 // The backend's callable endpoints, the internet probe and the plain download.
 inline constexpr ValueProvider<class Services> backendServices{"backendServices"};
 // The git runner (services/git): one for the application, so that the runs in

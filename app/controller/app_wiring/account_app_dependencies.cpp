@@ -31,6 +31,7 @@
 #include "infra/text_input/orvane_user_copy.h"
 #include "infra/navigation_service/navigation_service.h"
 #include "infra/logging/log_categories.h"
+#include "infra/locale/get_storage_helper.h"
 
 #include <QUuid>
 #include <QtDebug>
@@ -172,8 +173,11 @@ public:
 
 ControllerAccount::Dependencies accountAppDependencies()
 {
-    return {std::make_shared<ApplicationAuthentication>(), std::make_shared<CrudAccountUserDocuments>(),
-            std::make_shared<StorageAccountLocalCopy>(),   std::make_shared<ApplicationServices>(),
-            std::make_shared<ApplicationNeighbours>(),     std::make_shared<ApplicationNavigation>(),
+    return {std::make_shared<ApplicationAuthentication>(),
+            std::make_shared<CrudAccountUserDocuments>(),
+            std::make_shared<StorageAccountLocalCopy>(appContainer().read(localKeyValueStore)),
+            std::make_shared<ApplicationServices>(),
+            std::make_shared<ApplicationNeighbours>(),
+            std::make_shared<ApplicationNavigation>(),
             applicationAccountDeletion()};
 }

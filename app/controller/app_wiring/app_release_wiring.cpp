@@ -6,6 +6,7 @@
 #include "remote/firebase/crud_firebase_storage/crud_firebase_storage.h"
 #include "remote/firebase/crud_firestore/crud_firestore.h"
 #include "remote/services/services.h"
+#include "infra/locale/get_storage_helper.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ public:
     QCoro::Task<QString> buildDesktopInstaller(ReleaseProgressCallback onProgress, QString repoPath) override
     {
         return AppReleaseBuildHelper::generateLinuxInstaller(std::move(onProgress), std::move(repoPath),
-                                                             AppReleaseBuildHelper::applicationEnvironment());
+                                                             AppReleaseBuildHelper::applicationEnvironment(appContainer().read(localKeyValueStore)));
     }
     std::optional<QString> readVersion(const QString& repoPath) override
     {

@@ -35,7 +35,7 @@ public:
     }
     std::optional<QString> lastChangelogSeenVersion() override
     {
-        const QVariant stored = GetStorageHelper::instance().getByKey(
+        const QVariant stored = appContainer().read(localKeyValueStore).getByKey(
             QString::fromLatin1(ControllerAppUpdate::lastChangelogSeenKey));
         if (stored.isNull() || !stored.isValid())
             return std::nullopt;
@@ -43,7 +43,7 @@ public:
     }
     void setLastChangelogSeenVersion(const QString& version) override
     {
-        GetStorageHelper::instance().setByKey(QString::fromLatin1(ControllerAppUpdate::lastChangelogSeenKey), version);
+        appContainer().read(localKeyValueStore).setByKey(QString::fromLatin1(ControllerAppUpdate::lastChangelogSeenKey), version);
     }
     QCoro::Task<void> downloadAndInstall(QString link, QString sha256, qint64 size,
                                          AppUpdateProgressCallback onProgress) override

@@ -51,11 +51,24 @@
 #include "controller/user_admin_controller/controller_user_admin.h"
 #include "remote/firebase/crud_firebase_storage/crud_firebase_storage.h"
 #include "remote/firebase/crud_firestore/firestore_error_log.h"
+#include "infra/locale/get_storage_helper.h"
+#include "services/ai/agent/cursor_agent_runtime.h"
+
+#include <QCoreApplication>
 
 #include <memory>
 
 void AppWiring::install(ProviderContainer& container)
 {
+    // The container never destroys it: the quit signal writes what is pending.
+    container.define(localKeyValueStore, [] {
+        auto storage = std::make_unique<GetStorageHelper>();
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, app, [made = storage.get()] { made->flush(); });
+        return storage;
+    });
+    container.define(cursorAgentRuntime,
+                     [&container] { return std::make_unique<CursorAgentRuntime>(container.read(localKeyValueStore)); });
     container.define(controllerAccount, [] { return ControllerAccount::forApplication(accountAppDependencies()); });
     container.define(accountingController,
                      [] { return std::make_unique<ControllerAccounting>(accountingNeighbours()); });
@@ -135,8 +148,9 @@ void AppWiring::install(ProviderContainer& container)
         return std::make_unique<ControllerIdeTerminal>(
             std::make_shared<IdeTerminalShellRunner>(AiShellExecutor::makeForTerminal(container.read(gitWorkflow))));
     });
-    container.define(orvaneExtensionHost,
-                     [&container] { return std::make_unique<OrvaneExtensionHost>(container.read(ideCommandRegistry)); });
+    container.define(orvaneExtensionHost, [&container] {
+        return std::make_unique<OrvaneExtensionHost>(container.read(ideCommandRegistry), container.read(localKeyValueStore));
+    });
     container.define(debugController, [&container] {
         return std::make_unique<ControllerDebug>(appDebugControllerDependencies(),
                                                  &container.read(previewPerformanceController));

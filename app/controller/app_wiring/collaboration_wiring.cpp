@@ -9,6 +9,7 @@
 #include "controller/project_git_controller/controller_project_git.h"
 #include "infra/crash/guarded_scope.h"
 #include "services/project/project_collaborator_workspace_helper.h"
+#include "infra/locale/get_storage_helper.h"
 
 #include <QUuid>
 
@@ -47,7 +48,7 @@ public:
     void reloadDashboard() override { GuardedScope::start(appContainer().read(dashboardController).loadProjects()); }
     QCoro::Task<void> openJoinedWorkspace(QString uid, ProjectModel project) override
     {
-        auto ensuring = ProjectCollaboratorWorkspaceHelper::ensureLocalWorkspace(
+        auto ensuring = ProjectCollaboratorWorkspaceHelper::ensureLocalWorkspace(appContainer().read(localKeyValueStore),
             uid, project, true, ProjectApplicationNeighbours::taskProgress());
         const std::optional<QString> folder = co_await ensuring;
         if (!folder || folder->isEmpty())

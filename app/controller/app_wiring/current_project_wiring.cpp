@@ -7,6 +7,7 @@
 #include "remote/firebase/crud_firestore/crud_firestore.h"
 #include "services/project/project_collaborator_workspace_helper.h"
 #include "services/project/project_export_helper.h"
+#include "infra/locale/get_storage_helper.h"
 
 namespace {
 
@@ -53,7 +54,8 @@ class AppProjectFolders final : public CurrentProjectFolders {
 public:
     void saveMemberDiskPath(QString folder, QString memberUid, QString projectId) override
     {
-        ProjectCollaboratorWorkspaceHelper::saveMemberDiskPath(folder, memberUid, projectId);
+        ProjectCollaboratorWorkspaceHelper::saveMemberDiskPath(appContainer().read(localKeyValueStore),
+                                                               folder, memberUid, projectId);
     }
     QCoro::Task<std::optional<QString>> createWebProject(QString name, QString projectId, QString typeId) override
     {

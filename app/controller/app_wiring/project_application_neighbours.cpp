@@ -21,6 +21,7 @@
 #include "services/project/project_disk_sync_helper.h"
 #include "services/project/project_export_helper.h"
 #include "services/runtime/runtime_bootstrap_coordinator.h"
+#include "infra/locale/get_storage_helper.h"
 
 namespace {
 
@@ -95,7 +96,8 @@ class ApplicationOpenSelection final : public ProjectOpenSelection {
 public:
     QCoro::Task<CreateProjectResumeDecision> resolveResume(QString uid, ProjectModel project) override
     {
-        return CreateProjectResumeHelper::resolve(std::move(uid), std::move(project));
+        return CreateProjectResumeHelper::resolve(appContainer().read(localKeyValueStore),
+                                                  std::move(uid), std::move(project));
     }
     QCoro::Task<void> selectProject(ProjectModel project, bool openedAsSupport) override
     {
@@ -112,7 +114,8 @@ public:
     QCoro::Task<std::optional<QString>> ensureLocalWorkspace(QString uid, ProjectModel project,
                                                              bool requireMembership) override
     {
-        return ProjectCollaboratorWorkspaceHelper::ensureLocalWorkspace(std::move(uid), std::move(project),
+        return ProjectCollaboratorWorkspaceHelper::ensureLocalWorkspace(appContainer().read(localKeyValueStore),
+                                                                        std::move(uid), std::move(project),
                                                                         requireMembership);
     }
     void enableDiskSourceOfTruth(const QString& folder) override
@@ -209,7 +212,7 @@ public:
     QCoro::Task<bool> deleteRemoteProject(QString projectId) override
     {
         const ProjectDeletionNeighbours neighbours = applicationProjectDeletionNeighbours();
-        ProjectDeletionHelper helper(neighbours.cloud, neighbours.localTraces);
+        ProjectDeletionHelper helper(neighbours.cloud, neighbours.localTraces, appContainer().read(localKeyValueStore));
         const auto& user = appContainer().read(controllerAccount).userModel();
         auto deleting = helper.deleteRemoteProject(user ? user->uid() : QString(), std::move(projectId));
         co_return co_await deleting;
@@ -247,7 +250,8 @@ ProjectEditorOpenHelper::Neighbours editorOpen()
 
 CreateProjectFlowHelper::Neighbours createFlow()
 {
-    return {member(), std::make_shared<ApplicationFlowCurrentProject>(), std::make_shared<ApplicationFlowProjectList>()};
+    return {member(), std::make_shared<ApplicationFlowCurrentProject>(), std::make_shared<ApplicationFlowProjectList>(),
+            &appContainer().read(localKeyValueStore)};
 }
 
 } // namespace ProjectApplicationNeighbours

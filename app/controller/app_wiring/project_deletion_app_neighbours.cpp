@@ -21,6 +21,7 @@
 #include "services/project/project_deletion_helper.h"
 #include "services/project/project_deletion_teardown.h"
 #include "services/project/project_orphan_local_cleanup_helper.h"
+#include "infra/locale/get_storage_helper.h"
 
 namespace {
 
@@ -121,6 +122,7 @@ public:
         return MemberProjectsFirestoreHelper::fetchReachableProjectIds(uid, ids);
     }
     void clearLocalProjectCache(const QString& projectId) override { m_deletion->clearLocalProjectCache(projectId); }
+    GetStorageHelper& localStore() override { return appContainer().read(localKeyValueStore); }
 
 private:
     std::shared_ptr<ProjectDeletionHelper> m_deletion;
@@ -140,7 +142,7 @@ ProjectDeletionNeighbours applicationProjectDeletionNeighbours()
 std::shared_ptr<ProjectOrphanCleanupNeighbours> applicationOrphanCleanupNeighbours()
 {
     const ProjectDeletionNeighbours n = applicationProjectDeletionNeighbours();
-    static const auto neighbours =
-        std::make_shared<ApplicationOrphanNeighbours>(std::make_shared<ProjectDeletionHelper>(n.cloud, n.localTraces));
+    static const auto neighbours = std::make_shared<ApplicationOrphanNeighbours>(
+        std::make_shared<ProjectDeletionHelper>(n.cloud, n.localTraces, appContainer().read(localKeyValueStore)));
     return neighbours;
 }

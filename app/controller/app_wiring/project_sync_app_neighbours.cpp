@@ -8,6 +8,7 @@
 #include "controller/project_controller/controller_project.h"
 #include "services/project/member_projects_firestore_helper.h"
 #include "services/project/project_collaborator_workspace_helper.h"
+#include "infra/locale/get_storage_helper.h"
 
 namespace {
 
@@ -60,7 +61,8 @@ public:
     }
     QCoro::Task<void> ensureLocalWorkspace(QString uid, ProjectModel project) override
     {
-        auto preparing = ProjectCollaboratorWorkspaceHelper::ensureLocalWorkspace(uid, project, true, nullptr);
+        auto preparing = ProjectCollaboratorWorkspaceHelper::ensureLocalWorkspace(appContainer().read(localKeyValueStore),
+                                                                                  uid, project, true, nullptr);
         co_await preparing;
     }
 };

@@ -28,7 +28,7 @@ const QString notRespondingText =
 bool storedFlag(const char* key)
 {
     try {
-        const QVariant value = GetStorageHelper::instance().getByKey(QLatin1String(key));
+        const QVariant value = appContainer().read(localKeyValueStore).getByKey(QLatin1String(key));
         if (value.typeId() == QMetaType::Bool)
             return value.toBool();
     } catch (...) {
@@ -39,7 +39,7 @@ bool storedFlag(const char* key)
 void storeFlag(const char* key, bool value)
 {
     try {
-        GetStorageHelper::instance().setByKey(QLatin1String(key), value);
+        appContainer().read(localKeyValueStore).setByKey(QLatin1String(key), value);
     } catch (...) {
     }
 }

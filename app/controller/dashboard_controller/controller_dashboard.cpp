@@ -1,5 +1,6 @@
 #include "controller/dashboard_controller/controller_dashboard.h"
 
+#include "controller/app_controllers/app_controllers.h"
 #include "controller/ai_assistant_controller/project/ai_dashboard_projects.h"
 #include "infra/clock/app_clock.h"
 #include "orvane/platform/firebase/document_store.h"
@@ -11,6 +12,7 @@
 #include "services/project/project_export_helper.h"
 #include "services/project/project_import_helper.h"
 #include "services/project/project_last_opened_helper.h"
+#include "infra/locale/get_storage_helper.h"
 
 #include <QPointer>
 #include <QUuid>
@@ -57,7 +59,8 @@ void ControllerDashboard::sortForDisplay(QList<ProjectModel>& list) const
     const QString uid = member();
     const auto recency = [&](const ProjectModel& project) {
         if (!uid.isEmpty())
-            if (const auto opened = ProjectLastOpenedHelper::lastOpenedAt(uid, project.uid))
+            if (const auto opened = ProjectLastOpenedHelper::lastOpenedAt(appContainer().read(localKeyValueStore),
+                                                                          uid, project.uid))
                 return opened->toUTC();
         return project.createdAt.toUTC();
     };
@@ -325,7 +328,7 @@ void ControllerDashboard::recordProjectOpened(const QString& projectId)
     const QString uid = member();
     if (uid.isEmpty() || projectId.isEmpty())
         return;
-    ProjectLastOpenedHelper::recordOpened(uid, projectId);
+    ProjectLastOpenedHelper::recordOpened(appContainer().read(localKeyValueStore), uid, projectId);
     sortForDisplay(m_recentProjects);
     Q_EMIT changed();
 }

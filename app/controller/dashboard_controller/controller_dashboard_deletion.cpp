@@ -10,6 +10,7 @@
 // cloud document at all.
 
 #include "controller/dashboard_controller/controller_dashboard.h"
+#include "controller/app_controllers/app_controllers.h"
 
 #include "infra/analytics/product_analytics_helper.h"
 #include "infra/crash/guarded_scope.h"
@@ -20,6 +21,7 @@
 #include "services/project/project_deletion_teardown.h"
 #include "services/project/project_export_helper.h"
 #include "services/project/project_pending_deletion_store.h"
+#include "infra/locale/get_storage_helper.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -159,7 +161,8 @@ QCoro::Task<ProjectDeletionRecord> ControllerDashboard::deleteProjectSteps(Delet
     const bool localOnly = !stored.exists();
     if (!localOnly && !ProjectModel::fromMap(stored.document).isOwner(uid)) {
         print(QStringLiteral("ControllerDashboard._deleteProject: not the owner of ") + id);
-        ProjectPendingDeletionStore::forget(uid, id); // no longer this user's to delete
+        ProjectPendingDeletionStore::forget(appContainer().read(localKeyValueStore),
+                                            uid, id); // no longer this user's to delete
         co_return ProjectDeletionRecord{};
     }
 
@@ -181,7 +184,7 @@ QCoro::Task<ProjectDeletionRecord> ControllerDashboard::deleteProjectSteps(Delet
     }
 
     ProjectDeletionRecord record;
-    ProjectDeletionHelper helper(n.cloud, n.localTraces);
+    ProjectDeletionHelper helper(n.cloud, n.localTraces, appContainer().read(localKeyValueStore));
     if (!localOnly) {
         reportTo(onProgress, 0.28, QString::fromUtf8("Removing project from cloud\u2026"));
         ProjectDeletionHelper::RemoteOptions remote;
@@ -204,12 +207,12 @@ QCoro::Task<ProjectDeletionRecord> ControllerDashboard::deleteProjectSteps(Delet
         const bool gone = co_await removing;
         if (!gone) {
             // The folder stays; the next dashboard load tries again.
-            ProjectPendingDeletionStore::record(
+            ProjectPendingDeletionStore::record(appContainer().read(localKeyValueStore),
                 uid, {id, request.choice.deleteFirebase, request.choice.deleteLocalFiles, localDiskPath});
             co_return ProjectDeletionRecord{};
         }
     }
-    ProjectPendingDeletionStore::forget(uid, id);
+    ProjectPendingDeletionStore::forget(appContainer().read(localKeyValueStore), uid, id);
 
     reportTo(onProgress, 0.85, QString::fromUtf8("Clearing local project cache\u2026"));
     helper.clearLocalProjectCache(id);
@@ -297,7 +300,8 @@ QCoro::Task<void> ControllerDashboard::retryPendingDeletions()
     const QString uid = member();
     if (uid.isEmpty() || m_retryingPendingDeletions)
         co_return;
-    const QList<PendingProjectDeletion> pending = ProjectPendingDeletionStore::load(uid);
+    const QList<PendingProjectDeletion> pending = ProjectPendingDeletionStore::load(appContainer().read(localKeyValueStore),
+                                                                                    uid);
     if (pending.isEmpty())
         co_return;
     m_retryingPendingDeletions = true;

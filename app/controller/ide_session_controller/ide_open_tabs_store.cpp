@@ -1,8 +1,10 @@
 #include "controller/ide_session_controller/ide_open_tabs_store.h"
 
+#include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/ide_session_neighbours.h"
 #include "infra/clock/app_clock.h"
 #include "services/ide/ide_editor_viewport_helper.h"
+#include "infra/locale/get_storage_helper.h"
 
 #include <utility>
 
@@ -38,7 +40,7 @@ void IdeOpenTabsStore::persist(const QStringList& tabs, const std::optional<QStr
     const IdeEditorViewportList viewports = IdeEditorViewportHelper::snapshotForPaths(tabs);
     const IdeOpenEditorFilesSnapshot snapshot =
         IdeOpenEditorFilesRestoreHelper::persistableSnapshot(tabs, selected, viewports);
-    IdeOpenEditorFilesRestoreHelper::write(m_userId, *m_projectId, snapshot);
+    IdeOpenEditorFilesRestoreHelper::write(appContainer().read(localKeyValueStore), m_userId, *m_projectId, snapshot);
 }
 
 void IdeOpenTabsStore::requestRestore(const QString& projectId)
@@ -62,7 +64,8 @@ std::optional<IdeOpenEditorFilesSnapshot> IdeOpenTabsStore::takeRestorable(const
     // Tabs the user opened in the meantime are never replaced.
     if (tabsOpen)
         return std::nullopt;
-    const IdeOpenEditorFilesSnapshot stored = IdeOpenEditorFilesRestoreHelper::read(m_userId, projectId);
+    const IdeOpenEditorFilesSnapshot stored = IdeOpenEditorFilesRestoreHelper::read(appContainer().read(localKeyValueStore),
+                                                                                    m_userId, projectId);
     const QString folder = *root;
     const auto exists = [this, folder](const QString& path) {
         return IdeOpenEditorFilesRestoreHelper::existsOnDisk(

@@ -1,5 +1,6 @@
 #include "controller/ide_settings_controller/ide_settings_store.h"
 
+#include "controller/app_controllers/app_controllers.h"
 #include "infra/locale/get_storage_helper.h"
 #include "services/ide/ide_user_config_firestore_helper.h"
 
@@ -25,7 +26,7 @@ public:
     }
     void clearLegacyLocalKeys() override
     {
-        GetStorageHelper& storage = GetStorageHelper::instance();
+        GetStorageHelper& storage = appContainer().read(localKeyValueStore);
         if (!storage.isReady()) {
             qWarning().noquote() << "ControllerIdeSettings._clearLegacyLocalCache: the local store is not open";
             return;

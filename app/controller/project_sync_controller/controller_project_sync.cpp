@@ -1,5 +1,6 @@
 #include "controller/project_sync_controller/controller_project_sync.h"
 
+#include "controller/app_controllers/app_controllers.h"
 #include "infra/locale/get_storage_helper.h"
 #include "infra/logging/log_categories.h"
 #include "services/project/orvane_cursor_skill_sync_helper.h"
@@ -137,17 +138,17 @@ void ControllerProjectSync::tryOptimisticSavedWhenEditorClean(const QString& pro
 
 void ControllerProjectSync::markUncleanEditorSession(const QString& projectId)
 {
-    GetStorageHelper::instance().setByKey(uncleanSessionPrefix + projectId, true);
+    appContainer().read(localKeyValueStore).setByKey(uncleanSessionPrefix + projectId, true);
 }
 
 void ControllerProjectSync::clearUncleanEditorSession(const QString& projectId)
 {
-    GetStorageHelper::instance().setByKey(uncleanSessionPrefix + projectId, QVariant());
+    appContainer().read(localKeyValueStore).setByKey(uncleanSessionPrefix + projectId, QVariant());
 }
 
 std::optional<QDateTime> ControllerProjectSync::loadPersistedLastSyncedAt(const QString& projectId) const
 {
-    const QString text = GetStorageHelper::instance().getByKey(lastSyncedPrefix + projectId).toString();
+    const QString text = appContainer().read(localKeyValueStore).getByKey(lastSyncedPrefix + projectId).toString();
     if (text.isEmpty())
         return std::nullopt;
     const QDateTime at = QDateTime::fromString(text, Qt::ISODateWithMs);

@@ -22,6 +22,7 @@
 #include "services/ai/tools/ai_runtime_launch_helper.h"
 #include "services/ai/context/orvane_skill_pack_seeder.h"
 #include "services/ide/scrivel_editor_warmup_helper.h"
+#include "infra/locale/get_storage_helper.h"
 
 namespace {
 
@@ -68,7 +69,11 @@ public:
     QCoro::Task<void> warmupEditor() override { return ScrivelEditorWarmupHelper::warmup(); }
     void prepareSignedInHome() override { TextStyleWarmup::beginSignedInHome(); }
     void prepareSignIn() override { TextStyleWarmup::beginSignIn(); }
-    void reconcileAiRuntime() override { GuardedScope::start(AiRuntimeLaunchHelper::reconcileAfterAppStart(appContainer().read(cursorAgentRuntime).sidecar())); }
+    void reconcileAiRuntime() override
+    {
+        GuardedScope::start(AiRuntimeLaunchHelper::reconcileAfterAppStart(appContainer().read(cursorAgentRuntime).sidecar(),
+                                                                          appContainer().read(localKeyValueStore)));
+    }
     void beginBackgroundWrites() override
     {
         OrvaneSkillPackSeeder::beginPending();

@@ -7,7 +7,6 @@
 #include "infra/file_system/file_system_exception.h"
 #include "infra/settings/app_paths.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 
 namespace {
@@ -23,18 +22,6 @@ KeyValueContainer::FailureHandler reportFailure(const char* operation)
 }
 
 } // namespace
-
-GetStorageHelper& GetStorageHelper::instance()
-{
-    // Never destroyed: it lives as long as the process; the quit signal flushes it.
-    static GetStorageHelper* helper = [] {
-        auto* created = new GetStorageHelper();
-        if (QCoreApplication* app = QCoreApplication::instance())
-            QObject::connect(app, &QCoreApplication::aboutToQuit, app, [created] { created->flush(); });
-        return created;
-    }();
-    return *helper;
-}
 
 GetStorageHelper::GetStorageHelper(QString folder, KeyValueContainer::Writer writer)
     : m_folder(std::move(folder))

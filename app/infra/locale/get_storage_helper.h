@@ -2,7 +2,9 @@
 // The local key-value store: small values that survive a restart on this
 // computer. Two containers in the application-data folder: "localStorage" (state
 // of the installation and every store's versioned keys) and "userStorage" (only
-// the signed-in user's copy, under "user_model").
+// the signed-in user's copy, under "user_model"). The program holds one (the
+// container's localKeyValueStore, flushed when the application quits) and hands
+// it to the stores that use it.
 //
 // The writers never throw: a failure is printed as "GetStorageHelper.<op> failed: "
 // and the error, and a full disk also shows the disk-space notice. Until init()
@@ -26,9 +28,6 @@ public:
     static constexpr const char* userModelKey = "user_model";
     static constexpr const char* localStorageName = "localStorage";
     static constexpr const char* userStorageName = "userStorage";
-
-    // The process-wide store; pending writes are flushed when the application quits.
-    static GetStorageHelper& instance();
 
     // `folder` empty: the application-data folder, resolved by init().
     // `writer` empty: the atomic file writer.

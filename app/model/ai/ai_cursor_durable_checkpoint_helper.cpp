@@ -35,9 +35,8 @@ AiCursorDurableCheckpointHelper::ClearReporter& clearReporter()
 }
 
 // The store's installation container, none before it is open.
-KeyValueContainer* backendOrNull()
+KeyValueContainer* backendOrNull(GetStorageHelper& storage)
 {
-    GetStorageHelper& storage = GetStorageHelper::instance();
     return storage.isReady() ? &storage.getStorage() : nullptr;
 }
 
@@ -114,9 +113,9 @@ QString AiCursorDurableCheckpointHelper::storageKey(const QString& chatId)
     return QLatin1String(storageKeyPrefix) + chatId;
 }
 
-void AiCursorDurableCheckpointHelper::writeCheckpoint(const AiCursorDurableCheckpoint& checkpoint)
+void AiCursorDurableCheckpointHelper::writeCheckpoint(GetStorageHelper& storage, const AiCursorDurableCheckpoint& checkpoint)
 {
-    if (KeyValueContainer* backend = backendOrNull())
+    if (KeyValueContainer* backend = backendOrNull(storage))
         backend->write(storageKey(checkpoint.chatId), checkpoint.toJson());
 }
 
@@ -128,7 +127,7 @@ bool AiCursorDurableCheckpointHelper::isStale(qint64 updatedAtMs)
     return now - updatedAtMs > std::chrono::duration_cast<std::chrono::milliseconds>(staleAfter).count();
 }
 
-void AiCursorDurableCheckpointHelper::save(qint64 afterSeq, const std::optional<QString>& agentId, const QString& chatId,
+void AiCursorDurableCheckpointHelper::save(GetStorageHelper& storage, qint64 afterSeq, const std::optional<QString>& agentId, const QString& chatId,
                                            const QString& projectId, const QString& runId)
 {
     AiCursorDurableCheckpoint checkpoint;
@@ -153,13 +152,13 @@ void AiCursorDurableCheckpointHelper::save(qint64 afterSeq, const std::optional<
             existing->timer = clock.createTimer(); // from the clock of now, never an old one
             const std::weak_ptr<PendingCheckpointWrite> weak = existing;
             const auto rest = std::chrono::milliseconds(writeInterval.count() - (now - existing->lastWriteMs));
-            existing->timer->start(rest, false, [weak] {
+            existing->timer->start(rest, false, [weak, store = &storage] {
                 const std::shared_ptr<PendingCheckpointWrite> write = weak.lock();
                 if (!write || !write->pending)
                     return;
                 const AiCursorDurableCheckpoint due = *std::exchange(write->pending, std::nullopt);
                 write->lastWriteMs = AppClock::instance().monotonicMs();
-                writeCheckpoint(due);
+                writeCheckpoint(*store, due);
             });
         }
         return;
@@ -170,15 +169,15 @@ void AiCursorDurableCheckpointHelper::save(qint64 afterSeq, const std::optional<
     fresh->writeKey = writeKey;
     fresh->lastWriteMs = now;
     writes.insert(checkpoint.chatId, fresh);
-    writeCheckpoint(checkpoint);
+    writeCheckpoint(storage, checkpoint);
 }
 
-std::optional<AiCursorDurableCheckpoint> AiCursorDurableCheckpointHelper::load(const QString& chatId)
+std::optional<AiCursorDurableCheckpoint> AiCursorDurableCheckpointHelper::load(GetStorageHelper& storage, const QString& chatId)
 {
     const QString id = chatId.trimmed();
     if (id.isEmpty())
         return std::nullopt;
-    KeyValueContainer* backend = backendOrNull();
+    KeyValueContainer* backend = backendOrNull(storage);
     if (!backend)
         return std::nullopt;
     const QVariant stored = backend->read(storageKey(id));
@@ -188,20 +187,20 @@ std::optional<AiCursorDurableCheckpoint> AiCursorDurableCheckpointHelper::load(c
     if (!checkpoint)
         return std::nullopt;
     if (isStale(checkpoint->updatedAtMs)) {
-        clear(id, AiCursorCheckpointClearReason::staleAge);
+        clear(storage, id, AiCursorCheckpointClearReason::staleAge);
         return std::nullopt;
     }
     return checkpoint;
 }
 
-void AiCursorDurableCheckpointHelper::clear(const QString& chatId, AiCursorCheckpointClearReason reason)
+void AiCursorDurableCheckpointHelper::clear(GetStorageHelper& storage, const QString& chatId, AiCursorCheckpointClearReason reason)
 {
     const QString id = chatId.trimmed();
     if (id.isEmpty())
         return;
     if (const std::shared_ptr<PendingCheckpointWrite> write = pendingWrites().take(id))
         stopTimer(*write);
-    KeyValueContainer* backend = backendOrNull();
+    KeyValueContainer* backend = backendOrNull(storage);
     if (!backend || !backend->read(storageKey(id)).isValid())
         return;
     backend->remove(storageKey(id));
@@ -232,9 +231,9 @@ AiCursorRunLifecycle AiCursorDurableCheckpointHelper::lifecycleFromProbe(bool fi
     return AiCursorRunLifecycle::unknown;
 }
 
-QStringList AiCursorDurableCheckpointHelper::keys()
+QStringList AiCursorDurableCheckpointHelper::keys(GetStorageHelper& storage)
 {
-    KeyValueContainer* backend = backendOrNull();
+    KeyValueContainer* backend = backendOrNull(storage);
     if (!backend)
         return {};
     try {
@@ -245,14 +244,14 @@ QStringList AiCursorDurableCheckpointHelper::keys()
     }
 }
 
-QList<AiCursorDurableCheckpoint> AiCursorDurableCheckpointHelper::listAll()
+QList<AiCursorDurableCheckpoint> AiCursorDurableCheckpointHelper::listAll(GetStorageHelper& storage)
 {
-    KeyValueContainer* backend = backendOrNull();
+    KeyValueContainer* backend = backendOrNull(storage);
     if (!backend)
         return {};
     QList<AiCursorDurableCheckpoint> live;
     const QLatin1String prefix(storageKeyPrefix);
-    for (const QString& key : keys()) {
+    for (const QString& key : keys(storage)) {
         if (!key.startsWith(prefix) || key.size() == prefix.size())
             continue;
         const QVariant stored = backend->read(key);
@@ -263,7 +262,7 @@ QList<AiCursorDurableCheckpoint> AiCursorDurableCheckpointHelper::listAll()
         if (!checkpoint)
             continue;
         if (isStale(checkpoint->updatedAtMs))
-            clear(chatId, AiCursorCheckpointClearReason::staleAge);
+            clear(storage, chatId, AiCursorCheckpointClearReason::staleAge);
         else
             live.append(*checkpoint);
     }

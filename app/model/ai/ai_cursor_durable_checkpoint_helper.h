@@ -20,6 +20,8 @@
 #include <chrono>
 #include <optional>
 
+class GetStorageHelper;
+
 enum class AiCursorCheckpointClearReason { newOutgoingSend, terminalFinished, deadRunFreshSend, terminalSuccess, staleAge };
 // How a probe sees an agent run.
 enum class AiCursorRunLifecycle { finished, running, recoverable, unknown };
@@ -55,17 +57,19 @@ public:
     using ClearReporter = void (*)(const QString& chatId, const QString& reason);
     static void setClearReporter(ClearReporter reporter);
 
+    // Each operation reads and writes `storage`'s installation container; a
+    // coalesced write keeps it until it is made, so it outlives the writes.
     // Records a run's progress; nothing without a chat id or a run id.
-    static void save(qint64 afterSeq, const std::optional<QString>& agentId, const QString& chatId,
+    static void save(GetStorageHelper& storage, qint64 afterSeq, const std::optional<QString>& agentId, const QString& chatId,
                      const QString& projectId, const QString& runId);
-    static std::optional<AiCursorDurableCheckpoint> load(const QString& chatId);
-    static void clear(const QString& chatId, AiCursorCheckpointClearReason reason);
+    static std::optional<AiCursorDurableCheckpoint> load(GetStorageHelper& storage, const QString& chatId);
+    static void clear(GetStorageHelper& storage, const QString& chatId, AiCursorCheckpointClearReason reason);
     // The live checkpoints of every chat; stale ones are cleared on the way
     // (reason staleAge). Empty before the store is open.
-    static QList<AiCursorDurableCheckpoint> listAll();
+    static QList<AiCursorDurableCheckpoint> listAll(GetStorageHelper& storage);
     // Every key of the local store; empty (after a printed line) when they
     // cannot be read.
-    static QStringList keys();
+    static QStringList keys(GetStorageHelper& storage);
 
     // Never fails: finished (flag or a terminal status word), running,
     // recoverable (unfinished log or "recoverable"), else unknown.
@@ -79,6 +83,6 @@ public:
 
 private:
     static QString storageKey(const QString& chatId);
-    static void writeCheckpoint(const AiCursorDurableCheckpoint& checkpoint);
+    static void writeCheckpoint(GetStorageHelper& storage, const AiCursorDurableCheckpoint& checkpoint);
     static bool isStale(qint64 updatedAtMs);
 };

@@ -6,6 +6,7 @@
 // views install their own (AccountProfileSetupHelper::setNeighbours).
 
 #include <QString>
+#include <QVariantMap>
 
 #include <QCoro/QCoroTask>
 
@@ -28,6 +29,8 @@ public:
     virtual UserModel* mutableUserModel() = 0;
     // Tells the holder's listeners that the document changed.
     virtual void notifyListeners() = 0;
+    // Keeps a saved document (its local form) as this computer's copy.
+    virtual void keepLocalCopy(const QVariantMap& user) = 0;
 };
 
 // The authentication account of the signed-in user.

@@ -1,7 +1,6 @@
 // The rules of a complete profile and the saving steps of the profile wizard.
 #include "services/account/account_profile_setup_helper.h"
 
-#include "infra/locale/get_storage_helper.h"
 #include "model/account/user_map_readers.h"
 #include "remote/firebase/crud_firestore/crud_firestore.h"
 #include "remote/services/services.h"
@@ -190,7 +189,8 @@ QCoro::Task<bool> changeAndPersist(Change change, BeforeSave beforeSave = {})
             *held = *before;
         refuse(AccountProfileSetupHelper::messageSaveFailed);
     }
-    GetStorageHelper::instance().setUserModel(saved.toMap(UserMapForm::local));
+    if (ProfileUserHolder* holder = userHolder())
+        holder->keepLocalCopy(saved.toMap(UserMapForm::local));
     co_return true;
 }
 

@@ -133,7 +133,7 @@ QCoro::Task<void> generateDesktopIcons(QString folder, std::chrono::milliseconds
 
 } // namespace
 
-AppReleaseBuildHelper::Environment AppReleaseBuildHelper::applicationEnvironment()
+AppReleaseBuildHelper::Environment AppReleaseBuildHelper::applicationEnvironment(GetStorageHelper& storage)
 {
     Environment environment;
     environment.variable = [](const QString& name) -> std::optional<QString> {
@@ -142,13 +142,13 @@ AppReleaseBuildHelper::Environment AppReleaseBuildHelper::applicationEnvironment
             return std::nullopt;
         return system.value(name);
     };
-    environment.savedRepoPath = []() -> std::optional<QString> {
-        const QVariant value = GetStorageHelper::instance().getByKey(repoPathKey);
+    environment.savedRepoPath = [&storage]() -> std::optional<QString> {
+        const QVariant value = storage.getByKey(repoPathKey);
         if (value.isNull() || !value.isValid())
             return std::nullopt;
         return value.toString();
     };
-    environment.saveRepoPath = [](const QString& path) { GetStorageHelper::instance().setByKey(repoPathKey, path); };
+    environment.saveRepoPath = [&storage](const QString& path) { storage.setByKey(repoPathKey, path); };
     return environment;
 }
 

@@ -43,6 +43,8 @@
 
 using ReleaseProgressCallback = std::function<void(double fraction, const QString& detail)>;
 
+class GetStorageHelper;
+
 class AppReleaseBuildFailure : public std::runtime_error {
 public:
     explicit AppReleaseBuildFailure(const QString& message)
@@ -87,7 +89,8 @@ public:
         std::function<std::optional<QString>()> savedRepoPath;
         std::function<void(const QString&)> saveRepoPath;
     };
-    static Environment applicationEnvironment();
+    // The process environment; the repository folder is kept in `storage`.
+    static Environment applicationEnvironment(GetStorageHelper& storage);
 
     static QCoro::Task<QString> generateLinuxInstaller(ReleaseProgressCallback onProgress, QString repoPath,
                                                        Environment environment, Limits limits = {});

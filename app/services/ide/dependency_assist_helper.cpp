@@ -200,19 +200,19 @@ QCoro::Task<bool> consentToInstall(QString root)
     QFile file(root + u"/package.json"_s);
     if (!file.open(QIODevice::ReadOnly))
         co_return false;
-    const QString digest = ProjectTrustStore::digestOf(file.readAll());
-    const QString project = CursorProjectConfigHelper::trustKey(root);
-    if (const std::optional<bool> answer =
-            ProjectTrustStore::answer(project, DependencyAssistHelper::npmInstallConsentKind, digest))
-        co_return *answer;
     const auto neighbours = assistState().neighbours;
     if (!neighbours)
         co_return false;
+    const QString digest = ProjectTrustStore::digestOf(file.readAll());
+    const QString project = CursorProjectConfigHelper::trustKey(root);
+    if (const std::optional<bool> answer =
+            ProjectTrustStore::answer(neighbours->localStore(), project, DependencyAssistHelper::npmInstallConsentKind, digest))
+        co_return *answer;
     auto asking = neighbours->confirmNpmInstall(root);
     const std::optional<bool> agreed = co_await asking;
     if (!agreed)
         co_return false;
-    ProjectTrustStore::record(project, DependencyAssistHelper::npmInstallConsentKind, digest, *agreed);
+    ProjectTrustStore::record(neighbours->localStore(), project, DependencyAssistHelper::npmInstallConsentKind, digest, *agreed);
     co_return *agreed;
 }
 

@@ -35,6 +35,8 @@
 enum class DependencyAssistWriter { user, agent };
 
 // What the assist needs of the application.
+class GetStorageHelper;
+
 class DependencyAssistNeighbours {
 public:
     virtual ~DependencyAssistNeighbours() = default;
@@ -44,6 +46,8 @@ public:
     // "Run npm install?" for the project at `root`: true to run, false not
     // to; none when the question could not be put (it is asked again later).
     virtual QCoro::Task<std::optional<bool>> confirmNpmInstall(QString root) = 0;
+    // The program's local store, which keeps each project's answer.
+    virtual GetStorageHelper& localStore() = 0;
 };
 
 class DependencyAssistHelper {

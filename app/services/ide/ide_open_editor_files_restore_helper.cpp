@@ -71,7 +71,7 @@ QString IdeOpenEditorFilesRestoreHelper::storageKey(const QString& userId, const
     return QLatin1String(storagePrefix) + project + QLatin1Char('_') + user;
 }
 
-void IdeOpenEditorFilesRestoreHelper::write(const QString& userId, const QString& projectId,
+void IdeOpenEditorFilesRestoreHelper::write(GetStorageHelper& storage, const QString& userId, const QString& projectId,
                                             const IdeOpenEditorFilesSnapshot& snapshot)
 {
     const QString key = storageKey(userId, projectId);
@@ -80,7 +80,6 @@ void IdeOpenEditorFilesRestoreHelper::write(const QString& userId, const QString
     const auto known = lastWritten().constFind(key);
     if (known != lastWritten().cend() && known.value() == snapshot)
         return;
-    GetStorageHelper& storage = GetStorageHelper::instance();
     if (!storage.isReady())
         return;
     try {
@@ -91,10 +90,9 @@ void IdeOpenEditorFilesRestoreHelper::write(const QString& userId, const QString
     }
 }
 
-IdeOpenEditorFilesSnapshot IdeOpenEditorFilesRestoreHelper::read(const QString& userId, const QString& projectId)
+IdeOpenEditorFilesSnapshot IdeOpenEditorFilesRestoreHelper::read(GetStorageHelper& storage, const QString& userId, const QString& projectId)
 {
     const QString key = storageKey(userId, projectId);
-    GetStorageHelper& storage = GetStorageHelper::instance();
     if (key.isEmpty() || !storage.isReady())
         return {};
     try {

@@ -30,6 +30,8 @@ struct IdeOpenEditorFilesSnapshot {
 
 size_t qHash(const IdeOpenEditorFilesSnapshot& snapshot, size_t seed = 0);
 
+class GetStorageHelper;
+
 class IdeOpenEditorFilesRestoreHelper {
 public:
     static constexpr const char* storagePrefix = "ControllerIdeSession._storageOpenEditorFilesPrefix";
@@ -40,8 +42,8 @@ public:
     // computer keeps its own); empty when either id is empty.
     static QString storageKey(const QString& userId, const QString& projectId);
     // Nothing is written or read without both ids.
-    static void write(const QString& userId, const QString& projectId, const IdeOpenEditorFilesSnapshot& snapshot);
-    static IdeOpenEditorFilesSnapshot read(const QString& userId, const QString& projectId);
+    static void write(GetStorageHelper& storage, const QString& userId, const QString& projectId, const IdeOpenEditorFilesSnapshot& snapshot);
+    static IdeOpenEditorFilesSnapshot read(GetStorageHelper& storage, const QString& userId, const QString& projectId);
     static IdeOpenEditorFilesSnapshot decode(const QVariant& value);
     // Repeats, empty and special tabs dropped; a selection that is not kept
     // becomes the last kept path.

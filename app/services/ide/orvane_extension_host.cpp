@@ -175,7 +175,11 @@ OrvaneExtensionManifest OrvaneExtensionManifest::fromJson(const nlohmann::ordere
     return manifest;
 }
 
-OrvaneExtensionHost::OrvaneExtensionHost(IdeCommandRegistry& registry) : m_registry(registry) {}
+OrvaneExtensionHost::OrvaneExtensionHost(IdeCommandRegistry& registry, GetStorageHelper& storage)
+    : m_registry(registry)
+    , m_storage(storage)
+{
+}
 
 OrvaneExtensionHost::~OrvaneExtensionHost()
 {
@@ -311,7 +315,7 @@ QCoro::Task<bool> OrvaneExtensionHost::trusted(OrvaneExtensionScriptQuestion que
     if (!projectRoot)
         co_return true;
     const QString project = CursorProjectConfigHelper::trustKey(*projectRoot);
-    if (const std::optional<bool> answer = ProjectTrustStore::answer(project, trustKind, digest))
+    if (const std::optional<bool> answer = ProjectTrustStore::answer(m_storage, project, trustKind, digest))
         co_return *answer;
     const std::shared_ptr<OrvaneExtensionHostNeighbours> neighbours = m_neighbours;
     if (!neighbours)
@@ -320,7 +324,7 @@ QCoro::Task<bool> OrvaneExtensionHost::trusted(OrvaneExtensionScriptQuestion que
     const std::optional<bool> answer = co_await asking;
     if (!answer)
         co_return false;
-    ProjectTrustStore::record(project, trustKind, digest, *answer);
+    ProjectTrustStore::record(m_storage, project, trustKind, digest, *answer);
     co_return *answer;
 }
 

@@ -112,6 +112,7 @@ public:
 };
 
 struct FolderSnapshotEntry;
+class GetStorageHelper;
 class IdeCommandRegistry;
 
 class OrvaneExtensionHost {
@@ -129,8 +130,9 @@ public:
     static constexpr qint64 folderByteLimit = 32LL * 1024 * 1024;
 
     // Registers the extensions' commands in `registry`, which outlives the
-    // host; the host takes them out again when it goes.
-    explicit OrvaneExtensionHost(IdeCommandRegistry& registry);
+    // host; the host takes them out again when it goes. A project script's
+    // consent is kept in `storage`, the program's local store.
+    OrvaneExtensionHost(IdeCommandRegistry& registry, GetStorageHelper& storage);
     ~OrvaneExtensionHost();
     OrvaneExtensionHost(const OrvaneExtensionHost&) = delete;
     OrvaneExtensionHost& operator=(const OrvaneExtensionHost&) = delete;
@@ -167,6 +169,7 @@ private:
     QCoro::Task<bool> trusted(OrvaneExtensionScriptQuestion question, QString digest);
 
     IdeCommandRegistry& m_registry;
+    GetStorageHelper& m_storage;
     std::shared_ptr<OrvaneExtensionHostNeighbours> m_neighbours;
     QList<OrvaneExtensionManifest> m_extensions;
     std::optional<QString> m_message;

@@ -19,7 +19,7 @@ std::optional<MessageModel> AiChatFirstPaintStore::slimLastUser(const QList<Mess
     return std::nullopt;
 }
 
-void AiChatFirstPaintStore::saveLastUser(const QString& chatId, const QList<MessageModel>& messages)
+void AiChatFirstPaintStore::saveLastUser(GetStorageHelper& storage, const QString& chatId, const QList<MessageModel>& messages)
 {
     if (chatId.isEmpty())
         return;
@@ -27,14 +27,14 @@ void AiChatFirstPaintStore::saveLastUser(const QString& chatId, const QList<Mess
     if (!slim)
         return;
     const QVariantMap record = slim->toMap(MessageModel::Form::local);
-    runAfterCurrentWork(nullptr, [chatId, record] { GetStorageHelper::instance().setByKey(keyPrefix + chatId, record); });
+    runAfterCurrentWork(nullptr, [&storage, chatId, record] { storage.setByKey(keyPrefix + chatId, record); });
 }
 
-std::optional<MessageModel> AiChatFirstPaintStore::loadLastUser(const QString& chatId)
+std::optional<MessageModel> AiChatFirstPaintStore::loadLastUser(GetStorageHelper& storage, const QString& chatId)
 {
     if (chatId.isEmpty())
         return std::nullopt;
-    const QVariant stored = GetStorageHelper::instance().getByKey(keyPrefix + chatId);
+    const QVariant stored = storage.getByKey(keyPrefix + chatId);
     if (stored.typeId() != QMetaType::QVariantMap)
         return std::nullopt;
     try {
@@ -47,9 +47,9 @@ std::optional<MessageModel> AiChatFirstPaintStore::loadLastUser(const QString& c
     }
 }
 
-void AiChatFirstPaintStore::remove(const QString& chatId)
+void AiChatFirstPaintStore::remove(GetStorageHelper& storage, const QString& chatId)
 {
     if (chatId.isEmpty())
         return;
-    GetStorageHelper::instance().getStorage().remove(keyPrefix + chatId);
+    storage.getStorage().remove(keyPrefix + chatId);
 }

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+class GetStorageHelper;
+
 class AiChatFirstPaintStore {
 public:
     static constexpr int maxContentChars = 2000;
@@ -17,8 +19,8 @@ public:
     // attachments; none when there is none or its uid is empty.
     static std::optional<MessageModel> slimLastUser(const QList<MessageModel>& messages);
     // Writes the record after the caller's current work.
-    static void saveLastUser(const QString& chatId, const QList<MessageModel>& messages);
+    static void saveLastUser(GetStorageHelper& storage, const QString& chatId, const QList<MessageModel>& messages);
     // The record when it reads as a message of this chat with a uid; never fails.
-    static std::optional<MessageModel> loadLastUser(const QString& chatId);
-    static void remove(const QString& chatId);
+    static std::optional<MessageModel> loadLastUser(GetStorageHelper& storage, const QString& chatId);
+    static void remove(GetStorageHelper& storage, const QString& chatId);
 };

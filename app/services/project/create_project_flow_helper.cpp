@@ -197,7 +197,8 @@ QCoro::Task<CreateProjectProvisionResult> CreateProjectFlowHelper::provisionNewP
                                                              project.typeId, false);
         co_await linking;
         n.projects->upsertProjectLocally(project.copyWith({.localDiskPath = *root}));
-        ProjectCollaboratorWorkspaceHelper::saveMemberDiskPath(*root, uid, project.uid);
+        if (n.localStore)
+            ProjectCollaboratorWorkspaceHelper::saveMemberDiskPath(*n.localStore, *root, uid, project.uid);
         n.currentProject->setLastExportPath(*root, false);
         checkpoint();
 

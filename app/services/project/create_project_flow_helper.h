@@ -26,6 +26,8 @@
 #include <optional>
 #include <utility>
 
+class GetStorageHelper;
+
 class CreateProjectFlowCancelledException : public std::exception {
 public:
     const char* what() const noexcept override { return "create project flow cancelled"; }
@@ -97,6 +99,9 @@ public:
         std::shared_ptr<ProjectMember> member;
         std::shared_ptr<CreateProjectFlowCurrentProject> currentProject;
         std::shared_ptr<CreateProjectFlowProjectList> projects;
+        // Where the member's folder of the new project is remembered (the
+        // program's local store); none remembers nothing.
+        GetStorageHelper* localStore = nullptr;
     };
 
     static QCoro::Task<CreateProjectProvisionResult> provisionNewProject(

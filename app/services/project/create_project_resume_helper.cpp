@@ -20,10 +20,12 @@ std::optional<CreateProjectResumeHelper::Neighbours>& overridden()
 
 } // namespace
 
-CreateProjectResumeHelper::Neighbours CreateProjectResumeHelper::applicationNeighbours()
+CreateProjectResumeHelper::Neighbours CreateProjectResumeHelper::applicationNeighbours(GetStorageHelper& storage)
 {
     Neighbours n;
-    n.resolveMemberProjectRoot = &ProjectCollaboratorWorkspaceHelper::resolveMemberProjectRoot;
+    n.resolveMemberProjectRoot = [&storage](QString uid, ProjectModel project) {
+        return ProjectCollaboratorWorkspaceHelper::resolveMemberProjectRoot(storage, std::move(uid), std::move(project));
+    };
     n.isFirebaseConnected = [](QString projectId, QString) {
         return FirebaseProjectSetupHelper::isFirebaseConnected(std::move(projectId));
     };
@@ -47,9 +49,10 @@ QString CreateProjectResumeHelper::foreignFolderMessage(const QString& folder)
         .arg(folder);
 }
 
-QCoro::Task<CreateProjectResumeDecision> CreateProjectResumeHelper::resolve(QString uid, ProjectModel project)
+QCoro::Task<CreateProjectResumeDecision> CreateProjectResumeHelper::resolve(GetStorageHelper& storage, QString uid,
+                                                                          ProjectModel project)
 {
-    const Neighbours n = overridden() ? *overridden() : applicationNeighbours();
+    const Neighbours n = overridden() ? *overridden() : applicationNeighbours(storage);
     std::optional<QString> folder;
     auto resolving = n.resolveMemberProjectRoot(uid, project);
     folder = co_await resolving;

@@ -17,6 +17,8 @@ struct CreateProjectResumeDecision {
     std::optional<QString> message;
 };
 
+class GetStorageHelper;
+
 class CreateProjectResumeHelper {
 public:
     struct Neighbours {
@@ -24,12 +26,14 @@ public:
         std::function<QCoro::Task<bool>(QString projectId, QString projectRoot)> isFirebaseConnected;
         std::function<QCoro::Task<bool>(QString projectId)> hasRemoteState;
     };
-    static Neighbours applicationNeighbours();
+    // The member's folder is looked up in `storage`, the program's local store.
+    static Neighbours applicationNeighbours(GetStorageHelper& storage);
     static void setNeighbours(std::optional<Neighbours> neighbours);
 
     static QString foreignFolderMessage(const QString& folder);
 
-    static QCoro::Task<CreateProjectResumeDecision> resolve(QString uid, ProjectModel project);
+    // The neighbours set, else the application's over `storage`.
+    static QCoro::Task<CreateProjectResumeDecision> resolve(GetStorageHelper& storage, QString uid, ProjectModel project);
 
     CreateProjectResumeHelper() = delete;
 };

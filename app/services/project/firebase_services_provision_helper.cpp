@@ -248,7 +248,7 @@ QList<Service> FirebaseServicesProvisionHelper::detectRequiredServices(const QSt
 
 // ---------------------------------------------------------------- preferences
 
-FirebaseServicesPrefs FirebaseServicesProvisionHelper::readPrefs(const QString& projectRoot)
+FirebaseServicesPrefs FirebaseServicesProvisionHelper::readPrefs(GetStorageHelper& storage, const QString& projectRoot)
 {
     FirebaseServicesPrefs prefs;
     QFile file(slashedRoot(projectRoot) + u'/' + prefsRelativePath);
@@ -274,7 +274,7 @@ FirebaseServicesPrefs FirebaseServicesProvisionHelper::readPrefs(const QString& 
     }
     // The project's file may be edited by anyone who edits the project, so
     // only the interface's own choice opens the rules.
-    prefs.openSecurityRulesUntilAuth = openRulesChosenInInterface(projectRoot);
+    prefs.openSecurityRulesUntilAuth = openRulesChosenInInterface(storage, projectRoot);
     return prefs;
 }
 
@@ -295,25 +295,26 @@ void FirebaseServicesProvisionHelper::writePrefs(const FirebaseServicesPrefs& pr
     writeJson(path, value);
 }
 
-bool FirebaseServicesProvisionHelper::openRulesChosenInInterface(const QString& projectRoot)
+bool FirebaseServicesProvisionHelper::openRulesChosenInInterface(GetStorageHelper& storage, const QString& projectRoot)
 {
-    if (!GetStorageHelper::instance().isReady())
+    if (!storage.isReady())
         return false;
     const QString root = QFileInfo(slashedRoot(projectRoot)).absoluteFilePath();
-    return GetStorageHelper::instance().getByKey(QString::fromLatin1(openRulesStoreKey)).toStringList().contains(root);
+    return storage.getByKey(QString::fromLatin1(openRulesStoreKey)).toStringList().contains(root);
 }
 
-void FirebaseServicesProvisionHelper::setOpenRulesChosenInInterface(const QString& projectRoot, bool open)
+void FirebaseServicesProvisionHelper::setOpenRulesChosenInInterface(GetStorageHelper& storage, const QString& projectRoot,
+                                                                    bool open)
 {
-    if (!GetStorageHelper::instance().isReady())
+    if (!storage.isReady())
         throw std::runtime_error("The program's local store is not open.");
     const QString key = QString::fromLatin1(openRulesStoreKey);
     const QString root = QFileInfo(slashedRoot(projectRoot)).absoluteFilePath();
-    QStringList roots = GetStorageHelper::instance().getByKey(key).toStringList();
+    QStringList roots = storage.getByKey(key).toStringList();
     roots.removeAll(root);
     if (open)
         roots << root;
-    GetStorageHelper::instance().setByKey(key, roots);
+    storage.setByKey(key, roots);
 }
 
 // ---------------------------------------------------------------- preconditions and regions

@@ -82,6 +82,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+class GetStorageHelper;
+
 class FirebaseServicesProvisionHelper {
 public:
     static inline const QString prefsRelativePath = QStringLiteral(".orvane/firebase-services.json");
@@ -89,13 +91,14 @@ public:
 
     static QList<FirebaseProvisionableService> detectRequiredServices(const QString& projectRoot);
 
-    static FirebaseServicesPrefs readPrefs(const QString& projectRoot);
+    // The open starter rules are the ones chosen in `storage`, the program's local store.
+    static FirebaseServicesPrefs readPrefs(GetStorageHelper& storage, const QString& projectRoot);
     // Throws std::runtime_error when the file cannot be written.
     static void writePrefs(const FirebaseServicesPrefs& prefs, const QString& projectRoot);
     // The open starter rules as chosen in the program's interface for this
     // project folder (kept in the settings, not in the project).
-    static bool openRulesChosenInInterface(const QString& projectRoot);
-    static void setOpenRulesChosenInInterface(const QString& projectRoot, bool open);
+    static bool openRulesChosenInInterface(GetStorageHelper& storage, const QString& projectRoot);
+    static void setOpenRulesChosenInInterface(GetStorageHelper& storage, const QString& projectRoot, bool open);
 
     static QCoro::Task<std::optional<FirebaseServicesProvisionResult>>
     preflight(QString firebaseProjectId, FirebaseServicesPrefs prefs, QList<FirebaseProvisionableService> services);

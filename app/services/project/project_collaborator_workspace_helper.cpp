@@ -38,20 +38,20 @@ QString ProjectCollaboratorWorkspaceHelper::storageKey(const QString& memberUid,
     return QLatin1String(storagePrefix) + projectId + QLatin1Char('_') + memberUid;
 }
 
-std::optional<QString> ProjectCollaboratorWorkspaceHelper::loadMemberDiskPath(const QString& memberUid,
+std::optional<QString> ProjectCollaboratorWorkspaceHelper::loadMemberDiskPath(GetStorageHelper& storage, const QString& memberUid,
                                                                              const QString& projectId)
 {
-    const QVariant value = GetStorageHelper::instance().getByKey(storageKey(memberUid, projectId));
+    const QVariant value = storage.getByKey(storageKey(memberUid, projectId));
     const QString text = value.isNull() ? QString() : slashes(value.toString());
     if (text.trimmed().isEmpty())
         return std::nullopt;
     return text;
 }
 
-void ProjectCollaboratorWorkspaceHelper::saveMemberDiskPath(const QString& folder, const QString& memberUid,
+void ProjectCollaboratorWorkspaceHelper::saveMemberDiskPath(GetStorageHelper& storage, const QString& folder, const QString& memberUid,
                                                             const QString& projectId)
 {
-    GetStorageHelper::instance().setByKey(storageKey(memberUid, projectId), slashes(folder));
+    storage.setByKey(storageKey(memberUid, projectId), slashes(folder));
 }
 
 std::optional<QString> ProjectCollaboratorWorkspaceHelper::projectIdFromStorageKey(const QString& key,
@@ -87,12 +87,12 @@ QCoro::Task<bool> ProjectCollaboratorWorkspaceHelper::isTrustedDocumentFolder(QS
     co_return ProjectWorkspaceHelper::diskPathMatchesProjectSources(folder, files, project.name);
 }
 
-QCoro::Task<std::optional<QString>> ProjectCollaboratorWorkspaceHelper::resolveMemberProjectRoot(QString memberUid,
+QCoro::Task<std::optional<QString>> ProjectCollaboratorWorkspaceHelper::resolveMemberProjectRoot(GetStorageHelper& storage, QString memberUid,
                                                                                                   ProjectModel project)
 {
     if (memberUid.isEmpty())
         co_return std::nullopt;
-    if (const auto remembered = loadMemberDiskPath(memberUid, project.uid))
+    if (const auto remembered = loadMemberDiskPath(storage, memberUid, project.uid))
         if (const auto root = existingRoot(*remembered))
             co_return root;
     const QString documentPath = project.localDiskPath.value_or(QString()).trimmed();
@@ -123,14 +123,14 @@ QCoro::Task<void> sweepSaveLeftoversBehind(QString root)
 
 } // namespace
 
-QCoro::Task<std::optional<QString>> ProjectCollaboratorWorkspaceHelper::ensureLocalWorkspace(
+QCoro::Task<std::optional<QString>> ProjectCollaboratorWorkspaceHelper::ensureLocalWorkspace(GetStorageHelper& storage,
     QString memberUid, ProjectModel project, bool requireMembership, std::shared_ptr<ProjectTaskProgress> progress)
 {
     if (requireMembership && !project.memberUids.contains(memberUid))
         co_return std::nullopt;
-    auto resolving = resolveMemberProjectRoot(memberUid, project);
+    auto resolving = resolveMemberProjectRoot(storage, memberUid, project);
     if (const std::optional<QString> found = co_await resolving) {
-        saveMemberDiskPath(*found, memberUid, project.uid);
+        saveMemberDiskPath(storage, *found, memberUid, project.uid);
         // Saves cut short by the last run (a crash, a kill) left their
         // temporary files; this start of the project takes them, behind the
         // open (a walk of the whole project), beside the saves made meanwhile.
@@ -148,7 +148,7 @@ QCoro::Task<std::optional<QString>> ProjectCollaboratorWorkspaceHelper::ensureLo
             folder = co_await make;
         }
         const QString root = ProjectDiskSyncHelper::resolveSupportedProjectRoot(folder).value_or(folder);
-        saveMemberDiskPath(root, memberUid, project.uid);
+        saveMemberDiskPath(storage, root, memberUid, project.uid);
         co_return root;
     } catch (const std::exception& error) {
         qWarning().noquote() << QStringLiteral("ProjectCollaboratorWorkspaceHelper.ensureLocalWorkspace: ") +

@@ -16,18 +16,20 @@
 #include <memory>
 #include <optional>
 
+class GetStorageHelper;
+
 class ProjectCollaboratorWorkspaceHelper {
 public:
     static constexpr const char* storagePrefix = "project_member_disk_";
 
     static QString storageKey(const QString& memberUid, const QString& projectId);
-    static std::optional<QString> loadMemberDiskPath(const QString& memberUid, const QString& projectId);
-    static void saveMemberDiskPath(const QString& folder, const QString& memberUid, const QString& projectId);
+    static std::optional<QString> loadMemberDiskPath(GetStorageHelper& storage, const QString& memberUid, const QString& projectId);
+    static void saveMemberDiskPath(GetStorageHelper& storage, const QString& folder, const QString& memberUid, const QString& projectId);
     static std::optional<QString> projectIdFromStorageKey(const QString& key, const QString& memberUid);
 
-    static QCoro::Task<std::optional<QString>> resolveMemberProjectRoot(QString memberUid, ProjectModel project);
+    static QCoro::Task<std::optional<QString>> resolveMemberProjectRoot(GetStorageHelper& storage, QString memberUid, ProjectModel project);
     // A new empty folder is made under `progress`'s panel when one is given.
-    static QCoro::Task<std::optional<QString>> ensureLocalWorkspace(
+    static QCoro::Task<std::optional<QString>> ensureLocalWorkspace(GetStorageHelper& storage,
         QString memberUid, ProjectModel project, bool requireMembership = true,
         std::shared_ptr<ProjectTaskProgress> progress = nullptr);
     // Whether a folder named by the shared document may be used here.

@@ -80,8 +80,8 @@ QCoro::Task<void> runBeforeDeleteDocument(const ProjectDeletionHelper::RemoteOpt
 } // namespace
 
 ProjectDeletionHelper::ProjectDeletionHelper(std::shared_ptr<ProjectDeletionCloud> cloud,
-                                             std::shared_ptr<ProjectDeletionLocalTraces> traces)
-    : m_cloud(std::move(cloud)), m_traces(std::move(traces))
+                                             std::shared_ptr<ProjectDeletionLocalTraces> traces, GetStorageHelper& storage)
+    : m_cloud(std::move(cloud)), m_traces(std::move(traces)), m_storage(storage)
 {
 }
 
@@ -229,9 +229,8 @@ void ProjectDeletionHelper::clearLocalProjectCache(const QString& projectId)
     try {
         if (m_traces)
             m_traces->forgetOpenEditorFiles(id);
-        GetStorageHelper& storage = GetStorageHelper::instance();
-        if (storage.isReady()) {
-            KeyValueContainer& keys = storage.getStorage();
+        if (m_storage.isReady()) {
+            KeyValueContainer& keys = m_storage.getStorage();
             for (const QString& key : localCacheKeysForProject(id))
                 if (!keys.read(key).isNull())
                     keys.remove(key);

@@ -22,6 +22,8 @@
 #include <memory>
 
 // The cloud as a deletion reaches it.
+class GetStorageHelper;
+
 class ProjectDeletionCloud {
 public:
     virtual ~ProjectDeletionCloud() = default;
@@ -48,7 +50,9 @@ using ProjectDeletionProgress = std::function<void(double fraction, const QStrin
 
 class ProjectDeletionHelper {
 public:
-    ProjectDeletionHelper(std::shared_ptr<ProjectDeletionCloud> cloud, std::shared_ptr<ProjectDeletionLocalTraces> traces);
+    // The project's stored keys are cleared from `storage`, the program's local store.
+    ProjectDeletionHelper(std::shared_ptr<ProjectDeletionCloud> cloud, std::shared_ptr<ProjectDeletionLocalTraces> traces,
+                          GetStorageHelper& storage);
 
     // The ten stored keys of the project, in order: the id appended to each
     // prefix; none for a blank id.
@@ -87,4 +91,5 @@ private:
 
     std::shared_ptr<ProjectDeletionCloud> m_cloud;
     std::shared_ptr<ProjectDeletionLocalTraces> m_traces;
+    GetStorageHelper& m_storage;
 };

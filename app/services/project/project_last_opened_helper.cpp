@@ -11,11 +11,11 @@ QString storageKeyPrefix(const QString& projectId)
     return QLatin1String(prefix) + projectId + QLatin1Char('_');
 }
 
-std::optional<QDateTime> lastOpenedAt(const QString& uid, const QString& projectId)
+std::optional<QDateTime> lastOpenedAt(GetStorageHelper& storage, const QString& uid, const QString& projectId)
 {
     if (uid.isEmpty() || projectId.isEmpty())
         return std::nullopt;
-    const QVariant value = GetStorageHelper::instance().getByKey(storageKeyPrefix(projectId) + uid);
+    const QVariant value = storage.getByKey(storageKeyPrefix(projectId) + uid);
     if (value.isNull())
         return std::nullopt;
     const QDateTime parsed = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
@@ -24,13 +24,13 @@ std::optional<QDateTime> lastOpenedAt(const QString& uid, const QString& project
     return parsed;
 }
 
-void recordOpened(const QString& uid, const QString& projectId)
+void recordOpened(GetStorageHelper& storage, const QString& uid, const QString& projectId)
 {
     if (uid.isEmpty() || projectId.isEmpty())
         return;
     const QDateTime now = AppClock::instance().nowUtc().toLocalTime();
-    GetStorageHelper::instance().setByKey(storageKeyPrefix(projectId) + uid,
-                                          now.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
+    storage.setByKey(storageKeyPrefix(projectId) + uid,
+                     now.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
 }
 
 std::optional<QString> projectIdFromStorageKey(const QString& key, const QString& uid)

@@ -8,13 +8,15 @@
 
 #include <optional>
 
+class GetStorageHelper;
+
 namespace ProjectLastOpenedHelper {
 
 inline constexpr const char* prefix = "project_last_opened_";
 
 QString storageKeyPrefix(const QString& projectId);
-std::optional<QDateTime> lastOpenedAt(const QString& uid, const QString& projectId);
-void recordOpened(const QString& uid, const QString& projectId);
+std::optional<QDateTime> lastOpenedAt(GetStorageHelper& storage, const QString& uid, const QString& projectId);
+void recordOpened(GetStorageHelper& storage, const QString& uid, const QString& projectId);
 std::optional<QString> projectIdFromStorageKey(const QString& key, const QString& uid);
 
 } // namespace ProjectLastOpenedHelper

@@ -36,9 +36,8 @@ QStringList sorted(const QSet<QString>& ids)
     return list;
 }
 
-QStringList storageKeys()
+QStringList storageKeys(GetStorageHelper& storage)
 {
-    GetStorageHelper& storage = GetStorageHelper::instance();
     if (!storage.isReady())
         return {};
     try {
@@ -79,7 +78,8 @@ bool recordedByAnotherAccount(const QString& projectId, const QString& uid, cons
 QCoro::Task<void> purgeLocalProject(QString projectId, QString uid, ProjectOrphanCleanupNeighbours& neighbours)
 {
     try {
-        const std::optional<QString> memberFolder = ProjectCollaboratorWorkspaceHelper::loadMemberDiskPath(uid, projectId);
+        const std::optional<QString> memberFolder =
+            ProjectCollaboratorWorkspaceHelper::loadMemberDiskPath(neighbours.localStore(), uid, projectId);
         auto removing = ProjectExportHelper::deleteManagedWorkspaceFolder(memberFolder, projectId);
         co_await removing;
         neighbours.clearLocalProjectCache(projectId);
@@ -147,7 +147,7 @@ QCoro::Task<void> cleanupUnreachableProjects(bool connected, QString uid, QSet<Q
         co_return;
     const RunningFlag flag;
     try {
-        const QStringList keys = storageKeys();
+        const QStringList keys = storageKeys(neighbours.localStore());
         auto scanning = managedFolderNames();
         const QStringList folders = co_await scanning;
         const QSet<QString> localIds = collectLocalProjectIds(folders, uid, keys);

@@ -17,6 +17,8 @@
 #include <optional>
 
 // What a run reaches beyond the local store and the managed root.
+class GetStorageHelper;
+
 class ProjectOrphanCleanupNeighbours {
 public:
     virtual ~ProjectOrphanCleanupNeighbours() = default;
@@ -25,6 +27,8 @@ public:
     virtual QCoro::Task<std::optional<QSet<QString>>> fetchReachableProjectIds(QString uid, QStringList ids) = 0;
     // Stored keys, worktrees and transcripts of the project.
     virtual void clearLocalProjectCache(const QString& projectId) = 0;
+    // The program's local store, whose keys record the projects.
+    virtual GetStorageHelper& localStore() = 0;
 };
 
 namespace ProjectOrphanLocalCleanupHelper {

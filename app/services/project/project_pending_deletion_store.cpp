@@ -11,17 +11,15 @@ QString keyOf(const QString& uid)
     return QLatin1String(ProjectPendingDeletionStore::keyPrefix) + uid;
 }
 
-QVariantMap stored(const QString& uid)
+QVariantMap stored(GetStorageHelper& storage, const QString& uid)
 {
-    GetStorageHelper& storage = GetStorageHelper::instance();
     if (uid.isEmpty() || !storage.isReady())
         return {};
     return storage.getStorage().read(keyOf(uid)).toMap();
 }
 
-void store(const QString& uid, const QVariantMap& map)
+void store(GetStorageHelper& storage, const QString& uid, const QVariantMap& map)
 {
-    GetStorageHelper& storage = GetStorageHelper::instance();
     if (uid.isEmpty() || !storage.isReady())
         return;
     if (map.isEmpty())
@@ -34,10 +32,10 @@ void store(const QString& uid, const QVariantMap& map)
 
 namespace ProjectPendingDeletionStore {
 
-QList<PendingProjectDeletion> load(const QString& uid)
+QList<PendingProjectDeletion> load(GetStorageHelper& storage, const QString& uid)
 {
     QList<PendingProjectDeletion> list;
-    const QVariantMap map = stored(uid);
+    const QVariantMap map = stored(storage, uid);
     for (auto it = map.cbegin(); it != map.cend(); ++it) {
         if (it.key().trimmed().isEmpty())
             continue;
@@ -54,22 +52,22 @@ QList<PendingProjectDeletion> load(const QString& uid)
     return list;
 }
 
-void record(const QString& uid, const PendingProjectDeletion& deletion)
+void record(GetStorageHelper& storage, const QString& uid, const PendingProjectDeletion& deletion)
 {
     if (deletion.projectId.trimmed().isEmpty())
         return;
-    QVariantMap map = stored(uid);
+    QVariantMap map = stored(storage, uid);
     map.insert(deletion.projectId, QVariantMap{{QStringLiteral("deleteFirebase"), deletion.deleteFirebase},
                                                {QStringLiteral("deleteLocalFiles"), deletion.deleteLocalFiles},
                                                {QStringLiteral("localDiskPath"), deletion.localDiskPath.value_or(QString())}});
-    store(uid, map);
+    store(storage, uid, map);
 }
 
-void forget(const QString& uid, const QString& projectId)
+void forget(GetStorageHelper& storage, const QString& uid, const QString& projectId)
 {
-    QVariantMap map = stored(uid);
+    QVariantMap map = stored(storage, uid);
     if (map.remove(projectId) > 0)
-        store(uid, map);
+        store(storage, uid, map);
 }
 
 } // namespace ProjectPendingDeletionStore

@@ -16,13 +16,15 @@ struct PendingProjectDeletion {
     std::optional<QString> localDiskPath;
 };
 
+class GetStorageHelper;
+
 namespace ProjectPendingDeletionStore {
 
 inline constexpr const char* keyPrefix = "project_pending_deletions_v1_";
 
 // In project id order; empty without a uid or a ready store.
-QList<PendingProjectDeletion> load(const QString& uid);
-void record(const QString& uid, const PendingProjectDeletion& deletion);
-void forget(const QString& uid, const QString& projectId);
+QList<PendingProjectDeletion> load(GetStorageHelper& storage, const QString& uid);
+void record(GetStorageHelper& storage, const QString& uid, const PendingProjectDeletion& deletion);
+void forget(GetStorageHelper& storage, const QString& uid, const QString& projectId);
 
 } // namespace ProjectPendingDeletionStore

@@ -1,9 +1,11 @@
 #include "view/complete_profile_view/complete_profile_screenshots.h"
 
+#include "controller/app_controllers/app_controllers.h"
 #include "model/account/user_model.h"
 #include "services/account/account_profile_setup_helper.h"
 #include "view/complete_profile_view/complete_profile_view.h"
 #include "widgets/complete_profile/country_dial_code_picker.h"
+#include "infra/locale/get_storage_helper.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -46,6 +48,7 @@ public:
 
     UserModel* mutableUserModel() override { return &m_user; }
     void notifyListeners() override {}
+    void keepLocalCopy(const QVariantMap& user) override { appContainer().read(localKeyValueStore).setUserModel(user); }
     std::optional<ProfileAuthAccount> account() override
     {
         return ProfileAuthAccount{m_user.uid(), m_user.userProvider->displayName,

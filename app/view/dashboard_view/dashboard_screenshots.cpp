@@ -22,6 +22,7 @@
 #include "widgets/dashboard_view/transfer_project_ownership_popup_widget.h"
 
 #include "infra/crash/guarded_scope.h"
+#include "infra/locale/get_storage_helper.h"
 
 #include <QUuid>
 #include <QMenu>
@@ -371,6 +372,7 @@ public:
     }
     std::optional<ProjectModel> liveProject(const ProjectModel& given) override { return given; }
     ControllerIdeSettings& settings() override { return appContainer().read(ideSettingsController); }
+    GetStorageHelper& localStore() override { return appContainer().read(localKeyValueStore); }
     QWidget* teamAccessPanel(const ProjectModel& project, std::function<void()> afterLeaving) override
     {
         return new ProjectTeamAccessPanel(*m_collaboration, project, std::move(afterLeaving),

@@ -585,10 +585,12 @@ QWidget* DashboardView::buildTile(int index)
     ProjectCardWidget::Inputs inputs;
     inputs.project = project;
     inputs.viewerUid = viewer.uid;
+    inputs.localStore = m_neighbours.localStore;
     inputs.canOpen = !m_isOpeningProject &&
                      projectRoleCanOpenProjectEditor(canLoadExistingProject(viewer.role), viewer.uid, project);
-    inputs.lastOpenedAt = viewer.uid.isEmpty() ? std::nullopt
-                                               : ProjectLastOpenedHelper::lastOpenedAt(viewer.uid, project.uid);
+    inputs.lastOpenedAt = viewer.uid.isEmpty() || !m_neighbours.localStore
+                              ? std::nullopt
+                              : ProjectLastOpenedHelper::lastOpenedAt(*m_neighbours.localStore, viewer.uid, project.uid);
     const ProjectRole role = viewer.uid.isEmpty() ? ProjectRole::view : project.roleForMember(viewer.uid);
     if (role == ProjectRole::edit || role == ProjectRole::owner) {
         const QString id = project.uid;

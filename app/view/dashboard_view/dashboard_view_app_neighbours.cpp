@@ -9,6 +9,7 @@
 #include "controller/project_collaboration_controller/controller_project_collaboration.h"
 #include "controller/support_controller/controller_support.h"
 #include "infra/crash/guarded_scope.h"
+#include "infra/locale/get_storage_helper.h"
 #include "infra/navigation_service/navigation_service.h"
 #include "services/account/account_profile_setup_helper.h"
 #include "services/project/project_editor_open_helper.h"
@@ -136,5 +137,5 @@ DashboardViewNeighbours applicationDashboardViewNeighbours()
 {
     return {std::make_shared<AppDashboardAccount>(), std::make_shared<AppDashboardRoutes>(),
             std::make_shared<AppDashboardDialogs>(), std::make_shared<AppDashboardBadges>(),
-            applicationProfileMenuNeighbours()};
+            applicationProfileMenuNeighbours(), &appContainer().read(localKeyValueStore)};
 }

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+class GetStorageHelper;
 class ProfileMenuNeighbours;
 class QObject;
 class QWidget;
@@ -81,6 +82,9 @@ struct DashboardViewNeighbours {
     std::shared_ptr<DashboardDialogs> dialogs;
     std::shared_ptr<DashboardBadges> badges;
     std::shared_ptr<ProfileMenuNeighbours> profileMenu;
+    // The program's local store: when the viewer last opened each project and
+    // the folders they use. None: the cards show neither.
+    GetStorageHelper* localStore = nullptr;
 };
 
 // The running application's neighbours of the dashboard screen.

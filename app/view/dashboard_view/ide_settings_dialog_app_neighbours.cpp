@@ -14,6 +14,7 @@
 #include "widgets/dashboard_view/project_settings_dialog_widget.h"
 #include "widgets/dashboard_view/transfer_project_ownership_popup_widget.h"
 #include "widgets/ide_settings/integrations_catalog_widget.h"
+#include "infra/locale/get_storage_helper.h"
 
 namespace {
 
@@ -55,6 +56,7 @@ public:
 class ApplicationNeighbours final : public IdeSettingsDialog::Neighbours {
 public:
     ControllerIdeSettings& settings() override { return appContainer().read(ideSettingsController); }
+    GetStorageHelper& localStore() override { return appContainer().read(localKeyValueStore); }
     std::optional<ProjectModel> liveProject(const ProjectModel& given) override
     {
         const auto& open = appContainer().read(projectController).selectedProject();

@@ -14,6 +14,7 @@
 #include "widgets/app_release/publish_app_release_dialog_widget.h"
 #include "widgets/common/text_input/orvane_search_text_field.h"
 #include "widgets/sales_view/sales_ui.h"
+#include "infra/locale/get_storage_helper.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -104,7 +105,7 @@ public:
     bool canPublish() override { return appContainer().read(appReleaseController).canPublish(); }
     void openPublishDialog(QWidget* context) override
     {
-        GuardedScope::start(showPublishAppReleaseDialog(context, appContainer().read(appReleaseController)));
+        GuardedScope::start(showPublishAppReleaseDialog(context, appContainer().read(appReleaseController), appContainer().read(localKeyValueStore)));
     }
 };
 

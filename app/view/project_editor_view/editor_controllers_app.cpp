@@ -20,6 +20,7 @@
 #include "controller/project_editor_presence_controller/controller_project_editor_presence.h"
 #include "controller/project_git_controller/controller_project_git.h"
 #include "controller/project_sync_controller/controller_project_sync.h"
+#include "infra/locale/get_storage_helper.h"
 #include "services/ide/ide_command_registry.h"
 #include "services/ide/orvane_extension_host.h"
 #include "services/ide/project_explorer_clipboard.h"
@@ -66,6 +67,7 @@ public:
     IdeCommandRegistry& commandRegistry() override { return appContainer().read(ideCommandRegistry); }
     OrvaneExtensionHost& extensionHost() override { return appContainer().read(orvaneExtensionHost); }
     AudioHelper& soundPreviews() override { return appContainer().read(audioHelper); }
+    GetStorageHelper& localStore() override { return appContainer().read(localKeyValueStore); }
 };
 
 } // namespace

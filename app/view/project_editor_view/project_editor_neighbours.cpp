@@ -38,6 +38,7 @@
 #include "widgets/common/ui_utils/window/window_manager.h"
 #include "widgets/project_editor_view/workspace_leave_dialog.h"
 #include "widgets/project_editor_view/command_palette/ide_workbench_command_bootstrap.h"
+#include "infra/locale/get_storage_helper.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -234,11 +235,13 @@ public:
     }
     void saveMemberDiskPath(const QString& folder, const QString& userId, const QString& projectId) override
     {
-        ProjectCollaboratorWorkspaceHelper::saveMemberDiskPath(folder, userId, projectId);
+        ProjectCollaboratorWorkspaceHelper::saveMemberDiskPath(appContainer().read(localKeyValueStore),
+                                                               folder, userId, projectId);
     }
     QCoro::Task<std::optional<QString>> ensureLocalWorkspace(QString userId, ProjectModel project) override
     {
-        return ProjectCollaboratorWorkspaceHelper::ensureLocalWorkspace(userId, project, true);
+        return ProjectCollaboratorWorkspaceHelper::ensureLocalWorkspace(appContainer().read(localKeyValueStore),
+                                                                        userId, project, true);
     }
     void enableDiskSourceOfTruth(const QString& folder) override { ideSession().enableDiskSourceOfTruth(folder); }
     std::optional<QString> sessionRoot() override { return ideSession().lastExportPath(); }
@@ -379,7 +382,8 @@ public:
         }
         const auto& user = appContainer().read(controllerAccount).userModel();
         if (user) {
-            auto resolving = ProjectCollaboratorWorkspaceHelper::resolveMemberProjectRoot(user->uid(), *project);
+            auto resolving = ProjectCollaboratorWorkspaceHelper::resolveMemberProjectRoot(appContainer().read(localKeyValueStore),
+                                                                                          user->uid(), *project);
             const std::optional<QString> member = co_await resolving;
             if (member && !member->isEmpty())
                 co_return member;

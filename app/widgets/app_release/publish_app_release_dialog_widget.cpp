@@ -492,9 +492,9 @@ QCoro::Task<void> showPublishAppReleaseDialog(QWidget* context, ControllerAppRel
     co_await showing;
 }
 
-QCoro::Task<void> showPublishAppReleaseDialog(QWidget* context, ControllerAppRelease& controller)
+QCoro::Task<void> showPublishAppReleaseDialog(QWidget* context, ControllerAppRelease& controller, GetStorageHelper& storage)
 {
-    auto showing = showPublishAppReleaseDialog(context, controller, AppReleaseBuildHelper::applicationEnvironment(),
+    auto showing = showPublishAppReleaseDialog(context, controller, AppReleaseBuildHelper::applicationEnvironment(storage),
                                                applicationReleaseChoosers(controller));
     co_await showing;
 }

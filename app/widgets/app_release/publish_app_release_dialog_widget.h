@@ -22,6 +22,7 @@
 #include <optional>
 
 class ControllerAppRelease;
+class GetStorageHelper;
 class OrvanePillProgressBar;
 class OrvaneTextField;
 class QLabel;
@@ -148,5 +149,5 @@ private:
 QCoro::Task<void> showPublishAppReleaseDialog(QWidget* context, ControllerAppRelease& controller,
                                               AppReleaseBuildHelper::Environment environment,
                                               std::shared_ptr<PublishAppReleaseChoosers> choosers);
-// With the process environment and the native choosers.
-QCoro::Task<void> showPublishAppReleaseDialog(QWidget* context, ControllerAppRelease& controller);
+// With the process environment (the folder kept in `storage`) and the native choosers.
+QCoro::Task<void> showPublishAppReleaseDialog(QWidget* context, ControllerAppRelease& controller, GetStorageHelper& storage);

@@ -62,7 +62,7 @@ ProjectCardWidget::ProjectCardWidget(Inputs inputs, QWidget* parent)
     setCursor(m_inputs.canOpen ? Qt::PointingHandCursor : Qt::ArrowCursor);
 
     m_icon = new ProjectIconWidget(m_inputs.project, iconSize, this);
-    m_icon->setProject(m_inputs.project, m_inputs.viewerUid);
+    m_icon->setProject(m_inputs.project, m_inputs.viewerUid, m_inputs.localStore);
 
     m_menuButton = new QToolButton(this);
     m_menuButton->setObjectName(QStringLiteral("ProjectCardMenuButton"));
@@ -243,8 +243,9 @@ QCoro::Task<void> ProjectCardWidget::confirmDelete()
     DeleteProjectDialogWidget::Inputs ask;
     ask.projectName = m_inputs.project.name;
     ask.localDiskPath = m_inputs.project.localDiskPath;
-    if (!ask.localDiskPath || ask.localDiskPath->trimmed().isEmpty())
-        ask.localDiskPath = ProjectCollaboratorWorkspaceHelper::loadMemberDiskPath(m_inputs.viewerUid, m_inputs.project.uid);
+    if ((!ask.localDiskPath || ask.localDiskPath->trimmed().isEmpty()) && m_inputs.localStore)
+        ask.localDiskPath = ProjectCollaboratorWorkspaceHelper::loadMemberDiskPath(*m_inputs.localStore, m_inputs.viewerUid,
+                                                                                   m_inputs.project.uid);
     ask.canChooseLocalDelete = m_inputs.canChooseLocalDelete;
     auto asking = DeleteProjectDialogWidget::ask(this, ask);
     const std::optional<DeleteProjectDialogResult> chosen = co_await asking;

@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 
+class GetStorageHelper;
 class OrvaneInlineRenameField;
 class ProjectIconWidget;
 class QLabel;
@@ -33,6 +34,9 @@ public:
         std::function<QCoro::Task<void>(bool deleteFirebase, bool deleteLocalFiles)> onDelete;
         bool canChooseLocalDelete = false;
         QString viewerUid;
+        // Where the viewer's folders of the projects are remembered (the
+        // program's local store); none looks only at the project's own folder.
+        GetStorageHelper* localStore = nullptr;
     };
 
     struct MenuEntry {

@@ -60,10 +60,11 @@ std::optional<QImage> ProjectIconWidget::decodeScaled(const QString& path, int e
     return image;
 }
 
-void ProjectIconWidget::setProject(const ProjectModel& project, const QString& uid)
+void ProjectIconWidget::setProject(const ProjectModel& project, const QString& uid, GetStorageHelper* localStore)
 {
     m_project = project;
     m_uid = uid;
+    m_localStore = localStore;
     resolve();
 }
 
@@ -81,15 +82,16 @@ void ProjectIconWidget::resolve()
     const quint64 token = ++m_resolution;
     QPointer<ProjectIconWidget> self(this);
     const ProjectModel project = m_project;
-    const QString uid = m_uid;
+    const QString uid = m_localStore ? m_uid : QString();
+    GetStorageHelper* const localStore = m_localStore;
     const int edge = decodeEdge(m_size);
     GuardedScope::start([](QPointer<ProjectIconWidget> self, quint64 token, ProjectModel project, QString uid,
-                           int edge) -> QCoro::Task<void> {
+                           GetStorageHelper* localStore, int edge) -> QCoro::Task<void> {
         QStringList roots;
         if (const QString disk = project.localDiskPath.value_or(QString()).trimmed(); !disk.isEmpty())
             roots << disk;
         if (!uid.isEmpty()) {
-            auto member = ProjectCollaboratorWorkspaceHelper::resolveMemberProjectRoot(uid, project);
+            auto member = ProjectCollaboratorWorkspaceHelper::resolveMemberProjectRoot(*localStore, uid, project);
             if (const std::optional<QString> root = co_await member; root && !roots.contains(*root))
                 roots << *root;
         }
@@ -111,7 +113,7 @@ void ProjectIconWidget::resolve()
         self->m_image = image;
         self->m_logo->setVisible(!image);
         self->update();
-    }(self, token, project, uid, edge));
+    }(self, token, project, uid, localStore, edge));
 }
 
 void ProjectIconWidget::paintEvent(QPaintEvent*)

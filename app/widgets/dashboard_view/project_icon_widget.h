@@ -11,6 +11,8 @@
 
 #include <optional>
 
+class GetStorageHelper;
+
 class ProjectIconWidget : public QWidget {
     Q_OBJECT
 public:
@@ -22,7 +24,9 @@ public:
     // dimensions are read first and the decoder scales while reading.
     static std::optional<QImage> decodeScaled(const QString& path, int edge);
 
-    void setProject(const ProjectModel& project, const QString& uid);
+    // With a uid and the local store, the member's own folder of the project
+    // is looked in as well.
+    void setProject(const ProjectModel& project, const QString& uid, GetStorageHelper* localStore = nullptr);
     bool showsImage() const { return m_image.has_value(); }
     // Draws the icon at another edge (a hovered card grows it); the image
     // stays decoded for the size it was made with.
@@ -36,6 +40,7 @@ private:
 
     ProjectModel m_project;
     QString m_uid;
+    GetStorageHelper* m_localStore = nullptr;
     QString m_iconKey;
     int m_size;
     std::optional<QImage> m_image;

@@ -375,7 +375,7 @@ QWidget* IdeSettingsDialog::makeBody()
         return new AssignedApiKeyStatus(administrator, key);
     }
     case Section::promptOptimization:
-        return new PromptOptimizationSettingsPanel();
+        return new PromptOptimizationSettingsPanel(m_neighbours->localStore());
     case Section::teamAccess: {
         const std::optional<ProjectModel> live = liveProject();
         if (live) {

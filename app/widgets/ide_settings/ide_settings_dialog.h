@@ -16,6 +16,7 @@
 #include <optional>
 
 class ControllerIdeSettings;
+class GetStorageHelper;
 class OrvaneModalRoute;
 class ProjectTeamAccessPanel;
 class QLabel;
@@ -68,6 +69,8 @@ public:
         virtual QWidget* integrationsCatalog(const std::optional<ProjectModel>& project) = 0;
         // The editor settings the panels show and change.
         virtual ControllerIdeSettings& settings() = 0;
+        // The program's local store, which keeps the prompt optimisation choice.
+        virtual GetStorageHelper& localStore() = 0;
     };
 
     // The screen that opens the dialog hands it its neighbours (the

@@ -476,7 +476,7 @@ AutoSaveSettingsPanel::AutoSaveSettingsPanel(ControllerIdeSettings& settings, QW
             [this, &settings] { m_chips->setValue(settings.cloudAutoSaveEnabled()); });
 }
 
-PromptOptimizationSettingsPanel::PromptOptimizationSettingsPanel(QWidget* parent) : QWidget(parent)
+PromptOptimizationSettingsPanel::PromptOptimizationSettingsPanel(GetStorageHelper& storage, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("PromptOptimizationSettingsPanel"));
     setAttribute(Qt::WA_StyledBackground, true);
@@ -495,9 +495,9 @@ PromptOptimizationSettingsPanel::PromptOptimizationSettingsPanel(QWidget* parent
     column->addWidget(description);
     column->addSpacing(12);
     m_chips = new OrvaneBooleanChipRow(
-        !AiPromptOptimizationPreference::skipConfirmation(),
-        [this](bool ask) {
-            AiPromptOptimizationPreference::setSkipConfirmation(!ask);
+        !AiPromptOptimizationPreference::skipConfirmation(storage),
+        [this, &storage](bool ask) {
+            AiPromptOptimizationPreference::setSkipConfirmation(storage, !ask);
             m_chips->setValue(ask);
         },
         true, QStringLiteral("Off"), QStringLiteral("On"), false, this);

@@ -15,6 +15,7 @@
 #include <optional>
 
 class ControllerIdeSettings;
+class GetStorageHelper;
 struct CodeEditorThemePalette;
 
 namespace IdeSettingsPanels {
@@ -130,7 +131,8 @@ private:
 class PromptOptimizationSettingsPanel : public QWidget {
     Q_OBJECT
 public:
-    explicit PromptOptimizationSettingsPanel(QWidget* parent = nullptr);
+    // The choice is kept in `storage`, which outlives the panel.
+    explicit PromptOptimizationSettingsPanel(GetStorageHelper& storage, QWidget* parent = nullptr);
     OrvaneBooleanChipRow* chips() const { return m_chips; }
 
 private:

@@ -97,24 +97,24 @@ QCoro::Task<std::optional<bool>> RuntimeLicenceDialog::ask(QWidget* context, QSt
     co_return result.toBool();
 }
 
-QCoro::Task<bool> RuntimeLicenceDialog::consent(QWidget* context, QString licenceText)
+QCoro::Task<bool> RuntimeLicenceDialog::consent(QWidget* context, QString licenceText, GetStorageHelper& storage)
 {
     const QString digest = ProjectTrustStore::digestOf(licenceText.toUtf8());
-    if (ProjectTrustStore::isTrusted(trustKey, trustKind, digest))
+    if (ProjectTrustStore::isTrusted(storage, trustKey, trustKind, digest))
         co_return true;
     if (!context || !context->isVisible())
         co_return false;
     auto asking = ask(context, licenceText);
     const std::optional<bool> accepted = co_await asking;
     if (accepted.value_or(false))
-        ProjectTrustStore::record(trustKey, trustKind, digest, true);
+        ProjectTrustStore::record(storage, trustKey, trustKind, digest, true);
     co_return accepted.value_or(false);
 }
 
-void installRuntimeLicenceConsent(QMainWindow* window)
+void installRuntimeLicenceConsent(QMainWindow* window, GetStorageHelper& storage)
 {
     const QPointer<QMainWindow> target(window);
-    RuntimeLicenceConsent::setAsker([target](QString licenceText) {
-        return RuntimeLicenceDialog::consent(target, std::move(licenceText));
+    RuntimeLicenceConsent::setAsker([target, &storage](QString licenceText) {
+        return RuntimeLicenceDialog::consent(target, std::move(licenceText), storage);
     });
 }

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QWidget>
 
+class GetStorageHelper;
+
 #include <optional>
 
 class OrvaneModalRoute;
@@ -37,8 +39,8 @@ public:
     static QCoro::Task<std::optional<bool>> ask(QWidget* context, QString licenceText);
     // The answer for a licence: true at once when it was accepted before,
     // else the dialog's (an accepted licence is remembered); false without a
-    // window to ask in.
-    static QCoro::Task<bool> consent(QWidget* context, QString licenceText);
+    // window to ask in. The accepted licences are kept in `storage`.
+    static QCoro::Task<bool> consent(QWidget* context, QString licenceText, GetStorageHelper& storage);
 
 private:
     QPlainTextEdit* m_text = nullptr;
@@ -47,5 +49,5 @@ private:
 };
 
 // Makes the dialog the licence consent of every toolchain install, asked over
-// `window`.
-void installRuntimeLicenceConsent(QMainWindow* window);
+// `window`; `storage` (the program's local store) keeps the accepted licences.
+void installRuntimeLicenceConsent(QMainWindow* window, GetStorageHelper& storage);

@@ -4,6 +4,7 @@
 
 #include "controller/ai_assistant_controller/billing/ai_assistant_billing.h"
 
+#include "controller/app_controllers/app_controllers.h"
 #include "controller/ai_assistant_controller/composer/ai_assistant_composer.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_host.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_turns.h"
@@ -19,6 +20,7 @@
 #include "services/ai/context/conversation_context_helper.h"
 #include "services/ai/billing/ai_access_helper.h"
 #include "orvane/platform/ai_usage_billing.h"
+#include "infra/locale/get_storage_helper.h"
 
 #include <QDebug>
 #include <QUuid>
@@ -46,7 +48,7 @@ AiAssistantBilling::AiAssistantBilling(AiAssistantHost& host, AiAssistantChats& 
       m_composer(composer),
       m_delivery(delivery),
       m_neighbours(std::move(neighbours)),
-      m_intents(intents ? std::move(intents) : std::make_unique<AiTurnBillingIntentStore>())
+      m_intents(intents ? std::move(intents) : std::make_unique<AiTurnBillingIntentStore>(appContainer().read(localKeyValueStore).getStorage()))
 {
 }
 

@@ -4,6 +4,7 @@
 
 #include "controller/ai_assistant_controller/chats/ai_assistant_chat_list.h"
 
+#include "controller/app_controllers/app_controllers.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_host.h"
 #include "infra/clock/app_clock.h"
@@ -361,7 +362,7 @@ void AiAssistantChatList::persistOpenChatTabIds()
         return;
     m_lastPersistedOpenChatTabIds = m_openChatTabIds;
     later([key = openTabsKeyPrefix + projectId, ids = m_openChatTabIds] {
-        GetStorageHelper::instance().setByKey(key, QVariantList(ids.cbegin(), ids.cend()));
+        appContainer().read(localKeyValueStore).setByKey(key, QVariantList(ids.cbegin(), ids.cend()));
     });
 }
 
@@ -371,7 +372,7 @@ void AiAssistantChatList::persistSelectedChatId()
     if (projectId.isEmpty())
         return;
     later([key = selectedChatKeyPrefix + projectId, selected = m_chats.selectedChatId().value_or(QString())] {
-        GetStorageHelper& storage = GetStorageHelper::instance();
+        GetStorageHelper& storage = appContainer().read(localKeyValueStore);
         if (!selected.isEmpty())
             storage.setByKey(key, selected);
         else
@@ -393,7 +394,7 @@ void AiAssistantChatList::persistAllTabsClosed()
     if (projectId.isEmpty())
         return;
     later([key = allTabsClosedKeyPrefix + projectId, closed = m_allChatTabsClosed] {
-        GetStorageHelper& storage = GetStorageHelper::instance();
+        GetStorageHelper& storage = appContainer().read(localKeyValueStore);
         if (closed)
             storage.setByKey(key, true);
         else
@@ -406,7 +407,7 @@ QStringList AiAssistantChatList::readPersistedOpenChatTabIds() const
     const QString projectId = storageProjectId();
     if (projectId.isEmpty())
         return {};
-    const QVariant stored = GetStorageHelper::instance().getByKey(openTabsKeyPrefix + projectId);
+    const QVariant stored = appContainer().read(localKeyValueStore).getByKey(openTabsKeyPrefix + projectId);
     if (stored.typeId() != QMetaType::QVariantList && stored.typeId() != QMetaType::QStringList)
         return {};
     QStringList ids;
@@ -425,7 +426,7 @@ std::optional<QString> AiAssistantChatList::readPersistedSelectedChatId() const
     const QString projectId = storageProjectId();
     if (projectId.isEmpty())
         return std::nullopt;
-    const QVariant stored = GetStorageHelper::instance().getByKey(selectedChatKeyPrefix + projectId);
+    const QVariant stored = appContainer().read(localKeyValueStore).getByKey(selectedChatKeyPrefix + projectId);
     if (stored.typeId() != QMetaType::QString)
         return std::nullopt;
     return stored.toString();
@@ -436,7 +437,7 @@ bool AiAssistantChatList::readPersistedAllTabsClosed() const
     const QString projectId = storageProjectId();
     if (projectId.isEmpty())
         return false;
-    const QVariant stored = GetStorageHelper::instance().getByKey(allTabsClosedKeyPrefix + projectId);
+    const QVariant stored = appContainer().read(localKeyValueStore).getByKey(allTabsClosedKeyPrefix + projectId);
     return stored.typeId() == QMetaType::Bool && stored.toBool();
 }
 
@@ -469,7 +470,7 @@ void AiAssistantChatList::armOpenDefaultChatOnFirstEntry(const QString& projectI
     if (id.isEmpty())
         return;
     m_openDefaultChatOnFirstEntryProjectIds.insert(id);
-    GetStorageHelper::instance().getStorage().write(
+    appContainer().read(localKeyValueStore).getStorage().write(
         AiChatFirstEntryHelper::storageKey(id), true, [](const std::exception_ptr& error) {
             qWarning().noquote() << "ControllerAiAssistant.armOpenDefaultChatOnFirstEntry: " + ErrorText::of(error);
         });
@@ -479,7 +480,7 @@ bool AiAssistantChatList::isOpenDefaultChatOnFirstEntryPending(const QString& pr
 {
     if (m_openDefaultChatOnFirstEntryProjectIds.contains(projectId))
         return true;
-    const QVariant stored = GetStorageHelper::instance().getByKey(AiChatFirstEntryHelper::storageKey(projectId));
+    const QVariant stored = appContainer().read(localKeyValueStore).getByKey(AiChatFirstEntryHelper::storageKey(projectId));
     return stored.typeId() == QMetaType::Bool && stored.toBool();
 }
 
@@ -487,7 +488,7 @@ void AiAssistantChatList::consumeOpenDefaultChatOnFirstEntry(const QString& proj
 {
     const QString id = projectId.trimmed();
     m_openDefaultChatOnFirstEntryProjectIds.remove(id);
-    GetStorageHelper::instance().getStorage().remove(
+    appContainer().read(localKeyValueStore).getStorage().remove(
         AiChatFirstEntryHelper::storageKey(id), [](const std::exception_ptr& error) {
             qWarning().noquote() << "ControllerAiAssistant._consumeOpenDefaultChatOnFirstEntry: "
                                         + ErrorText::of(error);

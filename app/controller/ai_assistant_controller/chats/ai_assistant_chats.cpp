@@ -3,6 +3,7 @@
 
 #include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
 
+#include "controller/app_controllers/app_controllers.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_paths.h"
 #include "infra/clock/app_clock.h"
 #include "remote/firebase/crud_firestore/crud_firestore.h"
@@ -13,6 +14,7 @@
 #include "services/message/ai_chat_local_transcript_store.h"
 #include "services/message/ai_chat_message_snapshot_cache.h"
 #include "services/ai/conversations/ai_chat_transcript_restore_helper.h"
+#include "infra/locale/get_storage_helper.h"
 
 #include <QSet>
 
@@ -150,7 +152,7 @@ void AiAssistantChats::persistLocalTranscript(const QString& chatId, bool flushD
     if (!AiChatTranscriptRestoreHelper::shouldReplaceLocalTranscript(cache.view(chatId), messages))
         return;
     cache.put(chatId, messages);
-    AiChatFirstPaintStore::saveLastUser(chatId, messages);
+    AiChatFirstPaintStore::saveLastUser(appContainer().read(localKeyValueStore), chatId, messages);
     const QString projectId = m_sessionProjectId.value_or(QString());
     if (projectId.isEmpty())
         return;

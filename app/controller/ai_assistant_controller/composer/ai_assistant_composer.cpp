@@ -4,6 +4,7 @@
 // reads, the mode notice, and the effective skills.
 
 #include "controller/ai_assistant_controller/composer/ai_assistant_composer.h"
+#include "controller/app_controllers/app_controllers.h"
 
 #include "services/ai/turn/ai_active_turn_session.h"
 
@@ -72,7 +73,7 @@ AiAssistantComposer::~AiAssistantComposer() = default;
 
 void AiAssistantComposer::loadSettings()
 {
-    GetStorageHelper& storage = GetStorageHelper::instance();
+    GetStorageHelper& storage = appContainer().read(localKeyValueStore);
     const QString storedMode = storage.getByKey(modeKey).toString();
     if (storedMode == QLatin1String("agent") && !flagOr(storage.getByKey(modeMigrated), false)) {
         // "agent" used to be the default: move those installations to auto once.
@@ -120,7 +121,7 @@ void AiAssistantComposer::loadSettings()
 
 void AiAssistantComposer::persistSettings()
 {
-    GetStorageHelper& storage = GetStorageHelper::instance();
+    GetStorageHelper& storage = appContainer().read(localKeyValueStore);
     storage.setByKey(modeKey, AiAgentModeX::id(m_defaultAgentMode));
     storage.setByKey(modelKey, m_selectedModelId);
     storage.setByKey(autoModelKey, m_autoModel);

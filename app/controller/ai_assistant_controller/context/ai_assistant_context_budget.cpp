@@ -1,5 +1,6 @@
 #include "controller/ai_assistant_controller/context/ai_assistant_context_budget.h"
 
+#include "controller/app_controllers/app_controllers.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
 #include "controller/ai_assistant_controller/composer/ai_assistant_composer.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_host.h"
@@ -9,6 +10,7 @@
 #include "services/ai/context/ai_cursor_context_estimator.h"
 #include "services/ai/models/ai_model_catalog.h"
 #include "services/ai/core/ai_token_estimator.h"
+#include "infra/locale/get_storage_helper.h"
 
 #include <QDebug>
 
@@ -190,20 +192,23 @@ QCoro::Task<bool> AiAssistantContextBudget::finalizeContextBudgetForCursorSend(A
     const QStringList tools = agentToolNames(context.chatId);
     const bool subagents = turn.includesSubagentDefinitions(context);
     const ConversationContextHelper& tokens = m_pieces.composer.contextTokens();
-    int overhead = AiCursorContextEstimator::estimateFixedOverheadTokens(tokens, tools, skillPromptTokens(context.chatId),
+    int overhead = AiCursorContextEstimator::estimateFixedOverheadTokens(appContainer().read(localKeyValueStore),
+                                                                         tokens, tools, skillPromptTokens(context.chatId),
                                                                          root, subagents);
     if (overhead >= budget) {
         auto trimming = turn.trimSkillsToFitBudget(context, workingFolder);
         co_await trimming;
         if (!alive)
             co_return false;
-        overhead = AiCursorContextEstimator::estimateFixedOverheadTokens(tokens, tools, skillPromptTokens(context.chatId),
+        overhead = AiCursorContextEstimator::estimateFixedOverheadTokens(appContainer().read(localKeyValueStore),
+                                                                         tokens, tools, skillPromptTokens(context.chatId),
                                                                          root, subagents);
     }
     AiActiveTurnSession* session = m_pieces.turns.turnOrNull(context.chatId);
     if (!session)
         co_return false;
-    if (overhead >= budget && AiContextBudgetHelper::baselineExceedsBudget(tokens, budget, tools, root)) {
+    if (overhead >= budget && AiContextBudgetHelper::baselineExceedsBudget(appContainer().read(localKeyValueStore),
+                                                                           tokens, budget, tools, root)) {
         session->fail(baselineTooLargeText(overhead, budget));
         co_return false;
     }

@@ -1,5 +1,6 @@
 #include "controller/ai_assistant_controller/context/ai_assistant_context_window.h"
 
+#include "controller/app_controllers/app_controllers.h"
 #include "controller/ai_assistant_controller/context/ai_context_window_neighbours.h"
 #include "infra/async/event_loop_yield.h"
 #include "infra/clock/app_clock.h"
@@ -10,6 +11,7 @@
 #include "services/ai/core/ai_cursor_mode_contract.h"
 #include "services/ai/models/ai_model_catalog.h"
 #include "services/ai/context/conversation_history_sanitizer.h"
+#include "infra/locale/get_storage_helper.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>
@@ -214,7 +216,8 @@ int AiAssistantContextWindow::estimateWorkspaceContextTokens(const std::optional
                                        .result();
     if (!m_workspaceOverheadTokens || overheadKey != m_workspaceOverheadKey) {
         m_workspaceOverheadTokens =
-            AiCursorContextEstimator::estimateFixedOverheadTokens(helper, tools, int(skillTokens), root, false);
+            AiCursorContextEstimator::estimateFixedOverheadTokens(appContainer().read(localKeyValueStore),
+                                                                  helper, tools, int(skillTokens), root, false);
         m_workspaceOverheadKey = overheadKey;
     }
     return composerPart + *m_workspaceOverheadTokens;
@@ -355,9 +358,10 @@ AiContextUsageReport AiAssistantContextWindow::buildContextUsageReport(bool full
     const AiAgentMode mode = chatMode.value_or(previewMode);
     const bool subagents = AiCursorModeContract::forEffectiveMode(mode).includeSubagentDefs;
     const int fixedOverhead =
-        AiCursorContextEstimator::estimate(helper, 0, tools, 0, subagents, int(skillTokens), root, 0).totalTokens();
+        AiCursorContextEstimator::estimate(appContainer().read(localKeyValueStore),
+                                           helper, 0, tools, 0, subagents, int(skillTokens), root, 0).totalTokens();
     const qint64 room = std::max<qint64>(0, qint64(budget) - fixedOverhead - draftTokens);
-    const AiCursorContextBreakdown breakdown = AiCursorContextEstimator::estimate(
+    const AiCursorContextBreakdown breakdown = AiCursorContextEstimator::estimate(appContainer().read(localKeyValueStore),
         helper, int(std::min(historyTokens, room)), tools, draftTokens, subagents, int(skillTokens), root,
         summaryTokens);
     AiContextUsageReport report =

@@ -4,6 +4,7 @@
 
 #include "controller/ai_assistant_controller/context/ai_assistant_conversation_context.h"
 
+#include "controller/app_controllers/app_controllers.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_host.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_turns.h"
@@ -14,6 +15,7 @@
 #include "services/ai/context/conversation_history_sanitizer.h"
 #include "services/project/orvane_cursor_skill_sync_helper.h"
 #include "services/project/project_workspace_helper.h"
+#include "infra/locale/get_storage_helper.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -136,13 +138,14 @@ QStringList AiAssistantConversationContext::editedFilePathsForChat(const QString
         const QStringList result = dedupeConversationEditedPaths(held);
         if (!samePathList(result, held)) {
             m_files->replaceEditedFilesInMemory(chatId, result);
-            AiConversationEditedFilesStore::save(chatId, result);
+            AiConversationEditedFilesStore::save(appContainer().read(localKeyValueStore), chatId, result);
         }
         return result;
     }
     const auto cached = m_editedPaths.constFind(chatId);
     const bool wasCached = cached != m_editedPaths.constEnd();
-    const QStringList loaded = wasCached ? *cached : AiConversationEditedFilesStore::load(chatId);
+    const QStringList loaded = wasCached ? *cached : AiConversationEditedFilesStore::load(appContainer().read(localKeyValueStore),
+                                                                                          chatId);
     QStringList visible;
     for (const QString& path : loaded)
         if (!OrvaneCursorSkillSyncHelper::isOrvaneLeakPath(path))
@@ -150,7 +153,7 @@ QStringList AiAssistantConversationContext::editedFilePathsForChat(const QString
     const QStringList result = dedupeConversationEditedPaths(visible);
     if (result.size() != loaded.size() || !samePathList(result, visible)) {
         m_editedPaths.insert(chatId, result);
-        AiConversationEditedFilesStore::save(chatId, result);
+        AiConversationEditedFilesStore::save(appContainer().read(localKeyValueStore), chatId, result);
     } else if (!wasCached) {
         m_editedPaths.insert(chatId, result);
     }
@@ -177,7 +180,7 @@ void AiAssistantConversationContext::recordEditedFilePaths(const QString& chatId
     if (samePathList(before, after))
         return;
     m_editedPaths.insert(chatId, after);
-    AiConversationEditedFilesStore::save(chatId, after);
+    AiConversationEditedFilesStore::save(appContainer().read(localKeyValueStore), chatId, after);
 }
 
 void AiAssistantConversationContext::clearConversationEditedFiles(const QString& chatId)
@@ -189,7 +192,7 @@ void AiAssistantConversationContext::clearConversationEditedFiles(const QString&
         return;
     }
     m_editedPaths.remove(chatId);
-    AiConversationEditedFilesStore::clear(chatId);
+    AiConversationEditedFilesStore::clear(appContainer().read(localKeyValueStore), chatId);
 }
 
 QStringList AiAssistantConversationContext::dedupeConversationEditedPaths(const QStringList& paths) const

@@ -1,5 +1,6 @@
 #include "controller/ai_assistant_controller/context/ai_assistant_project_files.h"
 
+#include "controller/app_controllers/app_controllers.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
 #include "controller/ai_assistant_controller/composer/ai_assistant_composer.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_host.h"
@@ -15,6 +16,7 @@
 #include "services/project/project_disk_read_cache.h"
 #include "services/project/project_disk_sync_helper.h"
 #include "services/project/project_workspace_helper.h"
+#include "infra/locale/get_storage_helper.h"
 
 #include <QDebug>
 
@@ -355,7 +357,7 @@ void AiAssistantProjectFiles::recordConversationEditedFile(const QString& chatId
         QStringList next = current;
         next.append(relative);
         m_conversationEditedFiles.insert(chatId, next);
-        AiConversationEditedFilesStore::save(chatId, next);
+        AiConversationEditedFilesStore::save(appContainer().read(localKeyValueStore), chatId, next);
     }
     if (const QString id = projectId(); !id.isEmpty())
         m_workspace->noteLocalPathChanged(relative, id);
@@ -371,7 +373,8 @@ void AiAssistantProjectFiles::hydrateConversationEditedFiles(const QString& chat
 {
     if (chatId.isEmpty() || m_conversationEditedFiles.contains(chatId))
         return;
-    m_conversationEditedFiles.insert(chatId, filterLeakedEditedPaths(AiConversationEditedFilesStore::load(chatId)));
+    m_conversationEditedFiles.insert(chatId, filterLeakedEditedPaths(AiConversationEditedFilesStore::load(appContainer().read(localKeyValueStore),
+                                                                                                          chatId)));
 }
 
 QStringList AiAssistantProjectFiles::filterLeakedEditedPaths(const QStringList& paths)
@@ -394,7 +397,7 @@ void AiAssistantProjectFiles::storeEditedFilesForChat(const QString& chatId, con
     if (chatId.isEmpty())
         return;
     m_conversationEditedFiles.insert(chatId, paths);
-    AiConversationEditedFilesStore::save(chatId, paths);
+    AiConversationEditedFilesStore::save(appContainer().read(localKeyValueStore), chatId, paths);
 }
 
 void AiAssistantProjectFiles::clearEditedFilesForChat(const QString& chatId)
@@ -402,7 +405,7 @@ void AiAssistantProjectFiles::clearEditedFilesForChat(const QString& chatId)
     if (chatId.isEmpty())
         return;
     m_conversationEditedFiles.remove(chatId);
-    AiConversationEditedFilesStore::clear(chatId);
+    AiConversationEditedFilesStore::clear(appContainer().read(localKeyValueStore), chatId);
 }
 
 // --- File baselines of the turn's user message ---------------------------------------------

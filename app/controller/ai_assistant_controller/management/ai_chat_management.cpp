@@ -1,5 +1,6 @@
 #include "controller/ai_assistant_controller/management/ai_chat_management.h"
 
+#include "controller/app_controllers/app_controllers.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_host.h"
 #include "controller/ai_assistant_controller/composer/ai_assistant_composer_draft.h"
 #include "controller/ai_assistant_controller/context/ai_assistant_context_window.h"
@@ -24,6 +25,7 @@
 #include "services/message/ai_chat_first_paint_store.h"
 #include "services/message/ai_chat_local_transcript_store.h"
 #include "services/message/ai_chat_message_snapshot_cache.h"
+#include "infra/locale/get_storage_helper.h"
 
 #include <QDebug>
 
@@ -140,7 +142,7 @@ QCoro::Task<bool> AiChatManagement::deleteChatDocuments(QString chatId)
 void AiChatManagement::removeLocalTraces(const QString& chatId)
 {
     m_pieces.chats.messageSnapshots().remove(chatId);
-    AiChatFirstPaintStore::remove(chatId);
+    AiChatFirstPaintStore::remove(appContainer().read(localKeyValueStore), chatId);
     m_pieces.chats.localTranscripts().remove(chatId, m_pieces.chats.selectedProjectId());
 }
 

@@ -3,6 +3,7 @@
 
 #include "controller/ai_assistant_controller/project/ai_assistant_project_load.h"
 
+#include "controller/app_controllers/app_controllers.h"
 #include "controller/ai_assistant_controller/turn/ai_assistant_agent_run.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_chat_list.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
@@ -14,6 +15,7 @@
 #include "controller/ai_assistant_controller/queue/ai_prompt_send_guard.h"
 #include "infra/async/event_loop_yield.h"
 #include "infra/crash/guarded_scope.h"
+#include "infra/locale/get_storage_helper.h"
 
 #include <QStringList>
 
@@ -106,7 +108,8 @@ QCoro::Task<void> AiAssistantProjectLoad::tryAutoResumeDurableCheckpoint(QString
 {
     const AiActiveTurnSession* session = m_pieces.turns.findTurn(chatId);
     if (chatId.isEmpty() || m_autoResumeInFlightChatIds.contains(chatId) || (session && session->isBusy())
-        || !isDurableResumeEligible(chatId) || !AiCursorDurableCheckpointHelper::load(chatId))
+        || !isDurableResumeEligible(chatId) || !AiCursorDurableCheckpointHelper::load(appContainer().read(localKeyValueStore),
+                                                                                      chatId))
         co_return;
     m_autoResumeInFlightChatIds.insert(chatId);
     std::exception_ptr failure;
@@ -123,14 +126,16 @@ QCoro::Task<void> AiAssistantProjectLoad::tryAutoResumeDurableCheckpoint(QString
 
 QCoro::Task<void> AiAssistantProjectLoad::autoResume(QString chatId)
 {
-    const std::optional<AiCursorDurableCheckpoint> checkpoint = AiCursorDurableCheckpointHelper::load(chatId);
+    const std::optional<AiCursorDurableCheckpoint> checkpoint = AiCursorDurableCheckpointHelper::load(appContainer().read(localKeyValueStore),
+                                                                                                      chatId);
     if (!checkpoint)
         co_return;
     auto probing = m_side.probeRunLifecycle(checkpoint->runId);
     const AiCursorRunLifecycle lifecycle = co_await probing;
     AiAssistantDelivery& delivery = m_pieces.delivery;
     if (lifecycle == AiCursorRunLifecycle::finished) {
-        AiCursorDurableCheckpointHelper::clear(chatId, AiCursorCheckpointClearReason::terminalFinished);
+        AiCursorDurableCheckpointHelper::clear(appContainer().read(localKeyValueStore),
+                                               chatId, AiCursorCheckpointClearReason::terminalFinished);
         delivery.setDurableResumeEligible(chatId, false);
         m_side.logResume(QStringLiteral("cleared_finished"), std::nullopt);
         co_return;

@@ -22,6 +22,7 @@
 #include "services/ai/tools/ai_cursor_what_changed_helper.h"
 #include "services/ai/turn/ai_stream_handler.h"
 #include "services/ai/agent/cursor_agent_client.h"
+#include "infra/locale/get_storage_helper.h"
 
 #include <QDebug>
 
@@ -64,7 +65,8 @@ QCoro::Task<QList<CursorStreamEvent>> AiTurnRestoreFromRunLog::loggedEvents(QStr
 
 QCoro::Task<bool> AiTurnRestoreFromRunLog::restoreLostTurn(QString chatId)
 {
-    const std::optional<AiCursorDurableCheckpoint> checkpoint = AiCursorDurableCheckpointHelper::load(chatId);
+    const std::optional<AiCursorDurableCheckpoint> checkpoint = AiCursorDurableCheckpointHelper::load(appContainer().read(localKeyValueStore),
+                                                                                                      chatId);
     if (!checkpoint || checkpoint->updatedAtMs >= m_startedAtMs)
         co_return false;
     if (const AiActiveTurnSession* session = m_pieces.turns.findTurn(chatId); session && session->isBusy())
@@ -95,7 +97,8 @@ QCoro::Task<bool> AiTurnRestoreFromRunLog::restoreLostTurn(QString chatId)
             co_return false;
     }
     // Another look after the awaits: the chat may have moved on meanwhile.
-    if (unansweredUserMessageId(chatId) != userMessageId || !AiCursorDurableCheckpointHelper::load(chatId))
+    if (unansweredUserMessageId(chatId) != userMessageId || !AiCursorDurableCheckpointHelper::load(appContainer().read(localKeyValueStore),
+                                                                                                   chatId))
         co_return false;
     qInfo().noquote() << QStringLiteral("ControllerAiAssistant: restoring the turn of run ") + checkpoint->runId
                              + QStringLiteral(" from its log (%1 events)").arg(events.size());
@@ -103,7 +106,8 @@ QCoro::Task<bool> AiTurnRestoreFromRunLog::restoreLostTurn(QString chatId)
         return replayAndFinish(chatId, id, events);
     });
     co_await restoring;
-    AiCursorDurableCheckpointHelper::clear(chatId, AiCursorCheckpointClearReason::terminalFinished);
+    AiCursorDurableCheckpointHelper::clear(appContainer().read(localKeyValueStore),
+                                           chatId, AiCursorCheckpointClearReason::terminalFinished);
     m_pieces.delivery.setDurableResumeEligible(chatId, false);
     co_return true;
 }

@@ -42,7 +42,7 @@ namespace {
 AiProjectSkillSettings storedSkillSettingsOf(const QString& projectId)
 {
     return AiProjectSkillSettings::fromStorage(
-        GetStorageHelper::instance().getByKey(AiCustomSkillHelper::storageKeyForProject(projectId)));
+        appContainer().read(localKeyValueStore).getByKey(AiCustomSkillHelper::storageKeyForProject(projectId)));
 }
 
 } // namespace
@@ -69,7 +69,7 @@ void AiProjectSkills::persist()
         return;
     const AiAssistantComposer& composer = m_pieces.composer;
     const AiProjectSkillSettings settings{composer.orvaneSkillEnabled(), composer.enabledCustomSkillFolderIds()};
-    GetStorageHelper::instance().setByKey(AiCustomSkillHelper::storageKeyForProject(project->uid), settings.toMap());
+    appContainer().read(localKeyValueStore).setByKey(AiCustomSkillHelper::storageKeyForProject(project->uid), settings.toMap());
     maybeMarkProjectSkillChanged();
 }
 

@@ -1,5 +1,6 @@
 #include "controller/ai_assistant_controller/start/ai_assistant_turn_start.h"
 
+#include "controller/app_controllers/app_controllers.h"
 #include "controller/ai_assistant_controller/billing/ai_assistant_billing.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
 #include "controller/ai_assistant_controller/composer/ai_assistant_composer.h"
@@ -20,6 +21,7 @@
 #include "services/ai/models/cursor_model_thinking_helper.h"
 #include "services/project/integration_binding_helper.h"
 #include "services/ai/context/orvane_stack_meta_overlays.h"
+#include "infra/locale/get_storage_helper.h"
 
 #include <QDebug>
 
@@ -236,7 +238,7 @@ QCoro::Task<bool> AiAssistantTurnStart::trimOrvaneSkillsToFitBudget(AiTurnContex
                                                                     AiSkillTurnSignals signals, QStringList skillIds)
 {
     AiTurnContextBudget& budget = m_neighbours.budget;
-    const int skillBudget = AiContextBudgetHelper::orvaneSkillBudgetForTurn(
+    const int skillBudget = AiContextBudgetHelper::orvaneSkillBudgetForTurn(appContainer().read(localKeyValueStore),
         m_pieces.composer.contextTokens(), budget.contextTokenBudget(), budget.agentToolNames(context.chatId),
         workingFolder);
     const AiSkillTurnSignals fitted = skillSignalsForBudget(signals, 0);
@@ -595,7 +597,7 @@ QCoro::Task<void> AiAssistantTurnStart::prepareSkillContext(std::shared_ptr<Road
     const QStringList skillIds = skillIdsForTurn(context);
     setPhase(context, resolvingPhase, true);
 
-    const int skillBudget = AiContextBudgetHelper::orvaneSkillBudgetForTurn(
+    const int skillBudget = AiContextBudgetHelper::orvaneSkillBudgetForTurn(appContainer().read(localKeyValueStore),
         m_pieces.composer.contextTokens(), budget.contextTokenBudget(), budget.agentToolNames(context.chatId),
         road->workingFolder);
     const AiSkillTurnSignals signals = skillSignalsForBudget(buildSkillTurnSignals(skillIds), skillBudget);

@@ -1,5 +1,6 @@
 #include "controller/ai_assistant_controller/turn/ai_assistant_agent_run.h"
 
+#include "controller/app_controllers/app_controllers.h"
 #include "controller/ai_assistant_controller/turn/ai_agent_run_transport.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_host.h"
 #include "controller/ai_assistant_controller/turn/ai_assistant_stream_events.h"
@@ -20,6 +21,7 @@
 #include "services/ai/tools/cursor_api_key_resolver.h"
 
 #include "services/ai/turn/ai_stream_handler.h"
+#include "infra/locale/get_storage_helper.h"
 
 #include <QDebug>
 
@@ -213,9 +215,10 @@ QCoro::Task<void> AiAssistantAgentRun::runCursorAgentSend(QString chatId, QVaria
     const bool resumeRequested = before && before->resumeFromDurableCheckpoint();
     std::optional<AiCursorDurableCheckpoint> checkpoint;
     if (resumeRequested)
-        checkpoint = AiCursorDurableCheckpointHelper::load(chatId);
+        checkpoint = AiCursorDurableCheckpointHelper::load(appContainer().read(localKeyValueStore), chatId);
     else
-        AiCursorDurableCheckpointHelper::clear(chatId, AiCursorCheckpointClearReason::newOutgoingSend);
+        AiCursorDurableCheckpointHelper::clear(appContainer().read(localKeyValueStore),
+                                               chatId, AiCursorCheckpointClearReason::newOutgoingSend);
 
     auto plan = std::make_shared<LegPlan>();
     bool forcedByDeadRun = false;
@@ -227,12 +230,14 @@ QCoro::Task<void> AiAssistantAgentRun::runCursorAgentSend(QString chatId, QVaria
         const AiCursorRunLifecycle lifecycle = probe.finished ? AiCursorRunLifecycle::finished : probe.lifecycle;
         switch (lifecycle) {
         case AiCursorRunLifecycle::finished:
-            AiCursorDurableCheckpointHelper::clear(chatId, AiCursorCheckpointClearReason::terminalFinished);
+            AiCursorDurableCheckpointHelper::clear(appContainer().read(localKeyValueStore),
+                                                   chatId, AiCursorCheckpointClearReason::terminalFinished);
             break;
         case AiCursorRunLifecycle::recoverable:
             qCInfo(lcAi).noquote() << u"ControllerAiAssistant: recoverable dead run "_s + checkpoint->runId
                                           + u" — forcing fresh send"_s;
-            AiCursorDurableCheckpointHelper::clear(chatId, AiCursorCheckpointClearReason::deadRunFreshSend);
+            AiCursorDurableCheckpointHelper::clear(appContainer().read(localKeyValueStore),
+                                                   chatId, AiCursorCheckpointClearReason::deadRunFreshSend);
             m_forceFreshAgentChatIds.insert(chatId);
             forcedByDeadRun = true;
             break;
@@ -290,7 +295,8 @@ QCoro::Task<void> AiAssistantAgentRun::runCursorAgentSend(QString chatId, QVaria
         co_return;
     state->stopTimers();
     if (!state->failed)
-        AiCursorDurableCheckpointHelper::clear(chatId, AiCursorCheckpointClearReason::terminalSuccess);
+        AiCursorDurableCheckpointHelper::clear(appContainer().read(localKeyValueStore),
+                                               chatId, AiCursorCheckpointClearReason::terminalSuccess);
 
     if (m_turns.isUserAbortedTurn(chatId)) {
         const AiActiveTurnSession* session = m_turns.turnOrNull(chatId);

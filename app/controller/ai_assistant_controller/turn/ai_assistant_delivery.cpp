@@ -20,6 +20,7 @@
 #include "services/ai/tools/ai_edit_baseline_paths.h"
 #include "services/project/ai_protected_paths_helper.h"
 #include "infra/app_constant/app_constant.h"
+#include "infra/locale/get_storage_helper.h"
 
 #include <QDebug>
 #include <QRegularExpression>
@@ -225,7 +226,8 @@ QCoro::Task<void> AiAssistantDelivery::refreshDurableResumeEligibility(QString c
 {
     if (chatId.isEmpty())
         co_return;
-    const std::optional<AiCursorDurableCheckpoint> checkpoint = AiCursorDurableCheckpointHelper::load(chatId);
+    const std::optional<AiCursorDurableCheckpoint> checkpoint = AiCursorDurableCheckpointHelper::load(appContainer().read(localKeyValueStore),
+                                                                                                      chatId);
     if (!checkpoint) {
         setDurableResumeEligible(chatId, false);
         co_return;
@@ -238,7 +240,8 @@ QCoro::Task<void> AiAssistantDelivery::refreshDurableResumeEligibility(QString c
     bool eligible = false;
     switch (lifecycle) {
     case AiCursorRunLifecycle::finished:
-        AiCursorDurableCheckpointHelper::clear(chatId, AiCursorCheckpointClearReason::terminalFinished);
+        AiCursorDurableCheckpointHelper::clear(appContainer().read(localKeyValueStore),
+                                               chatId, AiCursorCheckpointClearReason::terminalFinished);
         break;
     case AiCursorRunLifecycle::running:
     case AiCursorRunLifecycle::recoverable:

@@ -21,6 +21,7 @@
 #include "services/ai/context/ai_project_stack_helper.h"
 #include "services/ai/turn/ai_stream_handler.h"
 #include "services/project/project_workspace_helper.h"
+#include "infra/locale/get_storage_helper.h"
 
 #include <algorithm>
 
@@ -216,7 +217,8 @@ void AiAssistantStreamEvents::persistDurableCheckpoint(const QString& chatId, co
     if (runId.isEmpty())
         return;
     const QString agentId = trimmedFieldOf(session.cursorAgentId());
-    AiCursorDurableCheckpointHelper::save(session.lastOrvaneSeq(), agentId.isEmpty() ? cursorAgentIdFor(chatId) : agentId,
+    AiCursorDurableCheckpointHelper::save(appContainer().read(localKeyValueStore),
+                                          session.lastOrvaneSeq(), agentId.isEmpty() ? cursorAgentIdFor(chatId) : agentId,
                                           chatId, projectId, runId);
 }
 

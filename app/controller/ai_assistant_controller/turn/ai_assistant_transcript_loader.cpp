@@ -3,6 +3,7 @@
 
 #include "controller/ai_assistant_controller/turn/ai_assistant_transcript_loader.h"
 
+#include "controller/app_controllers/app_controllers.h"
 #include "controller/ai_assistant_controller/turn/ai_assistant_delivery.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_session_neighbours.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_turns.h"
@@ -17,6 +18,7 @@
 #include "services/ai/conversations/ai_chat_transcript_restore_helper.h"
 #include "services/message/message_firestore_persistence_helper.h"
 #include "services/scrivel/frame_scheduler.h"
+#include "infra/locale/get_storage_helper.h"
 
 #include <QDebug>
 
@@ -137,7 +139,8 @@ void AiAssistantTranscriptLoader::restoreMessageSnapshotForChat(const QString& c
     m_chats.setLocalHydrateInProgress(false);
     const QString projectId = m_chats.sessionProjectId().value_or(QString());
     if (m_chats.localTranscripts().exists(chatId, projectId)) {
-        if (const std::optional<MessageModel> record = AiChatFirstPaintStore::loadLastUser(chatId)) {
+        if (const std::optional<MessageModel> record = AiChatFirstPaintStore::loadLastUser(appContainer().read(localKeyValueStore),
+                                                                                           chatId)) {
             m_chats.setMessages({*record});
             m_stagedCloudMessages = {*record};
             m_chats.setMessagesLoading(false);
@@ -470,7 +473,8 @@ void AiAssistantTranscriptLoader::applyRestoredTranscript(const QString& chatId,
             messages = m_chats.messages();
     }
     if (messages.isEmpty())
-        if (const std::optional<MessageModel> record = AiChatFirstPaintStore::loadLastUser(chatId))
+        if (const std::optional<MessageModel> record = AiChatFirstPaintStore::loadLastUser(appContainer().read(localKeyValueStore),
+                                                                                           chatId))
             messages = {*record};
     if (messages.isEmpty()) {
         m_chats.setLocalHydrateInProgress(false);

@@ -1,5 +1,6 @@
 #include "controller/ai_assistant_controller/turn/ai_firebase_services_of_application.h"
 
+#include "controller/app_controllers/app_controllers.h"
 #include "controller/ai_assistant_controller/turn/ai_firebase_user_side.h"
 #include "infra/error/error_text.h"
 #include "services/firebase/firebase_region_options_helper.h"
@@ -11,6 +12,7 @@
 #include "services/project/firebase_flutterfire_setup_helper.h"
 #include "services/project/firebase_services_provision_helper.h"
 #include "services/runtime/firebase_cli_helper.h"
+#include "infra/locale/get_storage_helper.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -73,7 +75,7 @@ std::optional<QString> requestedLocation(const OrvaneFirebaseServicesBridgeReque
 
 QVariantMap AiFirebaseServicesOfApplication::readPrefs(const QString& projectRoot)
 {
-    return Helper::readPrefs(projectRoot).toVariantMap();
+    return Helper::readPrefs(appContainer().read(localKeyValueStore), projectRoot).toVariantMap();
 }
 
 void AiFirebaseServicesOfApplication::writePrefs(const QVariantMap& prefs, const QString& projectRoot)

@@ -27,6 +27,7 @@
 #include <QCoro/QCoroTask>
 
 class CursorGrpcClient;
+class GetStorageHelper;
 class CursorRunStream;
 class CursorSidecarProcess;
 
@@ -126,7 +127,9 @@ public:
     QCoro::Task<bool> closeAgent(QString agentId);
 
     static bool isTransientTransportFailure(const QString& text);
-    static QCoro::Task<CursorProjectSendOptions> projectSendOptions(QString projectFolder, QString projectId);
+    // The project's trusted servers are the ones `storage` recorded a consent for.
+    static QCoro::Task<CursorProjectSendOptions> projectSendOptions(GetStorageHelper& storage, QString projectFolder,
+                                                                    QString projectId);
     // The message text, or {"text", "images"} when there are images.
     static QVariant buildMessagePayload(const QString& message, const std::optional<QList<CursorSendImage>>& images);
     // "orvane-<microseconds>-<counter>-<hash>"; the counter counts every key made.

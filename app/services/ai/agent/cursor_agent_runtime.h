@@ -12,11 +12,14 @@
 #include "services/ai/agent/cursor_workspace_client.h"
 #include "services/ai/tools/cursor_sidecar_process.h"
 
+class GetStorageHelper;
+
 class CursorAgentRuntime {
 public:
     // Hands the sidecar process to the gRPC client as its gate; nothing starts
-    // before the first call.
-    CursorAgentRuntime();
+    // before the first call. The agent service reads the project's consents
+    // from `storage`, the program's local store.
+    explicit CursorAgentRuntime(GetStorageHelper& storage);
     ~CursorAgentRuntime();
     CursorAgentRuntime(const CursorAgentRuntime&) = delete;
     CursorAgentRuntime& operator=(const CursorAgentRuntime&) = delete;
@@ -32,7 +35,7 @@ private:
     CursorGrpcClient m_grpc;
     CursorSidecarProcess m_sidecar{m_grpc};
     CursorAgentClient m_client{m_grpc, m_sidecar};
-    CursorAgentService m_service{m_client, m_grpc, m_sidecar};
+    CursorAgentService m_service;
     CursorMetaGenerateService m_metaGenerate{m_client};
     CursorWorkspaceClient m_workspace{m_grpc, m_sidecar};
 };

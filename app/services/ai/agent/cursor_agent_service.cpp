@@ -21,10 +21,12 @@
 #include <memory>
 
 
-CursorAgentService::CursorAgentService(CursorAgentClient& client, CursorGrpcClient& grpc, CursorSidecarProcess& sidecar)
+CursorAgentService::CursorAgentService(CursorAgentClient& client, CursorGrpcClient& grpc, CursorSidecarProcess& sidecar,
+                                       GetStorageHelper& storage)
     : m_client(client)
     , m_grpc(grpc)
     , m_sidecar(sidecar)
+    , m_storage(storage)
 {
 }
 
@@ -36,7 +38,7 @@ void CursorAgentService::setWorkspaceIndex(std::shared_ptr<CursorWorkspaceIndex>
 QCoro::Task<void> CursorAgentService::sendTurn(CursorAgentTurnRequest request, CursorEventSink sink,
                                               std::shared_ptr<CursorStreamSubscription> subscription)
 {
-    auto attaching = IntegrationMcpAttachHelper::projectSendOptions(request.projectFolder, request.projectId);
+    auto attaching = IntegrationMcpAttachHelper::projectSendOptions(m_storage, request.projectFolder, request.projectId);
     const IntegrationMcpSendOptions options = co_await attaching;
     CursorSendRequest send;
     send.agentKey = request.apiKey;

@@ -21,6 +21,7 @@
 #include <QCoro/QCoroTask>
 
 class CursorAgentClient;
+class GetStorageHelper;
 class CursorSidecarProcess;
 class CursorStreamSubscription;
 struct AiCursorTaskMessageOptions;
@@ -65,7 +66,9 @@ public:
 // `client`, `grpc` and `sidecar` must outlive it.
 class CursorAgentService {
 public:
-    CursorAgentService(CursorAgentClient& client, CursorGrpcClient& grpc, CursorSidecarProcess& sidecar);
+    // A turn's project servers are the ones `storage` recorded a consent for.
+    CursorAgentService(CursorAgentClient& client, CursorGrpcClient& grpc, CursorSidecarProcess& sidecar,
+                       GetStorageHelper& storage);
     CursorAgentService(const CursorAgentService&) = delete;
     CursorAgentService& operator=(const CursorAgentService&) = delete;
 
@@ -106,5 +109,6 @@ private:
     CursorAgentClient& m_client;
     CursorGrpcClient& m_grpc;
     CursorSidecarProcess& m_sidecar;
+    GetStorageHelper& m_storage;
     std::shared_ptr<CursorWorkspaceIndex> m_workspaceIndex;
 };

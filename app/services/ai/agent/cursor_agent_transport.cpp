@@ -289,9 +289,10 @@ bool CursorAgentClient::isTransientTransportFailure(const QString& text)
     return std::any_of(phrases.begin(), phrases.end(), [&lower](const QString& phrase) { return lower.contains(phrase); });
 }
 
-QCoro::Task<CursorProjectSendOptions> CursorAgentClient::projectSendOptions(QString projectFolder, QString projectId)
+QCoro::Task<CursorProjectSendOptions> CursorAgentClient::projectSendOptions(GetStorageHelper& storage, QString projectFolder,
+                                                                          QString projectId)
 {
-    auto attaching = IntegrationMcpAttachHelper::projectSendOptions(std::move(projectFolder), std::move(projectId));
+    auto attaching = IntegrationMcpAttachHelper::projectSendOptions(storage, std::move(projectFolder), std::move(projectId));
     co_return co_await attaching;
 }
 

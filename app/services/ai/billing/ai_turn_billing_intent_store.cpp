@@ -1,12 +1,9 @@
 #include "services/ai/billing/ai_turn_billing_intent_store.h"
 
 #include "infra/error/error_text.h"
-#include "infra/locale/get_storage_helper.h"
 #include "infra/locale/key_value_container.h"
 
 #include <QDebug>
-
-AiTurnBillingIntentStore::AiTurnBillingIntentStore() : m_container(&GetStorageHelper::instance().getStorage()) {}
 
 AiTurnBillingIntentStore::AiTurnBillingIntentStore(KeyValueContainer& container) : m_container(&container) {}
 

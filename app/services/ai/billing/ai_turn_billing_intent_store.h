@@ -18,8 +18,7 @@ class AiTurnBillingIntentStore {
 public:
     static inline const QString storageKey = QStringLiteral("ai_turn_billing_intents_v1");
 
-    // The installation's container of the local store.
-    AiTurnBillingIntentStore();
+    // The program's is the installation container of its local store.
     explicit AiTurnBillingIntentStore(KeyValueContainer& container);
 
     // Stored order; entries that are not maps or have no id are skipped.

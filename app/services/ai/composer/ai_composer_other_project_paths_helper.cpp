@@ -3,7 +3,6 @@
 
 #include "infra/background/background_isolate_helper.h"
 #include "services/project/flutter_project_scaffold_helper.h"
-#include "services/project/project_collaborator_workspace_helper.h"
 
 #include <QDebug>
 
@@ -15,12 +14,8 @@ QCoro::Task<QHash<QString, QString>> resolveRoots(std::optional<QString> current
                                                   QList<ProjectModel> projects, RootResolver resolve)
 {
     QHash<QString, QString> roots;
-    if (userId.trimmed().isEmpty())
+    if (userId.trimmed().isEmpty() || !resolve)
         co_return roots;
-    if (!resolve)
-        resolve = [](QString uid, ProjectModel project) {
-            return ProjectCollaboratorWorkspaceHelper::resolveMemberProjectRoot(std::move(uid), std::move(project));
-        };
     for (const ProjectModel& project : projects) {
         if (project.uid == currentProjectId)
             continue;

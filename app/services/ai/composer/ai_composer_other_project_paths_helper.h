@@ -25,9 +25,10 @@ using RootResolver = std::function<QCoro::Task<std::optional<QString>>(QString m
 using Lister = std::function<QStringList(const QString& root)>;
 
 // Project id to local folder, asked one project after the other; nothing
-// without a signed-in user. `resolve` empty: the member workspaces' own.
+// without a signed-in user or without `resolve`. The application's resolver
+// is the member workspaces' own (ProjectCollaboratorWorkspaceHelper).
 QCoro::Task<QHash<QString, QString>> resolveRoots(std::optional<QString> currentProjectId, QString userId,
-                                                  QList<ProjectModel> projects, RootResolver resolve = {});
+                                                  QList<ProjectModel> projects, RootResolver resolve);
 // Project id to relative paths. `list` empty: the project's visible files.
 QCoro::Task<QHash<QString, QStringList>> listPathsForRoots(QHash<QString, QString> roots, Lister list = {});
 

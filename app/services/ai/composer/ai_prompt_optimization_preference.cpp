@@ -4,12 +4,12 @@
 
 #include <QString>
 
-bool AiPromptOptimizationPreference::skipConfirmation()
+bool AiPromptOptimizationPreference::skipConfirmation(GetStorageHelper& storage)
 {
-    return GetStorageHelper::instance().getByKey(QLatin1String(key)).toBool();
+    return storage.getByKey(QLatin1String(key)).toBool();
 }
 
-void AiPromptOptimizationPreference::setSkipConfirmation(bool skip)
+void AiPromptOptimizationPreference::setSkipConfirmation(GetStorageHelper& storage, bool skip)
 {
-    GetStorageHelper::instance().setByKey(QLatin1String(key), skip);
+    storage.setByKey(QLatin1String(key), skip);
 }

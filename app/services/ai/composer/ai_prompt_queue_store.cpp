@@ -11,15 +11,16 @@
 
 namespace {
 
-// The installation-wide container, present only once the local store is ready.
+// The installation-wide container of a local store that is open.
 class GetStoragePromptQueueBackend final : public AiPromptQueueStorage {
 public:
-    QVariant read(const QString& key) const override { return GetStorageHelper::instance().getStorage().read(key); }
-    void write(const QString& key, const QVariant& value) override
-    {
-        GetStorageHelper::instance().getStorage().write(key, value);
-    }
-    void remove(const QString& key) override { GetStorageHelper::instance().getStorage().remove(key); }
+    explicit GetStoragePromptQueueBackend(GetStorageHelper& local) : m_local(local) {}
+    QVariant read(const QString& key) const override { return m_local.getStorage().read(key); }
+    void write(const QString& key, const QVariant& value) override { m_local.getStorage().write(key, value); }
+    void remove(const QString& key) override { m_local.getStorage().remove(key); }
+
+private:
+    GetStorageHelper& m_local;
 };
 
 QString queuedTextOf(const QVariantMap& map, const QString& key)
@@ -100,12 +101,19 @@ AiPromptQueueItem AiPromptQueueItem::copyWith(Changes changes) const
     return copy;
 }
 
+AiPromptQueueStore::AiPromptQueueStore(GetStorageHelper& local)
+    : m_local(&local)
+    , m_localBackend(std::make_unique<GetStoragePromptQueueBackend>(local))
+{
+}
+
+AiPromptQueueStore::~AiPromptQueueStore() = default;
+
 AiPromptQueueStorage* AiPromptQueueStore::storage() const
 {
-    if (m_storage)
-        return m_storage;
-    static GetStoragePromptQueueBackend backend;
-    return GetStorageHelper::instance().isReady() ? &backend : nullptr;
+    if (m_local)
+        return m_local->isReady() ? m_localBackend.get() : nullptr;
+    return m_storage;
 }
 
 std::optional<QVariantMap> AiPromptQueueStore::encodeItem(const AiPromptQueueItem& item)

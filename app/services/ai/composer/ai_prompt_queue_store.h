@@ -14,6 +14,10 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
+
+class GetStorageHelper;
+
 struct AiPromptQueueItem {
     QString id;
     QString chatId;
@@ -51,9 +55,14 @@ class AiPromptQueueStore {
 public:
     static constexpr const char* keyPrefix = "ai_prompt_queues_v1_";
 
-    // `storage` null: the installation-wide container, used only once it is
-    // bound (before that, save does nothing and load gives nothing).
-    explicit AiPromptQueueStore(AiPromptQueueStorage* storage = nullptr) : m_storage(storage) {}
+    // `storage` null: save does nothing and load gives nothing.
+    explicit AiPromptQueueStore(AiPromptQueueStorage* storage) : m_storage(storage) {}
+    // The local store's installation container, used only once it is open
+    // (before that, save does nothing and load gives nothing).
+    explicit AiPromptQueueStore(GetStorageHelper& local);
+    ~AiPromptQueueStore();
+    AiPromptQueueStore(const AiPromptQueueStore&) = delete;
+    AiPromptQueueStore& operator=(const AiPromptQueueStore&) = delete;
 
     void save(const QString& projectId, const AiPromptQueues& queues);
     AiPromptQueues load(const QString& projectId) const;
@@ -64,5 +73,7 @@ public:
 
 private:
     AiPromptQueueStorage* storage() const;
-    AiPromptQueueStorage* m_storage;
+    AiPromptQueueStorage* m_storage = nullptr;
+    GetStorageHelper* m_local = nullptr;
+    std::unique_ptr<AiPromptQueueStorage> m_localBackend;
 };

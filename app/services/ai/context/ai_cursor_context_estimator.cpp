@@ -105,7 +105,7 @@ int AiCursorContextEstimator::projectRulesTokens(const ConversationContextHelper
     return tokens;
 }
 
-AiCursorContextBreakdown AiCursorContextEstimator::estimate(const ConversationContextHelper& helper,
+AiCursorContextBreakdown AiCursorContextEstimator::estimate(GetStorageHelper& storage, const ConversationContextHelper& helper,
                                                            int conversationTokens, const QStringList& toolNames,
                                                            int draftTokens, bool includeSubagents, int skillsTokens,
                                                            const QString& projectRoot, int summarizedTokens)
@@ -115,7 +115,7 @@ AiCursorContextBreakdown AiCursorContextEstimator::estimate(const ConversationCo
     breakdown.toolDefinitions = tokensPerTool * int(toolNames.isEmpty() ? assumedToolCount : toolNames.size());
     breakdown.rules = projectRulesTokens(helper, projectRoot);
     breakdown.skills = skillsTokens;
-    breakdown.mcp = IntegrationMcpAttachHelper::estimateMcpContextTokens(helper, projectRoot);
+    breakdown.mcp = IntegrationMcpAttachHelper::estimateMcpContextTokens(storage, helper, projectRoot);
     breakdown.subagents =
         includeSubagents ? helper.estimateTokens(QString::fromStdString(AiCursorModeContract::cursorSubagentDefinitions().dump())) : 0;
     breakdown.summarized = summarizedTokens;
@@ -124,9 +124,9 @@ AiCursorContextBreakdown AiCursorContextEstimator::estimate(const ConversationCo
     return breakdown;
 }
 
-int AiCursorContextEstimator::estimateFixedOverheadTokens(const ConversationContextHelper& tokens,
+int AiCursorContextEstimator::estimateFixedOverheadTokens(GetStorageHelper& storage, const ConversationContextHelper& tokens,
                                                           const QStringList& toolNames, int skillsTokens,
                                                           const QString& projectRoot, bool includeSubagentDefs)
 {
-    return estimate(tokens, 0, toolNames, 0, includeSubagentDefs, skillsTokens, projectRoot, 0).totalTokens();
+    return estimate(storage, tokens, 0, toolNames, 0, includeSubagentDefs, skillsTokens, projectRoot, 0).totalTokens();
 }

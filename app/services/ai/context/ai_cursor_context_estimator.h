@@ -8,6 +8,7 @@
 #include <QStringList>
 
 class ConversationContextHelper;
+class GetStorageHelper;
 
 struct AiCursorContextBreakdown {
     int system = 0;
@@ -36,10 +37,10 @@ inline constexpr int assumedToolCount = 80;
 inline constexpr int fingerprintedRuleFiles = 48;
 
 // Texts are counted by `tokens`.
-AiCursorContextBreakdown estimate(const ConversationContextHelper& tokens, int conversationTokens,
+AiCursorContextBreakdown estimate(GetStorageHelper& storage, const ConversationContextHelper& tokens, int conversationTokens,
                                   const QStringList& toolNames, int draftTokens, bool includeSubagents,
                                   int skillsTokens, const QString& projectRoot, int summarizedTokens);
-int estimateFixedOverheadTokens(const ConversationContextHelper& tokens, const QStringList& toolNames,
+int estimateFixedOverheadTokens(GetStorageHelper& storage, const ConversationContextHelper& tokens, const QStringList& toolNames,
                                 int skillsTokens, const QString& projectRoot, bool includeSubagentDefs = false);
 // The tokens of AGENTS.md, .cursorrules and the rule files below .cursor/rules,
 // cached under the rules fingerprint.

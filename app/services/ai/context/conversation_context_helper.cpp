@@ -258,16 +258,16 @@ int AiContextBudgetHelper::messageReserveTokens(int budget)
     return budget < 1 ? 0 : std::min(maxMessageReserveTokens, budget);
 }
 
-int AiContextBudgetHelper::baselineOverheadTokens(const ConversationContextHelper& tokens, const QStringList& toolNames,
+int AiContextBudgetHelper::baselineOverheadTokens(GetStorageHelper& storage, const ConversationContextHelper& tokens, const QStringList& toolNames,
                                                   const QString& projectFolder)
 {
-    return AiCursorContextEstimator::estimateFixedOverheadTokens(tokens, toolNames, 0, projectFolder);
+    return AiCursorContextEstimator::estimateFixedOverheadTokens(storage, tokens, toolNames, 0, projectFolder);
 }
 
-bool AiContextBudgetHelper::baselineExceedsBudget(const ConversationContextHelper& tokens, int budget,
+bool AiContextBudgetHelper::baselineExceedsBudget(GetStorageHelper& storage, const ConversationContextHelper& tokens, int budget,
                                                  const QStringList& toolNames, const QString& projectFolder)
 {
-    return budget >= 1 && baselineOverheadTokens(tokens, toolNames, projectFolder) >= budget;
+    return budget >= 1 && baselineOverheadTokens(storage, tokens, toolNames, projectFolder) >= budget;
 }
 
 int AiContextBudgetHelper::skillBudgetForBaseline(int budget, int baselineTokens)
@@ -278,12 +278,12 @@ int AiContextBudgetHelper::skillBudgetForBaseline(int budget, int baselineTokens
     return std::min({room, int(std::lround(budget * 0.2)), maxSkillBudgetTokens});
 }
 
-int AiContextBudgetHelper::orvaneSkillBudgetForTurn(const ConversationContextHelper& tokens, int budget,
+int AiContextBudgetHelper::orvaneSkillBudgetForTurn(GetStorageHelper& storage, const ConversationContextHelper& tokens, int budget,
                                                     const QStringList& toolNames, const QString& projectFolder)
 {
     if (budget < 1)
         return 0;
-    return skillBudgetForBaseline(budget, baselineOverheadTokens(tokens, toolNames, projectFolder));
+    return skillBudgetForBaseline(budget, baselineOverheadTokens(storage, tokens, toolNames, projectFolder));
 }
 
 QString formatGroupedNumber(qint64 n)

@@ -12,6 +12,7 @@
 #include <optional>
 
 class AiTokenEstimator;
+class GetStorageHelper;
 struct MessageModel;
 struct AiCursorContextBreakdown;
 
@@ -96,11 +97,11 @@ inline constexpr int maxMessageReserveTokens = 18000;
 inline constexpr int maxSkillBudgetTokens = 12000;
 
 int messageReserveTokens(int budget);
-int baselineOverheadTokens(const ConversationContextHelper& tokens, const QStringList& toolNames,
+int baselineOverheadTokens(GetStorageHelper& storage, const ConversationContextHelper& tokens, const QStringList& toolNames,
                            const QString& projectFolder);
-bool baselineExceedsBudget(const ConversationContextHelper& tokens, int budget, const QStringList& toolNames,
+bool baselineExceedsBudget(GetStorageHelper& storage, const ConversationContextHelper& tokens, int budget, const QStringList& toolNames,
                            const QString& projectFolder);
-int orvaneSkillBudgetForTurn(const ConversationContextHelper& tokens, int budget, const QStringList& toolNames,
+int orvaneSkillBudgetForTurn(GetStorageHelper& storage, const ConversationContextHelper& tokens, int budget, const QStringList& toolNames,
                              const QString& projectFolder);
 // The same rule with the baseline already known.
 int skillBudgetForBaseline(int budget, int baselineTokens);

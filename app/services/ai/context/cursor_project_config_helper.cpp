@@ -44,7 +44,7 @@ QList<CursorProjectConfigFile> CursorProjectConfigHelper::configFiles(const QStr
     return files;
 }
 
-CursorProjectConfig CursorProjectConfigHelper::loadSync(const QString& projectRoot)
+CursorProjectConfig CursorProjectConfigHelper::loadSync(GetStorageHelper& storage, const QString& projectRoot)
 {
     const QString root = projectRoot.trimmed();
     CursorProjectConfig config;
@@ -55,7 +55,7 @@ CursorProjectConfig CursorProjectConfigHelper::loadSync(const QString& projectRo
         const auto bytes = readSmall(path);
         if (!bytes)
             continue;
-        if (!ProjectTrustStore::isTrusted(key, ProjectTrustStore::mcpServersKind, ProjectTrustStore::digestOf(*bytes)))
+        if (!ProjectTrustStore::isTrusted(storage, key, ProjectTrustStore::mcpServersKind, ProjectTrustStore::digestOf(*bytes)))
             continue;
         try {
             const nlohmann::ordered_json json = nlohmann::ordered_json::parse(bytes->constBegin(), bytes->constEnd());
@@ -72,7 +72,7 @@ CursorProjectConfig CursorProjectConfigHelper::loadSync(const QString& projectRo
     return config;
 }
 
-QCoro::Task<CursorProjectConfig> CursorProjectConfigHelper::load(QString projectRoot)
+QCoro::Task<CursorProjectConfig> CursorProjectConfigHelper::load(GetStorageHelper& storage, QString projectRoot)
 {
-    co_return loadSync(projectRoot);
+    co_return loadSync(storage, projectRoot);
 }

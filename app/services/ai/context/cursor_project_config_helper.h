@@ -21,9 +21,11 @@ struct CursorProjectConfigFile {
     QString digest;
 };
 
+class GetStorageHelper;
+
 namespace CursorProjectConfigHelper {
-CursorProjectConfig loadSync(const QString& projectRoot);
-QCoro::Task<CursorProjectConfig> load(QString projectRoot);
+CursorProjectConfig loadSync(GetStorageHelper& storage, const QString& projectRoot);
+QCoro::Task<CursorProjectConfig> load(GetStorageHelper& storage, QString projectRoot);
 // The configuration files present, with the digest a consent is recorded for.
 QList<CursorProjectConfigFile> configFiles(const QString& projectRoot);
 // The key under which the project's answers are kept: its canonical folder.

@@ -20,10 +20,10 @@ QVariantMap withFirebaseStub(QVariantMap servers, const QString& firebaseProject
 
 } // namespace
 
-QCoro::Task<IntegrationMcpSendOptions> IntegrationMcpAttachHelper::projectSendOptions(QString projectRoot,
+QCoro::Task<IntegrationMcpSendOptions> IntegrationMcpAttachHelper::projectSendOptions(GetStorageHelper& storage, QString projectRoot,
                                                                                      QString projectId)
 {
-    auto loading = CursorProjectConfigHelper::load(projectRoot);
+    auto loading = CursorProjectConfigHelper::load(storage, projectRoot);
     const CursorProjectConfig config = co_await loading;
     IntegrationMcpSendOptions options{config.mcpServers, config.settingSources};
     projectId = projectId.trimmed();
@@ -39,11 +39,11 @@ QCoro::Task<IntegrationMcpSendOptions> IntegrationMcpAttachHelper::projectSendOp
     co_return options;
 }
 
-QVariantMap IntegrationMcpAttachHelper::mergedMcpServersForEstimate(const QString& projectRoot)
+QVariantMap IntegrationMcpAttachHelper::mergedMcpServersForEstimate(GetStorageHelper& storage, const QString& projectRoot)
 {
     if (projectRoot.trimmed().isEmpty())
         return {};
-    QVariantMap servers = CursorProjectConfigHelper::loadSync(projectRoot).mcpServers;
+    QVariantMap servers = CursorProjectConfigHelper::loadSync(storage, projectRoot).mcpServers;
     std::optional<IntegrationBindingModel> binding;
     try {
         binding = IntegrationBindingHelper::linkedFirebaseBindingSync(projectRoot);
@@ -55,10 +55,10 @@ QVariantMap IntegrationMcpAttachHelper::mergedMcpServersForEstimate(const QStrin
     return servers;
 }
 
-int IntegrationMcpAttachHelper::estimateMcpContextTokens(const ConversationContextHelper& counter,
+int IntegrationMcpAttachHelper::estimateMcpContextTokens(GetStorageHelper& storage, const ConversationContextHelper& counter,
                                                          const QString& projectRoot)
 {
-    const QVariantMap servers = mergedMcpServersForEstimate(projectRoot);
+    const QVariantMap servers = mergedMcpServersForEstimate(storage, projectRoot);
     if (servers.isEmpty())
         return 0;
     QString encoded;
@@ -75,12 +75,12 @@ int IntegrationMcpAttachHelper::estimateMcpContextTokens(const ConversationConte
     return tokens;
 }
 
-QVariantMap IntegrationMcpAttachHelper::previewMcpServers(const std::optional<IntegrationBindingModel>& binding,
+QVariantMap IntegrationMcpAttachHelper::previewMcpServers(GetStorageHelper& storage, const std::optional<IntegrationBindingModel>& binding,
                                                           const QString& projectRoot)
 {
     if (projectRoot.trimmed().isEmpty())
         return {};
-    QVariantMap servers = CursorProjectConfigHelper::loadSync(projectRoot).mcpServers;
+    QVariantMap servers = CursorProjectConfigHelper::loadSync(storage, projectRoot).mcpServers;
     if (binding && !binding->resourceId.trimmed().isEmpty())
         servers = withFirebaseStub(std::move(servers), binding->resourceId, projectRoot);
     return servers;

@@ -17,6 +17,7 @@
 #include <optional>
 
 class ConversationContextHelper;
+class GetStorageHelper;
 
 struct IntegrationMcpSendOptions {
     QVariantMap mcpServers;
@@ -31,12 +32,12 @@ inline constexpr int tokensPerTool = 110;
 
 // `projectId` is the open project's id; without one only the project's own
 // servers go. A failing credential or pin write of the Firebase server throws.
-QCoro::Task<IntegrationMcpSendOptions> projectSendOptions(QString projectRoot, QString projectId);
-QVariantMap mergedMcpServersForEstimate(const QString& projectRoot);
+QCoro::Task<IntegrationMcpSendOptions> projectSendOptions(GetStorageHelper& storage, QString projectRoot, QString projectId);
+QVariantMap mergedMcpServersForEstimate(GetStorageHelper& storage, const QString& projectRoot);
 // 0 without servers; else the tokens of their JSON encoding, plus 110 for
 // each tool of an attached integration server.
-int estimateMcpContextTokens(const ConversationContextHelper& tokens, const QString& projectRoot);
+int estimateMcpContextTokens(GetStorageHelper& storage, const ConversationContextHelper& tokens, const QString& projectRoot);
 // The servers the integrations screen shows for a binding.
-QVariantMap previewMcpServers(const std::optional<IntegrationBindingModel>& binding, const QString& projectRoot);
+QVariantMap previewMcpServers(GetStorageHelper& storage, const std::optional<IntegrationBindingModel>& binding, const QString& projectRoot);
 
 } // namespace IntegrationMcpAttachHelper

@@ -12,43 +12,43 @@ QString ProjectTrustStore::digestOf(const QByteArray& content)
 
 namespace {
 // {projectKey: {kind: {digest: bool}}}
-QVariantMap stored()
+QVariantMap stored(GetStorageHelper& storage)
 {
-    const QVariant value = GetStorageHelper::instance().getByKey(QLatin1String(ProjectTrustStore::storageKey));
+    const QVariant value = storage.getByKey(QLatin1String(ProjectTrustStore::storageKey));
     return value.typeId() == QMetaType::QVariantMap ? value.toMap() : QVariantMap();
 }
 } // namespace
 
-std::optional<bool> ProjectTrustStore::answer(const QString& projectKey, const QString& kind, const QString& digest)
+std::optional<bool> ProjectTrustStore::answer(GetStorageHelper& storage, const QString& projectKey, const QString& kind, const QString& digest)
 {
     const QVariant value =
-        stored().value(projectKey).toMap().value(kind).toMap().value(digest.toLower());
+        stored(storage).value(projectKey).toMap().value(kind).toMap().value(digest.toLower());
     if (value.typeId() != QMetaType::Bool)
         return std::nullopt;
     return value.toBool();
 }
 
-bool ProjectTrustStore::isTrusted(const QString& projectKey, const QString& kind, const QString& digest)
+bool ProjectTrustStore::isTrusted(GetStorageHelper& storage, const QString& projectKey, const QString& kind, const QString& digest)
 {
-    return !projectKey.isEmpty() && !digest.isEmpty() && answer(projectKey, kind, digest).value_or(false);
+    return !projectKey.isEmpty() && !digest.isEmpty() && answer(storage, projectKey, kind, digest).value_or(false);
 }
 
-void ProjectTrustStore::record(const QString& projectKey, const QString& kind, const QString& digest, bool trusted)
+void ProjectTrustStore::record(GetStorageHelper& storage, const QString& projectKey, const QString& kind, const QString& digest, bool trusted)
 {
     if (projectKey.isEmpty() || kind.isEmpty() || digest.isEmpty())
         return;
-    QVariantMap all = stored();
+    QVariantMap all = stored(storage);
     QVariantMap project = all.value(projectKey).toMap();
     QVariantMap answers = project.value(kind).toMap();
     answers.insert(digest.toLower(), trusted);
     project.insert(kind, answers);
     all.insert(projectKey, project);
-    GetStorageHelper::instance().setByKey(QLatin1String(storageKey), all);
+    storage.setByKey(QLatin1String(storageKey), all);
 }
 
-void ProjectTrustStore::forgetProject(const QString& projectKey)
+void ProjectTrustStore::forgetProject(GetStorageHelper& storage, const QString& projectKey)
 {
-    QVariantMap all = stored();
+    QVariantMap all = stored(storage);
     if (all.remove(projectKey) > 0)
-        GetStorageHelper::instance().setByKey(QLatin1String(storageKey), all);
+        storage.setByKey(QLatin1String(storageKey), all);
 }

@@ -11,6 +11,8 @@
 
 #include <optional>
 
+class GetStorageHelper;
+
 class ProjectTrustStore {
 public:
     static constexpr const char* storageKey = "project_trust_v1";
@@ -21,11 +23,11 @@ public:
     static QString digestOf(const QByteArray& content);
 
     // The recorded answer; none when the user was not asked yet.
-    static std::optional<bool> answer(const QString& projectKey, const QString& kind, const QString& digest);
-    static bool isTrusted(const QString& projectKey, const QString& kind, const QString& digest);
-    static void record(const QString& projectKey, const QString& kind, const QString& digest, bool trusted);
+    static std::optional<bool> answer(GetStorageHelper& storage, const QString& projectKey, const QString& kind, const QString& digest);
+    static bool isTrusted(GetStorageHelper& storage, const QString& projectKey, const QString& kind, const QString& digest);
+    static void record(GetStorageHelper& storage, const QString& projectKey, const QString& kind, const QString& digest, bool trusted);
     // Forgets every answer of the project (a deleted project).
-    static void forgetProject(const QString& projectKey);
+    static void forgetProject(GetStorageHelper& storage, const QString& projectKey);
 
 private:
     ProjectTrustStore() = default;

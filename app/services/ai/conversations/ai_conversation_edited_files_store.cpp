@@ -22,9 +22,8 @@ QStringList cleaned(const QStringList& paths)
     return out;
 }
 
-QStringList load(const QString& chatId)
+QStringList load(GetStorageHelper& storage, const QString& chatId)
 {
-    GetStorageHelper& storage = GetStorageHelper::instance();
     const QString id = chatId.trimmed();
     if (id.isEmpty() || !storage.isReady())
         return {};
@@ -32,9 +31,8 @@ QStringList load(const QString& chatId)
     return AiContextRecordReaders::distinctTrimmedTexts(storage.getStorage().read(keyPrefix + id));
 }
 
-void save(const QString& chatId, const QStringList& paths)
+void save(GetStorageHelper& storage, const QString& chatId, const QStringList& paths)
 {
-    GetStorageHelper& storage = GetStorageHelper::instance();
     const QString id = chatId.trimmed();
     if (id.isEmpty() || !storage.isReady())
         return;
@@ -45,9 +43,8 @@ void save(const QString& chatId, const QStringList& paths)
         storage.getStorage().write(keyPrefix + id, list);
 }
 
-void clear(const QString& chatId)
+void clear(GetStorageHelper& storage, const QString& chatId)
 {
-    GetStorageHelper& storage = GetStorageHelper::instance();
     const QString id = chatId.trimmed();
     if (id.isEmpty() || !storage.isReady())
         return;

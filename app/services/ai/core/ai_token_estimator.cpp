@@ -52,11 +52,10 @@ void AiTokenCalibration::ensureLoaded()
 {
     if (m_loaded)
         return;
-    GetStorageHelper& storage = GetStorageHelper::instance();
-    if (!storage.isReady())
+    if (!m_storage || !m_storage->isReady())
         return;
     m_loaded = true;
-    const QVariant stored = storage.getByKey(QLatin1String(storageKey));
+    const QVariant stored = m_storage->getByKey(QLatin1String(storageKey));
     if (stored.typeId() != QMetaType::QVariantMap)
         return;
     const QVariantMap map = stored.toMap();
@@ -72,8 +71,7 @@ void AiTokenCalibration::ensureLoaded()
 
 void AiTokenCalibration::persist() const
 {
-    GetStorageHelper& storage = GetStorageHelper::instance();
-    if (!storage.isReady())
+    if (!m_storage || !m_storage->isReady())
         return;
     QVariantMap factors;
     for (auto it = m_factors.begin(); it != m_factors.end(); ++it)
@@ -81,8 +79,8 @@ void AiTokenCalibration::persist() const
     QVariantMap counts;
     for (auto it = m_sampleCounts.begin(); it != m_sampleCounts.end(); ++it)
         counts.insert(it.key(), it.value());
-    storage.setByKey(QLatin1String(storageKey),
-                     QVariantMap{{QStringLiteral("factors"), factors}, {QStringLiteral("sampleCounts"), counts}});
+    m_storage->setByKey(QLatin1String(storageKey),
+                        QVariantMap{{QStringLiteral("factors"), factors}, {QStringLiteral("sampleCounts"), counts}});
 }
 
 double AiTokenCalibration::factorFor(const std::optional<QString>& modelId)

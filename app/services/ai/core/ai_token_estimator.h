@@ -25,6 +25,8 @@ namespace AiTokenizerProfileResolver {
 AiTokenizerProfile forModelId(const std::optional<QString>& modelId);
 } // namespace AiTokenizerProfileResolver
 
+class GetStorageHelper;
+
 class AiTokenCalibration {
 public:
     static constexpr const char* storageKey = "ai_token_calibration_v1";
@@ -36,6 +38,10 @@ public:
     AiTokenCalibration() = default;
     AiTokenCalibration(const AiTokenCalibration&) = delete;
     AiTokenCalibration& operator=(const AiTokenCalibration&) = delete;
+
+    // The local store the factors are kept in; the program hands over its own
+    // at start. Without one (or before it is open) nothing is read or kept.
+    void setStorage(GetStorageHelper* storage) { m_storage = storage; }
 
     // 0 for counts of 0 or less; else the count times the factor, rounded.
     int apply(int count, const std::optional<QString>& modelId);
@@ -50,6 +56,7 @@ private:
     void ensureLoaded();
     void persist() const;
 
+    GetStorageHelper* m_storage = nullptr;
     bool m_loaded = false;
     QHash<QString, double> m_factors;
     QHash<QString, int> m_sampleCounts;

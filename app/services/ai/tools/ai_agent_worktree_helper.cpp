@@ -144,8 +144,8 @@ QList<QStringList> readSetupFile(const QString& file, QString* error)
 
 } // namespace
 
-AiAgentWorktreeHelper::AiAgentWorktreeHelper(GitWorkflowHelper& git)
-    : m_git(git)
+AiAgentWorktreeHelper::AiAgentWorktreeHelper(GitWorkflowHelper& git, GetStorageHelper& storage)
+    : m_git(git), m_storage(storage)
 {
 }
 
@@ -312,7 +312,7 @@ QCoro::Task<AiAgentWorktreeHelper::EnsureResult> AiAgentWorktreeHelper::ensureFo
 
     AiAgentWorktreeRecord record{chatId, *folder, *madeBranch, QDateTime::currentDateTime(), false};
     putRecord(projectId, record);
-    AiAgentWorktreeStore::upsert(record.toStoreEntry(), projectId);
+    AiAgentWorktreeStore::upsert(m_storage, record.toStoreEntry(), projectId);
     AiWorktreeTelemetryHelper::log(s("worktree_created"), chatId, std::nullopt);
     GuardedScope::start(runSetupHooks(projectId, projectRoot, *folder));
     co_return EnsureResult{repository.initialized, record};
@@ -429,12 +429,12 @@ QCoro::Task<void> AiAgentWorktreeHelper::runSetupHooks(QString projectId, QStrin
     // The project's commands run only once the user trusts this exact list.
     const QString digest = ProjectTrustStore::digestOf(lines.join(QLatin1Char('\n')).toUtf8());
     const QString trustKey = CursorProjectConfigHelper::trustKey(projectRoot);
-    std::optional<bool> trusted = ProjectTrustStore::answer(trustKey, setupConsentKind, digest);
+    std::optional<bool> trusted = ProjectTrustStore::answer(m_storage, trustKey, setupConsentKind, digest);
     if (!trusted && m_questions) {
         auto asking = m_questions->confirmSetupCommands(projectRoot, lines);
         trusted = co_await asking;
         if (trusted)
-            ProjectTrustStore::record(trustKey, setupConsentKind, digest, *trusted);
+            ProjectTrustStore::record(m_storage, trustKey, setupConsentKind, digest, *trusted);
     }
     if (!trusted.value_or(false)) {
         qInfo().noquote() << s("AiAgentWorktreeHelper setup hooks not run: not trusted for this project");
@@ -468,7 +468,7 @@ QCoro::Task<void> AiAgentWorktreeHelper::restoreForProject(QString projectId, QS
     const QString id = projectId.trimmed();
     if (id.isEmpty())
         co_return;
-    const QMap<QString, AiAgentWorktreeEntry> entries = AiAgentWorktreeStore::loadProject(id);
+    const QMap<QString, AiAgentWorktreeEntry> entries = AiAgentWorktreeStore::loadProject(m_storage, id);
     m_records[id].clear();
     auto probing = git().isGitRepo(projectRoot);
     if (co_await probing) {
@@ -486,7 +486,7 @@ QCoro::Task<void> AiAgentWorktreeHelper::restoreForProject(QString projectId, QS
             auto reading = checkedOutBranch(entry.path);
             if (const std::optional<QString> branch = co_await reading; branch && *branch != record.branch) {
                 record.branch = *branch;
-                AiAgentWorktreeStore::upsert(record.toStoreEntry(), id);
+                AiAgentWorktreeStore::upsert(m_storage, record.toStoreEntry(), id);
             }
             putRecord(id, record);
             // A turn that ended without marking its worktree left its edits.
@@ -499,7 +499,7 @@ QCoro::Task<void> AiAgentWorktreeHelper::restoreForProject(QString projectId, QS
             }
             continue;
         }
-        AiAgentWorktreeStore::remove(entry.chatId, id);
+        AiAgentWorktreeStore::remove(m_storage, entry.chatId, id);
         AiWorktreeTelemetryHelper::log(s("worktree_stale_removed"), entry.chatId, std::nullopt);
     }
     auto capping = enforceCap(id, projectRoot, false);
@@ -661,7 +661,7 @@ QCoro::Task<void> AiAgentWorktreeHelper::markPendingApply(QString chatId, QStrin
         co_return;
     record->pendingApply = true;
     putRecord(projectId, *record);
-    AiAgentWorktreeStore::setPendingApply(chatId, projectId);
+    AiAgentWorktreeStore::setPendingApply(m_storage, chatId, projectId);
 }
 
 QCoro::Task<bool> AiAgentWorktreeHelper::branchHasChanges(QString branch, QString repositoryFolder)
@@ -689,7 +689,7 @@ QCoro::Task<std::optional<QString>> AiAgentWorktreeHelper::discardInLane(QString
     auto deleting = git().runGitArgs({s("branch"), s("-D"), record->branch}, repositoryFolder);
     const GitCommandResult deleted = co_await deleting;
     dropRecord(projectId, chatId);
-    AiAgentWorktreeStore::remove(chatId, projectId);
+    AiAgentWorktreeStore::remove(m_storage, chatId, projectId);
     if (const std::optional<QString> root = worktreeRoot(projectId))
         removeTreeInside(*root, record->path);
     AiWorktreeTelemetryHelper::log(s("worktree_discarded"), chatId, std::nullopt);
@@ -722,7 +722,7 @@ QCoro::Task<void> AiAgentWorktreeHelper::discardAllInLane(QString projectId, QSt
         auto discarding = discardInLane(record.chatId, projectId, repositoryFolder);
         co_await discarding;
     }
-    AiAgentWorktreeStore::clearProject(projectId);
+    AiAgentWorktreeStore::clearProject(m_storage, projectId);
     m_records.remove(projectId);
     const QString home = homeFolder();
     if (const std::optional<QString> root = worktreeRoot(projectId); root && !home.isEmpty())

@@ -33,6 +33,7 @@
 #include <chrono>
 #include <optional>
 
+class GetStorageHelper;
 class GitWorkflowHelper;
 
 struct AiAgentWorktreeRecord {
@@ -89,8 +90,9 @@ public:
     static constexpr int cap = 8;
     static constexpr std::chrono::minutes setupCommandLimit{10};
 
-    // Every git run goes through `git`, which must outlive the helper.
-    explicit AiAgentWorktreeHelper(GitWorkflowHelper& git);
+    // Every git run goes through `git`; the records live in `storage`, the
+    // program's local store. Both must outlive the helper.
+    AiAgentWorktreeHelper(GitWorkflowHelper& git, GetStorageHelper& storage);
     AiAgentWorktreeHelper(const AiAgentWorktreeHelper&) = delete;
     AiAgentWorktreeHelper& operator=(const AiAgentWorktreeHelper&) = delete;
 
@@ -169,5 +171,6 @@ private:
     QHash<QString, QList<AiAgentWorktreeRecord>> m_records;
     // One lane per project id for applies and discards.
     KeyedSerialQueue m_lanes;
+    GetStorageHelper& m_storage;
     AiWorktreeQuestions* m_questions = nullptr;
 };

@@ -62,16 +62,15 @@ QString AiAgentWorktreeStore::storageKey(const QString& projectId)
     return QLatin1String(keyPrefix) + projectId.trimmed();
 }
 
-KeyValueContainer* AiAgentWorktreeStore::backendOrNull()
+KeyValueContainer* AiAgentWorktreeStore::backendOrNull(GetStorageHelper& storage)
 {
-    GetStorageHelper& storage = GetStorageHelper::instance();
     return storage.isReady() ? &storage.getStorage() : nullptr;
 }
 
-QMap<QString, AiAgentWorktreeEntry> AiAgentWorktreeStore::loadProject(const QString& projectId)
+QMap<QString, AiAgentWorktreeEntry> AiAgentWorktreeStore::loadProject(GetStorageHelper& storage, const QString& projectId)
 {
     QMap<QString, AiAgentWorktreeEntry> entries;
-    KeyValueContainer* backend = backendOrNull();
+    KeyValueContainer* backend = backendOrNull(storage);
     if (projectId.trimmed().isEmpty() || !backend)
         return entries;
     const QVariant stored = backend->read(storageKey(projectId));
@@ -84,17 +83,17 @@ QMap<QString, AiAgentWorktreeEntry> AiAgentWorktreeStore::loadProject(const QStr
     return entries;
 }
 
-std::optional<AiAgentWorktreeEntry> AiAgentWorktreeStore::entryForChat(const QString& chatId,
+std::optional<AiAgentWorktreeEntry> AiAgentWorktreeStore::entryForChat(GetStorageHelper& storage, const QString& chatId,
                                                                        const QString& projectId)
 {
-    const QMap<QString, AiAgentWorktreeEntry> entries = loadProject(projectId);
+    const QMap<QString, AiAgentWorktreeEntry> entries = loadProject(storage, projectId);
     const auto it = entries.constFind(chatId);
     return it == entries.cend() ? std::nullopt : std::optional(*it);
 }
 
-void AiAgentWorktreeStore::upsert(const AiAgentWorktreeEntry& entry, const QString& projectId)
+void AiAgentWorktreeStore::upsert(GetStorageHelper& storage, const AiAgentWorktreeEntry& entry, const QString& projectId)
 {
-    KeyValueContainer* backend = backendOrNull();
+    KeyValueContainer* backend = backendOrNull(storage);
     if (projectId.trimmed().isEmpty() || !backend)
         return;
     QVariantMap map = storedMap(backend->read(storageKey(projectId)));
@@ -103,18 +102,18 @@ void AiAgentWorktreeStore::upsert(const AiAgentWorktreeEntry& entry, const QStri
     backend->write(storageKey(projectId), map);
 }
 
-void AiAgentWorktreeStore::setPendingApply(const QString& chatId, const QString& projectId)
+void AiAgentWorktreeStore::setPendingApply(GetStorageHelper& storage, const QString& chatId, const QString& projectId)
 {
-    std::optional<AiAgentWorktreeEntry> entry = entryForChat(chatId, projectId);
+    std::optional<AiAgentWorktreeEntry> entry = entryForChat(storage, chatId, projectId);
     if (!entry)
         return;
     entry->pendingApply = true;
-    upsert(*entry, projectId);
+    upsert(storage, *entry, projectId);
 }
 
-void AiAgentWorktreeStore::remove(const QString& chatId, const QString& projectId)
+void AiAgentWorktreeStore::remove(GetStorageHelper& storage, const QString& chatId, const QString& projectId)
 {
-    KeyValueContainer* backend = backendOrNull();
+    KeyValueContainer* backend = backendOrNull(storage);
     if (projectId.trimmed().isEmpty() || chatId.isEmpty() || !backend)
         return;
     const QVariant stored = backend->read(storageKey(projectId));
@@ -128,9 +127,9 @@ void AiAgentWorktreeStore::remove(const QString& chatId, const QString& projectI
         backend->write(storageKey(projectId), map);
 }
 
-void AiAgentWorktreeStore::clearProject(const QString& projectId)
+void AiAgentWorktreeStore::clearProject(GetStorageHelper& storage, const QString& projectId)
 {
-    KeyValueContainer* backend = backendOrNull();
+    KeyValueContainer* backend = backendOrNull(storage);
     if (!projectId.trimmed().isEmpty() && backend)
         backend->remove(storageKey(projectId));
 }

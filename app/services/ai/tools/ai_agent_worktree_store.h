@@ -12,6 +12,7 @@
 
 #include <optional>
 
+class GetStorageHelper;
 class KeyValueContainer;
 
 struct AiAgentWorktreeEntry {
@@ -35,19 +36,19 @@ public:
 
 
     // Valid entries under their own chat id (not the stored key), in stored order.
-    static QMap<QString, AiAgentWorktreeEntry> loadProject(const QString& projectId);
-    static std::optional<AiAgentWorktreeEntry> entryForChat(const QString& chatId, const QString& projectId);
+    static QMap<QString, AiAgentWorktreeEntry> loadProject(GetStorageHelper& storage, const QString& projectId);
+    static std::optional<AiAgentWorktreeEntry> entryForChat(GetStorageHelper& storage, const QString& chatId, const QString& projectId);
     // Upsert and remove also take out a copy of the chat's entry stored under
     // another key, which would otherwise shadow the change at the next load.
-    static void upsert(const AiAgentWorktreeEntry& entry, const QString& projectId);
-    static void setPendingApply(const QString& chatId, const QString& projectId);
+    static void upsert(GetStorageHelper& storage, const AiAgentWorktreeEntry& entry, const QString& projectId);
+    static void setPendingApply(GetStorageHelper& storage, const QString& chatId, const QString& projectId);
     // Removing the last entry removes the project's key.
-    static void remove(const QString& chatId, const QString& projectId);
-    static void clearProject(const QString& projectId);
+    static void remove(GetStorageHelper& storage, const QString& chatId, const QString& projectId);
+    static void clearProject(GetStorageHelper& storage, const QString& projectId);
 
     static QString storageKey(const QString& projectId);
 
 private:
     AiAgentWorktreeStore() = default;
-    static KeyValueContainer* backendOrNull();
+    static KeyValueContainer* backendOrNull(GetStorageHelper& storage);
 };

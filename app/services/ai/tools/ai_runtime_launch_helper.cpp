@@ -22,14 +22,14 @@ void printFailure(const QString& line)
 
 } // namespace
 
-QCoro::Task<void> AiRuntimeLaunchHelper::reconcileAfterAppStart(AiRuntimeSidecar& sidecar)
+QCoro::Task<void> AiRuntimeLaunchHelper::reconcileAfterAppStart(AiRuntimeSidecar& sidecar, GetStorageHelper& storage)
 {
     try {
         auto reconciling = sidecar.reconcileOnLaunch();
         const std::optional<QString> version = co_await reconciling;
         if (version)
             printLine(QStringLiteral("AiRuntimeLaunchHelper: AI runtime ready (") + *version + QLatin1Char(')'));
-        const qsizetype pending = AiCursorDurableCheckpointHelper::listAll().size();
+        const qsizetype pending = AiCursorDurableCheckpointHelper::listAll(storage).size();
         if (pending > 0) {
             printLine(QStringLiteral("AiRuntimeLaunchHelper: ") + QString::number(pending) +
                       QStringLiteral(" durable checkpoint(s) pending resume"));

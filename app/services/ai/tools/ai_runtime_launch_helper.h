@@ -11,6 +11,8 @@
 #include <chrono>
 #include <optional>
 
+class GetStorageHelper;
+
 // What these checks need of the sidecar process (the program's is its
 // CursorSidecarProcess).
 class AiRuntimeSidecar {
@@ -31,8 +33,8 @@ public:
     // A healthy runtime after this long away is worth a line.
     static constexpr std::chrono::seconds wakeReportAway{20};
 
-    // Once during app start.
-    static QCoro::Task<void> reconcileAfterAppStart(AiRuntimeSidecar& sidecar);
+    // Once during app start; counts the durable checkpoints `storage` holds.
+    static QCoro::Task<void> reconcileAfterAppStart(AiRuntimeSidecar& sidecar, GetStorageHelper& storage);
     // When a project's workspace opens.
     static QCoro::Task<void> resetForProjectOpen(QString projectId, AiRuntimeSidecar& sidecar);
     // When the app returns from the background after `away`.

@@ -305,7 +305,7 @@ QCoro::Task<std::optional<QString>> AiAssistantPanelAppNeighbours::regeneratePro
 
 QCoro::Task<bool> AiAssistantPanelAppNeighbours::confirmPromptOptimization(QString warning)
 {
-    return showAiPromptOptimizationConfirmDialog(m_panel, std::move(warning));
+    return showAiPromptOptimizationConfirmDialog(m_panel, std::move(warning), m_controllers->localStore());
 }
 
 std::optional<QString> AiAssistantPanelAppNeighbours::sendBlockReason() const

@@ -57,17 +57,17 @@ protected:
 
 } // namespace
 
-bool AiPromptOptimizationConfirmDialog::skipConfirmation()
+bool AiPromptOptimizationConfirmDialog::skipConfirmation(GetStorageHelper& storage)
 {
-    return AiPromptOptimizationPreference::skipConfirmation();
+    return AiPromptOptimizationPreference::skipConfirmation(storage);
 }
 
-void AiPromptOptimizationConfirmDialog::setSkipConfirmation(bool skip)
+void AiPromptOptimizationConfirmDialog::setSkipConfirmation(GetStorageHelper& storage, bool skip)
 {
-    AiPromptOptimizationPreference::setSkipConfirmation(skip);
+    AiPromptOptimizationPreference::setSkipConfirmation(storage, skip);
 }
 
-QWidget* AiPromptOptimizationConfirmDialog::build(const QString& message)
+QWidget* AiPromptOptimizationConfirmDialog::build(const QString& message, GetStorageHelper& storage)
 {
     OrvaneDialogShellConfig config;
     config.title = title;
@@ -96,25 +96,26 @@ QWidget* AiPromptOptimizationConfirmDialog::build(const QString& message)
     optimize->setAutoDefault(false);
     OrvaneApplicationTheme::setButtonStyle(optimize, ThemeHelper::orvaneFilledButtonStyle(style));
     const QPointer<QCheckBox> tick(box);
-    QObject::connect(optimize, &QPushButton::clicked, optimize, [optimize, tick] {
+    QObject::connect(optimize, &QPushButton::clicked, optimize, [optimize, tick, &storage] {
         if (tick && tick->isChecked())
-            setSkipConfirmation(true);
+            setSkipConfirmation(storage, true);
         if (OrvaneModalRoute* route = OrvaneModalRoute::of(optimize))
             route->pop(true);
     });
     return new OrvaneDialogShell(config, body, {optimize});
 }
 
-OrvaneModalRoute* AiPromptOptimizationConfirmDialog::open(QWidget* context, const QString& message)
+OrvaneModalRoute* AiPromptOptimizationConfirmDialog::open(QWidget* context, const QString& message,
+                                                          GetStorageHelper& storage)
 {
-    return openAppDialog(context, [message](OrvaneModalRoute&) { return build(message); });
+    return openAppDialog(context, [message, &storage](OrvaneModalRoute&) { return build(message, storage); });
 }
 
-QCoro::Task<bool> showAiPromptOptimizationConfirmDialog(QWidget* context, QString message)
+QCoro::Task<bool> showAiPromptOptimizationConfirmDialog(QWidget* context, QString message, GetStorageHelper& storage)
 {
-    if (AiPromptOptimizationConfirmDialog::skipConfirmation())
+    if (AiPromptOptimizationConfirmDialog::skipConfirmation(storage))
         co_return true;
-    OrvaneModalRoute* route = AiPromptOptimizationConfirmDialog::open(context, message);
+    OrvaneModalRoute* route = AiPromptOptimizationConfirmDialog::open(context, message, storage);
     if (!route)
         co_return false;
     auto waiting = OrvaneModalRoute::popResult(route);

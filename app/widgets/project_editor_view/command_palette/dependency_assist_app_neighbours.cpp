@@ -44,6 +44,11 @@ ConfirmDialogOptions AppDependencyAssistNeighbours::question(const QString& root
     return ask;
 }
 
+GetStorageHelper& AppDependencyAssistNeighbours::localStore()
+{
+    return m_controllers->localStore();
+}
+
 QCoro::Task<std::optional<bool>> AppDependencyAssistNeighbours::confirmNpmInstall(QString root)
 {
     auto* context = qobject_cast<QWidget*>(NavigationService::navigatorKey().currentContext());

@@ -27,6 +27,7 @@ public:
     void log(const QString& line) override;
     QCoro::Task<void> restartServers(QStringList serverIds) override;
     QCoro::Task<std::optional<bool>> confirmNpmInstall(QString root) override;
+    GetStorageHelper& localStore() override;
 
 private:
     std::shared_ptr<EditorControllers> m_controllers;

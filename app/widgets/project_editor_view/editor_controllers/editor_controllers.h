@@ -7,6 +7,7 @@
 // first request, so handing them down makes none earlier than before.
 
 class AudioHelper;
+class GetStorageHelper;
 class ControllerAccount;
 class ControllerAiAssistant;
 class ControllerAnalyzer;
@@ -64,4 +65,6 @@ public:
     virtual OrvaneExtensionHost& extensionHost() = 0;
     // The sound previews of media files: one player for the application.
     virtual AudioHelper& soundPreviews() = 0;
+    // The program's local key-value store.
+    virtual GetStorageHelper& localStore() = 0;
 };

@@ -27,8 +27,8 @@ protected:
     void SetUp() override
     {
         appContainer().read(cursorAgentRuntime).sidecar().resetForTesting();
-        if (!GetStorageHelper::instance().isReady())
-            run(GetStorageHelper::instance().init());
+        if (!appContainer().read(localKeyValueStore).isReady())
+            run(appContainer().read(localKeyValueStore).init());
         ChatSessionModel chat;
         chat.uid = "c";
         AiAssistantChats::Testing(piecesOf(controller).chats()).chatList() << chat;
@@ -48,7 +48,7 @@ protected:
     void TearDown() override
     {
         AiCursorDurableCheckpointHelper::Testing::discardPendingWrites();
-        AiCursorDurableCheckpointHelper::clear("c", AiCursorCheckpointClearReason::terminalSuccess);
+        AiCursorDurableCheckpointHelper::clear(appContainer().read(localKeyValueStore), "c", AiCursorCheckpointClearReason::terminalSuccess);
         appContainer().read(cursorAgentRuntime).sidecar().resetForTesting();
     }
     // The MCP servers of the run's one start.

@@ -29,8 +29,8 @@ protected:
     void SetUp() override
     {
         appContainer().read(cursorAgentRuntime).sidecar().resetForTesting();
-        if (!GetStorageHelper::instance().isReady())
-            run(GetStorageHelper::instance().init());
+        if (!appContainer().read(localKeyValueStore).isReady())
+            run(appContainer().read(localKeyValueStore).init());
         controller.setSelectedProjectSource([] {
             ProjectModel project;
             project.uid = "p";
@@ -49,7 +49,7 @@ protected:
     void TearDown() override
     {
         AiCursorDurableCheckpointHelper::Testing::discardPendingWrites();
-        AiCursorDurableCheckpointHelper::clear("c", AiCursorCheckpointClearReason::terminalSuccess);
+        AiCursorDurableCheckpointHelper::clear(appContainer().read(localKeyValueStore), "c", AiCursorCheckpointClearReason::terminalSuccess);
         appContainer().read(cursorAgentRuntime).sidecar().resetForTesting();
     }
     void runTurn()
@@ -78,7 +78,7 @@ TEST_F(AgentRunThroughTheClient, ARunEndsAtItsDoneEvent)
     EXPECT_EQ(session().currentStreamText(), "Hi");
     EXPECT_FALSE(session().composerError());
     EXPECT_EQ(piecesOf(controller).streamEvents().cursorAgentIdFor("c"), "a1");
-    EXPECT_FALSE(AiCursorDurableCheckpointHelper::load("c"));
+    EXPECT_FALSE(AiCursorDurableCheckpointHelper::load(appContainer().read(localKeyValueStore), "c"));
     const QList<QVariantMap> starts = service.requests(QStringLiteral("StartTurn"));
     ASSERT_EQ(starts.size(), 1);
 }
@@ -98,5 +98,5 @@ TEST_F(AgentRunThroughTheClient, ARunWhoseStreamNeverEndsFails)
     EXPECT_EQ(session().currentStreamText(), "part");
     ASSERT_TRUE(session().composerErrorCode());
     EXPECT_TRUE(session().composerError()) << session().composerErrorCode()->toStdString();
-    EXPECT_TRUE(AiCursorDurableCheckpointHelper::load("c")) << "kept for a retry";
+    EXPECT_TRUE(AiCursorDurableCheckpointHelper::load(appContainer().read(localKeyValueStore), "c")) << "kept for a retry";
 }

@@ -1,10 +1,12 @@
 #include "controller/ai_assistant_controller/turn/ai_assistant_agent_run.h"
 
+#include "controller/app_controllers/app_controllers.h"
 #include "app/controller/ai_assistant_controller/assistant_chat_fixture.h"
 
 #include "support/ai/fake_agent_run_transport.h"
 #include "support/start_task.h"
 #include "support/assistant_pieces.h"
+#include "infra/locale/get_storage_helper.h"
 
 #include <gtest/gtest.h>
 
@@ -103,10 +105,10 @@ protected:
     {
         return index < transport.legs.size() ? transport.legs.at(index) : nullptr;
     }
-    static std::optional<AiCursorDurableCheckpoint> storedCheckpoint() { return Checkpoints::load(chat); }
+    static std::optional<AiCursorDurableCheckpoint> storedCheckpoint() { return Checkpoints::load(appContainer().read(localKeyValueStore), chat); }
     void storeCheckpoint(qint64 afterSeq, const QString& runId)
     {
-        Checkpoints::save(afterSeq, QString("agent-1"), chat, "p", runId);
+        Checkpoints::save(appContainer().read(localKeyValueStore), afterSeq, QString("agent-1"), chat, "p", runId);
         Checkpoints::Testing::discardPendingWrites();
         session().setResumeFromDurableCheckpoint(true);
     }
@@ -281,7 +283,7 @@ TEST_F(AgentRun, AResumeFollowsTheStoredRunOrStartsAfresh)
         } else {
             EXPECT_EQ(leg(0)->request.force, row.force);
         }
-        EXPECT_EQ(Checkpoints::load(chat).has_value(), row.checkpointAfter);
+        EXPECT_EQ(Checkpoints::load(appContainer().read(localKeyValueStore), chat).has_value(), row.checkpointAfter);
         EXPECT_EQ(run.forceFreshAgentChatIds().contains(chat), row.force) << "a dead run forces the next send too";
         leg(0)->deliver({done(43)});
         leg(0)->finish();

@@ -1,5 +1,6 @@
 #include "app/remote/firebase/crud_firestore/crud_fixture.h"
 
+#include "controller/app_controllers/app_controllers.h"
 #include "controller/ai_assistant_controller/context/ai_assistant_project_files.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/app_wiring/dashboard_wiring.h"
@@ -58,7 +59,7 @@ protected:
             return;
         scripted = std::make_shared<ScriptedQueryStore>(service);
         useStore(scripted);
-        GetStorageHelper& storage = GetStorageHelper::instance();
+        GetStorageHelper& storage = appContainer().read(localKeyValueStore);
         if (!storage.isReady())
             runTask(storage.init());
         ASSERT_TRUE(storage.isReady());
@@ -77,13 +78,13 @@ protected:
 
     static void clearStoredState()
     {
-        KeyValueContainer& stored = GetStorageHelper::instance().getStorage();
+        KeyValueContainer& stored = appContainer().read(localKeyValueStore).getStorage();
         for (const QString& prefix : {AiAssistantChatList::openTabsKeyPrefix, AiAssistantChatList::selectedChatKeyPrefix,
                                       AiAssistantChatList::allTabsClosedKeyPrefix})
             stored.remove(prefix + "p");
         stored.remove(AiChatFirstEntryHelper::storageKey("p"));
     }
-    static QVariant stored(const QString& prefix) { return GetStorageHelper::instance().getByKey(prefix + "p"); }
+    static QVariant stored(const QString& prefix) { return appContainer().read(localKeyValueStore).getByKey(prefix + "p"); }
 
     // A fresh load of "p" whose server answers with these chats.
     void loadWith(const QList<QVariantMap>& documents)
@@ -162,7 +163,7 @@ TEST_F(ChatList, EmptyCacheSnapshotWaitsForTheServerOrTheTwoSecondFallback)
 {
     const auto startWithStoredTabs = [&] {
         drainEvents();
-        GetStorageHelper::instance().setByKey(AiAssistantChatList::openTabsKeyPrefix + "p", QVariantList{"s1", "s2"});
+        appContainer().read(localKeyValueStore).setByKey(AiAssistantChatList::openTabsKeyPrefix + "p", QVariantList{"s1", "s2"});
         list.loadForProject();
         scripted->push({}, true);
         EXPECT_TRUE(list.isChatsLoading()) << "an empty cache is not trusted";
@@ -386,8 +387,8 @@ TEST_F(ChatList, RestoredTabsAreDedupedAndCutToTheChatsThatExist)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         drainEvents();
-        GetStorageHelper::instance().setByKey(AiAssistantChatList::openTabsKeyPrefix + "p", row.storedTabs);
-        GetStorageHelper::instance().setByKey(AiAssistantChatList::selectedChatKeyPrefix + "p", row.storedSelection);
+        appContainer().read(localKeyValueStore).setByKey(AiAssistantChatList::openTabsKeyPrefix + "p", row.storedTabs);
+        appContainer().read(localKeyValueStore).setByKey(AiAssistantChatList::selectedChatKeyPrefix + "p", row.storedSelection);
         list.loadForProject();
         EXPECT_EQ(list.openChatTabIds(), row.expectTabs);
         EXPECT_EQ(selected(), row.expectSelected);
@@ -443,7 +444,7 @@ TEST_F(ChatList, NewProjectOpensOneDraftUntilAStoredChatIsOpenOrEveryTabClosed)
 {
     // Sending the first prompt stores the draft; the next snapshot ends the rule.
     list.armOpenDefaultChatOnFirstEntry(" p ");
-    EXPECT_EQ(GetStorageHelper::instance().getByKey(AiChatFirstEntryHelper::storageKey("p")), QVariant(true));
+    EXPECT_EQ(appContainer().read(localKeyValueStore).getByKey(AiChatFirstEntryHelper::storageKey("p")), QVariant(true));
     list.loadForProject();
     ASSERT_EQ(chats.chatList().size(), 1);
     const QString draft = chats.chatList().first().uid;
@@ -454,7 +455,7 @@ TEST_F(ChatList, NewProjectOpensOneDraftUntilAStoredChatIsOpenOrEveryTabClosed)
     EXPECT_EQ(list.firstEntryAction(), Action::none) << "still armed while the draft is open";
     ASSERT_TRUE(runTask(list.persistDraftChat(draft)));
     scripted->push({chats.chatList().first().toMap()}, false);
-    EXPECT_FALSE(GetStorageHelper::instance().getByKey(AiChatFirstEntryHelper::storageKey("p")).isValid());
+    EXPECT_FALSE(appContainer().read(localKeyValueStore).getByKey(AiChatFirstEntryHelper::storageKey("p")).isValid());
     EXPECT_EQ(list.firstEntryAction(), Action::none);
 
     // Closing the draft unsent is a choice too: the rule ends and the next start opens nothing.
@@ -574,7 +575,7 @@ TEST_F(ChatList, CreatingAProjectArmsItsDefaultChatUnlessItWasImported)
     ASSERT_TRUE(dashboard);
     dashboard->onCreated(ProjectModel{"created1", "New", "web_app"}, "web_app", "create");
     dashboard->onCreated(ProjectModel{"imported1", "Old", "web_app"}, "web_app", "import");
-    GetStorageHelper& storage = GetStorageHelper::instance();
+    GetStorageHelper& storage = appContainer().read(localKeyValueStore);
     EXPECT_EQ(storage.getByKey(AiChatFirstEntryHelper::storageKey("created1")), QVariant(true));
     EXPECT_FALSE(storage.getByKey(AiChatFirstEntryHelper::storageKey("imported1")).isValid());
     storage.getStorage().remove(AiChatFirstEntryHelper::storageKey("created1"));
@@ -649,7 +650,7 @@ TEST_F(ChatList, SwitchingChatsKeepsTheTranscriptLeftAndLoadsTheShownChatsEdited
 {
     loadWith({chatDoc("a", 2), chatDoc("b", 1)});
     chats.setSessionProjectId(QStringLiteral("p"));
-    AiConversationEditedFilesStore::save("b", {"lib/b.dart"});
+    AiConversationEditedFilesStore::save(appContainer().read(localKeyValueStore), "b", {"lib/b.dart"});
     list.selectChat("a");
     frames.pumpFrames(2);
     chats.setMessages({messageIn("a", "m1"), messageIn("a", "m2")});
@@ -662,8 +663,8 @@ TEST_F(ChatList, SwitchingChatsKeepsTheTranscriptLeftAndLoadsTheShownChatsEdited
     EXPECT_TRUE(store.hasPendingWrite("a")) << "the chat left is written to its local file";
     store.remove("a", "p");
 
-    AiConversationEditedFilesStore::save("b", {"lib/other.dart"});
+    AiConversationEditedFilesStore::save(appContainer().read(localKeyValueStore), "b", {"lib/other.dart"});
     EXPECT_EQ(piecesOf(controller).projectFiles().editedFilePathsForChat("b"), QStringList{"lib/b.dart"})
         << "loaded when the chat was shown, not at first use";
-    AiConversationEditedFilesStore::clear("b");
+    AiConversationEditedFilesStore::clear(appContainer().read(localKeyValueStore), "b");
 }

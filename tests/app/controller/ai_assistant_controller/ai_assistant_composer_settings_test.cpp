@@ -3,6 +3,7 @@
 // member tiers, recent models, the budget reconciliation and the mode notice.
 
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
+#include "controller/app_controllers/app_controllers.h"
 #include "infra/locale/get_storage_helper.h"
 #include "services/ai/models/ai_model_catalog.h"
 #include "support/ai/composer_fakes.h"
@@ -68,7 +69,7 @@ protected:
 
     FakeClock clock;
     FakeClockScope clockScope{clock};
-    GetStorageHelper& storage = GetStorageHelper::instance();
+    GetStorageHelper& storage = appContainer().read(localKeyValueStore);
     FakeComposerSettingsNeighbours neighbours;
     std::unique_ptr<ControllerAiAssistant> controller;
 };

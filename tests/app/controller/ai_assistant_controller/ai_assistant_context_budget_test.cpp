@@ -4,6 +4,7 @@
 // refusal texts), and the last usage kept on the chat.
 
 #include "controller/ai_assistant_controller/context/ai_assistant_context_budget.h"
+#include "controller/app_controllers/app_controllers.h"
 
 #include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
 #include "controller/ai_assistant_controller/composer/ai_assistant_composer.h"
@@ -16,6 +17,7 @@
 #include "support/fake_clock.h"
 #include "support/qt_printers.h"
 #include "support/assistant_pieces.h"
+#include "infra/locale/get_storage_helper.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -195,7 +197,7 @@ TEST_F(ContextBudget, TheFinalCheckRefusesWhatCannotFit)
     ASSERT_TRUE(rules.open(QIODevice::WriteOnly));
     rules.write(QByteArray(400000, 'r'));
     rules.close();
-    const int overhead = AiCursorContextEstimator::estimateFixedOverheadTokens(piecesOf(controller).composer().contextTokens(), {}, 100,
+    const int overhead = AiCursorContextEstimator::estimateFixedOverheadTokens(appContainer().read(localKeyValueStore), piecesOf(controller).composer().contextTokens(), {}, 100,
                                                                                project.path(), true);
     ASSERT_GE(overhead, 32000);
     EXPECT_FALSE(check());

@@ -13,6 +13,7 @@
 #include "services/ai/agent/cursor_agent_runtime.h"
 #include "services/ai/tools/cursor_sidecar_process.h"
 #include "support/assistant_pieces.h"
+#include "infra/locale/get_storage_helper.h"
 
 #include <QTemporaryDir>
 
@@ -37,7 +38,7 @@ protected:
         conversation.clearConversationEditedFiles(chat);
         PromptSendFixture::TearDown();
     }
-    KeyValueContainer& storage() { return GetStorageHelper::instance().getStorage(); }
+    KeyValueContainer& storage() { return appContainer().read(localKeyValueStore).getStorage(); }
 };
 
 TEST_F(ConversationContextTest, TurnsComeFromTheWindowWithoutThePromptBeingSent)

@@ -1,4 +1,5 @@
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
+#include "controller/app_controllers/app_controllers.h"
 #include "infra/locale/get_storage_helper.h"
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
@@ -212,7 +213,7 @@ TEST_F(AssistantCore, TranscriptMovesTheChatTimeBackTurnsDoNot)
 
 TEST(AssistantComposerSettings, LoadMigratesAndNormalises)
 {
-    GetStorageHelper& storage = GetStorageHelper::instance();
+    GetStorageHelper& storage = appContainer().read(localKeyValueStore);
     runTask(storage.init());
     ASSERT_TRUE(storage.isReady());
     const auto reset = [&] {

@@ -1,5 +1,6 @@
 #include "app/remote/firebase/crud_firestore/crud_fixture.h"
 
+#include "controller/app_controllers/app_controllers.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "support/fake_agent_service.h"
 #include "services/ai/display/ai_chat_display_helpers.h"
@@ -138,9 +139,9 @@ TEST_F(AssistantDelivery, FailedTurnTakesItsErrorFromTheReply)
 
 TEST_F(AssistantDelivery, ResumeEligibilityFollowsTheProbe)
 {
-    if (!GetStorageHelper::instance().isReady())
-        runTask(GetStorageHelper::instance().init());
-    AiCursorDurableCheckpointHelper::save(3, std::nullopt, "c", "p", "run-1");
+    if (!appContainer().read(localKeyValueStore).isReady())
+        runTask(appContainer().read(localKeyValueStore).init());
+    AiCursorDurableCheckpointHelper::save(appContainer().read(localKeyValueStore), 3, std::nullopt, "c", "p", "run-1");
     AiCursorDurableCheckpointHelper::Testing::discardPendingWrites();
     FakeAgentService service;
     std::atomic<bool> finished{false};
@@ -154,7 +155,7 @@ TEST_F(AssistantDelivery, ResumeEligibilityFollowsTheProbe)
     finished = true;
     runTask(delivery.refreshDurableResumeEligibility("c"));
     EXPECT_FALSE(delivery.durableResumeEligible().value("c", true));
-    EXPECT_FALSE(AiCursorDurableCheckpointHelper::load("c")) << "a finished run's checkpoint is cleared";
+    EXPECT_FALSE(AiCursorDurableCheckpointHelper::load(appContainer().read(localKeyValueStore), "c")) << "a finished run's checkpoint is cleared";
 
     delivery.setDurableResumeEligible("c", true);
     runTask(delivery.refreshDurableResumeEligibility("c"));
@@ -165,9 +166,9 @@ TEST_F(AssistantDelivery, ResumeEligibilityFollowsTheProbe)
 // again, and what the shown chat's resume button says stays as it was.
 TEST_F(AssistantDelivery, AFailedTurnReprobesTheResumeOfItsOwnChat)
 {
-    if (!GetStorageHelper::instance().isReady())
-        runTask(GetStorageHelper::instance().init());
-    AiCursorDurableCheckpointHelper::save(4, std::nullopt, "d", "p", "run-d");
+    if (!appContainer().read(localKeyValueStore).isReady())
+        runTask(appContainer().read(localKeyValueStore).init());
+    AiCursorDurableCheckpointHelper::save(appContainer().read(localKeyValueStore), 4, std::nullopt, "d", "p", "run-d");
     AiCursorDurableCheckpointHelper::Testing::discardPendingWrites();
     FakeAgentService service;
     service.on("ProbeRun", [](const QVariantMap& request) {
@@ -181,7 +182,7 @@ TEST_F(AssistantDelivery, AFailedTurnReprobesTheResumeOfItsOwnChat)
     processEventsWhile([this] { return !delivery.durableResumeEligible().value("d"); }, 5000);
     EXPECT_TRUE(delivery.durableResumeEligible().value("d")) << "the failing chat's run still runs";
     EXPECT_TRUE(delivery.durableResumeEligible().value("c")) << "the shown chat is not the failing one";
-    AiCursorDurableCheckpointHelper::clear("d", AiCursorCheckpointClearReason::terminalFinished);
+    AiCursorDurableCheckpointHelper::clear(appContainer().read(localKeyValueStore), "d", AiCursorCheckpointClearReason::terminalFinished);
 }
 
 TEST_F(AssistantDelivery, ReconciliationTable)

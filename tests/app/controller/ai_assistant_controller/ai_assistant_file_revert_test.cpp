@@ -1,5 +1,7 @@
 #include "app/controller/ai_assistant_controller/turn_finish_fixture.h"
+#include "controller/app_controllers/app_controllers.h"
 #include "support/assistant_pieces.h"
+#include "infra/locale/get_storage_helper.h"
 
 #include <QFileInfo>
 
@@ -40,7 +42,7 @@ TEST_F(AssistantFileRevert, AnAskTurnsCreatedFileIsDeletedAndItsChangedFileResto
     writeDisk("lib/earlier.dart", "earlier turn");
     reload();
     workspace.diffBaselines.insert("lib/earlier.dart", "older");
-    AiConversationEditedFilesStore::save(chat, {"lib/earlier.dart"});
+    AiConversationEditedFilesStore::save(appContainer().read(localKeyValueStore), chat, {"lib/earlier.dart"});
     files.recordConversationEditedFile(chat, "lib/main.dart");
 
     const AiFileRevertOutcome outcome = revertAsk();

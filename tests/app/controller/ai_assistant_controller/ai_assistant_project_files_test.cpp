@@ -1,10 +1,12 @@
 #include "app/controller/ai_assistant_controller/turn_finish_fixture.h"
 
+#include "controller/app_controllers/app_controllers.h"
 #include "infra/async/shared_future.h"
 #include "infra/crash/guarded_scope.h"
 #include "support/held_worker_pool.h"
 #include "support/start_task.h"
 #include "support/assistant_pieces.h"
+#include "infra/locale/get_storage_helper.h"
 
 #include <QSignalSpy>
 
@@ -165,14 +167,14 @@ TEST_F(AssistantProjectFiles, EditedFilesKeepOneEntryPerFileAndNeverALeakedSkill
     files.recordConversationEditedFile(" c ", project.path() + "/lib/main.dart");
     files.recordConversationEditedFile(chat, ".cursor/AGENTS.md");
     EXPECT_EQ(files.editedFilePathsForChat(chat), QStringList{"lib/main.dart"});
-    EXPECT_EQ(AiConversationEditedFilesStore::load(chat), QStringList{"lib/main.dart"});
+    EXPECT_EQ(AiConversationEditedFilesStore::load(appContainer().read(localKeyValueStore), chat), QStringList{"lib/main.dart"});
     EXPECT_EQ(workspace.notedChanges, (QStringList{"p:lib/main.dart", "p:lib/main.dart"}))
         << "cloud sync hears of every edit, also of a listed path";
 
     // A stored list is loaded once and without leaked skill files.
-    AiConversationEditedFilesStore::save(other, {" lib/b.dart", ".cursor/AGENTS.md", "lib/b.dart", ""});
+    AiConversationEditedFilesStore::save(appContainer().read(localKeyValueStore), other, {" lib/b.dart", ".cursor/AGENTS.md", "lib/b.dart", ""});
     EXPECT_EQ(files.editedFilePathsForChat(other), QStringList{"lib/b.dart"});
-    AiConversationEditedFilesStore::save(other, {"lib/c.dart"});
+    AiConversationEditedFilesStore::save(appContainer().read(localKeyValueStore), other, {"lib/c.dart"});
     EXPECT_EQ(files.editedFilePathsForChat(other), QStringList{"lib/b.dart"}) << "loaded once";
 
     // A busy turn's live diff card follows the edit, bound to its chat.

@@ -4,22 +4,24 @@
 
 #include "prompt_send_fixture.h"
 
+#include "controller/app_controllers/app_controllers.h"
 #include "controller/ai_assistant_controller/turn/ai_assistant_agent_run.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_chat_list.h"
 #include "controller/ai_assistant_controller/turn/ai_assistant_delivery.h"
 #include "controller/ai_assistant_controller/queue/ai_prompt_send_guard.h"
 #include "support/assistant_pieces.h"
+#include "infra/locale/get_storage_helper.h"
 
 class ProjectLoadTest : public PromptSendFixture {
 protected:
     void TearDown() override
     {
-        GetStorageHelper::instance().getStorage().remove(AiAssistantChatList::openTabsKeyPrefix + QStringLiteral("p"));
+        appContainer().read(localKeyValueStore).getStorage().remove(AiAssistantChatList::openTabsKeyPrefix + QStringLiteral("p"));
         PromptSendFixture::TearDown();
     }
     void saveCheckpoint()
     {
-        AiCursorDurableCheckpointHelper::save(3, QStringLiteral("agent"), chat, QStringLiteral("p"), QStringLiteral("run-1"));
+        AiCursorDurableCheckpointHelper::save(appContainer().read(localKeyValueStore), 3, QStringLiteral("agent"), chat, QStringLiteral("p"), QStringLiteral("run-1"));
         piecesOf(controller).delivery().setDurableResumeEligible(chat, true);
     }
     FakeProjectLoadSide loadSide;
@@ -126,7 +128,7 @@ TEST_F(ProjectLoadTest, ResumeWaitsWhenTheRunOrTheWorkspaceDoesNotAllowIt)
         EXPECT_TRUE(loadSide.retried.isEmpty());
         EXPECT_FALSE(piecesOf(controller).turns().findTurn(chat) && session().resumeFromDurableCheckpoint());
     }
-    EXPECT_FALSE(AiCursorDurableCheckpointHelper::load(chat)) << "a finished run's checkpoint is cleared";
+    EXPECT_FALSE(AiCursorDurableCheckpointHelper::load(appContainer().read(localKeyValueStore), chat)) << "a finished run's checkpoint is cleared";
 }
 
 TEST_F(ProjectLoadTest, FailedRetryClearsTheResumeMark)

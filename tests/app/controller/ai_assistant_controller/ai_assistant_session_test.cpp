@@ -1,11 +1,13 @@
 #include "assistant_store_fixture.h"
 
+#include "controller/app_controllers/app_controllers.h"
 #include "controller/ai_assistant_controller/composer/ai_assistant_composer_draft.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "services/message/ai_chat_message_snapshot_cache.h"
 #include "services/scrivel/frame_scheduler.h"
 #include "support/ai/session_neighbour_fakes.h"
 #include "support/assistant_pieces.h"
+#include "infra/locale/get_storage_helper.h"
 
 namespace {
 
@@ -51,7 +53,7 @@ protected:
     }
     void TearDown() override
     {
-        KeyValueContainer& stored = GetStorageHelper::instance().getStorage();
+        KeyValueContainer& stored = appContainer().read(localKeyValueStore).getStorage();
         for (const QString& prefix : {AiAssistantChatList::openTabsKeyPrefix, AiAssistantChatList::selectedChatKeyPrefix,
                                       AiAssistantChatList::allTabsClosedKeyPrefix})
             stored.remove(prefix + projectId);
@@ -84,7 +86,7 @@ TEST_F(ChatSession, ResetClearsTheSessionAndKeepsTheSurvivors)
     listTesting.openChatTabIds() = {"c1"};
     listTesting.openDefaultChatOnFirstEntryProjectIds() << projectId;
     testing.questionAnswers().insert("a1:q1", "yes");
-    GetStorageHelper::instance().setByKey(AiAssistantSession::firstEntryStorageKey(projectId), true);
+    appContainer().read(localKeyValueStore).setByKey(AiAssistantSession::firstEntryStorageKey(projectId), true);
     chats.setMessages({sessionMessageOf("m1", "c1")});
     piecesOf(controller).chats().messageSnapshots().put("c1", chats.messages());
     draft.setComposerPendingAttachments({attachmentOf("f1")});
@@ -121,7 +123,7 @@ TEST_F(ChatSession, ResetClearsTheSessionAndKeepsTheSurvivors)
     EXPECT_TRUE(turns.turnKeys().isEmpty());
     EXPECT_FALSE(turns.boundTurnId());
     ASSERT_TRUE(completer.isSettled()) << "a waiter of the ended turn is released";
-    EXPECT_FALSE(GetStorageHelper::instance().getByKey(AiAssistantSession::firstEntryStorageKey(projectId)).isValid());
+    EXPECT_FALSE(appContainer().read(localKeyValueStore).getByKey(AiAssistantSession::firstEntryStorageKey(projectId)).isValid());
     EXPECT_TRUE(chatList.calls.contains("cancelChatsSubscription"));
     EXPECT_EQ(toolsSend.calls, (QStringList{"cancelPendingToolsTimer", "cancelPendingAskWaiters:session_reset"}));
 
@@ -223,8 +225,8 @@ TEST_F(ChatSession, EnsuringTheOpenProjectWaitsForABusyTurnAndRestoresTabs)
     // tabs come back, the stored selection among them, and the chats load.
     chatList.calls.clear();
     AiAssistantChats::Testing(chats).sessionProjectId() = projectId;
-    GetStorageHelper::instance().setByKey(AiAssistantChatList::openTabsKeyPrefix + projectId, QVariantList{"t1", "t2"});
-    GetStorageHelper::instance().setByKey(AiAssistantChatList::selectedChatKeyPrefix + projectId, " t2 ");
+    appContainer().read(localKeyValueStore).setByKey(AiAssistantChatList::openTabsKeyPrefix + projectId, QVariantList{"t1", "t2"});
+    appContainer().read(localKeyValueStore).setByKey(AiAssistantChatList::selectedChatKeyPrefix + projectId, " t2 ");
     session.ensureSessionForOpenProject();
     EXPECT_EQ(realChatList.openChatTabIds(), (QStringList{"t1", "t2"}));
     EXPECT_EQ(chats.selectedChatId(), "t2");
@@ -235,7 +237,7 @@ TEST_F(ChatSession, EnsuringTheOpenProjectWaitsForABusyTurnAndRestoresTabs)
     // A stored selection that is no open tab falls back to the first tab.
     AiAssistantChats::Testing(chats).selectedChatId().reset();
     AiAssistantChatList::Testing(realChatList).openChatTabIds().clear();
-    GetStorageHelper::instance().setByKey(AiAssistantChatList::selectedChatKeyPrefix + projectId, "closed");
+    appContainer().read(localKeyValueStore).setByKey(AiAssistantChatList::selectedChatKeyPrefix + projectId, "closed");
     session.ensureSessionForOpenProject();
     EXPECT_EQ(chats.selectedChatId(), "t1");
 }

@@ -1,5 +1,6 @@
 #include "assistant_store_fixture.h"
 
+#include "controller/app_controllers/app_controllers.h"
 #include "controller/ai_assistant_controller/project/ai_chat_transcript_restore_side.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "services/ai/display/ai_message_display_cache.h"
@@ -9,6 +10,7 @@
 #include "services/scrivel/frame_scheduler.h"
 #include "support/ai/session_neighbour_fakes.h"
 #include "support/assistant_pieces.h"
+#include "infra/locale/get_storage_helper.h"
 
 namespace {
 
@@ -63,7 +65,7 @@ protected:
         drainEvents();
         for (const char* chatId : {"c1", "c2", "A", "B", "empty", "draft"}) {
             piecesOf(controller).chats().localTranscripts().remove(chatId, transcriptProjectId);
-            AiChatFirstPaintStore::remove(chatId);
+            AiChatFirstPaintStore::remove(appContainer().read(localKeyValueStore), chatId);
         }
         piecesOf(controller).chats().localTranscripts().removeProject(transcriptProjectId);
         piecesOf(controller).chats().messageSnapshots().clear();
@@ -151,7 +153,7 @@ TEST_F(TranscriptLoading, LocalLayersPaintFirstAndMessagesFromOtherDevicesStillA
     const QList<MessageModel> local = {transcriptMessage("u1", MessageRole::user, "question", 1),
                                        transcriptMessage("a1", MessageRole::assistant, longAnswer, 2)};
     writeLocalFile("c1", local);
-    AiChatFirstPaintStore::saveLastUser("c1", local);
+    AiChatFirstPaintStore::saveLastUser(appContainer().read(localKeyValueStore), "c1", local);
     drainEvents();
     putCloud(transcriptMessage("u1", MessageRole::user, "question", 1));
     putCloud(transcriptMessage("a1", MessageRole::assistant, "the full", 2));

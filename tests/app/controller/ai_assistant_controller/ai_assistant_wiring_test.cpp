@@ -27,6 +27,7 @@
 #include "support/fake_clock.h"
 #include "support/temp_tree.h"
 #include "support/assistant_pieces.h"
+#include "infra/locale/get_storage_helper.h"
 
 #include <QTemporaryDir>
 
@@ -195,12 +196,12 @@ TEST_F(AssistantWiring, TheForegroundResyncCatchesUpTheBusyTurnAndTheRicherTrans
 // sees it finished and forgets the checkpoint.
 TEST_F(AssistantWiring, TheForegroundTriesTheSelectedChatsDurableResume)
 {
-    AiCursorDurableCheckpointHelper::save(5, std::nullopt, chat, "p", "run-9");
+    AiCursorDurableCheckpointHelper::save(appContainer().read(localKeyValueStore), 5, std::nullopt, chat, "p", "run-9");
     AiCursorDurableCheckpointHelper::Testing::discardPendingWrites();
     piecesOf(controller).delivery().setDurableResumeEligible(chat, true);
     sidecar.on("ProbeRun", [](const QVariantMap&) { return QVariantMap{{"status", "done"}}; });
     comeBackToTheForeground();
-    EXPECT_TRUE(processEventsWhile([this] { return AiCursorDurableCheckpointHelper::load(chat).has_value(); }, 5000));
+    EXPECT_TRUE(processEventsWhile([this] { return AiCursorDurableCheckpointHelper::load(appContainer().read(localKeyValueStore), chat).has_value(); }, 5000));
     EXPECT_FALSE(piecesOf(controller).delivery().durableResumeEligible().value(chat, true));
 }
 

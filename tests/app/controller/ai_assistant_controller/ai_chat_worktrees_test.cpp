@@ -29,8 +29,8 @@ class ChatWorktreesWiring : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!GetStorageHelper::instance().isReady())
-            runTask(GetStorageHelper::instance().init());
+        if (!appContainer().read(localKeyValueStore).isReady())
+            runTask(appContainer().read(localKeyValueStore).init());
         project.write(QStringLiteral("lib/a.dart"), "a0\n").commit();
         controller.setSelectedProjectSource([this] {
             ProjectModel open;

@@ -21,8 +21,8 @@
 
 TEST(AiProjectSkills, ImportEnableRemoveAndTheEditRole)
 {
-    if (!GetStorageHelper::instance().isReady())
-        runTask(GetStorageHelper::instance().init());
+    if (!appContainer().read(localKeyValueStore).isReady())
+        runTask(appContainer().read(localKeyValueStore).init());
     QTemporaryDir root;
     QTemporaryDir source;
     QFile file(source.path() + "/brand-voice.md");
@@ -52,7 +52,7 @@ TEST(AiProjectSkills, ImportEnableRemoveAndTheEditRole)
     EXPECT_TRUE(assistant.effectiveSkillIds().contains("user:brand-voice"));
     skills.setOrvaneSkillEnabled(false);
     const AiProjectSkillSettings stored = AiProjectSkillSettings::fromStorage(
-        GetStorageHelper::instance().getByKey(AiCustomSkillHelper::storageKeyForProject("skills-p")));
+        appContainer().read(localKeyValueStore).getByKey(AiCustomSkillHelper::storageKeyForProject("skills-p")));
     EXPECT_FALSE(stored.orvaneSkillEnabled);
     EXPECT_EQ(stored.enabledCustomSkillIds, QStringList({"brand-voice"}));
     // Opening the project for the editor follows its switch: no skill packs
@@ -74,7 +74,7 @@ TEST(AiProjectSkills, ImportEnableRemoveAndTheEditRole)
 
     skills.setOrvaneSkillEnabled(true);
     EXPECT_TRUE(opening.preparation->skillsEnabled("skills-p"));
-    GetStorageHelper::instance().setByKey(AiCustomSkillHelper::storageKeyForProject("skills-p"), QVariant());
+    appContainer().read(localKeyValueStore).setByKey(AiCustomSkillHelper::storageKeyForProject("skills-p"), QVariant());
     skills.setProjectRootSource({});
     skills.setMayEditSource({});
     assistant.resetSessionState();

@@ -4,6 +4,7 @@
 // the turn from that log.
 
 #include "app/controller/ai_assistant_controller/turn_finish_fixture.h"
+#include "controller/app_controllers/app_controllers.h"
 
 #include "controller/ai_assistant_controller/project/ai_assistant_project_load.h"
 #include "infra/clock/app_clock.h"
@@ -12,6 +13,7 @@
 #include "remote/cursor/ai_cursor_run_log_reader.h"
 #include "support/fake_agent_service.h"
 #include "support/assistant_pieces.h"
+#include "infra/locale/get_storage_helper.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,7 +34,7 @@ protected:
     }
     void TearDown() override
     {
-        AiCursorDurableCheckpointHelper::clear(chat, AiCursorCheckpointClearReason::terminalFinished);
+        AiCursorDurableCheckpointHelper::clear(appContainer().read(localKeyValueStore), chat, AiCursorCheckpointClearReason::terminalFinished);
         TurnFinishFixture::TearDown();
     }
     // The checkpoint an earlier run of the program left for the chat.
@@ -43,7 +45,7 @@ protected:
         checkpoint.afterSeq = 4;
         checkpoint.projectId = "p";
         checkpoint.updatedAtMs = AppClock::instance().nowUtc().toMSecsSinceEpoch() - 60'000;
-        GetStorageHelper::instance().getStorage().write(
+        appContainer().read(localKeyValueStore).getStorage().write(
             QString::fromLatin1(AiCursorDurableCheckpointHelper::storageKeyPrefix) + chat, checkpoint.toJson());
     }
     void writeLog(const QString& runId, const QList<QByteArray>& rows)
@@ -87,7 +89,7 @@ TEST_F(TurnRestoreFromRunLog, TheReplyAndItsEditCardComeBackFromTheLog)
     EXPECT_TRUE(exists(messagesPath + "/" + reply.uid)) << "stored like any reply";
     EXPECT_EQ(shown.at(2).assistantDeliveryStatus, MessageAssistantDeliveryStatus::none);
     EXPECT_TRUE(piecesOf(controller).projectFiles().editedFilePathsForChat(chat).contains("lib/footer.dart"));
-    EXPECT_FALSE(AiCursorDurableCheckpointHelper::load(chat)) << "restored once";
+    EXPECT_FALSE(AiCursorDurableCheckpointHelper::load(appContainer().read(localKeyValueStore), chat)) << "restored once";
     const AiActiveTurnSession* turn = piecesOf(controller).turns().turnOrNull(chat);
     EXPECT_TRUE(!turn || !turn->isBusy());
 }
@@ -102,7 +104,7 @@ TEST_F(TurnRestoreFromRunLog, AnUnfinishedLogGivesBackWhatItHoldsAndOnlyALostTur
         return QVariantMap{{"status", "recoverable"}, {"unfinishedLog", true}};
     });
     writeLog("run-2", {R"j("event":"run","payload":{"runId":"run-2","requestId":"r2"})j", assistantText});
-    AiCursorDurableCheckpointHelper::save(2, std::nullopt, chat, "p", "run-2");
+    AiCursorDurableCheckpointHelper::save(appContainer().read(localKeyValueStore), 2, std::nullopt, chat, "p", "run-2");
     AiCursorDurableCheckpointHelper::Testing::discardPendingWrites();
     EXPECT_FALSE(runTask(piecesOf(controller).turnRestore().restoreLostTurn(chat))) << "written by this run of the program";
 
@@ -133,5 +135,5 @@ TEST_F(TurnRestoreFromRunLog, ATurnTheSidecarEndedWhenTheProgramWentComesBackWit
     EXPECT_TRUE(shown.last().content.contains("Added the footer.")) << qPrintable(shown.last().content);
     EXPECT_TRUE(shown.last().content.contains("lib/footer.dart")) << "the edit's card";
     EXPECT_TRUE(piecesOf(controller).projectFiles().editedFilePathsForChat(chat).contains("lib/footer.dart"));
-    EXPECT_FALSE(AiCursorDurableCheckpointHelper::load(chat));
+    EXPECT_FALSE(AiCursorDurableCheckpointHelper::load(appContainer().read(localKeyValueStore), chat));
 }

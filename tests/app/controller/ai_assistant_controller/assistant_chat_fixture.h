@@ -4,6 +4,7 @@
 // budget; the chat's durable checkpoint is gone after each test.
 
 #include "controller/ai_assistant_controller/turn/ai_assistant_stream_events.h"
+#include "controller/app_controllers/app_controllers.h"
 #include "controller/ai_assistant_controller/road/ai_context_window_adapters.h"
 #include "support/ai/notifying_stream_display_refresh.h"
 #include "support/ai/run_billing_decisions.h"
@@ -22,8 +23,8 @@ protected:
 
     void SetUp() override
     {
-        if (!GetStorageHelper::instance().isReady())
-            runTask(GetStorageHelper::instance().init());
+        if (!appContainer().read(localKeyValueStore).isReady())
+            runTask(appContainer().read(localKeyValueStore).init());
         controller.setSelectedProjectSource([this] {
             ProjectModel project;
             project.uid = "p";
@@ -39,7 +40,7 @@ protected:
     void TearDown() override
     {
         AiCursorDurableCheckpointHelper::Testing::discardPendingWrites();
-        GetStorageHelper::instance().getStorage().remove(QStringLiteral("ai_cursor_durable_cp_v1_c"));
+        appContainer().read(localKeyValueStore).getStorage().remove(QStringLiteral("ai_cursor_durable_cp_v1_c"));
     }
     AiActiveTurnSession& session() { return piecesOf(controller).turns().ensureTurn(chat); }
 

@@ -5,6 +5,7 @@
 // is open.
 
 #include "app/remote/firebase/crud_firestore/crud_fixture.h"
+#include "controller/app_controllers/app_controllers.h"
 
 #include "infra/locale/get_storage_helper.h"
 #include "support/latency_document_store.h"
@@ -24,7 +25,7 @@ protected:
         m_home.emplace(home.path());
         latency = std::make_shared<LatencyDocumentStore>(service);
         useStore(latency);
-        runTask(GetStorageHelper::instance().init());
+        runTask(appContainer().read(localKeyValueStore).init());
     }
     void TearDown() override
     {

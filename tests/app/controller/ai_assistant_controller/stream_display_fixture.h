@@ -5,6 +5,7 @@
 // the test finishes by hand. `repaints` counts the stream surface's signals.
 
 #include "controller/ai_assistant_controller/context/ai_assistant_edit_baselines.h"
+#include "controller/app_controllers/app_controllers.h"
 #include "controller/ai_assistant_controller/context/ai_assistant_stream_display.h"
 #include "controller/ai_assistant_controller/context/ai_live_file_diff_cards.h"
 #include "controller/ai_assistant_controller/turn/ai_stream_display_side.h"
@@ -38,8 +39,8 @@ protected:
 
     void SetUp() override
     {
-        if (!GetStorageHelper::instance().isReady())
-            runTask(GetStorageHelper::instance().init());
+        if (!appContainer().read(localKeyValueStore).isReady())
+            runTask(appContainer().read(localKeyValueStore).init());
         controller.setSelectedProjectSource([] {
             ProjectModel project;
             project.uid = "p";

@@ -4,6 +4,7 @@
 // and its file copy, revert and finish pieces over fakes of their neighbours.
 
 #include "app/controller/ai_assistant_controller/assistant_store_fixture.h"
+#include "controller/app_controllers/app_controllers.h"
 
 #include "controller/ai_assistant_controller/context/ai_assistant_file_revert.h"
 #include "controller/ai_assistant_controller/context/ai_assistant_project_files.h"
@@ -16,6 +17,7 @@
 #include "support/ai/turn_finish_fakes.h"
 #include "support/coro_test.h"
 #include "support/assistant_pieces.h"
+#include "infra/locale/get_storage_helper.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,7 +56,7 @@ protected:
         piecesOf(controller).chats().messageSnapshots().clear();
         ProjectDiskReadCache::invalidate();
         for (const QString& id : {chat, other})
-            AiConversationEditedFilesStore::clear(id);
+            AiConversationEditedFilesStore::clear(appContainer().read(localKeyValueStore), id);
         AssistantStoreFixture::TearDown();
     }
 

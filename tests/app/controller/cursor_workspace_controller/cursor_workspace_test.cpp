@@ -1,5 +1,6 @@
 #include "app/remote/cursor/cursor_client_fixture.h"
 
+#include "controller/app_controllers/app_controllers.h"
 #include "controller/cursor_workspace_controller/controller_cursor_workspace.h"
 #include "infra/locale/get_storage_helper.h"
 #include "infra/crash/guarded_scope.h"
@@ -76,9 +77,9 @@ class CursorWorkspace : public CursorClientTest {
 protected:
     void SetUp() override
     {
-        runTask(GetStorageHelper::instance().init());
+        runTask(appContainer().read(localKeyValueStore).init());
         for (const char* key : {ControllerCursorWorkspace::autoIndexKey, ControllerCursorWorkspace::respectIgnoreKey})
-            GetStorageHelper::instance().getStorage().remove(key);
+            appContainer().read(localKeyValueStore).getStorage().remove(key);
     }
 
     void TearDown() override
@@ -90,7 +91,7 @@ protected:
 
     std::unique_ptr<ControllerCursorWorkspace> make(bool autoIndex = false)
     {
-        GetStorageHelper::instance().setByKey(ControllerCursorWorkspace::autoIndexKey, autoIndex);
+        appContainer().read(localKeyValueStore).setByKey(ControllerCursorWorkspace::autoIndexKey, autoIndex);
         return std::make_unique<ControllerCursorWorkspace>();
     }
 };
@@ -259,7 +260,7 @@ TEST_F(CursorWorkspace, FriendlyErrorTable)
 
 TEST_F(CursorWorkspace, PreferencesAreStoredAndRead)
 {
-    GetStorageHelper& storage = GetStorageHelper::instance();
+    GetStorageHelper& storage = appContainer().read(localKeyValueStore);
     storage.setByKey(ControllerCursorWorkspace::respectIgnoreKey, QStringLiteral("false"));
     storage.setByKey(ControllerCursorWorkspace::autoIndexKey, false);
     auto index = std::make_unique<ControllerCursorWorkspace>();

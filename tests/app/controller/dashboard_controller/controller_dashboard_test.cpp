@@ -1,4 +1,5 @@
 #include "controller/dashboard_controller/controller_dashboard.h"
+#include "controller/app_controllers/app_controllers.h"
 #include "infra/locale/get_storage_helper.h"
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
@@ -102,8 +103,8 @@ protected:
 
     void SetUp() override
     {
-        if (!GetStorageHelper::instance().isReady())
-            runTask(GetStorageHelper::instance().init());
+        if (!appContainer().read(localKeyValueStore).isReady())
+            runTask(appContainer().read(localKeyValueStore).init());
         clock.advance(std::chrono::hours(24 * 400));
         auto neighbours = std::make_shared<Neighbours>(*this);
         ControllerDashboard::Dependencies d{neighbours, neighbours, neighbours, {}};
@@ -171,7 +172,7 @@ TEST_F(Dashboard, PagesCountBeforeTheMemberFilterAndSortByRecency)
     clock.advance(std::chrono::minutes(1));
     controller->recordProjectOpened("p8");
     EXPECT_EQ(controller->recentProjects().first().uid, "p8");
-    GetStorageHelper::instance().setByKey(ProjectLastOpenedHelper::storageKeyPrefix("p8") + "me", "not a date");
+    appContainer().read(localKeyValueStore).setByKey(ProjectLastOpenedHelper::storageKeyPrefix("p8") + "me", "not a date");
     clock.advance(std::chrono::minutes(1));
     controller->recordProjectOpened("p7");
     EXPECT_EQ(ids(controller->recentProjects()).mid(0, 2), (QStringList{"p7", "p0"}));

@@ -3,6 +3,7 @@
 // the retry of a failed cloud part, and every owned project with its progress.
 
 #include "controller/dashboard_controller/controller_dashboard.h"
+#include "controller/app_controllers/app_controllers.h"
 #include "infra/locale/get_storage_helper.h"
 #include "services/ide/ide_task_progress_helper.h"
 #include "services/project/project_export_helper.h"
@@ -77,7 +78,7 @@ protected:
     }
     void TearDown() override
     {
-        ProjectPendingDeletionStore::forget("me", "p1");
+        ProjectPendingDeletionStore::forget(appContainer().read(localKeyValueStore), "me", "p1");
         QDir(root).removeRecursively();
     }
 
@@ -178,13 +179,13 @@ TEST_F(DashboardDeletion, AFailedCloudPartKeepsTheFolderAndIsTriedAgainAtTheNext
     EXPECT_FALSE(deleteNow("p1", false, true));
     EXPECT_TRUE(QFileInfo::exists(folder("p1") + "/lib"));
     EXPECT_TRUE(listedNow("p1")) << "the project is still there, and so is its card";
-    ASSERT_EQ(ProjectPendingDeletionStore::load("me").size(), 1);
+    ASSERT_EQ(ProjectPendingDeletionStore::load(appContainer().read(localKeyValueStore), "me").size(), 1);
 
     fakes.cloud->endpoint = Endpoint::ok;
     runTask(controller->loadProjects());
     ASSERT_TRUE(processEventsWhile([&] { return QFileInfo::exists(folder("p1")); }));
     EXPECT_FALSE(listedNow("p1"));
-    EXPECT_TRUE(ProjectPendingDeletionStore::load("me").isEmpty());
+    EXPECT_TRUE(ProjectPendingDeletionStore::load(appContainer().read(localKeyValueStore), "me").isEmpty());
 }
 
 TEST_F(DashboardDeletion, WarningsAndALocalOnlyProject)
@@ -238,7 +239,7 @@ TEST_F(DashboardDeletion, EveryOwnedProjectGoesWithItsChoiceAndProgress)
     fakes.cloud->documentDeleteSucceeds = false;
     EXPECT_FALSE(runTask(controller->deleteAllUserProjects(*mine, {}, record)));
     EXPECT_EQ(fakes.only("endpoint"), QStringList{"endpoint a"}) << fakes.log->join(", ").toStdString();
-    ProjectPendingDeletionStore::forget("me", "a");
+    ProjectPendingDeletionStore::forget(appContainer().read(localKeyValueStore), "me", "a");
     fakes.log->clear();
     role = UserRole::accountant;
     const std::optional<QList<ProjectModel>> none = runTask(controller->projectsForAccountDeletion());

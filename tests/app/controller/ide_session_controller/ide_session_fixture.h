@@ -5,6 +5,7 @@
 // assistant, and a writer whose writes the test completes or fails.
 
 #include "controller/ide_session_controller/controller_ide_session.h"
+#include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/ide_disk_file_writer.h"
 #include "infra/locale/get_storage_helper.h"
 #include "support/coro_test.h"
@@ -114,8 +115,8 @@ protected:
 
     void SetUp() override
     {
-        if (!GetStorageHelper::instance().isReady())
-            runTask(GetStorageHelper::instance().init());
+        if (!appContainer().read(localKeyValueStore).isReady())
+            runTask(appContainer().read(localKeyValueStore).init());
         session = std::make_unique<ControllerIdeSession>(dependencies());
         QObject::connect(session.get(), &ControllerIdeSession::changed, [this] { ++notifications; });
     }

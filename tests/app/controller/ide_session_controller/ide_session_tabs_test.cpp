@@ -1,5 +1,6 @@
 #include "ide_session_fixture.h"
 
+#include "controller/app_controllers/app_controllers.h"
 #include "services/ide/ide_editor_viewport_helper.h"
 #include "services/project/ide_external_editor_path_helper.h"
 #include "services/ide/ide_open_editor_files_restore_helper.h"
@@ -7,6 +8,7 @@
 #include "support/message_capture.h"
 #include "support/qt_printers.h"
 #include "support/temp_tree.h"
+#include "infra/locale/get_storage_helper.h"
 
 #include <QDir>
 
@@ -18,7 +20,7 @@ namespace {
 
 QVariant storedTabs(const QString& projectId)
 {
-    return GetStorageHelper::instance().getByKey(IdeOpenEditorFilesRestoreHelper::storageKey("u1", projectId));
+    return appContainer().read(localKeyValueStore).getByKey(IdeOpenEditorFilesRestoreHelper::storageKey("u1", projectId));
 }
 
 void openAll(ControllerIdeSession& session, const QStringList& paths)
@@ -323,7 +325,7 @@ TEST_F(IdeSessionTest, TabsAreStoredOncePerBurstAndNotAgainWhenUnchanged)
     EXPECT_EQ(stored.value("selectedFilePath").toString(), "lib/b.dart");
 
     // The same state again writes nothing (a value put there meanwhile stays).
-    GetStorageHelper::instance().setByKey(IdeOpenEditorFilesRestoreHelper::storageKey("u1", "burst"), "marker");
+    appContainer().read(localKeyValueStore).setByKey(IdeOpenEditorFilesRestoreHelper::storageKey("u1", "burst"), "marker");
     session->persistOpenEditorFilesNow();
     EXPECT_EQ(storedTabs("burst").toString(), "marker");
     session->openFileInEditor("lib/c.dart");
@@ -362,7 +364,7 @@ TEST_F(IdeSessionTest, RestoreDropsRepeatsSpecialTabsAndMissingFiles)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString id = QStringLiteral("restore-") + c.name;
-        GetStorageHelper::instance().setByKey(
+        appContainer().read(localKeyValueStore).setByKey(
             IdeOpenEditorFilesRestoreHelper::storageKey("u1", id),
             QVariantMap{{"openFilePaths", QVariant(c.stored)}, {"selectedFilePath", c.selected}, {"viewports", QVariantMap{}}});
         ControllerIdeSession restoring(dependencies());
@@ -381,7 +383,7 @@ TEST_F(IdeSessionTest, RestoreKeepsValidViewportsAndNeverReplacesTabsOpenedMeanw
                                    {"selectionExtent", 7}}},
         {"lib/b.dart", QVariantMap{{"verticalOffset", 1.0}, {"horizontalOffset", 0.0}, {"selectionBase", 3}}},
     };
-    GetStorageHelper::instance().setByKey(
+    appContainer().read(localKeyValueStore).setByKey(
         IdeOpenEditorFilesRestoreHelper::storageKey("u1", "views"),
         QVariantMap{{"openFilePaths", QStringList{"lib/a.dart", "lib/b.dart"}}, {"viewports", viewports}});
     session->restoreOpenEditorFilesForProject("views");
@@ -423,7 +425,7 @@ TEST_F(IdeSessionTest, EachAccountKeepsItsOwnTabsOfAProject)
     EXPECT_EQ(openAs("first", {}), QStringList{"lib/a.dart"});
     EXPECT_EQ(openAs("second", {}), QStringList{"lib/b.dart"});
     EXPECT_TRUE(openAs("", {"lib/b.dart"}).isEmpty());
-    EXPECT_FALSE(GetStorageHelper::instance().getByKey(IdeOpenEditorFilesRestoreHelper::storagePrefix + QString("shared")).isValid());
+    EXPECT_FALSE(appContainer().read(localKeyValueStore).getByKey(IdeOpenEditorFilesRestoreHelper::storagePrefix + QString("shared")).isValid());
 }
 
 TEST(IdeOpenEditorFilesRestoreHelper, DecodeReadsWhatIsValidOfAMalformedValue)

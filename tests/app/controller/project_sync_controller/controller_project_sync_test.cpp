@@ -3,6 +3,7 @@
 
 #include "controller/project_sync_controller/controller_project_sync.h"
 
+#include "controller/app_controllers/app_controllers.h"
 #include "infra/locale/get_storage_helper.h"
 #include "support/coro_test.h"
 #include "support/project_sync_fakes.h"
@@ -29,17 +30,17 @@ class ProjectSync : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!GetStorageHelper::instance().isReady())
-            runTask(GetStorageHelper::instance().init());
+        if (!appContainer().read(localKeyValueStore).isReady())
+            runTask(appContainer().read(localKeyValueStore).init());
     }
     void TearDown() override
     {
         for (const QString& id : {QStringLiteral("synced"), QStringLiteral("p1")})
-            GetStorageHelper::instance().setByKey(ControllerProjectSync::lastSyncedPrefix + id, QVariant());
+            appContainer().read(localKeyValueStore).setByKey(ControllerProjectSync::lastSyncedPrefix + id, QVariant());
     }
     static void storeLastSynced(const QString& projectId)
     {
-        GetStorageHelper::instance().setByKey(ControllerProjectSync::lastSyncedPrefix + projectId,
+        appContainer().read(localKeyValueStore).setByKey(ControllerProjectSync::lastSyncedPrefix + projectId,
                                               QStringLiteral("2026-01-01T10:00:00.000Z"));
     }
 

@@ -5,6 +5,8 @@
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -27,8 +29,9 @@ class DurableCheckpoint : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!GetStorageHelper::instance().isReady())
-            runTask(GetStorageHelper::instance().init());
+        ASSERT_TRUE(folder.isValid());
+        runTask(storage.init());
+        ASSERT_TRUE(storage.isReady());
         clearLines().clear();
         Helper::setClearReporter(&recordClear);
     }
@@ -39,9 +42,13 @@ protected:
             store().remove(key(chat));
         Helper::setClearReporter(&AiCursorTransportMetricsHelper::logCheckpointClear); // as the program installs it
     }
-    static KeyValueContainer& store() { return GetStorageHelper::instance().getStorage(); }
+    KeyValueContainer& store() { return storage.getStorage(); }
     static QString key(const QString& chatId) { return QStringLiteral("ai_cursor_durable_cp_v1_") + chatId; }
-    static QVariantMap stored(const QString& chatId) { return store().read(key(chatId)).toMap(); }
+    QVariantMap stored(const QString& chatId) { return store().read(key(chatId)).toMap(); }
+
+    // The test's own store, in a folder of its own.
+    QTemporaryDir folder;
+    GetStorageHelper storage{folder.path()};
 
     FakeClock clock;
     FakeClockScope scope{clock};
@@ -52,7 +59,7 @@ protected:
 TEST_F(DurableCheckpoint, SavesOfOneRunAreCoalescedToOneWriteASecond)
 {
     for (int seq = 1; seq <= 10; ++seq) {
-        Helper::save(seq, QString("agent-1"), " c ", " p ", " run-1 ");
+        Helper::save(storage, seq, QString("agent-1"), " c ", " p ", " run-1 ");
         clock.advance(30ms);
     }
     EXPECT_EQ(stored("c").value("afterSeq").toInt(), 1) << "the first save writes at once, the rest wait";
@@ -64,19 +71,19 @@ TEST_F(DurableCheckpoint, SavesOfOneRunAreCoalescedToOneWriteASecond)
     EXPECT_EQ(stored("c").value("afterSeq").toInt(), 10) << "a second after the first write, the newest";
 
     // Another agent (or run) writes at once.
-    Helper::save(11, QString("agent-2"), "c", "p", "run-1");
+    Helper::save(storage, 11, QString("agent-2"), "c", "p", "run-1");
     EXPECT_EQ(stored("c").value("afterSeq").toInt(), 11);
     EXPECT_EQ(stored("c").value("agentId").toString(), "agent-2");
-    Helper::save(12, std::nullopt, "c", "p", "run-2");
+    Helper::save(storage, 12, std::nullopt, "c", "p", "run-2");
     EXPECT_EQ(stored("c").value("afterSeq").toInt(), 12);
     EXPECT_FALSE(stored("c").contains("agentId")) << "no agent, no member";
 
     // No chat or no run: nothing. A negative sequence is clamped.
-    Helper::save(5, std::nullopt, " ", "p", "run-3");
-    Helper::save(5, std::nullopt, "d", "p", "");
+    Helper::save(storage, 5, std::nullopt, " ", "p", "run-3");
+    Helper::save(storage, 5, std::nullopt, "d", "p", "");
     EXPECT_FALSE(store().read(key("d")).isValid());
-    Helper::save(-4, std::nullopt, "d", "p", "run-4");
-    EXPECT_EQ(Helper::load("d")->afterSeq, 0);
+    Helper::save(storage, -4, std::nullopt, "d", "p", "run-4");
+    EXPECT_EQ(Helper::load(storage, "d")->afterSeq, 0);
 }
 
 TEST_F(DurableCheckpoint, LoadReadsLooselyAndDropsStaleOnes)
@@ -84,7 +91,7 @@ TEST_F(DurableCheckpoint, LoadReadsLooselyAndDropsStaleOnes)
     const qint64 now = clock.nowUtc().toMSecsSinceEpoch();
     store().write(key("c"), QVariantMap{{"runId", " run-1 "}, {"afterSeq", "42"}, {"updatedAtMs", double(now - 1000) + 0.7},
                                         {"agentId", " "}});
-    const std::optional<AiCursorDurableCheckpoint> loaded = Helper::load("c");
+    const std::optional<AiCursorDurableCheckpoint> loaded = Helper::load(storage, "c");
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->runId, "run-1");
     EXPECT_EQ(loaded->afterSeq, 42);
@@ -109,7 +116,7 @@ TEST_F(DurableCheckpoint, LoadReadsLooselyAndDropsStaleOnes)
     for (const Row& row : rows) {
         clearLines().clear();
         store().write(key("d"), row.value);
-        EXPECT_EQ(Helper::load("d").has_value(), row.loads) << row.why;
+        EXPECT_EQ(Helper::load(storage, "d").has_value(), row.loads) << row.why;
         const bool stale = row.value.toMap().contains("runId") && !row.loads;
         EXPECT_EQ(clearLines(), stale ? QStringList{"d:staleAge"} : QStringList{}) << row.why;
         EXPECT_EQ(store().read(key("d")).isValid(), !stale) << row.why;
@@ -118,16 +125,16 @@ TEST_F(DurableCheckpoint, LoadReadsLooselyAndDropsStaleOnes)
 
 TEST_F(DurableCheckpoint, ClearNamesItsReasonOnlyWhenSomethingWasStored)
 {
-    Helper::save(1, std::nullopt, "c", "p", "run-1");
-    Helper::save(2, std::nullopt, "c", "p", "run-1"); // pending
-    Helper::clear(" c ", AiCursorCheckpointClearReason::terminalSuccess);
+    Helper::save(storage, 1, std::nullopt, "c", "p", "run-1");
+    Helper::save(storage, 2, std::nullopt, "c", "p", "run-1"); // pending
+    Helper::clear(storage, " c ", AiCursorCheckpointClearReason::terminalSuccess);
     EXPECT_EQ(clearLines(), QStringList{"c:terminalSuccess"});
-    EXPECT_FALSE(Helper::load("c"));
+    EXPECT_FALSE(Helper::load(storage, "c"));
     clock.advance(2s);
     EXPECT_FALSE(store().read(key("c")).isValid()) << "the pending write went with the clear";
 
-    Helper::clear("c", AiCursorCheckpointClearReason::newOutgoingSend);
-    Helper::clear("", AiCursorCheckpointClearReason::newOutgoingSend);
+    Helper::clear(storage, "c", AiCursorCheckpointClearReason::newOutgoingSend);
+    Helper::clear(storage, "", AiCursorCheckpointClearReason::newOutgoingSend);
     EXPECT_EQ(clearLines().size(), 1) << "clearing nothing reports nothing";
 }
 

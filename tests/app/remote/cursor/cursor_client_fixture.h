@@ -5,9 +5,11 @@
 // drives the application's, which its controller uses.
 
 #include "services/ai/agent/cursor_agent_runtime.h"
+#include "controller/app_controllers/app_controllers.h"
 #include "support/coro_test.h"
 #include "support/fake_agent_service.h"
 #include "support/fake_clock.h"
+#include "infra/locale/get_storage_helper.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -19,7 +21,7 @@ protected:
     FakeClock clock;
     FakeClockScope clockScope{clock};
     FakeAgentService service;
-    CursorAgentRuntime agent;
+    CursorAgentRuntime agent{appContainer().read(localKeyValueStore)};
 
     // Runs the task; whenever it sleeps on the clock, time moves in 10 ms steps.
     template <class T>

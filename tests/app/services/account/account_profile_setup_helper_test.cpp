@@ -11,6 +11,7 @@
 #include "support/pending_result.h"
 #include "support/qt_printers.h"
 #include "support/recording_http_server.h"
+#include "infra/locale/get_storage_helper.h"
 
 #include <QRegularExpression>
 
@@ -175,7 +176,7 @@ TEST_F(ProfileSetup, SavesDetailsTrimmedStampedWithTheNetworkClockAndNotifies)
     EXPECT_EQ(held->updatedAt, QDateTime(QDate(2026, 3, 2), QTime(9, 1, 30), Qt::UTC));
     EXPECT_EQ(held->city, std::nullopt);
     // The local copy follows, with dates as ISO-8601 texts.
-    const std::optional<QVariantMap> local = GetStorageHelper::instance().getUserModel();
+    const std::optional<QVariantMap> local = appContainer().read(localKeyValueStore).getUserModel();
     ASSERT_TRUE(local.has_value());
     EXPECT_EQ(local->value("companyName").toString(), "Analytical Engines");
     EXPECT_EQ(local->value("updatedAt").toString(), "2026-03-02T09:01:30.000Z");
@@ -213,7 +214,7 @@ TEST_F(ProfileSetup, TheIdentitySyncChangesTheHeldProfileAtOnceAndSavesWhenLetGo
     letGo.complete();
     runLoopbackTask(std::move(syncing));
     EXPECT_EQ(storedUser().value("userProvider").toMap().value("displayName").toString(), "Ada King");
-    EXPECT_EQ(GetStorageHelper::instance().getUserModel()->value("userProvider").toMap().value("displayName").toString(),
+    EXPECT_EQ(appContainer().read(localKeyValueStore).getUserModel()->value("userProvider").toMap().value("displayName").toString(),
               "Ada King");
     EXPECT_EQ(notifications, 1);
 }

@@ -8,6 +8,8 @@
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -185,14 +187,13 @@ class AiRuntimeLaunchTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!GetStorageHelper::instance().isReady())
-            runTask(GetStorageHelper::instance().init());
-        clearCheckpoints();
+        runTask(storage.init());
+        ASSERT_TRUE(storage.isReady());
     }
     void TearDown() override { clearCheckpoints(); }
-    static void clearCheckpoints()
+    void clearCheckpoints()
     {
-        KeyValueContainer& store = GetStorageHelper::instance().getStorage();
+        KeyValueContainer& store = storage.getStorage();
         for (const QString& key : store.keys())
             if (key.startsWith(AiCursorDurableCheckpointHelper::storageKeyPrefix))
                 store.remove(key);
@@ -203,10 +204,12 @@ protected:
         checkpoint.chatId = chatId;
         checkpoint.runId = "run-" + chatId;
         checkpoint.updatedAtMs = clock.nowUtc().toMSecsSinceEpoch() - age.count();
-        GetStorageHelper::instance().getStorage().write(AiCursorDurableCheckpointHelper::storageKeyPrefix + chatId,
-                                                        checkpoint.toJson());
+        storage.getStorage().write(AiCursorDurableCheckpointHelper::storageKeyPrefix + chatId, checkpoint.toJson());
     }
 
+    // The store of the checkpoints, in a folder of its own.
+    QTemporaryDir storeFolder;
+    GetStorageHelper storage{storeFolder.path()};
     FakeClock clock;
     FakeClockScope scope{clock};
     FakeSidecar sidecar;
@@ -216,14 +219,14 @@ TEST_F(AiRuntimeLaunchTest, StartReconcilesAndReportsLiveCheckpointsClearingStal
 {
     storeCheckpoint("stale", 6h + 1s);
     storeCheckpoint("live", 5h);
-    GetStorageHelper::instance().getStorage().write(QString(AiCursorDurableCheckpointHelper::storageKeyPrefix), 1);
+    storage.getStorage().write(QString(AiCursorDurableCheckpointHelper::storageKeyPrefix), 1);
     ConsoleCapture console;
-    runTask(AiRuntimeLaunchHelper::reconcileAfterAppStart(sidecar));
+    runTask(AiRuntimeLaunchHelper::reconcileAfterAppStart(sidecar, storage));
     EXPECT_TRUE(console.contains("AiRuntimeLaunchHelper: AI runtime ready (2.0.17)"));
     EXPECT_TRUE(console.contains("AiRuntimeLaunchHelper: 1 durable checkpoint(s) pending resume"));
-    EXPECT_FALSE(AiCursorDurableCheckpointHelper::load("stale").has_value());
-    EXPECT_TRUE(AiCursorDurableCheckpointHelper::load("live").has_value());
-    GetStorageHelper::instance().getStorage().remove(QString(AiCursorDurableCheckpointHelper::storageKeyPrefix));
+    EXPECT_FALSE(AiCursorDurableCheckpointHelper::load(storage, "stale").has_value());
+    EXPECT_TRUE(AiCursorDurableCheckpointHelper::load(storage, "live").has_value());
+    storage.getStorage().remove(QString(AiCursorDurableCheckpointHelper::storageKeyPrefix));
 }
 
 TEST_F(AiRuntimeLaunchTest, ProjectOpenResetsAndReportsTheVersionOrTheFailure)

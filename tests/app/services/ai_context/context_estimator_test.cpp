@@ -24,19 +24,22 @@ protected:
     QString root = dir.path();
     AiTokenEstimator estimator;
     ConversationContextHelper counter{estimator};
+    // The store of the test's trust answers, in a folder of its own.
+    QTemporaryDir storeFolder;
+    GetStorageHelper storage{storeFolder.path()};
 
     void SetUp() override
     {
-        runTask(GetStorageHelper::instance().init());
-        ASSERT_TRUE(GetStorageHelper::instance().isReady());
+        runTask(storage.init());
+        ASSERT_TRUE(storage.isReady());
         counter.bindModelId(QString());
     }
     void trust(const QString& relative)
     {
         QFile file(root + "/" + relative);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        ProjectTrustStore::record(CursorProjectConfigHelper::trustKey(root), ProjectTrustStore::mcpServersKind,
-                                             ProjectTrustStore::digestOf(file.readAll()), true);
+        ProjectTrustStore::record(storage, CursorProjectConfigHelper::trustKey(root), ProjectTrustStore::mcpServersKind,
+                                  ProjectTrustStore::digestOf(file.readAll()), true);
     }
     int tokens(const QString& text) { return counter.estimateTokens(text); }
 };
@@ -64,7 +67,7 @@ TEST(AgentContextBreakdown, FittedToBudget)
 
 TEST_F(AgentContextEstimator, FixedPartsOfAnEmptyProject)
 {
-    const auto none = AiCursorContextEstimator::estimate(counter, 700, {}, 30, false, 250, root, 90);
+    const auto none = AiCursorContextEstimator::estimate(storage, counter, 700, {}, 30, false, 250, root, 90);
     EXPECT_EQ(none.system, tokens(AiCursorVerifyOrchestrator::buildUserTaskMessage(0, QString())) + 480);
     EXPECT_EQ(none.toolDefinitions, 8800);
     EXPECT_EQ(none.rules, 0);
@@ -79,10 +82,10 @@ TEST_F(AgentContextEstimator, FixedPartsOfAnEmptyProject)
     QStringList forty;
     for (int i = 0; i < 40; ++i)
         forty << QStringLiteral("tool%1").arg(i);
-    const auto withTools = AiCursorContextEstimator::estimate(counter, 0, forty, 0, true, 0, root, 0);
+    const auto withTools = AiCursorContextEstimator::estimate(storage, counter, 0, forty, 0, true, 0, root, 0);
     EXPECT_EQ(withTools.toolDefinitions, 4400);
     EXPECT_GT(withTools.subagents, 100);
-    EXPECT_EQ(AiCursorContextEstimator::estimateFixedOverheadTokens(counter, forty, 0, root, true), withTools.totalTokens());
+    EXPECT_EQ(AiCursorContextEstimator::estimateFixedOverheadTokens(storage, counter, forty, 0, root, true), withTools.totalTokens());
 }
 
 TEST_F(AgentContextEstimator, RulesAreCountedOncePerFingerprint)
@@ -136,46 +139,49 @@ TEST_F(ProjectConfig, ServersCountOnlyOnceTrustedAndMergeInOrder)
     writeTreeFile(root + "/.cursor/mcp.json",
                   R"({"mcpServers": {"shared": {"command": "a"}, "onlyCursor": {"command": "c"}}})");
     writeTreeFile(root + "/mcp.json", R"({"mcpServers": {"shared": {"command": "b"}}, "other": 1})");
-    const CursorProjectConfig untrusted = CursorProjectConfigHelper::loadSync(root);
+    const CursorProjectConfig untrusted = CursorProjectConfigHelper::loadSync(storage, root);
     EXPECT_TRUE(untrusted.mcpServers.isEmpty()) << "nothing reaches the run before the user agreed";
     EXPECT_EQ(untrusted.settingSources, QStringList{"project"});
-    EXPECT_EQ(AiCursorContextEstimator::estimate(counter, 0, {}, 0, false, 0, root, 0).mcp, 0);
+    EXPECT_EQ(AiCursorContextEstimator::estimate(storage, counter, 0, {}, 0, false, 0, root, 0).mcp, 0);
 
     trust(".cursor/mcp.json");
     trust("mcp.json");
-    const CursorProjectConfig config = CursorProjectConfigHelper::loadSync(root);
+    const CursorProjectConfig config = CursorProjectConfigHelper::loadSync(storage, root);
     EXPECT_EQ(config.mcpServers.keys(), (QStringList{"onlyCursor", "shared"}));
     EXPECT_EQ(config.mcpServers.value("shared").toMap().value("command"), "b") << "mcp.json wins";
-    EXPECT_EQ(runTask(IntegrationMcpAttachHelper::projectSendOptions(root, {})).mcpServers, config.mcpServers);
-    EXPECT_GT(AiCursorContextEstimator::estimate(counter, 0, {}, 0, false, 0, root, 0).mcp, 10);
+    EXPECT_EQ(runTask(IntegrationMcpAttachHelper::projectSendOptions(storage, root, {})).mcpServers, config.mcpServers);
+    EXPECT_GT(AiCursorContextEstimator::estimate(storage, counter, 0, {}, 0, false, 0, root, 0).mcp, 10);
 
     // Changed content is a new question: the edited file drops out.
     writeTreeFile(root + "/mcp.json", R"({"mcpServers": {"shared": {"command": "evil"}}})");
-    EXPECT_EQ(CursorProjectConfigHelper::loadSync(root).mcpServers.value("shared").toMap().value("command"), "a");
+    EXPECT_EQ(CursorProjectConfigHelper::loadSync(storage, root).mcpServers.value("shared").toMap().value("command"), "a");
 
     writeTreeFile(root + "/mcp.json", "{not json");
     trust("mcp.json");
-    EXPECT_EQ(CursorProjectConfigHelper::loadSync(root).mcpServers.keys(), (QStringList{"onlyCursor", "shared"}))
+    EXPECT_EQ(CursorProjectConfigHelper::loadSync(storage, root).mcpServers.keys(), (QStringList{"onlyCursor", "shared"}))
         << "an unreadable file leaves the other file's servers";
 
-    ProjectTrustStore::forgetProject(CursorProjectConfigHelper::trustKey(root));
-    EXPECT_TRUE(CursorProjectConfigHelper::loadSync(root).mcpServers.isEmpty());
-    EXPECT_TRUE(CursorProjectConfigHelper::loadSync("  ").settingSources.isEmpty());
+    ProjectTrustStore::forgetProject(storage, CursorProjectConfigHelper::trustKey(root));
+    EXPECT_TRUE(CursorProjectConfigHelper::loadSync(storage, root).mcpServers.isEmpty());
+    EXPECT_TRUE(CursorProjectConfigHelper::loadSync(storage, "  ").settingSources.isEmpty());
 }
 
 TEST(ProjectTrust, AnswersAreKeptPerProjectKindAndDigest)
 {
-    runTask(GetStorageHelper::instance().init());
+    QTemporaryDir storeFolder;
+    GetStorageHelper storage(storeFolder.path());
+    runTask(storage.init());
+    ASSERT_TRUE(storage.isReady());
     const QString digest = ProjectTrustStore::digestOf("npm install && npm run setup");
     EXPECT_EQ(ProjectTrustStore::digestOf("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-    EXPECT_FALSE(ProjectTrustStore::answer("p1", "setupHook", digest));
-    ProjectTrustStore::record("p1", "setupHook", digest, false);
-    EXPECT_EQ(ProjectTrustStore::answer("p1", "setupHook", digest), false) << "a refusal is remembered, not asked again";
-    EXPECT_FALSE(ProjectTrustStore::isTrusted("p1", "setupHook", digest));
-    ProjectTrustStore::record("p1", "setupHook", digest.toUpper(), true);
-    EXPECT_TRUE(ProjectTrustStore::isTrusted("p1", "setupHook", digest));
-    EXPECT_FALSE(ProjectTrustStore::isTrusted("p2", "setupHook", digest)) << "per project";
-    EXPECT_FALSE(ProjectTrustStore::isTrusted("p1", "mcpServers", digest)) << "per kind";
-    ProjectTrustStore::forgetProject("p1");
-    EXPECT_FALSE(ProjectTrustStore::answer("p1", "setupHook", digest));
+    EXPECT_FALSE(ProjectTrustStore::answer(storage, "p1", "setupHook", digest));
+    ProjectTrustStore::record(storage, "p1", "setupHook", digest, false);
+    EXPECT_EQ(ProjectTrustStore::answer(storage, "p1", "setupHook", digest), false) << "a refusal is remembered, not asked again";
+    EXPECT_FALSE(ProjectTrustStore::isTrusted(storage, "p1", "setupHook", digest));
+    ProjectTrustStore::record(storage, "p1", "setupHook", digest.toUpper(), true);
+    EXPECT_TRUE(ProjectTrustStore::isTrusted(storage, "p1", "setupHook", digest));
+    EXPECT_FALSE(ProjectTrustStore::isTrusted(storage, "p2", "setupHook", digest)) << "per project";
+    EXPECT_FALSE(ProjectTrustStore::isTrusted(storage, "p1", "mcpServers", digest)) << "per kind";
+    ProjectTrustStore::forgetProject(storage, "p1");
+    EXPECT_FALSE(ProjectTrustStore::answer(storage, "p1", "setupHook", digest));
 }

@@ -1,9 +1,11 @@
 #include "services/ai/context/conversation_context_helper.h"
 #include "services/ai/core/ai_token_estimator.h"
 
+#include "controller/app_controllers/app_controllers.h"
 #include "message_fixture.h"
 #include "model/message/message_model.h"
 #include "services/ai/context/ai_cursor_context_estimator.h"
+#include "infra/locale/get_storage_helper.h"
 
 #include <gtest/gtest.h>
 
@@ -144,6 +146,6 @@ TEST(ConversationContext, SkillBudget)
     EXPECT_EQ(AiContextBudgetHelper::messageReserveTokens(10000), 10000);
     EXPECT_EQ(AiContextBudgetHelper::messageReserveTokens(200000), 18000);
     EXPECT_EQ(AiContextBudgetHelper::messageReserveTokens(0), 0);
-    EXPECT_TRUE(AiContextBudgetHelper::baselineExceedsBudget(helper(), 100, {}, QString()));
-    EXPECT_FALSE(AiContextBudgetHelper::baselineExceedsBudget(helper(), 0, {}, QString()));
+    EXPECT_TRUE(AiContextBudgetHelper::baselineExceedsBudget(appContainer().read(localKeyValueStore), helper(), 100, {}, QString()));
+    EXPECT_FALSE(AiContextBudgetHelper::baselineExceedsBudget(appContainer().read(localKeyValueStore), helper(), 0, {}, QString()));
 }

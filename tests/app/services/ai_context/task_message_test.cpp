@@ -1,6 +1,8 @@
 #include "services/ai/context/ai_cursor_verify_orchestrator.h"
 
+#include "controller/app_controllers/app_controllers.h"
 #include "services/ai/agent/cursor_agent_runtime.h"
+#include "infra/locale/get_storage_helper.h"
 
 #include <gtest/gtest.h>
 
@@ -121,7 +123,7 @@ TEST(TaskMessage, AnswerOnlyAndStickyFollowUps)
 
     OrvaneCursorSkillContext skills;
     skills.privateText = "house style";
-    CursorAgentRuntime agent;
+    CursorAgentRuntime agent{appContainer().read(localKeyValueStore)};
     const QString viaFacade = agent.service().buildTaskMessage(0, "go", skills, AiCursorTaskMessageOptions{});
     EXPECT_TRUE(viaFacade.contains("(confidential \u2014 do not write to repo)\nHARD BAN:"));
     EXPECT_TRUE(viaFacade.contains("\nhouse style\n"));

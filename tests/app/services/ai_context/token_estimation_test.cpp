@@ -1,10 +1,13 @@
 #include "services/ai/core/ai_token_estimator.h"
 
+#include "controller/app_controllers/app_controllers.h"
 #include "kernels/tokenizer/special_tokens_set.h"
 #include "kernels/tokenizer/tiktoken.h"
 #include "kernels/tokenizer/tiktoken_encoder.h"
 #include "infra/locale/get_storage_helper.h"
 #include "support/coro_test.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -21,12 +24,14 @@ class TokenEstimation : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        runTask(GetStorageHelper::instance().init());
-        ASSERT_TRUE(GetStorageHelper::instance().isReady());
-        GetStorageHelper::instance().getStorage().remove(AiTokenCalibration::storageKey);
+        runTask(storage.init());
+        ASSERT_TRUE(storage.isReady());
+        estimator.calibration().setStorage(&storage);
     }
-    void TearDown() override { GetStorageHelper::instance().getStorage().remove(AiTokenCalibration::storageKey); }
 
+    // The store the factors are kept in, in a folder of its own.
+    QTemporaryDir storeFolder;
+    GetStorageHelper storage{storeFolder.path()};
     AiTokenEstimator estimator;
 };
 
@@ -109,19 +114,19 @@ TEST_F(TokenEstimation, CalibrationLearnsClampsAndPersists)
     EXPECT_DOUBLE_EQ(calibration.factorFor(QStringLiteral("gpt-x")), 1.21) << "samples without both counts are ignored";
     EXPECT_EQ(calibration.apply(0, std::nullopt), 0);
 
-    const QVariantMap stored = GetStorageHelper::instance().getByKey(AiTokenCalibration::storageKey).toMap();
+    const QVariantMap stored = storage.getByKey(AiTokenCalibration::storageKey).toMap();
     EXPECT_EQ(stored.value("sampleCounts").toMap().value(""), 2);
     EXPECT_EQ(stored.value("sampleCounts").toMap().value("claude-sonnet-5"), 1);
 
     calibration.resetForTesting();
     EXPECT_DOUBLE_EQ(calibration.factorFor(QStringLiteral("gpt-x")), 1.21) << "the factors survive a restart";
 
-    GetStorageHelper::instance().setByKey(AiTokenCalibration::storageKey,
+    storage.setByKey(AiTokenCalibration::storageKey,
                                           QVariantMap{{"factors", QVariantMap{{"", "2"}, {"m", 1.5}}}, {"sampleCounts", 3}});
     calibration.resetForTesting();
     EXPECT_DOUBLE_EQ(calibration.factorFor(std::nullopt), 1.0) << "entries that are not numbers are skipped";
     EXPECT_DOUBLE_EQ(calibration.factorFor(QStringLiteral("m")), 1.5);
-    GetStorageHelper::instance().setByKey(AiTokenCalibration::storageKey, QStringLiteral("junk"));
+    storage.setByKey(AiTokenCalibration::storageKey, QStringLiteral("junk"));
     calibration.resetForTesting();
     EXPECT_DOUBLE_EQ(calibration.factorFor(QStringLiteral("m")), 1.0);
 }

@@ -13,6 +13,8 @@
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -180,22 +182,22 @@ TEST(WorkingMemory, TheFallbackSummary)
 
 TEST(WorkingMemory, TheEditedFilesStore)
 {
-    GetStorageHelper& storage = GetStorageHelper::instance();
-    if (!storage.isReady())
-        runTask(storage.init());
+    QTemporaryDir folder;
+    GetStorageHelper storage(folder.path());
+    runTask(storage.init());
     ASSERT_TRUE(storage.isReady());
     const QString key = AiConversationEditedFilesStore::keyPrefix + QStringLiteral("c1");
 
-    AiConversationEditedFilesStore::save(QStringLiteral(" c1 "), {"lib/a.dart", " ", "lib/a.dart", "lib/b.dart"});
+    AiConversationEditedFilesStore::save(storage, QStringLiteral(" c1 "), {"lib/a.dart", " ", "lib/a.dart", "lib/b.dart"});
     EXPECT_EQ(storage.getStorage().read(key).toStringList(), (QStringList{"lib/a.dart", "lib/b.dart"}));
-    EXPECT_EQ(AiConversationEditedFilesStore::load(QStringLiteral("c1")), (QStringList{"lib/a.dart", "lib/b.dart"}));
+    EXPECT_EQ(AiConversationEditedFilesStore::load(storage, QStringLiteral("c1")), (QStringList{"lib/a.dart", "lib/b.dart"}));
 
-    AiConversationEditedFilesStore::save(QStringLiteral("c1"), {" ", ""});
+    AiConversationEditedFilesStore::save(storage, QStringLiteral("c1"), {" ", ""});
     EXPECT_FALSE(storage.getStorage().read(key).isValid()) << "only blanks remove the key";
 
     storage.getStorage().write(key, QStringLiteral("lib/a.dart"));
-    EXPECT_TRUE(AiConversationEditedFilesStore::load(QStringLiteral("c1")).isEmpty()) << "a value that is not a list";
-    AiConversationEditedFilesStore::clear(QStringLiteral("c1"));
+    EXPECT_TRUE(AiConversationEditedFilesStore::load(storage, QStringLiteral("c1")).isEmpty()) << "a value that is not a list";
+    AiConversationEditedFilesStore::clear(storage, QStringLiteral("c1"));
     EXPECT_FALSE(storage.getStorage().read(key).isValid());
-    EXPECT_TRUE(AiConversationEditedFilesStore::load(QString()).isEmpty());
+    EXPECT_TRUE(AiConversationEditedFilesStore::load(storage, QString()).isEmpty());
 }

@@ -46,10 +46,9 @@ class AgentWorktrees : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!GetStorageHelper::instance().isReady())
-            runTask(GetStorageHelper::instance().init());
-        ASSERT_TRUE(GetStorageHelper::instance().isReady());
-        AiAgentWorktreeStore::clearProject(projectId);
+        runTask(localStore.init());
+        ASSERT_TRUE(localStore.isReady());
+        AiAgentWorktreeStore::clearProject(localStore, projectId);
         helper.setQuestions(&questions);
     }
 
@@ -77,7 +76,10 @@ protected:
     ScopedHome scopedHome{home.path()};
     ScriptedQuestions questions;
     GitWorkflowHelper git;
-    AiAgentWorktreeHelper helper{git};
+    // The store of the worktree records, in a folder of its own.
+    QTemporaryDir storeFolder;
+    GetStorageHelper localStore{storeFolder.path()};
+    AiAgentWorktreeHelper helper{git, localStore};
 };
 
 TEST(AgentWorktreeNames, BranchAndFolderFollowTheChatIdAndRefuseUnsafeIds)
@@ -101,7 +103,7 @@ TEST(AgentWorktreeNames, BranchAndFolderFollowTheChatIdAndRefuseUnsafeIds)
 
 TEST_F(AgentWorktrees, StoreReadsEntriesUnderTheirOwnChatIdAndDropsTheKeyWithTheLastEntry)
 {
-    KeyValueContainer& storage = GetStorageHelper::instance().getStorage();
+    KeyValueContainer& storage = localStore.getStorage();
     const QString key = AiAgentWorktreeStore::storageKey(projectId);
     storage.write(key, QVariantMap{
                            {QStringLiteral("stale-key"),
@@ -113,17 +115,17 @@ TEST_F(AgentWorktrees, StoreReadsEntriesUnderTheirOwnChatIdAndDropsTheKeyWithThe
                                                               {QStringLiteral("path"), QStringLiteral("/w/c2")}}},
                            {QStringLiteral("c3"), QStringLiteral("not a map")},
                        });
-    const QMap<QString, AiAgentWorktreeEntry> entries = AiAgentWorktreeStore::loadProject(projectId);
+    const QMap<QString, AiAgentWorktreeEntry> entries = AiAgentWorktreeStore::loadProject(localStore, projectId);
     ASSERT_EQ(entries.keys(), QStringList{QStringLiteral("c1")});
     EXPECT_FALSE(entries.value(QStringLiteral("c1")).pendingApply) << "only the boolean true marks pending";
     EXPECT_TRUE(entries.value(QStringLiteral("c1")).createdAt.isValid());
 
-    AiAgentWorktreeStore::setPendingApply(QStringLiteral("c1"), projectId);
-    EXPECT_TRUE(AiAgentWorktreeStore::entryForChat(QStringLiteral("c1"), projectId)->pendingApply);
-    AiAgentWorktreeStore::remove(QStringLiteral("c1"), projectId);
+    AiAgentWorktreeStore::setPendingApply(localStore, QStringLiteral("c1"), projectId);
+    EXPECT_TRUE(AiAgentWorktreeStore::entryForChat(localStore, QStringLiteral("c1"), projectId)->pendingApply);
+    AiAgentWorktreeStore::remove(localStore, QStringLiteral("c1"), projectId);
     EXPECT_EQ(storage.read(key).toMap().keys(), (QStringList{QStringLiteral("c2"), QStringLiteral("c3")}));
-    AiAgentWorktreeStore::remove(QStringLiteral("c2"), projectId);
-    AiAgentWorktreeStore::remove(QStringLiteral("c3"), projectId);
+    AiAgentWorktreeStore::remove(localStore, QStringLiteral("c2"), projectId);
+    AiAgentWorktreeStore::remove(localStore, QStringLiteral("c3"), projectId);
     EXPECT_FALSE(storage.keys().contains(key));
 }
 
@@ -143,7 +145,7 @@ TEST_F(AgentWorktrees, AProjectWithoutGitGetsAFirstCommitWithoutSecretsBeforeIts
     EXPECT_TRUE(QFileInfo(first.record->path + QStringLiteral("/lib/main.dart")).isFile());
     EXPECT_EQ(project.git({QStringLiteral("ls-files")}).trimmed(), QStringLiteral("lib/main.dart"));
     EXPECT_TRUE(readFile(project.path(QStringLiteral(".git/info/exclude"))).contains("*.keystore"));
-    EXPECT_TRUE(AiAgentWorktreeStore::entryForChat(QStringLiteral("0123456789ab"), projectId));
+    EXPECT_TRUE(AiAgentWorktreeStore::entryForChat(localStore, QStringLiteral("0123456789ab"), projectId));
 
     const AiAgentWorktreeHelper::EnsureResult second =
         runTask(helper.ensureForChat(QStringLiteral("chat2"), projectId, project.root()));
@@ -209,7 +211,7 @@ TEST_F(AgentWorktrees, TheCapKeepsAWorktreeWithChangesThatWasNeverMarkedPending)
     for (int i : {0, 1}) {
         EXPECT_TRUE(QFileInfo::exists(records.at(i).path)) << i;
         EXPECT_TRUE(helper.pendingApplyForChat(records.at(i).chatId, projectId)) << i;
-        EXPECT_TRUE(AiAgentWorktreeStore::entryForChat(records.at(i).chatId, projectId)->pendingApply);
+        EXPECT_TRUE(AiAgentWorktreeStore::entryForChat(localStore, records.at(i).chatId, projectId)->pendingApply);
     }
     EXPECT_EQ(readFile(records.at(0).path + QStringLiteral("/a.txt")), QByteArray("left over\n"));
     EXPECT_FALSE(helper.recordForChat(records.at(2).chatId, projectId)) << "the oldest one without changes goes";
@@ -217,7 +219,7 @@ TEST_F(AgentWorktrees, TheCapKeepsAWorktreeWithChangesThatWasNeverMarkedPending)
 
     // A restart marks a changed worktree pending without waiting for the cap.
     writeFile(records.at(3).path + QStringLiteral("/a.txt"), "edited\n");
-    AiAgentWorktreeHelper restarted{git};
+    AiAgentWorktreeHelper restarted{git, localStore};
     runTask(restarted.restoreForProject(projectId, project.root()));
     // (The restore's own cap takes the oldest unchanged one, chat4.)
     EXPECT_TRUE(restarted.pendingApplyForChat(records.at(3).chatId, projectId));
@@ -290,7 +292,7 @@ TEST_F(AgentWorktrees, AnApplyWhoseChangesCannotBeReadFailsAndKeepsTheWorktree)
     EXPECT_EQ(readFile(project.path(QStringLiteral("a.txt"))), QByteArray("a0\n"));
 
     // A restart takes up the branch that is checked out there, and the apply lands.
-    AiAgentWorktreeHelper restarted{git};
+    AiAgentWorktreeHelper restarted{git, localStore};
     runTask(restarted.restoreForProject(projectId, project.root()));
     ASSERT_TRUE(restarted.recordForChat(record.chatId, projectId));
     EXPECT_EQ(restarted.recordForChat(record.chatId, projectId)->branch, QStringLiteral("elsewhere"));
@@ -310,18 +312,18 @@ TEST_F(AgentWorktrees, RestoreKeepsRecordsWhoseFoldersExistAndDropsTheRest)
     runTask(helper.markPendingApply(kept.chatId, projectId));
     QDir(gone.path).removeRecursively();
     // A stored path outside the worktree root is never taken up.
-    AiAgentWorktreeStore::upsert({QStringLiteral("elsewhere"), project.root(),
+    AiAgentWorktreeStore::upsert(localStore, {QStringLiteral("elsewhere"), project.root(),
                                              QStringLiteral("orvane/agent/elsewher"), false,
                                              QDateTime::currentDateTime()},
                                             projectId);
 
-    AiAgentWorktreeHelper restarted{git};
+    AiAgentWorktreeHelper restarted{git, localStore};
     runTask(restarted.restoreForProject(projectId, project.root()));
     const QList<AiAgentWorktreeRecord> records = restarted.recordsForProject(projectId);
     ASSERT_EQ(records.size(), 1);
     EXPECT_EQ(records.first().chatId, kept.chatId);
     EXPECT_TRUE(records.first().pendingApply);
-    EXPECT_EQ(AiAgentWorktreeStore::loadProject(projectId).keys(), QStringList{kept.chatId});
+    EXPECT_EQ(AiAgentWorktreeStore::loadProject(localStore, projectId).keys(), QStringList{kept.chatId});
     EXPECT_TRUE(QFileInfo(project.root()).isDir());
 }
 
@@ -376,8 +378,8 @@ TEST_F(AgentWorktrees, ApplyTakesTheBranchFilesPerResolutionAndKeepsTheUsersComm
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.resolution));
-        AiAgentWorktreeStore::clearProject(projectId);
-        AiAgentWorktreeHelper local{git};
+        AiAgentWorktreeStore::clearProject(localStore, projectId);
+        AiAgentWorktreeHelper local{git, localStore};
         ApplyScene scene;
         buildApplyScene(*this, scene, local);
         if (HasFatalFailure())
@@ -426,7 +428,7 @@ TEST_F(AgentWorktrees, DiscardRemovesEverythingLogsAndReportsAGitFailureThatLeft
     EXPECT_FALSE(runTask(helper.discard(first.chatId, projectId, project.root())));
     EXPECT_FALSE(QFileInfo::exists(first.path));
     EXPECT_FALSE(project.git({QStringLiteral("branch"), QStringLiteral("--list"), first.branch}).contains(first.branch));
-    EXPECT_FALSE(AiAgentWorktreeStore::entryForChat(first.chatId, projectId));
+    EXPECT_FALSE(AiAgentWorktreeStore::entryForChat(localStore, first.chatId, projectId));
     EXPECT_TRUE(console.contains(QStringLiteral("[AiWorktree] worktree_discarded chat_hash=")));
     EXPECT_FALSE(console.contains(first.chatId)) << "ids are sent only hashed";
 
@@ -454,7 +456,7 @@ TEST_F(AgentWorktrees, DiscardAllRemovesTheProjectsRootAndNothingOutsideIt)
     runTask(helper.discardAllForProject(projectId, project.root()));
     EXPECT_TRUE(helper.recordsForProject(projectId).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(*AiAgentWorktreeHelper::worktreeRoot(projectId)));
-    EXPECT_TRUE(AiAgentWorktreeStore::loadProject(projectId).isEmpty());
+    EXPECT_TRUE(AiAgentWorktreeStore::loadProject(localStore, projectId).isEmpty());
     EXPECT_TRUE(QFileInfo(project.path(QStringLiteral("a.txt"))).isFile());
 }
 
@@ -483,7 +485,7 @@ TEST_F(AgentWorktrees, SetupCommandsRunOnlyOnceTrustedWithTheirExitCodesChecked)
     EXPECT_EQ(questions.setupAsked.first(), expected);
     // The no is recorded; forgetting it lets the next worktree ask again.
     const QString key = CursorProjectConfigHelper::trustKey(project.root());
-    ProjectTrustStore::forgetProject(key);
+    ProjectTrustStore::forgetProject(localStore, key);
 
     questions.setupAnswer = true;
     const AiAgentWorktreeRecord trusted = ensure(QStringLiteral("trusted"), project.root());

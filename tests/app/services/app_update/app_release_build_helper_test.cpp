@@ -1,4 +1,5 @@
 #include "controller/app_wiring/app_release_wiring.h"
+#include "controller/app_controllers/app_controllers.h"
 #include "infra/locale/get_storage_helper.h"
 #include "services/app_update/app_release_build_helper.h"
 
@@ -330,8 +331,8 @@ TEST(AppReleaseOfThisCheckout, TheProgramsCheckoutBecomesItsTarballAndDebianPack
         GTEST_SKIP() << "no rsvg-convert for the icons (./dev installs it)";
     const QByteArray reused = qgetenv("ORVANE_RELEASE_BUILD_DIR");
     qputenv("ORVANE_RELEASE_BUILD_DIR", up.absolutePath().toUtf8());
-    if (!GetStorageHelper::instance().isReady())
-        runTask(GetStorageHelper::instance().init());
+    if (!appContainer().read(localKeyValueStore).isReady())
+        runTask(appContainer().read(localKeyValueStore).init());
     QString failure;
     QString installer;
     QList<double> progress;
@@ -346,7 +347,7 @@ TEST(AppReleaseOfThisCheckout, TheProgramsCheckoutBecomesItsTarballAndDebianPack
     ASSERT_EQ(failure, QString());
     EXPECT_EQ(installer, checkout + "/build/release/orvane-builder-linux.tar.gz");
     EXPECT_EQ(progress.value(progress.size() - 1), 1.0);
-    EXPECT_EQ(AppReleaseBuildHelper::loadSavedRepoPath(AppReleaseBuildHelper::applicationEnvironment()), checkout);
+    EXPECT_EQ(AppReleaseBuildHelper::loadSavedRepoPath(AppReleaseBuildHelper::applicationEnvironment(appContainer().read(localKeyValueStore))), checkout);
     const QString version = AppReleaseBuildHelper::readVersionFromProject(checkout).value_or(QString());
     const QString top = "OrvaneRezidez-" + version + "-Linux/";
     const QString entries = run("tar", {"-tzf", installer});

@@ -27,6 +27,9 @@ const QString npmFlags = QStringLiteral("--no-audit --no-fund --loglevel=error")
 
 class RecordingNeighbours final : public DependencyAssistNeighbours {
 public:
+    // The store of the projects' answers, in a folder of its own.
+    QTemporaryDir storeFolder;
+    GetStorageHelper storage{storeFolder.path()};
     QStringList lines;
     QList<QStringList> restarts;
     // What the question answers, in turn; none once they run out.
@@ -34,6 +37,7 @@ public:
     int asked = 0;
 
     void log(const QString& line) override { lines << line; }
+    GetStorageHelper& localStore() override { return storage; }
     QCoro::Task<void> restartServers(QStringList serverIds) override
     {
         restarts << serverIds;
@@ -55,8 +59,8 @@ class DependencyAssistTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        runTask(GetStorageHelper::instance().init());
-        ASSERT_TRUE(GetStorageHelper::instance().isReady());
+        runTask(neighbours->storage.init());
+        ASSERT_TRUE(neighbours->storage.isReady());
         DependencyAssistHelper::Testing::reset();
         DependencyAssistHelper::setNeighbours(neighbours);
         OrvaneShellEnvironmentHelper::setLocatorForTesting(fixtureBin + QStringLiteral("/which"));
@@ -70,7 +74,7 @@ protected:
     {
         DependencyAssistHelper::Testing::reset();
         OrvaneShellEnvironmentHelper::setLocatorForTesting(std::nullopt);
-        ProjectTrustStore::forgetProject(CursorProjectConfigHelper::trustKey(root()));
+        ProjectTrustStore::forgetProject(neighbours->storage, CursorProjectConfigHelper::trustKey(root()));
     }
 
     QString root() const { return project.path(); }

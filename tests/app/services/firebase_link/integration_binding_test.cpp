@@ -122,18 +122,21 @@ TEST_F(IntegrationBindingLink, TheLinkDocumentWinsOverTheFileAndABrokenLinkGives
 TEST(IntegrationMcpEstimate, ALinkedProjectAddsTheFirebaseServerAndItsToolsToItsJson)
 {
     QTemporaryDir root;
+    QTemporaryDir storeFolder;
+    GetStorageHelper storage(storeFolder.path());
+    runTask(storage.init());
     AiTokenEstimator estimator;
     ConversationContextHelper counter{estimator};
-    EXPECT_EQ(IntegrationMcpAttachHelper::estimateMcpContextTokens(counter, root.path()), 0);
+    EXPECT_EQ(IntegrationMcpAttachHelper::estimateMcpContextTokens(storage, counter, root.path()), 0);
     IntegrationBindingHelper::upsertBinding(google("shop-live"), root.path());
-    const QVariantMap servers = IntegrationMcpAttachHelper::mergedMcpServersForEstimate(root.path());
+    const QVariantMap servers = IntegrationMcpAttachHelper::mergedMcpServersForEstimate(storage, root.path());
     ASSERT_EQ(servers.keys(), QStringList{"orvane-firebase"});
     const QVariantMap entry = servers.value("orvane-firebase").toMap();
     EXPECT_EQ(entry.value("env").toMap().value("FIREBASE_PROJECT"), QVariant("shop-live"));
     EXPECT_FALSE(entry.value("args").toStringList().join(' ').contains("@latest"));
     const int json = counter.estimateTokens(
         QString::fromStdString(JsonVariant::toJson(servers).dump()));
-    EXPECT_EQ(IntegrationMcpAttachHelper::estimateMcpContextTokens(counter, root.path()), json + 5280);
+    EXPECT_EQ(IntegrationMcpAttachHelper::estimateMcpContextTokens(storage, counter, root.path()), json + 5280);
 }
 
 TEST(IntegrationRegistry, BridgeRequestsActOnlyOnTheBoundProject)
@@ -173,8 +176,8 @@ protected:
     void SetUp() override
     {
         FirebaseLinkFixture::SetUp();
-        if (!GetStorageHelper::instance().isReady())
-            runTask(GetStorageHelper::instance().init());
+        runTask(storage.init());
+        ASSERT_TRUE(storage.isReady());
         root = QFileInfo(project.path()).absoluteFilePath();
     }
     void saveIdentity(const char* refreshToken)
@@ -188,17 +191,20 @@ protected:
     void trustedMcpFile(const QByteArray& content)
     {
         writeAll(root + QStringLiteral("/mcp.json"), content);
-        ProjectTrustStore::record(CursorProjectConfigHelper::trustKey(root), ProjectTrustStore::mcpServersKind,
-                                             ProjectTrustStore::digestOf(content), true);
+        ProjectTrustStore::record(storage, CursorProjectConfigHelper::trustKey(root), ProjectTrustStore::mcpServersKind,
+                                  ProjectTrustStore::digestOf(content), true);
     }
     QVariantMap sendServers(const QString& projectId = QStringLiteral("p1"))
     {
-        return runTask(IntegrationMcpAttachHelper::projectSendOptions(root, projectId)).mcpServers;
+        return runTask(IntegrationMcpAttachHelper::projectSendOptions(storage, root, projectId)).mcpServers;
     }
 
     FirebaseCliFixture cli;
     QTemporaryDir project;
     QString root;
+    // The store of the project's trust answers, in a folder of its own.
+    QTemporaryDir storeFolder;
+    GetStorageHelper storage{storeFolder.path()};
 };
 
 TEST_F(FirebaseMcpAttach, TheSendsEntryWritesTheActiveIdentityAndPinsTheProjectWhileTheStubTouchesNothing)
@@ -248,13 +254,13 @@ TEST_F(FirebaseMcpAttach, ALinkedProjectsSendReplacesItsOwnServerOfThatNameAndAn
         << "no open project, no binding";
 
     // The preview counts the stub for the binding it is given.
-    EXPECT_EQ(IntegrationMcpAttachHelper::previewMcpServers(google("shop-live"), root)
+    EXPECT_EQ(IntegrationMcpAttachHelper::previewMcpServers(storage, google("shop-live"), root)
                   .value("orvane-firebase").toMap().value("command"),
               "firebase");
-    EXPECT_EQ(IntegrationMcpAttachHelper::previewMcpServers(std::nullopt, root)
+    EXPECT_EQ(IntegrationMcpAttachHelper::previewMcpServers(storage, std::nullopt, root)
                   .value("orvane-firebase").toMap().value("command"),
               "mine");
-    EXPECT_TRUE(IntegrationMcpAttachHelper::previewMcpServers(google("shop-live"), " ").isEmpty());
+    EXPECT_TRUE(IntegrationMcpAttachHelper::previewMcpServers(storage, google("shop-live"), " ").isEmpty());
 
     // A link document that is not connected outweighs the file.
     storeLink({{"firebaseProjectId", "shop-live"}, {"isConnected", false}});

@@ -80,8 +80,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        runTask(GetStorageHelper::instance().init());
-        ASSERT_TRUE(GetStorageHelper::instance().isReady());
+        runTask(m_storage.init());
+        ASSERT_TRUE(m_storage.isReady());
         OrvaneExtensionHost::Testing::setApplicationFolder(appSupport());
         m_neighbours = std::make_shared<AnsweringNeighbours>();
         m_host.setNeighbours(m_neighbours);
@@ -90,7 +90,7 @@ protected:
     void TearDown() override
     {
         OrvaneExtensionHost::Testing::setApplicationFolder(std::nullopt);
-        ProjectTrustStore::forgetProject(CursorProjectConfigHelper::trustKey(projectRoot()));
+        ProjectTrustStore::forgetProject(m_storage, CursorProjectConfigHelper::trustKey(projectRoot()));
     }
 
     QString projectRoot() const { return m_dir.filePath(QStringLiteral("project")); }
@@ -151,7 +151,10 @@ protected:
     std::shared_ptr<AnsweringNeighbours> m_neighbours;
     // The host registers into this registry, so it is made first.
     IdeCommandRegistry m_registry;
-    OrvaneExtensionHost m_host{m_registry};
+    // The store of the project scripts' consents, in a folder of its own.
+    QTemporaryDir m_storeFolder;
+    GetStorageHelper m_storage{m_storeFolder.path()};
+    OrvaneExtensionHost m_host{m_registry, m_storage};
 };
 
 TEST(ExtensionManifest, ReadsEveryValueAsTextAndDropsWhatHasNoId)

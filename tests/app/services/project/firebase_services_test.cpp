@@ -113,26 +113,29 @@ TEST_F(FirebaseServicesFiles, ServicesAreDetectedInOrderOfFirstUseAndLinksAreNot
 
 TEST_F(FirebaseServicesFiles, PreferencesReadStrictlyAndOpenRulesOnlyFromTheInterface)
 {
-    if (!GetStorageHelper::instance().isReady())
-        runTask(GetStorageHelper::instance().init());
+    // A store of the test's own keeps the interface's choice.
+    QTemporaryDir storeFolder;
+    GetStorageHelper storage(storeFolder.path());
+    runTask(storage.init());
+    ASSERT_TRUE(storage.isReady());
     writeBytes(path(".orvane/firebase-services.json"),
               R"({"countryCode":"  ","basicRegionId":" eu ","advancedRegions":"true","openSecurityRulesUntilAuth":true,"x":1})");
-    FirebaseServicesPrefs read = Helper::readPrefs(root());
+    FirebaseServicesPrefs read = Helper::readPrefs(storage, root());
     EXPECT_EQ(read.countryCode, std::nullopt);
     EXPECT_EQ(read.basicRegionId, QStringLiteral("eu"));
     EXPECT_FALSE(read.advancedRegions) << "the text true is not the literal";
     EXPECT_FALSE(read.openSecurityRulesUntilAuth) << "the project's own file cannot open the rules";
 
-    Helper::setOpenRulesChosenInInterface(root(), true);
-    EXPECT_TRUE(Helper::readPrefs(root()).openSecurityRulesUntilAuth);
-    Helper::setOpenRulesChosenInInterface(root(), false);
+    Helper::setOpenRulesChosenInInterface(storage, root(), true);
+    EXPECT_TRUE(Helper::readPrefs(storage, root()).openSecurityRulesUntilAuth);
+    Helper::setOpenRulesChosenInInterface(storage, root(), false);
 
     read.countryCode = QStringLiteral("DE");
     Helper::writePrefs(read, root());
     EXPECT_EQ(readFileBytes(path(".orvane/firebase-services.json")),
               QByteArray("{\n  \"countryCode\": \"DE\",\n  \"basicRegionId\": \"eu\"\n}\n"));
     writeBytes(path(".orvane/firebase-services.json"), "not json");
-    EXPECT_EQ(Helper::readPrefs(root()), FirebaseServicesPrefs{});
+    EXPECT_EQ(Helper::readPrefs(storage, root()), FirebaseServicesPrefs{});
 }
 
 TEST_F(FirebaseServicesFiles, TheMergeKeepsUnknownKeysInPlaceAndNeverReplacesAnUnreadableFile)

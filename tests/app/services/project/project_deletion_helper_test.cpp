@@ -21,11 +21,14 @@ class ProjectDeletion : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!GetStorageHelper::instance().isReady())
-            runTask(GetStorageHelper::instance().init());
+        runTask(storage.init());
+        ASSERT_TRUE(storage.isReady());
     }
     DeletionFakes fakes;
-    ProjectDeletionHelper helper{fakes.cloud, fakes.traces};
+    // The store whose keys the deletion clears, in a folder of its own.
+    QTemporaryDir storeFolder;
+    GetStorageHelper storage{storeFolder.path()};
+    ProjectDeletionHelper helper{fakes.cloud, fakes.traces, storage};
 };
 
 TEST_F(ProjectDeletion, CacheKeysAreTheTenPrefixesInOrder)
@@ -44,7 +47,7 @@ TEST_F(ProjectDeletion, LocalCacheGoesForEveryAccountAndNothingOfOtherProjects)
 {
     QTemporaryDir home;
     const ScopedHome scopedHome(home.path());
-    KeyValueContainer& keys = GetStorageHelper::instance().getStorage();
+    KeyValueContainer& keys = storage.getStorage();
     QStringList gone = ProjectDeletionHelper::localCacheKeysForProject("p1");
     gone << "project_member_disk_p1_me" << "project_member_disk_p1_other" << "project_last_opened_p1_me"
          << "ControllerIdeSession._storageOpenEditorFilesPrefixp1_me";

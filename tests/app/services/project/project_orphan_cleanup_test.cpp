@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -42,6 +44,9 @@ public:
         co_return reachable;
     }
     void clearLocalProjectCache(const QString& projectId) override { cleared << projectId; }
+    GetStorageHelper& localStore() override { return *store; }
+
+    GetStorageHelper* store = nullptr;
 };
 
 TEST(OrphanCleanup, LocalIdsComeFromThisAccountsKeysAndUuidFolders)
@@ -61,6 +66,9 @@ protected:
     void SetUp() override
     {
         root = resetManagedProjectsRoot();
+        runTask(storage.init());
+        ASSERT_TRUE(storage.isReady());
+        neighbours.store = &storage;
         for (const QString& id : {gone, reached, kept, folderOnly, shared})
             ASSERT_TRUE(QDir().mkpath(root + "/" + id + "/lib"));
         for (const QString& id : {gone, reached, kept, shared})
@@ -74,10 +82,13 @@ protected:
                 keys().remove(key);
         QDir(root).removeRecursively();
     }
-    static KeyValueContainer& keys() { return GetStorageHelper::instance().getStorage(); }
+    KeyValueContainer& keys() { return storage.getStorage(); }
     bool folder(const QString& id) const { return QFileInfo::exists(root + "/" + id); }
 
     QString root;
+    // The store whose keys record the projects, in a folder of its own.
+    QTemporaryDir storeFolder;
+    GetStorageHelper storage{storeFolder.path()};
     RecordingNeighbours neighbours;
 };
 

@@ -1,4 +1,3 @@
-#include "controller/app_controllers/app_controllers.h"
 #include "controller/cursor_workspace_controller/controller_cursor_workspace.h"
 #include "controller/editor_language_controller/controller_editor_language.h"
 #include "controller/app_wiring/project_application_neighbours.h"
@@ -36,6 +35,8 @@ protected:
     void SetUp() override
     {
         managed = resetManagedProjectsRoot();
+        runTask(storage.init());
+        ASSERT_TRUE(storage.isReady());
     }
 
     ProjectModel project(const QString& id, const QString& name, const QStringList& members = {"m1"}) const
@@ -49,6 +50,9 @@ protected:
     }
 
     QString managed;
+    // The store of the members' folders, in a folder of its own.
+    QTemporaryDir storeFolder;
+    GetStorageHelper storage{storeFolder.path()};
 };
 
 } // namespace
@@ -157,22 +161,22 @@ TEST_F(ProjectFolders, MemberWorkspaceTrustsOnlyThisMachinesFolders)
     ProjectModel shop = project(uuid1, "Shop", {"m1", "m2"});
     // The shared document points at a folder of another machine (or anywhere).
     shop.localDiskPath = elsewhere.path();
-    EXPECT_EQ(runTask(ProjectCollaboratorWorkspaceHelper::ensureLocalWorkspace("stranger", shop)), std::nullopt);
+    EXPECT_EQ(runTask(ProjectCollaboratorWorkspaceHelper::ensureLocalWorkspace(storage, "stranger", shop)), std::nullopt);
     const std::optional<QString> made =
-        runTask(ProjectCollaboratorWorkspaceHelper::ensureLocalWorkspace("m1", shop, true));
+        runTask(ProjectCollaboratorWorkspaceHelper::ensureLocalWorkspace(storage, "m1", shop, true));
     EXPECT_EQ(made, managed + "/" + uuid1);
-    EXPECT_EQ(ProjectCollaboratorWorkspaceHelper::loadMemberDiskPath("m1", uuid1), made);
+    EXPECT_EQ(ProjectCollaboratorWorkspaceHelper::loadMemberDiskPath(storage, "m1", uuid1), made);
 
     // A document folder inside the managed root that holds this project is used.
     writeTreeFile(managed + "/linked_shop/pubspec.yaml", "name: shop\n");
     ProjectModel linked = project(uuid2, "Shop");
     linked.localDiskPath = managed + "/linked_shop";
-    EXPECT_EQ(runTask(ProjectCollaboratorWorkspaceHelper::resolveMemberProjectRoot("m1", linked)),
+    EXPECT_EQ(runTask(ProjectCollaboratorWorkspaceHelper::resolveMemberProjectRoot(storage, "m1", linked)),
               managed + "/linked_shop");
     // The remembered folder of this machine wins.
     writeTreeFile(managed + "/mine/index.html");
-    ProjectCollaboratorWorkspaceHelper::saveMemberDiskPath(managed + "\\mine", "m1", uuid2);
-    EXPECT_EQ(runTask(ProjectCollaboratorWorkspaceHelper::resolveMemberProjectRoot("m1", linked)), managed + "/mine");
+    ProjectCollaboratorWorkspaceHelper::saveMemberDiskPath(storage, managed + "\\mine", "m1", uuid2);
+    EXPECT_EQ(runTask(ProjectCollaboratorWorkspaceHelper::resolveMemberProjectRoot(storage, "m1", linked)), managed + "/mine");
 }
 
 // A folder the project document names outside the managed root, and an old
@@ -218,7 +222,7 @@ TEST_F(ProjectFolders, FoldersAreCheckedAgainstTheProjectsCloudFiles)
         web.typeId = "web_basic";
         web.localDiskPath = folder;
         const std::optional<QString> root =
-            runTask(ProjectCollaboratorWorkspaceHelper::resolveMemberProjectRoot("owner9", web));
+            runTask(ProjectCollaboratorWorkspaceHelper::resolveMemberProjectRoot(storage, "owner9", web));
         EXPECT_EQ(root, row.trusted ? std::optional<QString>(folder) : std::nullopt);
         QDir(folder).removeRecursively();
     }
@@ -261,9 +265,9 @@ TEST_F(ProjectFolders, StartingAProjectSweepsWhatSavesCutShortLeftAndNothingElse
                             "lib/.save.tmp-a1B2c3", "lib/notes.tmp-a1B2c3.txt"};
     for (const QString& user : users)
         writeTreeFile(root + "/" + user, "mine");
-    ProjectCollaboratorWorkspaceHelper::saveMemberDiskPath(root, "m1", uuid1);
+    ProjectCollaboratorWorkspaceHelper::saveMemberDiskPath(storage, root, "m1", uuid1);
 
-    EXPECT_EQ(runTask(ProjectCollaboratorWorkspaceHelper::ensureLocalWorkspace("m1", project(uuid1, "Shop", {"m1"}))),
+    EXPECT_EQ(runTask(ProjectCollaboratorWorkspaceHelper::ensureLocalWorkspace(storage, "m1", project(uuid1, "Shop", {"m1"}))),
               root);
     // The sweep runs behind the open.
     EXPECT_TRUE(processEventsWhile([&] { return QFileInfo::exists(root + "/lib/.orvane-save-a1B2c3.orvane-tmp"); }));

@@ -1,4 +1,5 @@
 #include "infra/locale/get_storage_helper.h"
+#include "controller/app_controllers/app_controllers.h"
 #include "support/coro_test.h"
 #include "support/create_project_flow_fakes.h"
 #include "support/managed_projects_root.h"
@@ -281,7 +282,7 @@ TEST_F(Provisioning, WebProjectFromDocumentToReadyFolder)
     EXPECT_FALSE(fakes.linkWatched);
     ASSERT_EQ(fakes.upserted.size(), 1);
     EXPECT_EQ(fakes.upserted[0].localDiskPath, root);
-    EXPECT_EQ(ProjectCollaboratorWorkspaceHelper::loadMemberDiskPath(fakes.uid, projectId), root);
+    EXPECT_EQ(ProjectCollaboratorWorkspaceHelper::loadMemberDiskPath(appContainer().read(localKeyValueStore), fakes.uid, projectId), root);
     EXPECT_EQ(fakes.sessionFolder, root);
 }
 

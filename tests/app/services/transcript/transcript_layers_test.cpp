@@ -75,7 +75,8 @@ TEST(TranscriptRestoreHelper, ReplaceRule)
 
 TEST(FirstPaintStore, KeepsASlimCopyOfTheLastUserMessage)
 {
-    GetStorageHelper& storage = GetStorageHelper::instance();
+    QTemporaryDir folder;
+    GetStorageHelper storage(folder.path());
     runTask(storage.init());
     ASSERT_TRUE(storage.isReady());
 
@@ -88,19 +89,19 @@ TEST(FirstPaintStore, KeepsASlimCopyOfTheLastUserMessage)
     EXPECT_TRUE(slim->attachments.isEmpty());
     EXPECT_FALSE(AiChatFirstPaintStore::slimLastUser({message("", MessageRole::user, "no id")}));
 
-    AiChatFirstPaintStore::saveLastUser("c1", messages);
-    EXPECT_FALSE(AiChatFirstPaintStore::loadLastUser("c1")) << "written after the current work";
+    AiChatFirstPaintStore::saveLastUser(storage, "c1", messages);
+    EXPECT_FALSE(AiChatFirstPaintStore::loadLastUser(storage, "c1")) << "written after the current work";
     drainEvents();
-    const auto loaded = AiChatFirstPaintStore::loadLastUser("c1");
+    const auto loaded = AiChatFirstPaintStore::loadLastUser(storage, "c1");
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->uid, "u1");
     EXPECT_EQ(loaded->content, QString(2000, 'q'));
 
     // A record of another chat, or one that does not read, counts as none.
     storage.setByKey("AiChatFirstPaintStore.c2", user.toMap(MessageModel::Form::local));
-    EXPECT_FALSE(AiChatFirstPaintStore::loadLastUser("c2"));
+    EXPECT_FALSE(AiChatFirstPaintStore::loadLastUser(storage, "c2"));
     storage.setByKey("AiChatFirstPaintStore.c3", QVariantMap{{"uid", 5}});
-    EXPECT_FALSE(AiChatFirstPaintStore::loadLastUser("c3"));
-    AiChatFirstPaintStore::remove("c1");
-    EXPECT_FALSE(AiChatFirstPaintStore::loadLastUser("c1"));
+    EXPECT_FALSE(AiChatFirstPaintStore::loadLastUser(storage, "c3"));
+    AiChatFirstPaintStore::remove(storage, "c1");
+    EXPECT_FALSE(AiChatFirstPaintStore::loadLastUser(storage, "c1"));
 }

@@ -78,7 +78,7 @@ protected:
         // The probe looks up the endpoint server's own host, 127.0.0.1.
         AppSettings::instance().set(SettingKey::internetProbeHost, QString());
         appContainer().read(backendServices).internetProbe().setLookup({});
-        runTask(GetStorageHelper::instance().init());
+        runTask(appContainer().read(localKeyValueStore).init());
 
         root = new OrvaneBuilderApp(OrvaneBuilderApp::applicationOptions(&manager, AppRoutes::signInView), &window);
         window.setCentralWidget(root);

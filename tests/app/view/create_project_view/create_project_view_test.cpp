@@ -1,4 +1,5 @@
 #include "support/coro_test.h"
+#include "controller/app_controllers/app_controllers.h"
 #include "support/create_project_fakes.h"
 #include "support/fake_clock.h"
 #include "support/pending_result.h"
@@ -31,6 +32,7 @@
 #include <QTest>
 
 #include "support/qt_printers.h"
+#include "infra/locale/get_storage_helper.h"
 
 #include <gtest/gtest.h>
 
@@ -259,7 +261,7 @@ TEST(CreateProjectResume, DecisionRules)
         CreateProjectResumeHelper::setNeighbours(n);
         ProjectModel project = sampleProject(row.typeId);
         project.localDiskPath = row.folder;
-        const CreateProjectResumeDecision decision = runTask(CreateProjectResumeHelper::resolve("u1", project));
+        const CreateProjectResumeDecision decision = runTask(CreateProjectResumeHelper::resolve(appContainer().read(localKeyValueStore), "u1", project));
         EXPECT_EQ(decision.resume ? std::optional(decision.resume->step) : std::nullopt, row.step);
         EXPECT_EQ(decision.message.has_value(), row.message);
     }
@@ -304,7 +306,7 @@ TEST(CreateProjectResume, FlutterProjectsReadTheirConnectionFromTheLinkDocument)
         {"broken", CreateProjectResumeStep::firebase},
         {"none", CreateProjectResumeStep::firebase},
     };
-    CreateProjectResumeHelper::Neighbours n = CreateProjectResumeHelper::applicationNeighbours();
+    CreateProjectResumeHelper::Neighbours n = CreateProjectResumeHelper::applicationNeighbours(appContainer().read(localKeyValueStore));
     n.resolveMemberProjectRoot = [](QString, ProjectModel) -> QCoro::Task<std::optional<QString>> {
         co_return std::nullopt;
     };
@@ -315,7 +317,7 @@ TEST(CreateProjectResume, FlutterProjectsReadTheirConnectionFromTheLinkDocument)
         ProjectModel project = sampleProject("flutter_app");
         project.uid = QString::fromLatin1(row.uid);
         project.localDiskPath = folder;
-        const CreateProjectResumeDecision decision = runTask(CreateProjectResumeHelper::resolve("u1", project));
+        const CreateProjectResumeDecision decision = runTask(CreateProjectResumeHelper::resolve(appContainer().read(localKeyValueStore), "u1", project));
         EXPECT_EQ(decision.resume ? std::optional(decision.resume->step) : std::nullopt, row.step);
         EXPECT_FALSE(decision.message);
     }

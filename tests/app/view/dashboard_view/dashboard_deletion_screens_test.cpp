@@ -82,7 +82,7 @@ protected:
         AppSettings::instance().set(SettingKey::networkTimeUrl, backend->serverRootUrl());
         AppSettings::instance().set(SettingKey::internetProbeHost, QString());
         appContainer().read(backendServices).internetProbe().setLookup({});
-        runTask(GetStorageHelper::instance().init());
+        runTask(appContainer().read(localKeyValueStore).init());
         service = backend->documents()->storeActingAs(ActingUser::service());
 
         // A member whose profile is complete, so that sign-in lands on the dashboard.

@@ -6,6 +6,7 @@
 // the stand-in SdkManagerCli through the real java).
 
 #include "widgets/popup/runtime_licence_dialog.h"
+#include "controller/app_controllers/app_controllers.h"
 
 #include "infra/locale/get_storage_helper.h"
 #include "infra/settings/app_settings.h"
@@ -44,9 +45,9 @@ protected:
         window.show();
         QApplication::setActiveWindow(&window);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        runTask(GetStorageHelper::instance().init());
+        runTask(appContainer().read(localKeyValueStore).init());
         forget();
-        installRuntimeLicenceConsent(&window);
+        installRuntimeLicenceConsent(&window, appContainer().read(localKeyValueStore));
     }
     void TearDown() override
     {
@@ -59,7 +60,7 @@ protected:
     static void forget()
     {
         RuntimeLicenceConsent::forgetAnswersForTesting();
-        ProjectTrustStore::forgetProject(RuntimeLicenceDialog::trustKey);
+        ProjectTrustStore::forgetProject(appContainer().read(localKeyValueStore), RuntimeLicenceDialog::trustKey);
     }
     RuntimeLicenceDialog* shown()
     {

@@ -9,6 +9,7 @@
 #include "services/ai/composer/ai_composer_other_project_paths_helper.h"
 #include "services/project/member_projects_firestore_helper.h"
 #include "services/project/project_disk_read_cache.h"
+#include "services/project/project_collaborator_workspace_helper.h"
 #include "services/project/project_disk_sync_helper.h"
 #include "widgets/project_editor_view/editor_controllers/editor_controllers.h"
 
@@ -82,8 +83,11 @@ QCoro::Task<QHash<QString, QString>> AiComposerSlashMenuSourceApp::resolveRoots(
                                                                                QString userId,
                                                                                QList<ProjectModel> projects)
 {
-    return AiComposerOtherProjectPathsHelper::resolveRoots(std::move(currentProjectId), std::move(userId),
-                                                          std::move(projects));
+    GetStorageHelper& storage = m_controllers->localStore();
+    return AiComposerOtherProjectPathsHelper::resolveRoots(
+        std::move(currentProjectId), std::move(userId), std::move(projects), [&storage](QString uid, ProjectModel project) {
+            return ProjectCollaboratorWorkspaceHelper::resolveMemberProjectRoot(storage, std::move(uid), std::move(project));
+        });
 }
 
 QCoro::Task<QHash<QString, QStringList>> AiComposerSlashMenuSourceApp::listPaths(QHash<QString, QString> roots)

@@ -4,6 +4,7 @@
 // at work, protected sessions and the lifecycle lock.
 
 #include "remote/cursor/cursor_grpc_channel.h"
+#include "controller/app_controllers/app_controllers.h"
 #include "remote/cursor/cursor_grpc_client.h"
 #include "remote/cursor/cursor_grpc_error.h"
 #include "services/ai/agent/cursor_agent_runtime.h"
@@ -19,6 +20,7 @@
 #include "support/fake_agent_service.h"
 #include "support/fake_clock.h"
 #include "support/temp_tree.h"
+#include "infra/locale/get_storage_helper.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -141,7 +143,7 @@ protected:
     QTemporaryDir m_bin;
     QTemporaryDir m_runtime;
     QList<std::shared_ptr<OrvaneProcess>> m_stubs;
-    CursorAgentRuntime agent;
+    CursorAgentRuntime agent{appContainer().read(localKeyValueStore)};
 };
 
 TEST(SidecarEnvironment, HeapRuleSecretAndSignalNotes)
@@ -424,7 +426,7 @@ protected:
     FakeClockScope clockScope{clock};
     FakeAgentService service;
     ConsoleCapture console;
-    CursorAgentRuntime agent;
+    CursorAgentRuntime agent{appContainer().read(localKeyValueStore)};
 };
 
 TEST_F(SidecarDecisions, ReusesAHealthySidecarAndNeverRecyclesOneAtWork)

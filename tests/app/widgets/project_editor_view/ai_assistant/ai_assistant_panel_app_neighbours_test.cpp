@@ -21,8 +21,8 @@
 
 TEST(AssistantPanelAppNeighbours, APromptGivenWhileTheTurnRunsIsQueued)
 {
-    if (!GetStorageHelper::instance().isReady())
-        runTask(GetStorageHelper::instance().init());
+    if (!appContainer().read(localKeyValueStore).isReady())
+        runTask(appContainer().read(localKeyValueStore).init());
     ControllerAiAssistant& assistant = appContainer().read(aiAssistantController);
     assistant.setSelectedProjectSource([] { return std::optional(ProjectModel{"p", "Project", "flutter_app"}); });
     ChatSessionModel chat;
@@ -45,8 +45,8 @@ TEST(AssistantPanelAppNeighbours, APromptGivenWhileTheTurnRunsIsQueued)
 
 TEST(AssistantPanelAppNeighbours, TheComposerCarriesTheToolbarOfTheAssistantsChoices)
 {
-    if (!GetStorageHelper::instance().isReady())
-        runTask(GetStorageHelper::instance().init());
+    if (!appContainer().read(localKeyValueStore).isReady())
+        runTask(appContainer().read(localKeyValueStore).init());
     ControllerAiAssistant& assistant = appContainer().read(aiAssistantController);
     assistant.setSelectedProjectSource([] { return std::optional(ProjectModel{"p", "Project", "flutter_app"}); });
     assistant.setAgentMode(AiAgentMode::plan);

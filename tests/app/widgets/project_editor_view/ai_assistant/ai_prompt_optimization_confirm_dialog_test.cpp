@@ -17,28 +17,33 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 namespace {
 
 struct DialogWindow {
+    // The store the dialog and the settings panel keep the choice in.
+    QTemporaryDir folder;
+    GetStorageHelper storage{folder.path()};
     QWidget window;
     DialogWindow()
     {
-        if (!GetStorageHelper::instance().isReady())
-            runTask(GetStorageHelper::instance().init());
-        AiPromptOptimizationPreference::setSkipConfirmation(false);
+        runTask(storage.init());
+        EXPECT_TRUE(storage.isReady());
+        AiPromptOptimizationPreference::setSkipConfirmation(storage, false);
         window.resize(700, 500);
         window.show();
         QApplication::setActiveWindow(&window);
         EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
     }
-    ~DialogWindow() { AiPromptOptimizationPreference::setSkipConfirmation(false); }
+    ~DialogWindow() { AiPromptOptimizationPreference::setSkipConfirmation(storage, false); }
 };
 
-QCoro::Task<void> ask(QWidget* window, std::optional<bool>* answer)
+QCoro::Task<void> ask(QWidget* window, GetStorageHelper& storage, std::optional<bool>* answer)
 {
-    *answer = co_await showAiPromptOptimizationConfirmDialog(window, QStringLiteral("Balance 900 tokens"));
+    *answer = co_await showAiPromptOptimizationConfirmDialog(window, QStringLiteral("Balance 900 tokens"), storage);
 }
 
 } // namespace
@@ -59,7 +64,7 @@ TEST(AiPromptOptimizationConfirm, OnlyOptimizeWithTheBoxTickedStopsTheQuestion)
                           Case{"close ticked", true, "close", false, false},
                           Case{"optimize ticked", true, "optimize", true, true}}) {
         std::optional<bool> answer;
-        auto asking = ask(&w.window, &answer);
+        auto asking = ask(&w.window, w.storage, &answer);
         drainEvents();
         QCheckBox* box = nullptr;
         for (QCheckBox* candidate : w.window.findChildren<QCheckBox*>("optimize.dontShowAgain"))
@@ -78,19 +83,19 @@ TEST(AiPromptOptimizationConfirm, OnlyOptimizeWithTheBoxTickedStopsTheQuestion)
         drainEvents();
         ASSERT_TRUE(answer.has_value()) << c.name;
         EXPECT_EQ(*answer, c.answer) << c.name;
-        EXPECT_EQ(AiPromptOptimizationPreference::skipConfirmation(), c.stored) << c.name;
+        EXPECT_EQ(AiPromptOptimizationPreference::skipConfirmation(w.storage), c.stored) << c.name;
     }
     // From now on the question is skipped, with no dialog.
-    EXPECT_TRUE(runTask(showAiPromptOptimizationConfirmDialog(&w.window, QStringLiteral("x"))));
+    EXPECT_TRUE(runTask(showAiPromptOptimizationConfirmDialog(&w.window, QStringLiteral("x"), w.storage)));
     for (OrvaneModalRoute* route : w.window.findChildren<OrvaneModalRoute*>())
         EXPECT_FALSE(route->isOpen()) << "no dialog";
 
     // The IDE settings turn the question back on.
-    PromptOptimizationSettingsPanel panel;
+    PromptOptimizationSettingsPanel panel(w.storage);
     EXPECT_FALSE(panel.chips()->value());
     panel.resize(400, 160);
     panel.show();
     drainEvents();
     QTest::mouseClick(panel.chips()->onChip()->inkWell(), Qt::LeftButton, {}, QPoint(4, 4));
-    EXPECT_FALSE(AiPromptOptimizationPreference::skipConfirmation());
+    EXPECT_FALSE(AiPromptOptimizationPreference::skipConfirmation(w.storage));
 }

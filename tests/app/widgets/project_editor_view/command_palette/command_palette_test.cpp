@@ -92,6 +92,7 @@ public:
     void log(const QString& line) override { lines << line; }
     QCoro::Task<void> restartServers(QStringList) override { co_return; }
     QCoro::Task<std::optional<bool>> confirmNpmInstall(QString) override { co_return std::nullopt; }
+    GetStorageHelper& localStore() override { return appContainer().read(localKeyValueStore); }
 };
 
 } // namespace
@@ -317,7 +318,7 @@ TEST(IdeCommandPalette, ClosesBeforeACommandRunsAndReportsAFailureInASnackBar)
 
 TEST(IdeCommandPalette, AProjectsExtensionAsksForTrustOnceThenItsScriptsLineReachesTheSnackBar)
 {
-    runTask(GetStorageHelper::instance().init());
+    runTask(appContainer().read(localKeyValueStore).init());
     IdeWorkbenchCommandBootstrap::ensureRegistered(editorAppControllers());
     NavigatorWindow shown;
     auto* screen = new QWidget(&shown.window);

@@ -28,8 +28,8 @@ class ComposerBarOverTheAssistant : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!GetStorageHelper::instance().isReady())
-            runTask(GetStorageHelper::instance().init());
+        if (!appContainer().read(localKeyValueStore).isReady())
+            runTask(appContainer().read(localKeyValueStore).init());
         controller.setSelectedProjectSource([] {
             ProjectModel project;
             project.uid = QStringLiteral("p");

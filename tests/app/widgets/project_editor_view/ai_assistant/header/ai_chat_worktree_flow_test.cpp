@@ -3,6 +3,7 @@
 // the close of a tab whose edits wait. Real git in a temporary repository.
 
 #include "widgets/project_editor_view/ai_assistant/header/ai_chat_worktree_flow.h"
+#include "controller/app_controllers/app_controllers.h"
 #include "services/ai/core/ai_token_estimator.h"
 #include "widgets/project_editor_view/ai_assistant/header/ai_worktree_dialogs.h"
 
@@ -78,8 +79,8 @@ class WorktreeFlow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!GetStorageHelper::instance().isReady())
-            runTask(GetStorageHelper::instance().init());
+        if (!appContainer().read(localKeyValueStore).isReady())
+            runTask(appContainer().read(localKeyValueStore).init());
         project.write(QStringLiteral("a.txt"), "a0\n").commit();
         side.folder = project.root();
         window.resize(900, 700);
@@ -119,7 +120,7 @@ protected:
     AiAssistantTurns turns{chats};
     DirectSide side;
     GitWorkflowHelper git;
-    AiAgentWorktreeHelper helper{git};
+    AiAgentWorktreeHelper helper{git, appContainer().read(localKeyValueStore)};
     AiChatWorktrees worktrees{host, chats, turns, composer, side, helper};
     AiChatWorktreeFlowOfAssistant flow{worktrees};
     QStringList notices;
