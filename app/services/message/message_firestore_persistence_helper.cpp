@@ -336,6 +336,13 @@ QCoro::Task<QList<QVariantMap>> MessageFirestorePersistenceHelper::fetchAllPrima
         if (!page->hasMore)
             break;
         options.startAfter = page->lastDocument;
+        // The later pages too: a store that answers at once would otherwise
+        // keep the event loop in the read until the last page, and the paints
+        // asked for meanwhile (the newest page brought into view) behind it.
+        if (!first && firstPage) {
+            const PaintYield painted;
+            co_await painted;
+        }
     }
     co_return newestFirst(std::move(timed));
 }

@@ -5,6 +5,7 @@
 #include "widgets/project_editor_view/ai_assistant/messages/ai_message_row_factory.h"
 
 #include <QHash>
+#include <QCoreApplication>
 #include <QEasingCurve>
 #include <QEvent>
 #include <QScrollBar>
@@ -48,6 +49,50 @@ protected:
     void mousePressEvent(QMouseEvent* event) override { event->ignore(); }
     void wheelEvent(QWheelEvent* event) override { event->ignore(); }
 };
+
+// Runs a call once behind the paints asked for by then: from a low-priority
+// event (as paint requests are posted) that goes behind those queued twice,
+// once behind what is queued now, then behind the paint that work asked for.
+// Nothing runs when `context`, its parent, is gone by then.
+class LowPriorityListCall final : public QObject {
+public:
+    LowPriorityListCall(QObject* context, std::function<void()> call) : QObject(context), m_call(std::move(call))
+    {
+        post();
+    }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() != type())
+            return QObject::event(event);
+        if (++m_hops < 2) {
+            post();
+            return true;
+        }
+        const std::function<void()> call = std::move(m_call);
+        deleteLater();
+        if (call)
+            call();
+        return true;
+    }
+
+private:
+    static QEvent::Type type()
+    {
+        static const auto registered = QEvent::Type(QEvent::registerEventType());
+        return registered;
+    }
+    void post() { QCoreApplication::postEvent(this, new QEvent(type()), Qt::LowEventPriority); }
+
+    std::function<void()> m_call;
+    int m_hops = 0;
+};
+
+void postBehindPaints(QObject* context, std::function<void()> call)
+{
+    new LowPriorityListCall(context, std::move(call));
+}
 
 } // namespace
 
@@ -306,6 +351,22 @@ void AiChatMessageListWidget::scheduleRelayout()
     });
 }
 
+void AiChatMessageListWidget::scheduleBuildAhead()
+{
+    if (m_buildAheadQueued)
+        return;
+    m_buildAheadQueued = true;
+    // Behind the paint of the rows in view and the work queued with them.
+    postBehindPaints(this, [this, self = QPointer(this)] {
+        if (!self)
+            return;
+        m_buildAheadQueued = false;
+        m_buildingAhead = true;
+        relayout();
+        m_buildingAhead = false;
+    });
+}
+
 void AiChatMessageListWidget::relayout()
 {
     if (m_inRelayout)
@@ -351,6 +412,8 @@ void AiChatMessageListWidget::relayout()
         m_extents[row.index] = m_cache.extentOf(m_keys[row.index]);
     };
     double targetOffset = offset;
+    bool aheadMissing = false;
+    int aheadBuilt = 0;
     // Rows built in the previous pass: only their heights change between passes.
     QList<QString> fresh;
     for (int pass = 0; pass < 4; ++pass) {
@@ -392,6 +455,11 @@ void AiChatMessageListWidget::relayout()
             first = lo;
         }
         const int last = int(std::upper_bound(m_tops.cbegin() + first, m_tops.cend(), to) - m_tops.cbegin()) - 1;
+        // The rows in view are built now; those only ahead of it wait for
+        // the build-ahead pass.
+        const auto inView = [&](int i) {
+            return m_tops[i] + heights[i] >= targetOffset && m_tops[i] < targetOffset + viewHeight;
+        };
         bool changed = false;
         for (auto it = m_built.begin(); it != m_built.end();) {
             if (it->index < first || it->index > last) {
@@ -405,6 +473,12 @@ void AiChatMessageListWidget::relayout()
         for (int i = first; i <= last; ++i) {
             const QString& k = m_keys[i];
             if (!m_built.contains(k) && (i < m_rows.size() || k == streamingKey)) {
+                if (!inView(i) && (!m_buildingAhead || aheadBuilt >= buildAheadChunk)) {
+                    aheadMissing = true;
+                    continue;
+                }
+                if (!inView(i))
+                    ++aheadBuilt;
                 BuiltRow row = buildRow(i);
                 row.index = i;
                 m_built.insert(k, row);
@@ -441,6 +515,8 @@ void AiChatMessageListWidget::relayout()
         row.frame->setGeometry(0, int(std::lround(m_tops[row.index] - value)), width, int(heights[row.index]));
     m_hoverShield->setGeometry(viewport()->rect());
     m_hoverShield->raise();
+    if (aheadMissing)
+        scheduleBuildAhead();
     m_inRelayout = false;
     if (m_maxExtent != oldMax) {
         if (m_follow)
