@@ -5,7 +5,6 @@
 #include "widgets/project_editor_view/ai_assistant/messages/ai_message_row_factory.h"
 
 #include <QHash>
-#include <QCoreApplication>
 #include <QEasingCurve>
 #include <QEvent>
 #include <QScrollBar>
@@ -49,50 +48,6 @@ protected:
     void mousePressEvent(QMouseEvent* event) override { event->ignore(); }
     void wheelEvent(QWheelEvent* event) override { event->ignore(); }
 };
-
-// Runs a call once behind the paints asked for by then: from a low-priority
-// event (as paint requests are posted) that goes behind those queued twice,
-// once behind what is queued now, then behind the paint that work asked for.
-// Nothing runs when `context`, its parent, is gone by then.
-class LowPriorityListCall final : public QObject {
-public:
-    LowPriorityListCall(QObject* context, std::function<void()> call) : QObject(context), m_call(std::move(call))
-    {
-        post();
-    }
-
-protected:
-    bool event(QEvent* event) override
-    {
-        if (event->type() != type())
-            return QObject::event(event);
-        if (++m_hops < 2) {
-            post();
-            return true;
-        }
-        const std::function<void()> call = std::move(m_call);
-        deleteLater();
-        if (call)
-            call();
-        return true;
-    }
-
-private:
-    static QEvent::Type type()
-    {
-        static const auto registered = QEvent::Type(QEvent::registerEventType());
-        return registered;
-    }
-    void post() { QCoreApplication::postEvent(this, new QEvent(type()), Qt::LowEventPriority); }
-
-    std::function<void()> m_call;
-    int m_hops = 0;
-};
-
-void postBehindPaints(QObject* context, std::function<void()> call)
-{
-    new LowPriorityListCall(context, std::move(call));
-}
 
 } // namespace
 
@@ -355,16 +310,29 @@ void AiChatMessageListWidget::scheduleBuildAhead()
 {
     if (m_buildAheadQueued)
         return;
+    // After the next paint of the view (asked for here, in case nothing in
+    // view changed): the rows in view are shown before more are made.
     m_buildAheadQueued = true;
-    // Behind the paint of the rows in view and the work queued with them.
-    postBehindPaints(this, [this, self = QPointer(this)] {
-        if (!self)
-            return;
-        m_buildAheadQueued = false;
-        m_buildingAhead = true;
-        relayout();
-        m_buildingAhead = false;
-    });
+    viewport()->update();
+}
+
+bool AiChatMessageListWidget::viewportEvent(QEvent* event)
+{
+    const bool handled = QAbstractScrollArea::viewportEvent(event);
+    if (event->type() == QEvent::Paint && m_buildAheadQueued && !m_buildAheadPosted) {
+        m_buildAheadPosted = true;
+        const QPointer self(this);
+        GuardedScope::post(this, [this, self] {
+            if (!self)
+                return;
+            m_buildAheadQueued = false;
+            m_buildAheadPosted = false;
+            m_buildingAhead = true;
+            relayout();
+            m_buildingAhead = false;
+        });
+    }
+    return handled;
 }
 
 void AiChatMessageListWidget::relayout()
@@ -414,6 +382,10 @@ void AiChatMessageListWidget::relayout()
     double targetOffset = offset;
     bool aheadMissing = false;
     int aheadBuilt = 0;
+    // A list with no rows yet (a chat opens) shows the rows in view first;
+    // those ahead of it follow a few at a time until they are all in. A list
+    // that scrolls builds its rows ahead as it goes.
+    const bool aheadWaits = !m_buildingAhead && (m_built.isEmpty() || m_buildAheadQueued);
     // Rows built in the previous pass: only their heights change between passes.
     QList<QString> fresh;
     for (int pass = 0; pass < 4; ++pass) {
@@ -473,11 +445,11 @@ void AiChatMessageListWidget::relayout()
         for (int i = first; i <= last; ++i) {
             const QString& k = m_keys[i];
             if (!m_built.contains(k) && (i < m_rows.size() || k == streamingKey)) {
-                if (!inView(i) && (!m_buildingAhead || aheadBuilt >= buildAheadChunk)) {
+                if (!inView(i) && (aheadWaits || (m_buildingAhead && aheadBuilt >= buildAheadChunk))) {
                     aheadMissing = true;
                     continue;
                 }
-                if (!inView(i))
+                if (!inView(i) && m_buildingAhead)
                     ++aheadBuilt;
                 BuiltRow row = buildRow(i);
                 row.index = i;
