@@ -102,8 +102,10 @@ QList<QVariantMap> newestFirst(TimedMaps timed)
 
 // co_await PaintYield{}: resumes after the work queued now and the paints it
 // asks for. A paint request waits behind every other queued event, so the
-// resume goes behind them twice at the same low priority: once behind what is
-// queued, then behind the paint that work queued.
+// resume goes behind them three times at the same low priority: once behind
+// what is queued, once behind the work that work queues (the transcript's
+// scroll to the newest page runs at the end of the frame that shows it), then
+// behind the paint that asked for.
 class PaintYieldEvent final : public QObject {
 public:
     explicit PaintYieldEvent(std::coroutine_handle<> handle) : m_handle(handle) { post(); }
@@ -113,7 +115,7 @@ protected:
     {
         if (event->type() != type())
             return QObject::event(event);
-        if (++m_hops < 2) {
+        if (++m_hops < 3) {
             post();
         } else {
             deleteLater();
@@ -336,6 +338,13 @@ QCoro::Task<QList<QVariantMap>> MessageFirestorePersistenceHelper::fetchAllPrima
         if (!page->hasMore)
             break;
         options.startAfter = page->lastDocument;
+        // The later pages too: a store that answers at once would otherwise
+        // keep the event loop in the read until the last page, and the paints
+        // asked for meanwhile (the newest page brought into view) behind it.
+        if (!first && firstPage) {
+            const PaintYield painted;
+            co_await painted;
+        }
     }
     co_return newestFirst(std::move(timed));
 }

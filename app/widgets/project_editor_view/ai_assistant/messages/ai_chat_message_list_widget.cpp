@@ -306,6 +306,35 @@ void AiChatMessageListWidget::scheduleRelayout()
     });
 }
 
+void AiChatMessageListWidget::scheduleBuildAhead()
+{
+    if (m_buildAheadQueued)
+        return;
+    // After the next paint of the view (asked for here, in case nothing in
+    // view changed): the rows in view are shown before more are made.
+    m_buildAheadQueued = true;
+    viewport()->update();
+}
+
+bool AiChatMessageListWidget::viewportEvent(QEvent* event)
+{
+    const bool handled = QAbstractScrollArea::viewportEvent(event);
+    if (event->type() == QEvent::Paint && m_buildAheadQueued && !m_buildAheadPosted) {
+        m_buildAheadPosted = true;
+        const QPointer self(this);
+        GuardedScope::post(this, [this, self] {
+            if (!self)
+                return;
+            m_buildAheadQueued = false;
+            m_buildAheadPosted = false;
+            m_buildingAhead = true;
+            relayout();
+            m_buildingAhead = false;
+        });
+    }
+    return handled;
+}
+
 void AiChatMessageListWidget::relayout()
 {
     if (m_inRelayout)
@@ -351,6 +380,12 @@ void AiChatMessageListWidget::relayout()
         m_extents[row.index] = m_cache.extentOf(m_keys[row.index]);
     };
     double targetOffset = offset;
+    bool aheadMissing = false;
+    int aheadBuilt = 0;
+    // A list with no rows yet (a chat opens) shows the rows in view first;
+    // those ahead of it follow a few at a time until they are all in. A list
+    // that scrolls builds its rows ahead as it goes.
+    const bool aheadWaits = !m_buildingAhead && (m_built.isEmpty() || m_buildAheadQueued);
     // Rows built in the previous pass: only their heights change between passes.
     QList<QString> fresh;
     for (int pass = 0; pass < 4; ++pass) {
@@ -392,6 +427,11 @@ void AiChatMessageListWidget::relayout()
             first = lo;
         }
         const int last = int(std::upper_bound(m_tops.cbegin() + first, m_tops.cend(), to) - m_tops.cbegin()) - 1;
+        // The rows in view are built now; those only ahead of it wait for
+        // the build-ahead pass.
+        const auto inView = [&](int i) {
+            return m_tops[i] + heights[i] >= targetOffset && m_tops[i] < targetOffset + viewHeight;
+        };
         bool changed = false;
         for (auto it = m_built.begin(); it != m_built.end();) {
             if (it->index < first || it->index > last) {
@@ -405,6 +445,12 @@ void AiChatMessageListWidget::relayout()
         for (int i = first; i <= last; ++i) {
             const QString& k = m_keys[i];
             if (!m_built.contains(k) && (i < m_rows.size() || k == streamingKey)) {
+                if (!inView(i) && (aheadWaits || (m_buildingAhead && aheadBuilt >= buildAheadChunk))) {
+                    aheadMissing = true;
+                    continue;
+                }
+                if (!inView(i) && m_buildingAhead)
+                    ++aheadBuilt;
                 BuiltRow row = buildRow(i);
                 row.index = i;
                 m_built.insert(k, row);
@@ -441,6 +487,8 @@ void AiChatMessageListWidget::relayout()
         row.frame->setGeometry(0, int(std::lround(m_tops[row.index] - value)), width, int(heights[row.index]));
     m_hoverShield->setGeometry(viewport()->rect());
     m_hoverShield->raise();
+    if (aheadMissing)
+        scheduleBuildAhead();
     m_inRelayout = false;
     if (m_maxExtent != oldMax) {
         if (m_follow)

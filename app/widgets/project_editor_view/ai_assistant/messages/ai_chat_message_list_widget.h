@@ -1,7 +1,11 @@
 #pragma once
 // The transcript of the selected chat: one row per display message, then the
 // streaming row while the chat's turn is busy or finishing. Rows are built
-// only within 1600 px of the viewport; the extent cache measures the built
+// only within 1600 px of the viewport. When the list has no rows yet (a chat
+// opens), those in view come at once and the others ahead of it a few at a
+// time, each few after the view's next paint, so that the chat shows before
+// a screen's worth more is made; a list that scrolls builds the rows ahead as
+// it goes. The extent cache measures the built
 // ones by key and estimates the rest, so the scroll range grows as rows are
 // built and measured. A row is made once and updated in place; rows are
 // touched only when the row count or the fingerprint changes, or the chat
@@ -34,6 +38,8 @@ public:
     static constexpr int rowSpaceBelow = 24;
     static constexpr int userRowInset = 14;
     static constexpr int buildAhead = 1600;
+    // Rows out of view built by one build-ahead pass; more wait for the next.
+    static constexpr int buildAheadChunk = 2;
     static constexpr std::chrono::milliseconds hoverUnlockDelay{120};
     static inline const QString streamingKey = QStringLiteral("streaming-message");
     static inline const QString messageIndexKeyPrefix = QStringLiteral("message-index-");
@@ -85,6 +91,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void wheelEvent(QWheelEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -103,6 +110,9 @@ private:
     // by key: rows that come or go above it keep it in place.
     void keepTopRowAnchored();
     void scheduleRelayout();
+    // The rows within the build-ahead but out of view, a few of them built
+    // after the view's next paint.
+    void scheduleBuildAhead();
     BuiltRow buildRow(int index);
     void updateBuiltRow(const QString& key, int index);
     int measure(BuiltRow& row, int width) const;
@@ -133,6 +143,11 @@ private:
     double m_maxExtent = 0;
     bool m_laidOut = false;
     bool m_relayoutQueued = false;
+    // A build-ahead waits for the view's next paint; posted once it came.
+    bool m_buildAheadQueued = false;
+    bool m_buildAheadPosted = false;
+    // This layout builds the rows ahead of the view too.
+    bool m_buildingAhead = false;
     bool m_inRelayout = false;
     bool m_correcting = false;
     bool m_sliderDown = false;
