@@ -272,6 +272,17 @@ function(orvane_unity_build target)
   target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
 endfunction()
 
+# orvane_generated_protocol_code(<target>): protoc's and the gRPC plugin's
+# generated code (the messages' encoding, the stubs) compiles at -O1 in the
+# optimised builds. It is large and plain: -O2 takes a third longer to compile
+# it (the largest file 10.5 against 7.4 CPU-seconds) for code that only copies
+# fields in and out of the wire format.
+function(orvane_generated_protocol_code target)
+  if(CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release)$")
+    target_compile_options(${target} PRIVATE -O1)
+  endif()
+endfunction()
+
 # orvane_moc_without_compiler_headers(): every target of the project whose
 # headers go through the automatic moc runs it through a small script that
 # leaves out the compiler's own header folders
