@@ -419,13 +419,17 @@ TEST(DevelopmentEditorWidget, TypingIsKeptWhenTheTabChangesOrTheEditorGoesBefore
         c.leave(project, area.data());
         drainEvents();
         // Leaving a tab saves it; an editor that goes leaves the edit unsaved.
+        // A save writes on a worker, so the file may take a moment longer.
         const QString expected = QStringLiteral("// kept\nvoid main() {}\n");
-        const bool unsaved = project.session.editedContentForPath("lib/main.dart") == expected
-                             && project.session.isPathDirty("lib/main.dart");
-        QFile file(project.root.filePath("lib/main.dart"));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const bool saved = QString::fromUtf8(file.readAll()) == expected;
-        EXPECT_TRUE(unsaved || saved);
+        const auto unsaved = [&] {
+            return project.session.editedContentForPath("lib/main.dart") == expected
+                   && project.session.isPathDirty("lib/main.dart");
+        };
+        const auto saved = [&] {
+            QFile file(project.root.filePath("lib/main.dart"));
+            return file.open(QIODevice::ReadOnly) && QString::fromUtf8(file.readAll()) == expected;
+        };
+        EXPECT_TRUE(waitUntil([&] { return unsaved() || saved(); }));
         delete area.data();
     }
 }
