@@ -154,7 +154,10 @@ LocalResult<std::shared_ptr<LocalBackend>> LocalBackend::start(const LocalBacken
     installProjectSharingHandlers(*backend->m_server, context);
     installProjectDeletionHandlers(*backend->m_server, context);
     installAiTurnBillingHandlers(*backend->m_server, context, AiTurnBillingOptions{options.aiModelPrices, options.modelApiKey});
+    // Abandoned turns are settled before any request is served: a turn a
+    // killed run left open would otherwise stand in the way of the next one.
     backend->m_turnExpiry = std::make_unique<AiTurnExpiry>(context);
+    backend->m_turnExpiry->start();
     backend->m_grants = std::make_unique<DevelopmentGrants>(
         context, DevelopmentGrantOptions{options.devGrantTokens, options.devGrantAiAccessDays});
     if (options.sampleOrganisation)
@@ -195,7 +198,6 @@ void LocalBackend::beginUpkeep(bool sweepHere)
         m_files->sweepLeftovers();
     else
         (void)m_files->sweepLeftoversOnWorker();
-    m_turnExpiry->start();
     m_grants->start();
     if (m_sample)
         m_sample->start();

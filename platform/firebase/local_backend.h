@@ -57,13 +57,12 @@ struct LocalBackendOptions {
     // start opens them itself when empty or begun for another folder or clock.
     std::shared_ptr<LocalBackendOpening> opening;
     // Where the backend's upkeep goes that no request waits for: the sweep of
-    // the file store's leftovers, the first sweep of abandoned AI turns (and
-    // its schedule), the development grants' watch and the sample back
-    // office. The function is handed that work and runs it on this thread, at
-    // once or later (the program: once its first screen is drawn); empty, the
-    // start runs it itself before it answers. An endpoint that arrives before
-    // it runs answers as always: recover-ai-turns settles the caller's own
-    // abandoned turns, and the sweep of the blob folder spares fresh blobs.
+    // the file store's leftovers, the development grants' watch and the sample
+    // back office. The function is handed that work and runs it on this
+    // thread, at once or later (the program: once its first screen is drawn);
+    // empty, the start runs it itself before it answers. The sweep of the blob
+    // folder spares fresh blobs, so a write meanwhile keeps its blob. The
+    // first sweep of abandoned AI turns is not upkeep: it runs at the start.
     std::function<void(std::function<void()>)> upkeep;
 };
 
