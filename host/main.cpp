@@ -73,14 +73,13 @@ int main(int argc, char** argv)
     // The control-click monitor is installed here, once launching has finished.
     MacosControlClickMonitor::install();
 
-    // The empty main window, as the host shows it before any screen of the library.
-    if (!AppMain::screenshotView(QStringLiteral("main")))
-        AppMain::registerScreenshotView(QStringLiteral("main"), [](QMainWindow*) -> QWidget* { return nullptr; });
-
     const QStringList args = app.arguments();
     const int shot = args.indexOf(QStringLiteral("--screenshot"));
     int status = 0;
     if (shot >= 0 && shot + 2 < args.size()) {
+        // The empty main window, as the host shows it before any screen of the library.
+        if (!AppMain::screenshotView(QStringLiteral("main")))
+            AppMain::registerScreenshotView(QStringLiteral("main"), [](QMainWindow*) -> QWidget* { return nullptr; });
         status = screenshot(app, window, args.at(shot + 1), args.at(shot + 2));
         // Every child process still tracked is stopped, with its descendants.
         QCoro::waitFor(window.processPlugin().terminateTrackedProcesses());

@@ -90,9 +90,9 @@ std::atomic<bool> leaving{false};
 // worker once the first screen has drawn its first frame (AfterFirstScreen),
 // and nothing waits for them: the folder also holds every project with its
 // packages and the installed tools, tens of thousands of files, whose walk
-// would otherwise take the start's processor time. An embedded backend about
-// to open the default folder tightens that one itself.
-void prepareDataFolder(bool backendTightensItsFolder)
+// would otherwise take the start's processor time. The embedded backend's
+// default folder is tightened by that walk too, not by the backend's opening.
+void prepareDataFolder()
 {
     static bool prepared = false;
     if (prepared)
@@ -101,13 +101,9 @@ void prepareDataFolder(bool backendTightensItsFolder)
     const QString data = AppPaths::dataDir();
     orvane::platform::firebase::ensurePrivateFolder(data);
     qAddPostRoutine([] { leaving = true; });
-    AfterFirstScreen::leave([data, backendTightensItsFolder] {
-        (void)QtConcurrent::run([data, backendTightensItsFolder] {
-            using orvane::platform::firebase::LocalBackend;
-            if (backendTightensItsFolder)
-                orvane::platform::firebase::tightenFile(QDir(data).filePath(LocalBackend::sessionFileName));
-            else
-                LocalBackend::secureDataFolder(data, &leaving);
+    AfterFirstScreen::leave([data] {
+        (void)QtConcurrent::run([data] {
+            orvane::platform::firebase::LocalBackend::secureDataFolder(data, &leaving);
             AtomicFileWriter::sweepLeftovers(data, &leaving);
         });
     });
@@ -137,7 +133,7 @@ std::shared_ptr<orvane::platform::firebase::LocalBackendOpening>& earlyOpening()
 
 void registerLocalBackend(orvane::platform::PluginRegistry& registry)
 {
-    prepareDataFolder(false);
+    prepareDataFolder();
     AppSettings& settings = AppSettings::instance();
     if (!settings.usesEmbeddedBackend()) {
         if (!settings.usesFirebaseProject())
@@ -156,6 +152,8 @@ void registerLocalBackend(orvane::platform::PluginRegistry& registry)
     options.devGrantTokens = settings.value(QString::fromLatin1(SettingKey::devGrantTokens)).toLongLong();
     options.devGrantAiAccessDays = settings.value(QString::fromLatin1(SettingKey::devGrantAiAccessDays)).toInt();
     options.sampleOrganisation = settings.value(QString::fromLatin1(SettingKey::devSampleOrganisation)) == QLatin1String("true");
+    // The sweeps and the development grants wait for the first screen's frame.
+    options.upkeep = [](std::function<void()> work) { AfterFirstScreen::leave(std::move(work)); };
     auto started = orvane::platform::firebase::LocalBackend::start(options);
     options.opening.reset();
     StartTrace::mark("backend-started");
@@ -301,9 +299,14 @@ void beginLocalBackend()
 {
     if (localBackend() || earlyOpening() || !AppSettings::instance().usesEmbeddedBackend())
         return;
+    using orvane::platform::firebase::LocalBackend;
     const QString folder = localBackendFolder();
-    prepareDataFolder(folder == QDir(AppPaths::dataDir()).filePath(orvane::platform::firebase::LocalBackend::defaultFolderName));
-    earlyOpening() = orvane::platform::firebase::LocalBackend::beginOpening(folder, localBackendClock());
+    prepareDataFolder();
+    // The data folder's walk (prepareDataFolder) tightens the default folder.
+    const bool isDefault = folder == QDir(AppPaths::dataDir()).filePath(LocalBackend::defaultFolderName);
+    earlyOpening() = LocalBackend::beginOpening(folder, localBackendClock(),
+                                                isDefault ? LocalBackend::TreeTightening::left
+                                                          : LocalBackend::TreeTightening::withOpening);
 }
 
 void registerGeneratedPlugins(orvane::platform::PluginRegistry& registry)

@@ -126,12 +126,37 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <utility>
+
 namespace {
 
 QMap<QString, AppMain::ViewFactory>& screenshotViews()
 {
     static QMap<QString, AppMain::ViewFactory> views;
     return views;
+}
+
+// Whether run() has asked for the program's own screenshot views, which are
+// registered when a view is first looked up: making them makes the editor's
+// controllers, which a start does not need before its first screen.
+bool& ownScreenshotViewsDue()
+{
+    static bool due = false;
+    return due;
+}
+
+void registerOwnScreenshotViews();
+
+// Registers the program's own views if run() asked for them; the views
+// registered since keep their place over them, as registered after them.
+void registerOwnScreenshotViewsWhenDue()
+{
+    if (!std::exchange(ownScreenshotViewsDue(), false))
+        return;
+    const QMap<QString, AppMain::ViewFactory> registeredSince = std::exchange(screenshotViews(), {});
+    registerOwnScreenshotViews();
+    for (auto it = registeredSince.cbegin(); it != registeredSince.cend(); ++it)
+        screenshotViews().insert(it.key(), it.value());
 }
 
 // A started step: its error goes to the zone's handler and stops nothing.
@@ -466,7 +491,7 @@ void run(QMainWindow* window)
     CustomTextSize::setHeightSource([guard = QPointer<QMainWindow>(window)] { return guard ? guard->height() : 0.0; });
     installSnackBarMessenger(window);
     NativeChooser::install(std::make_shared<FileDialogChooser>());
-    registerOwnScreenshotViews();
+    ownScreenshotViewsDue() = true;
     registerScreenshotView(QStringLiteral("kit-toolbar"), [](QMainWindow*) { return new KitToolbarView; });
     registerScreenshotView(QStringLiteral("editor-highlighting"),
                            [](QMainWindow*) { return new EditorHighlightGalleryView; });
@@ -499,11 +524,13 @@ void registerScreenshotView(const QString& name, ViewFactory factory)
 
 ViewFactory screenshotView(const QString& name)
 {
+    registerOwnScreenshotViewsWhenDue();
     return screenshotViews().value(name);
 }
 
 QStringList screenshotViewNames()
 {
+    registerOwnScreenshotViewsWhenDue();
     return screenshotViews().keys();
 }
 

@@ -75,7 +75,8 @@ struct LocalBackendOpening {
 };
 
 std::shared_ptr<LocalBackendOpening> LocalBackend::beginOpening(const QString& folder,
-                                                                std::shared_ptr<StoreClock> clock)
+                                                                std::shared_ptr<StoreClock> clock,
+                                                                TreeTightening tightening)
 {
     auto opening = std::make_shared<LocalBackendOpening>();
     opening->folder = folder;
@@ -85,9 +86,11 @@ std::shared_ptr<LocalBackendOpening> LocalBackend::beginOpening(const QString& f
         return opening;
     }
     // Everything below the folder, the blobs of every stored project included.
-    opening->tightened = QtConcurrent::run([folder] { tightenTree(folder); });
+    if (tightening == TreeTightening::withOpening)
+        opening->tightened = QtConcurrent::run([folder] { tightenTree(folder); });
+    // The sweep of the blob folder is the start's upkeep (LocalBackendOptions::upkeep).
     opening->files = QtConcurrent::run([folder = QDir(folder).filePath(filesFolderName), clock = opening->clock] {
-        return LocalFileBackend::open(folder, clock);
+        return LocalFileBackend::open(folder, clock, LocalFileBackend::OpeningSweep::left);
     });
     opening->documents = QtConcurrent::run([storeFile = QDir(folder).filePath(storeFileName), clock = opening->clock] {
         // SQLite gives its -wal and -shm files the mode of the database file.
@@ -151,15 +154,14 @@ LocalResult<std::shared_ptr<LocalBackend>> LocalBackend::start(const LocalBacken
     installProjectSharingHandlers(*backend->m_server, context);
     installProjectDeletionHandlers(*backend->m_server, context);
     installAiTurnBillingHandlers(*backend->m_server, context, AiTurnBillingOptions{options.aiModelPrices, options.modelApiKey});
+    // Abandoned turns are settled before any request is served: a turn a
+    // killed run left open would otherwise stand in the way of the next one.
     backend->m_turnExpiry = std::make_unique<AiTurnExpiry>(context);
     backend->m_turnExpiry->start();
     backend->m_grants = std::make_unique<DevelopmentGrants>(
         context, DevelopmentGrantOptions{options.devGrantTokens, options.devGrantAiAccessDays});
-    backend->m_grants->start();
-    if (options.sampleOrganisation) {
+    if (options.sampleOrganisation)
         backend->m_sample = std::make_unique<DevelopmentSampleOrganisation>(context);
-        backend->m_sample->start();
-    }
 
     std::weak_ptr<LocalFileBackend> weakFiles = backend->m_files;
     backend->m_server->setRouteHandler(LocalFileBackend::downloadRoutePrefix, [weakFiles](const HttpRequest& request) {
@@ -173,7 +175,32 @@ LocalResult<std::shared_ptr<LocalBackend>> LocalBackend::start(const LocalBacken
     if (!backend->m_server->listen(options.port))
         return Result::failure(QStringLiteral("cannot listen on 127.0.0.1"));
     backend->m_files->setDownloadBaseUrl(QStringLiteral("http://127.0.0.1:%1").arg(backend->m_server->port()));
+
+    // Nothing a request needs waits for this; a backend gone first skips it.
+    std::function<void()> upkeep = [weak = std::weak_ptr<LocalBackend>(backend)] {
+        const std::shared_ptr<LocalBackend> self = weak.lock();
+        if (self)
+            self->beginUpkeep();
+    };
+    if (options.upkeep)
+        options.upkeep(std::move(upkeep));
+    else
+        backend->beginUpkeep(true);
     return Result::success(std::move(backend));
+}
+
+void LocalBackend::beginUpkeep(bool sweepHere)
+{
+    if (m_upkeepBegun)
+        return;
+    m_upkeepBegun = true;
+    if (sweepHere)
+        m_files->sweepLeftovers();
+    else
+        (void)m_files->sweepLeftoversOnWorker();
+    m_grants->start();
+    if (m_sample)
+        m_sample->start();
 }
 
 void LocalBackend::secureDataFolder(const QString& dataFolder, const std::atomic<bool>* stop)

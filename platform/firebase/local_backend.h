@@ -56,6 +56,14 @@ struct LocalBackendOptions {
     // The stores of `folder` begun early (LocalBackend::beginOpening); the
     // start opens them itself when empty or begun for another folder or clock.
     std::shared_ptr<LocalBackendOpening> opening;
+    // Where the backend's upkeep goes that no request waits for: the sweep of
+    // the file store's leftovers, the development grants' watch and the sample
+    // back office. The function is handed that work and runs it on this
+    // thread, at once or later (the program: once its first screen is drawn);
+    // empty, the start runs it itself before it answers. The sweep of the blob
+    // folder spares fresh blobs, so a write meanwhile keeps its blob. The
+    // first sweep of abandoned AI turns is not upkeep: it runs at the start.
+    std::function<void(std::function<void()>)> upkeep;
 };
 
 class LocalBackend {
@@ -77,9 +85,13 @@ public:
     // workers, so that they open while the caller does other work; a start
     // given the result with the same folder and clock takes them from it.
     // Creating the folder happens here, on the calling thread; tightening what
-    // is below it, on a worker too, and a start waits for that as well.
+    // is below it, on a worker too, and a start waits for that as well, unless
+    // `tightening` is left (the caller tightens the folder itself, as
+    // secureDataFolder does for the default one).
+    enum class TreeTightening { withOpening, left };
     static std::shared_ptr<LocalBackendOpening> beginOpening(const QString& folder,
-                                                             std::shared_ptr<platform::firebase::StoreClock> clock);
+                                                             std::shared_ptr<platform::firebase::StoreClock> clock,
+                                                             TreeTightening tightening = TreeTightening::withOpening);
     // Opens the stores and the accounts and starts serving the endpoints and
     // file downloads. A store that cannot be opened is left as it is: nothing
     // here removes or replaces a damaged database.
@@ -118,6 +130,9 @@ public:
 
 private:
     LocalBackend() = default;
+    // Starts the upkeep (LocalBackendOptions::upkeep) once; the blob folder's
+    // walk on a worker unless `sweepHere`.
+    void beginUpkeep(bool sweepHere = false);
     QString m_folder;
     std::shared_ptr<platform::firebase::StoreClock> m_clock;
     std::shared_ptr<platform::firebase::LocalDocumentBackend> m_documents;
@@ -130,6 +145,7 @@ private:
     std::unique_ptr<DevelopmentGrants> m_grants;
     std::unique_ptr<DevelopmentSampleOrganisation> m_sample;
     std::unique_ptr<AiTurnExpiry> m_turnExpiry;
+    bool m_upkeepBegun = false;
 };
 
 } // namespace orvane::platform::firebase

@@ -302,7 +302,8 @@ private:
 };
 
 FileStoreResult<std::shared_ptr<LocalFileBackend>> LocalFileBackend::open(const QString& folder,
-                                                                          std::shared_ptr<StoreClock> clock)
+                                                                          std::shared_ptr<StoreClock> clock,
+                                                                          OpeningSweep sweep)
 {
     const QString absolute = QDir(folder).absolutePath();
     const QString blobs = QDir(absolute).filePath(blobFolderName);
@@ -319,7 +320,8 @@ FileStoreResult<std::shared_ptr<LocalFileBackend>> LocalFileBackend::open(const 
     backend->m_blobFolder = blobs;
     backend->m_clock = clock ? std::move(clock) : systemStoreClock();
     backend->m_index = std::move(index).value();
-    backend->sweepLeftovers();
+    if (sweep == OpeningSweep::atOpen)
+        backend->sweepLeftovers();
     return backend;
 }
 
@@ -351,16 +353,14 @@ bool isBlobName(const char* name)
 
 } // namespace
 
-int LocalFileBackend::sweepLeftovers()
+namespace {
+
+// Removes from `blobFolder` what no name in `used` holds and is older than
+// `cutoff` (seconds since the epoch): blobs no index row names and unfinished
+// temporary files. Answers how many files went.
+int sweepUnusedBlobFiles(const QString& blobFolder, const QSet<QByteArray>& used, qint64 cutoff)
 {
-    const qint64 cutoff = QDateTime::currentSecsSinceEpoch() - qint64(sweepGrace.count()) * 60;
-    // One read of the index and one of the folder's names: a store holds a
-    // blob for every stored file, and nearly all of them are in use, so only
-    // the others are looked at.
-    auto used = m_index->blobsInUse();
-    if (!used)
-        return 0;
-    const QByteArray folder = QFile::encodeName(m_blobFolder);
+    const QByteArray folder = QFile::encodeName(blobFolder);
     DIR* listing = ::opendir(folder.constData());
     if (!listing)
         return 0;
@@ -369,7 +369,7 @@ int LocalFileBackend::sweepLeftovers()
         if (entry->d_type == DT_DIR)
             continue;
         const char* name = entry->d_name;
-        if (isBlobName(name) && used.value().contains(QByteArray::fromRawData(name, 32)))
+        if (isBlobName(name) && used.contains(QByteArray::fromRawData(name, 32)))
             continue;
         struct stat info {};
         if (::fstatat(::dirfd(listing), name, &info, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(info.st_mode) ||
@@ -380,6 +380,31 @@ int LocalFileBackend::sweepLeftovers()
     }
     ::closedir(listing);
     return removed;
+}
+
+} // namespace
+
+int LocalFileBackend::sweepLeftovers()
+{
+    const qint64 cutoff = QDateTime::currentSecsSinceEpoch() - qint64(sweepGrace.count()) * 60;
+    // One read of the index and one of the folder's names: a store holds a
+    // blob for every stored file, and nearly all of them are in use, so only
+    // the others are looked at.
+    auto used = m_index->blobsInUse();
+    if (!used)
+        return 0;
+    return sweepUnusedBlobFiles(m_blobFolder, used.value(), cutoff);
+}
+
+QFuture<int> LocalFileBackend::sweepLeftoversOnWorker()
+{
+    const qint64 cutoff = QDateTime::currentSecsSinceEpoch() - qint64(sweepGrace.count()) * 60;
+    auto used = m_index->blobsInUse();
+    if (!used)
+        return QtFuture::makeReadyFuture(0);
+    return QtConcurrent::run([folder = m_blobFolder, used = std::move(used).value(), cutoff] {
+        return sweepUnusedBlobFiles(folder, used, cutoff);
+    });
 }
 
 QString LocalFileBackend::blobPath(const QString& blob) const

@@ -13,6 +13,7 @@
 // tells the backend its address with setDownloadBaseUrl().
 
 #include <QByteArray>
+#include <QFuture>
 #include <QIODevice>
 #include <QString>
 
@@ -63,10 +64,14 @@ public:
     // Download addresses are "<base>/files/<object path as one encoded segment>?token=<token>".
     static inline const QString downloadRoutePrefix = QStringLiteral("/files/");
 
+    // Whether open() sweeps the blob folder (sweepLeftovers) before it answers,
+    // or leaves that to the caller (sweepLeftoversOnWorker).
+    enum class OpeningSweep { atOpen, left };
     // Opens (creating when missing) the store in `folder`. A folder that cannot
     // be created or an index that cannot be opened gives "unknown".
     static FileStoreResult<std::shared_ptr<LocalFileBackend>> open(const QString& folder,
-                                                                   std::shared_ptr<StoreClock> clock = {});
+                                                                   std::shared_ptr<StoreClock> clock = {},
+                                                                   OpeningSweep sweep = OpeningSweep::atOpen);
     ~LocalFileBackend();
 
     const QString& folder() const { return m_folder; }
@@ -102,8 +107,14 @@ public:
     static constexpr std::chrono::minutes sweepGrace{10};
     // Removes what killed runs left in the blob folder: blobs that no index row
     // names and unfinished temporary files, once older than sweepGrace. Runs at
-    // open; answers how many files went.
+    // open unless it was left; answers how many files went.
     int sweepLeftovers();
+    // The same sweep with the walk of the blob folder on a worker: the index is
+    // read here, on the calling thread (the thread that uses the store). A blob
+    // written meanwhile is younger than sweepGrace, so it stays; one whose row
+    // goes meanwhile is removed by whoever removed the row. Answers how many
+    // files went, when the walk is over.
+    QFuture<int> sweepLeftoversOnWorker();
 
     // Test-only fault injection.
     void injectFault(const FileFault& fault) { m_faults.append(fault); }

@@ -1,6 +1,7 @@
 // The backend's files on disk: owner-only whatever the umask, leftovers of
-// killed runs swept at start, a damaged database left alone and named to the
-// user, and a full disk called by its name.
+// killed runs swept at start (or when the start's upkeep runs), a damaged
+// database left alone and named to the user, and a full disk called by its
+// name.
 
 #include "firebase/analytics/local_analytics.h"
 #include "firebase/auth/local_account_registry.h"
@@ -13,6 +14,8 @@
 #include "orvane/platform/firebase/document_store.h"
 #include "orvane/platform/firebase/file_store.h"
 #include "support/coro_test.h"
+#include "support/fake_clock.h"
+#include "support/process_wait.h"
 #include "infra/clock/app_store_clock.h"
 #include "infra/file_system/atomic_file_writer.h"
 
@@ -23,6 +26,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -201,6 +207,68 @@ TEST(BackendStorage, LeftoversOfKilledRunsAreSweptAtStart)
     EXPECT_FALSE(QFileInfo::exists(data.filePath(".orvane-save-a1B2c3.orvane-tmp")));
     EXPECT_TRUE(QFileInfo::exists(data.filePath(".orvane-save-z9Y8x7.orvane-tmp")));
     EXPECT_TRUE(QFileInfo::exists(data.filePath("notes.tmp-a1B2c3.txt")));
+    EXPECT_EQ(runTask(backend->files()->storeActingAs(ActingUser::service())->getData("Skills/a.md", 100)).value(), "# A");
+}
+
+// A start handed an upkeep runner (the program's: after its first frame)
+// leaves the sweep of the blob folder and the development grants to it; the
+// store serves meanwhile, and once the runner runs the work, the old orphan
+// goes (its walk on a worker), the fresh one and the blob in use stay, and the
+// user who had no grant gets it.
+TEST(BackendStorage, TheUpkeepWaitsForItsRunner)
+{
+    QTemporaryDir data;
+    const QString folder = data.filePath("local_backend");
+    QString kept;
+    {
+        auto backend = LocalBackend::start({folder, appStoreClock()}).value();
+        auto put = runTask(backend->files()->storeActingAs(ActingUser::service())->putData("Skills/a.md", "# A", "", {}));
+        ASSERT_TRUE(put);
+        kept = QDir(folder + "/files/blobs").entryList(QDir::Files).value(0);
+        ASSERT_FALSE(kept.isEmpty());
+        ASSERT_TRUE(runTask(backend->documents()->storeActingAs(ActingUser::service())->setDocument(
+            "Users/u1", {{"tokenBalance", 5}})));
+    }
+    const QString blobs = folder + "/files/blobs/";
+    const QDateTime longAgo = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    for (const QString& name : {QStringLiteral("0123456789abcdef0123456789abcdef"), kept}) {
+        if (name != kept)
+            writeFile(blobs + name, "orphan", 0600);
+        QFile file(blobs + name);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(longAgo, QFileDevice::FileModificationTime));
+    }
+    writeFile(blobs + "fedcba9876543210fedcba9876543210", "fresh", 0600);
+
+    std::vector<std::function<void()>> left;
+    LocalBackendOptions options{folder, appStoreClock()};
+    options.devGrantTokens = 100;
+    options.upkeep = [&left](std::function<void()> work) { left.push_back(std::move(work)); };
+    auto backend = LocalBackend::start(options).value();
+    ASSERT_EQ(left.size(), size_t(1));
+    const auto blobNames = [&] {
+        QStringList names = QDir(blobs).entryList(QDir::Files);
+        names.sort();
+        return names;
+    };
+    const auto grantRow = [&] {
+        return runTask(backend->documents()->storeActingAs(ActingUser::service())->getDocument(
+                           "Billing/commerce/TransactionHistory/devgrant-u1"))
+            .value()
+            .exists;
+    };
+    drainEvents();
+    QStringList all{kept, "0123456789abcdef0123456789abcdef", "fedcba9876543210fedcba9876543210"};
+    all.sort();
+    EXPECT_EQ(blobNames(), all) << "nothing swept before the runner runs the upkeep";
+    EXPECT_FALSE(grantRow()) << "no grant before the runner runs the upkeep";
+    EXPECT_EQ(runTask(backend->files()->storeActingAs(ActingUser::service())->getData("Skills/a.md", 100)).value(), "# A");
+
+    left.front()();
+    QStringList expected{kept, "fedcba9876543210fedcba9876543210"};
+    expected.sort();
+    EXPECT_TRUE(waitUntil([&] { return blobNames() == expected; })) << blobNames().join(' ').toStdString();
+    EXPECT_TRUE(waitUntil([&] { return grantRow(); }));
     EXPECT_EQ(runTask(backend->files()->storeActingAs(ActingUser::service())->getData("Skills/a.md", 100)).value(), "# A");
 }
 
