@@ -1047,8 +1047,9 @@ LocalStoreEngine::pairIndexFor(const QString& parent, const PairIndexShape& shap
                 // file, while its own index grows: a page cache that holds a
                 // large collection's field index spares it reading most pages
                 // again from the file. The connection lives only for the fill.
-                (void)db.value()->exec(
-                    ("PRAGMA synchronous=NORMAL; PRAGMA cache_size=-" + std::to_string(fillCacheKiB)).c_str());
+                (void)db.value()->exec(("PRAGMA synchronous=NORMAL; PRAGMA cache_size=-" + std::to_string(fillCacheKiB)
+                                        + "; PRAGMA mmap_size=" + std::to_string(SqliteDatabase::mappedBytes))
+                                           .c_str());
                 {
                     SqliteTransaction transaction(*db.value());
                     if (transaction.begin()) {

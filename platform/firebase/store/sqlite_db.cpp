@@ -138,9 +138,11 @@ StoreResult<void> SqliteDatabase::ensureSchema(const char* schemaSql, qint64 ver
     // the page size before the switch to WAL).
     static const std::string newFileSettings = "PRAGMA page_size=" + std::to_string(newFilePageSize) +
                                                "; PRAGMA auto_vacuum=INCREMENTAL; ";
+    static const std::string mapped = "; PRAGMA mmap_size=" + std::to_string(mappedBytes);
     const std::string settings =
-        empty ? newFileSettings + "PRAGMA synchronous=OFF; PRAGMA journal_mode=WAL; PRAGMA cache_size=-16384"
-              : std::string("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-16384");
+        (empty ? newFileSettings + "PRAGMA synchronous=OFF; PRAGMA journal_mode=WAL; PRAGMA cache_size=-16384"
+               : std::string("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-16384"))
+        + mapped;
     if (auto mode = exec(settings.c_str()); !mode)
         return mode;
     // Between two automatic checkpoints the WAL file grows to about

@@ -80,6 +80,15 @@ public:
     static constexpr qint64 walHeaderBytes = 32;
     static constexpr qint64 walFrameHeaderBytes = 24;
 
+    // The file is read through a memory map of up to this many bytes: a
+    // query's pages come straight from the file system's cache instead of
+    // being copied into the connection's own cache a read call each, which
+    // for a file larger than that cache (a large collection's documents and
+    // field index) is most of a small query's time; and a commit by another
+    // connection, which empties this connection's cache, costs it no reads
+    // of the pages that commit left alone.
+    static constexpr qint64 mappedBytes = qint64(1) << 30;
+
     // How long a write waits for another process that holds the file's write lock.
     static constexpr int busyTimeoutMs = 5000;
     void setBusyTimeout(int ms);
