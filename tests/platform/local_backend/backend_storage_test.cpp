@@ -156,18 +156,23 @@ TEST(BackendStorage, StartsTightenOnlyTheBackendsOwnFiles)
     }
 }
 
+// Starts a backend in `folder` that holds one stored file, "Skills/a.md";
+// `blob` names the file's blob.
+std::shared_ptr<LocalBackend> startHoldingOneFile(const QString& folder, QString& blob)
+{
+    auto backend = LocalBackend::start({folder, appStoreClock()}).value();
+    EXPECT_TRUE(runTask(backend->files()->storeActingAs(ActingUser::service())->putData("Skills/a.md", "# A", "", {})));
+    blob = QDir(folder + "/files/blobs").entryList(QDir::Files).value(0);
+    return backend;
+}
+
 TEST(BackendStorage, LeftoversOfKilledRunsAreSweptAtStart)
 {
     QTemporaryDir data;
     const QString folder = data.filePath("local_backend");
     QString kept;
-    {
-        auto backend = LocalBackend::start({folder, appStoreClock()}).value();
-        auto put = runTask(backend->files()->storeActingAs(ActingUser::service())->putData("Skills/a.md", "# A", "", {}));
-        ASSERT_TRUE(put);
-        kept = QDir(folder + "/files/blobs").entryList(QDir::Files).value(0);
-        ASSERT_FALSE(kept.isEmpty());
-    }
+    startHoldingOneFile(folder, kept);
+    ASSERT_FALSE(kept.isEmpty());
     const QString blobs = folder + "/files/blobs/";
     const QDateTime longAgo = QDateTime::currentDateTimeUtc().addSecs(-3600);
     const auto age = [&](const QString& path) {
@@ -221,10 +226,7 @@ TEST(BackendStorage, TheUpkeepWaitsForItsRunner)
     const QString folder = data.filePath("local_backend");
     QString kept;
     {
-        auto backend = LocalBackend::start({folder, appStoreClock()}).value();
-        auto put = runTask(backend->files()->storeActingAs(ActingUser::service())->putData("Skills/a.md", "# A", "", {}));
-        ASSERT_TRUE(put);
-        kept = QDir(folder + "/files/blobs").entryList(QDir::Files).value(0);
+        auto backend = startHoldingOneFile(folder, kept);
         ASSERT_FALSE(kept.isEmpty());
         ASSERT_TRUE(runTask(backend->documents()->storeActingAs(ActingUser::service())->setDocument(
             "Users/u1", {{"tokenBalance", 5}})));
