@@ -1,5 +1,6 @@
 #include "view/project_editor_view/ai_file_diff_app_neighbours.h"
 
+#include "controller/app_controllers/app_controllers.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/ide_settings_controller/controller_ide_settings.h"
