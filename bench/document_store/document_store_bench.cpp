@@ -491,6 +491,56 @@ qint64 pairIndexesIn(const QString& file)
     return count;
 }
 
+// Whether the store's pair index of one query shape is whole yet, read on a
+// connection of its own that stays open, through one prepared statement: the
+// fill's loop asks between its queries, and opening the file for each look
+// (reading its schema) would cost more than a query and leave the next one
+// to run with cold caches, where the raw table's queries run back to back.
+// Its own shape's index, not a count of all: a count that rises (or a look
+// that failed) for another shape's sake ends the wrong loop.
+class PairIndexWatch {
+public:
+    explicit PairIndexWatch(const QString& file)
+    {
+        if (sqlite3_open_v2(QFile::encodeName(file).constData(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+            throw std::runtime_error("cannot open the store's file");
+        sqlite3_busy_timeout(m_db, 1000);
+        sqlite3_exec(m_db, "PRAGMA mmap_size=1073741824", nullptr, nullptr, nullptr);
+        if (sqlite3_prepare_v2(m_db,
+                               "SELECT count(*) FROM pair_indexes WHERE parent = 'Projects' AND filter_field = ? AND "
+                               "element = ? AND order_field = ? AND descending = ? AND id NOT IN "
+                               "(SELECT pair FROM pair_index_builds)",
+                               -1, &m_whole, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(m_db));
+    }
+    ~PairIndexWatch()
+    {
+        sqlite3_finalize(m_whole);
+        sqlite3_close(m_db);
+    }
+    PairIndexWatch(const PairIndexWatch&) = delete;
+    PairIndexWatch& operator=(const PairIndexWatch&) = delete;
+
+    // False also when the look fails (the file busy): the loop goes on.
+    bool whole(Shape shape)
+    {
+        const char* filter = shape == Shape::EqualityOrdered ? "status" : "memberUids";
+        const char* order = shape == Shape::NamePrefix ? "nameSortKey" : "updatedAt";
+        sqlite3_reset(m_whole);
+        sqlite3_bind_text(m_whole, 1, filter, -1, SQLITE_STATIC);
+        sqlite3_bind_int(m_whole, 2, shape == Shape::EqualityOrdered ? 0 : 1);
+        sqlite3_bind_text(m_whole, 3, order, -1, SQLITE_STATIC);
+        sqlite3_bind_int(m_whole, 4, shape == Shape::NamePrefix ? 0 : 1);
+        const bool found = sqlite3_step(m_whole) == SQLITE_ROW && sqlite3_column_int64(m_whole, 0) == 1;
+        sqlite3_reset(m_whole);
+        return found;
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_whole = nullptr;
+};
+
 // The calling thread's CPU time in milliseconds.
 double threadCpuMs()
 {
@@ -565,7 +615,7 @@ void printFirstQueriesAndWrites()
                 "median (ms)", "slowest", "over 3x", "raw (ms)", "worst", "single cols (ms)", "worst");
     Store fresh;
     fresh.fill("Projects");
-    qint64 indexes = pairIndexesIn(fresh.dir.filePath("bench.sqlite"));
+    PairIndexWatch watch(fresh.dir.filePath("bench.sqlite"));
     struct CpuLine {
         const char* shape;
         double median;
@@ -596,13 +646,20 @@ void printFirstQueriesAndWrites()
         const double first = oneQueryMs(fresh, shape, 0, &costs.back());
         during.push_back(first);
         const auto start = std::chrono::steady_clock::now();
-        for (int i = 1; pairIndexesIn(fresh.dir.filePath("bench.sqlite")) <= indexes &&
-                        std::chrono::steady_clock::now() - start < std::chrono::seconds(120);
-             ++i)
+        // The index is looked at a millisecond apart at most, so that the
+        // queries between two looks run back to back, as the raw table's do;
+        // the fill's end is seen that much late at most.
+        auto looked = start;
+        for (int i = 1; std::chrono::steady_clock::now() - start < std::chrono::seconds(120); ++i) {
+            if (const auto now = std::chrono::steady_clock::now(); now - looked >= std::chrono::milliseconds(1)) {
+                if (watch.whole(shape))
+                    break;
+                looked = now;
+            }
             // the thousand in a scattered order
             during.push_back(oneQueryMs(fresh, shape, (i * 389) % queryCount, &costs.emplace_back()));
+        }
         const double whole = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        indexes = pairIndexesIn(fresh.dir.filePath("bench.sqlite"));
         const double slowest = *std::max_element(during.begin(), during.end());
         const auto over = std::count_if(during.begin(), during.end(), [&](double ms) { return ms > 3 * rawMs; });
         std::printf("%-34s %7.2fms %8.1fms %8zu %11.3f %8.2fms %8td %9.4f %6.1fx %16.4f %6.1fx\n", shapeName(shape),
