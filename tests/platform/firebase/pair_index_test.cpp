@@ -163,7 +163,7 @@ TEST_F(PairIndexes, AFileWithoutPairIndexesIsMigratedOnOpen)
     expectPagesMatch(*service, "migrated, from the pair indexes");
     auto db = store::SqliteDatabase::open(path);
     ASSERT_TRUE(db.ok());
-    EXPECT_EQ(db.value()->queryInteger("PRAGMA user_version").value(), 3);
+    EXPECT_EQ(db.value()->queryInteger("PRAGMA user_version").value(), 4);
 }
 
 // A file whose indexes were each filled in one transaction, before the
@@ -257,6 +257,164 @@ TEST_F(PairIndexes, AHalfFilledIndexAnswersRightAndIsFilledOn)
     }
     ASSERT_TRUE(pairIndexesReach(qint64(shapes().size())));
     expectPagesMatch(*service, "filled on");
+}
+
+// A half-filled index may also hold a range of ordered values filled ahead
+// of its bound, with a gap between. Pages that reach past the bound (walking
+// the filled part, the range and the gap) and writes that move documents
+// into the range, out of it and into the gap keep every page right, as does
+// the fill going on over the range.
+TEST_F(PairIndexes, ARangeFilledAheadOfTheBoundAnswersRight)
+{
+    for (int i = 0; i < 30; ++i)
+        put(QStringLiteral("Items/i%1").arg(i, 2, 10, QLatin1Char('0')), itemNumber(i));
+    expectPagesMatch(*service, "first pages, from the field index");
+    ASSERT_TRUE(pairIndexesReach(qint64(shapes().size())));
+    backend.reset();
+    service.reset();
+
+    // Each index keeps its first seven ordered values, and those from the
+    // thirteenth to the nineteenth as a range filled ahead.
+    const QString path = dir.filePath(QStringLiteral("documents.sqlite"));
+    {
+        auto db = store::SqliteDatabase::open(path);
+        ASSERT_TRUE(db.ok());
+        std::vector<std::tuple<qint64, QString, bool>> indexes;
+        auto listed = db.value()->prepare("SELECT id, order_field, descending FROM pair_indexes");
+        ASSERT_TRUE(listed.ok());
+        store::SqliteStatement& rows = *listed.value();
+        ASSERT_TRUE(rows.eachRow([&] { indexes.emplace_back(rows.integer(0), rows.text(1), rows.integer(2) != 0); }).ok());
+        for (const auto& [id, field, descending] : indexes) {
+            const auto keyAt = [&, field = field, descending = descending](int offset) {
+                auto key = db.value()->prepare(std::string("SELECT value_key FROM document_fields WHERE parent = "
+                                                           "'Items' AND field = ? AND element = 0 ORDER BY value_key ")
+                                                   + (descending ? "DESC" : "ASC") + " LIMIT 1 OFFSET ?",
+                                               {store::sqlText(field), qint64(offset)});
+                EXPECT_TRUE(key.ok() && key.value()->step().value());
+                QByteArray value = key.value()->blob(0);
+                (void)key.value()->reset({});
+                return value;
+            };
+            const QByteArray bound = keyAt(6);
+            QByteArray low = keyAt(12);
+            QByteArray high = keyAt(18);
+            if (descending)
+                std::swap(low, high);
+            const std::string table = descending ? "pair_rows_descending" : "pair_rows";
+            const std::string past = descending ? "order_key < ?" : "order_key > ?";
+            ASSERT_TRUE(db.value()
+                            ->prepare("DELETE FROM " + table + " WHERE pair = ? AND " + past
+                                          + " AND NOT (order_key >= ? AND order_key <= ?)",
+                                      {id, bound, low, high})
+                            .value()
+                            ->run()
+                            .ok());
+            ASSERT_TRUE(db.value()
+                            ->prepare("INSERT INTO pair_index_builds(pair, bound) VALUES(?, ?)", {id, bound})
+                            .value()
+                            ->run()
+                            .ok());
+            ASSERT_TRUE(db.value()
+                            ->prepare("INSERT INTO pair_index_ranges(pair, low, high) VALUES(?, ?, ?)", {id, low, high})
+                            .value()
+                            ->run()
+                            .ok());
+        }
+    }
+    ASSERT_EQ(pairIndexCount(), 0);
+    auto reopened = LocalDocumentBackend::open(path, appStoreClock());
+    ASSERT_TRUE(reopened.ok()) << qPrintable(reopened.error().toString());
+    backend = reopened.value();
+    service = backend->storeActingAs(ActingUser::service());
+    {
+        // Another connection's write lock keeps the fill from going on.
+        auto writer = store::SqliteDatabase::open(path);
+        ASSERT_TRUE(writer.ok());
+        ASSERT_TRUE(writer.value()->exec("BEGIN IMMEDIATE").ok());
+        expectPagesMatch(*service, "bound, gap and range");
+        ASSERT_TRUE(writer.value()->exec("ROLLBACK").ok());
+    }
+    // Into the range (at about 7 s), out of it into the gap (about 4 s) and
+    // past everything, a new one in the range, one in the range gone.
+    put("Items/i02", {{"at", t0.addSecs(7)}, {"status", "s1"}, {"members", QVariantList{"u2", "all"}}});
+    put("Items/i15", {{"at", t0.addSecs(4)}, {"status", "s2"}, {"members", QVariantList{"u2", "all"}}});
+    put("Items/i16", {{"at", t0.addSecs(90)}, {"status", "s1"}, {"members", QVariantList{"u2"}}, {"flag", true}});
+    put("Items/i60", {{"at", t0.addSecs(7)}, {"status", "s2"}, {"members", QVariantList{"u2", "all"}}, {"flag", false}});
+    ASSERT_TRUE(runTask(service->deleteDocument("Items/i14")).ok());
+    {
+        auto writer = store::SqliteDatabase::open(path);
+        ASSERT_TRUE(writer.ok());
+        ASSERT_TRUE(writer.value()->exec("BEGIN IMMEDIATE").ok());
+        expectPagesMatch(*service, "after writes across the range");
+        ASSERT_TRUE(writer.value()->exec("ROLLBACK").ok());
+    }
+    ASSERT_TRUE(pairIndexesReach(qint64(shapes().size())));
+    expectPagesMatch(*service, "filled on over the range");
+    auto db = store::SqliteDatabase::open(path);
+    ASSERT_TRUE(db.ok());
+    EXPECT_EQ(db.value()->queryInteger("SELECT count(*) FROM pair_index_ranges").value(), 0);
+}
+
+// While a collection's index fills off the queries, pages of ranges of a
+// name (which the fill fills ahead where they lie past its bound) and other
+// pages answer as the same query read whole does, with writes between them
+// that move documents across the ordering, change their lists, and delete
+// them; and once the index is whole.
+TEST_F(PairIndexes, PagesDuringAFillWithWritesMatchTheWholeRead)
+{
+    constexpr int count = 20000;
+    const auto named = [](int i, int name) {
+        return QVariantMap{{"name", QStringLiteral("n%1").arg(name, 5, 10, QLatin1Char('0'))},
+                           {"members", QVariantList{QStringLiteral("u%1").arg(i % 7), QStringLiteral("u%1").arg(i % 3)}},
+                           {"at", t0.addSecs(i)}};
+    };
+    WriteBatch batch;
+    for (int i = 0; i < count; ++i) {
+        batch.set(QStringLiteral("Named/d%1").arg(i), named(i, i));
+        if (batch.operations().size() == 500) {
+            ASSERT_TRUE(runTask(service->commitBatch(batch)).ok());
+            batch = WriteBatch();
+        }
+    }
+    const auto prefixPage = [](int member, int prefix) {
+        const QString start = QStringLiteral("n%1").arg(prefix, 4, 10, QLatin1Char('0'));
+        return Query("Named")
+            .where("members", FilterOperator::ArrayContains, QStringLiteral("u%1").arg(member))
+            .orderBy("name")
+            .startAt({start})
+            .endAt({start + QChar(char16_t(0xF8FF))})
+            .limitTo(4);
+    };
+    const auto expectPage = [&](const Query& page, int step) {
+        Query whole = page;
+        whole.limit.reset();
+        const QStringList expected = ids(runTask(service->runQuery(whole))).mid(0, *page.limit);
+        auto result = runTask(service->runQuery(page));
+        ASSERT_TRUE(result.ok()) << qPrintable(result.error().toString());
+        EXPECT_EQ(ids(result), expected) << "step " << step;
+    };
+    expectPage(Query("Named").where("members", FilterOperator::ArrayContains, "u1").orderBy("at", true).limitTo(5), -1);
+    bool wasWhole = false;
+    for (int step = 0; step < 20000 && !wasWhole; ++step) {
+        wasWhole = pairIndexCount() == 2;
+        const int prefix = (step * 37) % (count / 10);
+        expectPage(prefixPage(step % 7, prefix), step);
+        // The same page again: its range may be filled ahead by now.
+        expectPage(prefixPage(step % 7, prefix), step);
+        // A document moves to another range, changes its lists, or goes.
+        const int moved = (step * 101) % count;
+        const QString path = QStringLiteral("Named/d%1").arg(moved);
+        if (step % 5 == 4)
+            ASSERT_TRUE(runTask(service->deleteDocument(path)).ok());
+        else
+            put(path, named(moved + step, (prefix * 10 + step) % count));
+        if (step % 50 == 0)
+            QThread::msleep(2);
+    }
+    EXPECT_TRUE(wasWhole);
+    expectPage(Query("Named").where("members", FilterOperator::ArrayContains, "u1").orderBy("at", true).limitTo(5), -1);
+    for (int prefix = 0; prefix < count / 10; prefix += 97)
+        expectPage(prefixPage(prefix % 7, prefix), -1);
 }
 
 // The first query of a shape makes its index with the first run filled
