@@ -229,7 +229,7 @@ struct LocalStoreEngine::PairIndexBuilds {
     // The ranges a shape's fill has filled ahead of its bound and committed,
     // and those its queries ask it to fill next.
     QHash<QString, std::shared_ptr<const FilledRanges>> ranges;
-    QHash<QString, std::set<std::pair<QByteArray, QByteArray>>> requested;
+    QHash<QString, std::vector<std::pair<QByteArray, QByteArray>>> requested;
 };
 
 StoreResult<std::shared_ptr<LocalStoreEngine>> LocalStoreEngine::open(const QString& filePath,
@@ -677,8 +677,9 @@ void LocalStoreEngine::requestPairRange(const QString& shapeKey, const QByteArra
     if (!m_pairIndexBuilds->running.contains(shapeKey) || m_pairIndexBuilds->stopping)
         return;
     auto& wanted = m_pairIndexBuilds->requested[shapeKey];
-    if (wanted.size() < maxAskedPairRanges)
-        wanted.emplace(low, high);
+    const std::pair<QByteArray, QByteArray> range{low, high};
+    if (wanted.size() < 256 && std::find(wanted.begin(), wanted.end(), range) == wanted.end())
+        wanted.push_back(range);
 }
 
 StoreResult<void> LocalStoreEngine::appendQueryRows(const QuerySql& sql, QuerySnapshot& result)
@@ -1236,8 +1237,7 @@ LocalStoreEngine::pairIndexFor(const QString& parent, const PairIndexShape& shap
                     std::shared_ptr<const FilledRanges> told;
                     {
                         std::lock_guard lock(builds->mutex);
-                        const auto taken = builds->requested.take(known);
-                        wanted.assign(taken.begin(), taken.end());
+                        wanted = builds->requested.take(known);
                         told = builds->ranges.value(known);
                     }
                     std::erase_if(wanted, [&](const std::pair<QByteArray, QByteArray>& range) {

@@ -115,9 +115,6 @@ inline constexpr int largestPairIndexRun = 8192;
 // A range filled ahead holds no more documents than this; a wider one waits
 // for the runs.
 inline constexpr int largestPairIndexRange = 2048;
-// At most this many ranges wait to be filled ahead; a page of a range
-// left out asks again.
-inline constexpr std::size_t maxAskedPairRanges = 1024;
 
 // True when `key` comes no later than `bound` in the ordering's direction.
 bool keyWithinBound(const QByteArray& key, const QByteArray& bound, bool descending);
