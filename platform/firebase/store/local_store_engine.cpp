@@ -82,18 +82,12 @@ CREATE TABLE IF NOT EXISTS pair_index_builds(
   pair INTEGER NOT NULL PRIMARY KEY,
   bound BLOB
 );
-CREATE TABLE IF NOT EXISTS pair_index_ranges(
-  pair INTEGER NOT NULL,
-  low BLOB NOT NULL,
-  high BLOB NOT NULL,
-  PRIMARY KEY(pair, low, high)
-) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS store_meta(
   name TEXT NOT NULL PRIMARY KEY,
   value INTEGER NOT NULL
 );
 INSERT OR IGNORE INTO store_meta(name, value) VALUES('version', 0);
-PRAGMA user_version = 4;
+PRAGMA user_version = 3;
 )sql";
 
 // Version 1 lacked the pair indexes; opening such a file adds their empty
@@ -101,10 +95,7 @@ PRAGMA user_version = 4;
 // needs it. Version 2 filled an index in one transaction; from version 3 a
 // pair index being filled has a row in pair_index_builds with the bound its
 // rows reach (none before the first run), and an index without one is whole.
-// From version 4 an index being filled also holds the rows of the ranges of
-// ordered keys listed in pair_index_ranges, which every write keeps; a store
-// of version 3 would not, so it refuses the file.
-constexpr int schemaVersion = 4;
+constexpr int schemaVersion = 3;
 
 
 StoreError permissionDenied(const QString& path)
@@ -226,10 +217,6 @@ struct LocalStoreEngine::PairIndexBuilds {
     // the bound (none before the first run); and the ids of those made whole.
     QHash<QString, std::pair<qint64, std::optional<QByteArray>>> filling;
     QHash<QString, qint64> whole;
-    // The ranges a shape's fill has filled ahead of its bound and committed,
-    // and those its queries ask it to fill next.
-    QHash<QString, std::shared_ptr<const FilledRanges>> ranges;
-    QHash<QString, std::vector<std::pair<QByteArray, QByteArray>>> requested;
 };
 
 StoreResult<std::shared_ptr<LocalStoreEngine>> LocalStoreEngine::open(const QString& filePath,
@@ -447,63 +434,32 @@ StoreResult<QuerySnapshot> LocalStoreEngine::readQuery(const ActingUser& user, c
         auto id = pairIndexFor(query.collectionPath, lead->plan.shape);
         if (!id)
             return id.error();
-        if (id.value() && !id.value()->filling) {
+        if (id.value()) {
             sql.value().params[sql.value().pairParam] = id.value()->id;
             if (auto read = appendQueryRows(sql.value(), result); !read)
                 return read.error();
-            return result;
-        }
-        if (id.value()) {
-            const PairIndexFound& index = *id.value();
-            // A page whose range of ordered keys lies in a range filled ahead
-            // reads the index whole: every document it can hold is there.
-            auto range = cursorKeyRange(query);
-            if (!range)
-                return range.error();
-            if (range.value() && index.ranges) {
-                const auto& [low, high] = *range.value();
-                auto filled = index.ranges->upper_bound(low);
-                if (filled != index.ranges->begin() && keyWithinBound(high, (--filled)->second, false)) {
-                    sql.value().params[sql.value().pairParam] = index.id;
-                    if (auto read = appendQueryRows(sql.value(), result); !read)
-                        return read.error();
-                    return result;
-                }
-            }
-            // Otherwise only the rows up to the bound are walked (those of
-            // ranges filled ahead past it would leave out the documents
-            // between), and the page stands when they give it whole.
-            const auto readWithin = [&](const QByteArray& bound) -> StoreResult<void> {
-                PairLead within{index.id, lead->plan, bound};
-                auto bounded = buildQuerySql(query, nullptr, true, &within);
-                if (!bounded)
-                    return bounded.error();
-                return appendQueryRows(bounded.value(), result);
-            };
-            if (index.bound) {
-                if (auto read = readWithin(*index.bound); !read)
-                    return read.error();
-            }
-            auto whole = pageIsWhole(query, index, result.documents.size(), lead->plan.shape.descending);
+            if (!id.value()->filling)
+                return result;
+            auto whole = pageIsWhole(query, *id.value(), result.documents.size(), lead->plan.shape.descending);
             if (!whole)
                 return whole.error();
             if (whole.value())
                 return result;
-            if (range.value())
-                requestPairRange(index.shapeKey, range.value()->first, range.value()->second);
-            // A page that falls short is read again with the bound the file
-            // then holds, in one snapshot with the rest past it: a run may
-            // have been committed meanwhile. A page the filled part gives
-            // nothing of (a range past the bound) is read whole from the
-            // field index, in one statement.
-            const bool merge = index.bound && !result.documents.isEmpty();
+            // A page that falls short is read again with the bound it then
+            // holds, in one snapshot with the rest past it: the rows read may
+            // reach past the bound told here (a run committed meanwhile). A
+            // page the filled part gives nothing of (a range past the bound)
+            // is read whole from the field index, in one statement.
+            const bool merge = id.value()->bound && !result.documents.isEmpty();
             result.documents.clear();
             std::optional<QByteArray> reached;
             if (merge) {
                 if (auto begun = snapshot.emplace(*m_db).begin(); !begun)
                     return begun.error();
+                if (auto read = appendQueryRows(sql.value(), result); !read)
+                    return read.error();
                 auto state = m_db->prepare("SELECT bound, bound IS NOT NULL FROM pair_index_builds WHERE pair = ?",
-                                           {index.id});
+                                           {id.value()->id});
                 if (!state)
                     return state.error();
                 auto row = state.value()->step();
@@ -513,18 +469,8 @@ StoreResult<QuerySnapshot> LocalStoreEngine::readQuery(const ActingUser& user, c
                 if (row.value() && state.value()->integer(1) != 0)
                     reached = state.value()->blob(0);
                 (void)state.value()->reset({});
-                if (filled) {
-                    sql.value().params[sql.value().pairParam] = index.id;
-                    if (auto read = appendQueryRows(sql.value(), result); !read)
-                        return read.error();
+                if (filled || result.documents.size() >= *query.limit)
                     return result;
-                }
-                if (reached) {
-                    if (auto read = readWithin(*reached); !read)
-                        return read.error();
-                    if (result.documents.size() >= *query.limit)
-                        return result;
-                }
             }
             if (reached) {
                 pastBound = std::move(reached);
@@ -635,12 +581,7 @@ StoreResult<bool> LocalStoreEngine::readPairedQuery(const Query& query, const Le
         return id.error();
     if (!id.value())
         return false;
-    // Of an index being filled, only the rows up to its bound are walked:
-    // past it those of ranges filled ahead leave gaps.
-    if (id.value()->filling && !id.value()->bound)
-        return false;
-    const PairLead lead{id.value()->id, std::move(*plan.value()),
-                        id.value()->filling ? id.value()->bound : std::nullopt};
+    const PairLead lead{id.value()->id, std::move(*plan.value())};
     auto sql = buildQuerySql(query, group, true, &lead);
     if (!sql)
         return sql.error();
@@ -669,17 +610,6 @@ StoreResult<bool> LocalStoreEngine::pageIsWhole(const Query& query, const PairIn
     if (!end)
         return end.error();
     return end.value() && keyWithinBound(*end.value(), *index.bound, descending);
-}
-
-void LocalStoreEngine::requestPairRange(const QString& shapeKey, const QByteArray& low, const QByteArray& high)
-{
-    std::lock_guard lock(m_pairIndexBuilds->mutex);
-    if (!m_pairIndexBuilds->running.contains(shapeKey) || m_pairIndexBuilds->stopping)
-        return;
-    auto& wanted = m_pairIndexBuilds->requested[shapeKey];
-    const std::pair<QByteArray, QByteArray> range{low, high};
-    if (wanted.size() < 256 && std::find(wanted.begin(), wanted.end(), range) == wanted.end())
-        wanted.push_back(range);
 }
 
 StoreResult<void> LocalStoreEngine::appendQueryRows(const QuerySql& sql, QuerySnapshot& result)
@@ -788,10 +718,9 @@ StoreResult<void> LocalStoreEngine::updatePairRows(const QString& path, const st
         bool element;
         QString orderField;
         bool descending;
-        bool filling;      // its rows reach only up to `bound`, and its ranges
+        bool filling;      // its rows reach only up to `bound`
         QByteArray bound;  // empty with `filling` before its first run
         bool hasBound;
-        std::vector<std::pair<QByteArray, QByteArray>> ranges; // filled ahead, lowest and highest key
     };
     std::vector<PairIndex> indexes;
     auto listed = m_db->prepare(
@@ -811,16 +740,6 @@ StoreResult<void> LocalStoreEngine::updatePairRows(const QString& path, const st
         return read;
     if (indexes.empty())
         return {};
-    for (PairIndex& held : indexes) {
-        if (!held.filling)
-            continue;
-        auto ranges = m_db->prepare("SELECT low, high FROM pair_index_ranges WHERE pair = ?", {held.id});
-        if (!ranges)
-            return ranges.error();
-        SqliteStatement& range = *ranges.value();
-        if (auto read = range.eachRow([&] { held.ranges.emplace_back(range.blob(0), range.blob(1)); }); !read)
-            return read;
-    }
 
     // The rows the stored document has (its index rows give them again) and
     // the rows the written one needs: only the difference is written.
@@ -843,11 +762,7 @@ StoreResult<void> LocalStoreEngine::updatePairRows(const QString& path, const st
             });
             if (ordered == fields.end())
                 continue;
-            if (index.filling && !(index.hasBound && keyWithinBound(ordered->key, index.bound, index.descending))
-                && std::none_of(index.ranges.begin(), index.ranges.end(), [&](const auto& range) {
-                       return keyWithinBound(range.first, ordered->key, false)
-                              && keyWithinBound(ordered->key, range.second, false);
-                   }))
+            if (index.filling && !(index.hasBound && keyWithinBound(ordered->key, index.bound, index.descending)))
                 continue;
             if (index.filterField.isEmpty()) {
                 keys.emplace(i, QByteArray(), ordered->key);
@@ -935,42 +850,6 @@ StoreResult<qint64> makePairIndex(SqliteDatabase& db, const QString& parent, con
     return id.value();
 }
 
-// Writes the index's rows of the documents whose ordered key lies from `low`
-// to `high` (bytewise; either end open when none, left out with its
-// `...Excluded`), in the caller's write transaction; rows already there stay.
-StoreResult<void> fillPairRows(SqliteDatabase& db, qint64 id, const QString& parent, const PairIndexShape& shape,
-                               const std::optional<QByteArray>& low, const std::optional<QByteArray>& high,
-                               bool lowExcluded, bool highExcluded)
-{
-    const std::string table = shape.descending ? "pair_rows_descending" : "pair_rows";
-    std::string fill = shape.filterField.isEmpty()
-                           ? "INSERT OR IGNORE INTO " + table + "(pair, filter_key, order_key, path) SELECT ?, X'', "
-                                 "o.value_key, o.path FROM document_fields AS o"
-                           : "INSERT OR IGNORE INTO " + table + "(pair, filter_key, order_key, path) SELECT ?, "
-                                 "f.value_key, o.value_key, o.path FROM document_fields AS o CROSS JOIN "
-                                 "document_fields AS f ON f.path = o.path AND f.field = ? AND f.element = ?";
-    std::vector<SqlValue> fillParams = {id};
-    if (!shape.filterField.isEmpty()) {
-        fillParams.push_back(sqlText(shape.filterField));
-        fillParams.push_back(qint64(shape.element ? 1 : 0));
-    }
-    fill += " WHERE o.parent = ? AND o.field = ? AND o.element = 0";
-    fillParams.push_back(sqlText(parent));
-    fillParams.push_back(sqlText(shape.orderField));
-    if (low) {
-        fill += lowExcluded ? " AND o.value_key > ?" : " AND o.value_key >= ?";
-        fillParams.push_back(*low);
-    }
-    if (high) {
-        fill += highExcluded ? " AND o.value_key < ?" : " AND o.value_key <= ?";
-        fillParams.push_back(*high);
-    }
-    auto filled = db.prepare(fill, fillParams);
-    if (!filled)
-        return filled.error();
-    return filled.value()->run();
-}
-
 // Fills the next run of about `run` documents of the pair index, in the
 // caller's write transaction: the documents whose ordered value follows the
 // bound (all of them before the first run), up to and with every document of
@@ -1011,66 +890,41 @@ StoreResult<std::optional<QByteArray>> fillPairIndexRun(SqliteDatabase& db, qint
         to = last.value()->blob(0);
     (void)last.value()->reset({});
 
-    if (auto filled = fillPairRows(db, id, parent, shape, descending ? to : from, descending ? from : to,
-                                   !descending && from, descending && from);
-        !filled)
+    const std::string table = descending ? "pair_rows_descending" : "pair_rows";
+    std::string fill = shape.filterField.isEmpty()
+                           ? "INSERT OR IGNORE INTO " + table + "(pair, filter_key, order_key, path) SELECT ?, X'', "
+                                 "o.value_key, o.path FROM document_fields AS o"
+                           : "INSERT OR IGNORE INTO " + table + "(pair, filter_key, order_key, path) SELECT ?, "
+                                 "f.value_key, o.value_key, o.path FROM document_fields AS o CROSS JOIN "
+                                 "document_fields AS f ON f.path = o.path AND f.field = ? AND f.element = ?";
+    std::vector<SqlValue> fillParams = {id};
+    if (!shape.filterField.isEmpty()) {
+        fillParams.push_back(sqlText(shape.filterField));
+        fillParams.push_back(qint64(shape.element ? 1 : 0));
+    }
+    fill += " WHERE o.parent = ? AND o.field = ? AND o.element = 0";
+    fillParams.push_back(sqlText(parent));
+    fillParams.push_back(sqlText(shape.orderField));
+    if (from) {
+        fill += descending ? " AND o.value_key < ?" : " AND o.value_key > ?";
+        fillParams.push_back(*from);
+    }
+    if (to) {
+        fill += descending ? " AND o.value_key >= ?" : " AND o.value_key <= ?";
+        fillParams.push_back(*to);
+    }
+    auto filled = db.prepare(fill, fillParams);
+    if (!filled)
         return filled.error();
+    if (auto ran = filled.value()->run(); !ran)
+        return ran.error();
     auto advanced = to ? db.prepare("UPDATE pair_index_builds SET bound = ? WHERE pair = ?", {*to, id})
                        : db.prepare("DELETE FROM pair_index_builds WHERE pair = ?", {id});
     if (!advanced)
         return advanced.error();
     if (auto ran = advanced.value()->run(); !ran)
         return ran.error();
-    // The ranges filled ahead that the bound now covers go (all of them once
-    // the index is whole).
-    auto covered = !to ? db.prepare("DELETE FROM pair_index_ranges WHERE pair = ?", {id})
-                       : db.prepare(descending ? "DELETE FROM pair_index_ranges WHERE pair = ? AND low >= ?"
-                                               : "DELETE FROM pair_index_ranges WHERE pair = ? AND high <= ?",
-                                    {id, *to});
-    if (!covered)
-        return covered.error();
-    if (auto ran = covered.value()->run(); !ran)
-        return ran.error();
     return to;
-}
-
-// Fills the range of ordered keys from `low` to `high` (bytewise, each end
-// included) of an index being filled ahead of its runs, in the caller's write
-// transaction, and records it: false, and nothing written, where the index
-// is whole, has no bound yet, covers the range by its bound already, or the
-// range holds more than largestPairIndexRange documents.
-StoreResult<bool> fillPairIndexRange(SqliteDatabase& db, qint64 id, const QString& parent, const PairIndexShape& shape,
-                                     const QByteArray& low, const QByteArray& high)
-{
-    auto state = db.prepare("SELECT bound FROM pair_index_builds WHERE pair = ? AND bound IS NOT NULL", {id});
-    if (!state)
-        return state.error();
-    auto row = state.value()->step();
-    if (!row)
-        return row.error();
-    if (!row.value())
-        return false;
-    const QByteArray bound = state.value()->blob(0);
-    (void)state.value()->reset({});
-    if (keyWithinBound(shape.descending ? low : high, bound, shape.descending))
-        return false;
-    auto count = db.queryInteger("SELECT count(*) FROM (SELECT 1 FROM document_fields WHERE parent = ? AND field = ? "
-                                 "AND element = 0 AND value_key >= ? AND value_key <= ? LIMIT ?)",
-                                 {sqlText(parent), sqlText(shape.orderField), low, high,
-                                  qint64(largestPairIndexRange + 1)});
-    if (!count)
-        return count.error();
-    if (count.value() > largestPairIndexRange)
-        return false;
-    if (auto filled = fillPairRows(db, id, parent, shape, low, high, false, false); !filled)
-        return filled.error();
-    auto recorded = db.prepare("INSERT OR IGNORE INTO pair_index_ranges(pair, low, high) VALUES(?, ?, ?)",
-                               {id, low, high});
-    if (!recorded)
-        return recorded.error();
-    if (auto ran = recorded.value()->run(); !ran)
-        return ran.error();
-    return true;
 }
 
 // The page cache of a fill's own connection, in KiB.
@@ -1094,8 +948,7 @@ LocalStoreEngine::pairIndexFor(const QString& parent, const PairIndexShape& shap
             return std::optional<PairIndexFound>(PairIndexFound{it.value(), false, {}});
         }
         if (const auto it = m_pairIndexBuilds->filling.constFind(known); it != m_pairIndexBuilds->filling.cend())
-            return std::optional<PairIndexFound>(PairIndexFound{it.value().first, true, it.value().second,
-                                                                m_pairIndexBuilds->ranges.value(known), known});
+            return std::optional<PairIndexFound>(PairIndexFound{it.value().first, true, it.value().second});
     }
     std::vector<SqlValue> key = pairIndexKey(parent, shape);
     auto found = m_db->prepare("SELECT p.id, b.pair IS NOT NULL, b.bound, b.bound IS NOT NULL FROM pair_indexes AS p "
@@ -1110,7 +963,7 @@ LocalStoreEngine::pairIndexFor(const QString& parent, const PairIndexShape& shap
     std::optional<PairIndexFound> index;
     if (row.value()) {
         SqliteStatement& stored = *found.value();
-        index = PairIndexFound{stored.integer(0), stored.integer(1) != 0, {}, nullptr, known};
+        index = PairIndexFound{stored.integer(0), stored.integer(1) != 0, {}};
         if (stored.integer(3) != 0)
             index->bound = stored.blob(2);
         (void)stored.reset({});
@@ -1167,7 +1020,7 @@ LocalStoreEngine::pairIndexFor(const QString& parent, const PairIndexShape& shap
                 return std::optional<PairIndexFound>(PairIndexFound{id.value(), false, {}});
             }
             if (committed) {
-                index = PairIndexFound{id.value(), true, bound.value(), nullptr, known};
+                index = PairIndexFound{id.value(), true, bound.value()};
                 nextRun = std::min(firstPairIndexRun * 2, largestPairIndexRun);
             }
         }
@@ -1211,74 +1064,17 @@ LocalStoreEngine::pairIndexFor(const QString& parent, const PairIndexShape& shap
                     std::lock_guard lock(builds->mutex);
                     if (done) {
                         builds->filling.remove(known);
-                        builds->ranges.remove(known);
-                        builds->requested.remove(known);
                         builds->whole.insert(known, *made);
-                        return;
+                    } else {
+                        builds->filling.insert(known, {*made, std::move(reached)});
                     }
-                    // Ranges the bound now covers are no longer told.
-                    if (const auto current = builds->ranges.value(known); current && reached) {
-                        auto ranges = std::make_shared<FilledRanges>(*current);
-                        std::erase_if(*ranges, [&](const auto& range) {
-                            return keyWithinBound(shape.descending ? range.first : range.second, *reached,
-                                                  shape.descending);
-                        });
-                        builds->ranges.insert(known, std::move(ranges));
-                    }
-                    builds->filling.insert(known, {*made, std::move(reached)});
                 };
                 if (made && *made >= 0)
                     publish(bound, false);
-                // The ranges the queries asked for are filled before each
-                // run, all in one transaction; a range the bound or a range
-                // told already covers is left alone.
-                const auto fillRequested = [&]() -> bool {
-                    std::vector<std::pair<QByteArray, QByteArray>> wanted;
-                    std::shared_ptr<const FilledRanges> told;
-                    {
-                        std::lock_guard lock(builds->mutex);
-                        wanted = builds->requested.take(known);
-                        told = builds->ranges.value(known);
-                    }
-                    std::erase_if(wanted, [&](const std::pair<QByteArray, QByteArray>& range) {
-                        if (!told)
-                            return false;
-                        auto filled = told->upper_bound(range.first);
-                        return filled != told->begin() && keyWithinBound(range.second, (--filled)->second, false);
-                    });
-                    if (wanted.empty())
-                        return true;
-                    SqliteTransaction transaction(*db.value());
-                    if (!transaction.begin())
-                        return false;
-                    std::vector<std::pair<QByteArray, QByteArray>> recorded;
-                    for (const auto& [low, high] : wanted) {
-                        auto filled = fillPairIndexRange(*db.value(), *made, parent, shape, low, high);
-                        if (!filled)
-                            return false;
-                        if (filled.value())
-                            recorded.emplace_back(low, high);
-                    }
-                    if (!transaction.commit())
-                        return false;
-                    std::lock_guard lock(builds->mutex);
-                    auto ranges = std::make_shared<FilledRanges>();
-                    if (const auto current = builds->ranges.value(known))
-                        *ranges = *current;
-                    for (auto& [low, high] : recorded) {
-                        auto [at, added] = ranges->emplace(low, high);
-                        if (!added && keyWithinBound(at->second, high, false))
-                            at->second = high;
-                    }
-                    builds->ranges.insert(known, std::move(ranges));
-                    return true;
-                };
                 // Each run is a transaction of its own, so that writes of
                 // other connections wait for one run at most.
                 for (int run = nextRun; made && *made >= 0 && !builds->stopping;
                      run = std::min(run * 2, largestPairIndexRun)) {
-                    if (!fillRequested())
-                        break;
                     SqliteTransaction transaction(*db.value());
                     if (!transaction.begin())
                         break;
@@ -1293,8 +1089,6 @@ LocalStoreEngine::pairIndexFor(const QString& parent, const PairIndexShape& shap
             std::lock_guard lock(builds->mutex);
             builds->running.remove(known);
             builds->filling.remove(known);
-            builds->ranges.remove(known);
-            builds->requested.remove(known);
             if (made && *made < 0)
                 builds->refused.insert(known, *made);
         }));

@@ -8,7 +8,7 @@
 // change in the same SQLite transaction; a whole pair index holds a row for
 // every document of its collection that has its fields, and one being filled
 // holds exactly those rows of the documents whose ordered value comes up to its
-// bound or lies in one of its filled ranges; every commit gives the documents it writes one new version from a
+// bound; every commit gives the documents it writes one new version from a
 // store-wide counter, so a version never repeats for a path.
 
 #include <QByteArray>
@@ -120,24 +120,16 @@ private:
     // lock is free (else its making starts off the query), and filled on off
     // the query; none when it cannot be made. A half-filled one is filled on
     // off the query.
-    // Ranges of ordered keys (lowest to highest, bytewise) filled ahead of
-    // the bound, by their lowest key.
-    using FilledRanges = std::map<QByteArray, QByteArray>;
     struct PairIndexFound {
         qint64 id = 0;
         bool filling = false;
         std::optional<QByteArray> bound;
-        std::shared_ptr<const FilledRanges> ranges; // those this store's fill has told
-        QString shapeKey;
     };
     StoreResult<std::optional<PairIndexFound>> pairIndexFor(const QString& parent, const store::PairIndexShape& shape);
     // True when a page read from a pair index being filled is the page the
     // whole index gives: it is full, or the query ends within the bound.
     static StoreResult<bool> pageIsWhole(const Query& query, const PairIndexFound& index, qsizetype rows,
                                          bool descending);
-    // Asks the fill of the index to fill the range of ordered keys ahead of
-    // its runs; nothing when no fill of this store runs.
-    void requestPairRange(const QString& shapeKey, const QByteArray& low, const QByteArray& high);
     StoreResult<qint64> dataVersion();
 
     std::unique_ptr<ListenerRegistration> addListener(std::shared_ptr<Listener> listener);

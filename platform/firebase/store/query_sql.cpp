@@ -254,30 +254,6 @@ StoreResult<std::optional<QByteArray>> endCursorLeadingKey(const Query& query)
     return std::optional<QByteArray>(std::get<QByteArray>(keys.value().front()));
 }
 
-StoreResult<std::optional<std::pair<QByteArray, QByteArray>>> cursorKeyRange(const Query& query)
-{
-    using Range = std::optional<std::pair<QByteArray, QByteArray>>;
-    if (!query.start || !query.end || query.orderings.isEmpty())
-        return Range();
-    auto orderings = parseOrderings(query);
-    if (!orderings)
-        return orderings.error();
-    auto start = cursorKeys(*query.start, orderings.value());
-    if (!start)
-        return start.error();
-    auto end = cursorKeys(*query.end, orderings.value());
-    if (!end)
-        return end.error();
-    if (start.value().empty() || end.value().empty() || !std::holds_alternative<QByteArray>(start.value().front())
-        || !std::holds_alternative<QByteArray>(end.value().front()))
-        return Range();
-    QByteArray low = std::get<QByteArray>(start.value().front());
-    QByteArray high = std::get<QByteArray>(end.value().front());
-    if (!keyWithinBound(low, high, false))
-        std::swap(low, high);
-    return Range(std::make_pair(std::move(low), std::move(high)));
-}
-
 bool keyWithinBound(const QByteArray& key, const QByteArray& bound, bool descending)
 {
     // Bytewise, the shorter first on a common prefix: as SQLite compares blobs.
@@ -393,10 +369,6 @@ StoreResult<QuerySql> buildQuerySql(const Query& query, const LeadingGroup* grou
     } else if (pair && !pair->plan.filter) {
         where += " AND q.filter_key = ?";
         whereParams.push_back(QByteArray());
-    }
-    if (pair && pair->within) {
-        where += pair->plan.shape.descending ? " AND q.order_key >= ?" : " AND q.order_key <= ?";
-        whereParams.push_back(*pair->within);
     }
 
     SqlValue leadField;

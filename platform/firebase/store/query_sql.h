@@ -6,7 +6,6 @@
 
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "firebase/store/sqlite_db.h"
@@ -104,33 +103,19 @@ StoreResult<std::optional<QByteArray>> endCursorLeadingKey(const Query& query);
 // A pair index is filled in runs of documents taken in its ordering's
 // direction, each run in a write transaction of its own, so that writes go on
 // meanwhile. While it is filled it holds the rows of exactly the documents
-// whose ordered value comes up to its bound in that direction, or lies in one
-// of its filled ranges: a page bounded on both sides of the ordering (a
-// name's prefix) past the bound has its range of ordered values filled ahead
-// of the runs, so that the next pages of that range walk the index. The first
-// run is small, so that the query that makes the index can fill it before it
+// whose ordered value comes up to its bound in that direction; the first run
+// is small, so that the query that makes the index can fill it before it
 // answers and pages near the start of the ordering walk it at once.
 inline constexpr int firstPairIndexRun = 256;
 inline constexpr int largestPairIndexRun = 8192;
-// A range filled ahead holds no more documents than this; a wider one waits
-// for the runs.
-inline constexpr int largestPairIndexRange = 2048;
 
 // True when `key` comes no later than `bound` in the ordering's direction.
 bool keyWithinBound(const QByteArray& key, const QByteArray& bound, bool descending);
 
-// The leading keys of the query's start and end cursors on its first
-// ordering, lowest first (bytewise, whatever the ordering's direction); none
-// unless both cursors give one.
-StoreResult<std::optional<std::pair<QByteArray, QByteArray>>> cursorKeyRange(const Query& query);
-
-// A planned pair index by its stored id; with `within`, a page walks only
-// its rows whose ordered key comes up to that bound (of an index being
-// filled, whose rows past it are those of ranges filled ahead).
+// A planned pair index by its stored id.
 struct PairLead {
     qint64 id = 0;
     PairLeadPlan plan;
-    std::optional<QByteArray> within;
 };
 
 // `leadFromElement` false walks the ordering even where an array-contains page
