@@ -259,6 +259,66 @@ TEST_F(PairIndexes, AHalfFilledIndexAnswersRightAndIsFilledOn)
     expectPagesMatch(*service, "filled on");
 }
 
+// While a collection's index fills off the queries, pages of ranges of a
+// name (within the bound, across it and past it) and other pages answer as
+// the same query read whole does, with writes between them that move
+// documents across the ordering and the bound, change their lists, and
+// delete them; and once the index is whole.
+TEST_F(PairIndexes, PagesDuringAFillWithWritesMatchTheWholeRead)
+{
+    constexpr int count = 20000;
+    const auto named = [](int i, int name) {
+        return QVariantMap{{"name", QStringLiteral("n%1").arg(name, 5, 10, QLatin1Char('0'))},
+                           {"members", QVariantList{QStringLiteral("u%1").arg(i % 7), QStringLiteral("u%1").arg(i % 3)}},
+                           {"at", t0.addSecs(i)}};
+    };
+    WriteBatch batch;
+    for (int i = 0; i < count; ++i) {
+        batch.set(QStringLiteral("Named/d%1").arg(i), named(i, i));
+        if (batch.operations().size() == 500) {
+            ASSERT_TRUE(runTask(service->commitBatch(batch)).ok());
+            batch = WriteBatch();
+        }
+    }
+    const auto prefixPage = [](int member, int prefix) {
+        const QString start = QStringLiteral("n%1").arg(prefix, 4, 10, QLatin1Char('0'));
+        return Query("Named")
+            .where("members", FilterOperator::ArrayContains, QStringLiteral("u%1").arg(member))
+            .orderBy("name")
+            .startAt({start})
+            .endAt({start + QChar(char16_t(0xF8FF))})
+            .limitTo(4);
+    };
+    const auto expectPage = [&](const Query& page, int step) {
+        Query whole = page;
+        whole.limit.reset();
+        const QStringList expected = ids(runTask(service->runQuery(whole))).mid(0, *page.limit);
+        auto result = runTask(service->runQuery(page));
+        ASSERT_TRUE(result.ok()) << qPrintable(result.error().toString());
+        EXPECT_EQ(ids(result), expected) << "step " << step;
+    };
+    expectPage(Query("Named").where("members", FilterOperator::ArrayContains, "u1").orderBy("at", true).limitTo(5), -1);
+    bool wasWhole = false;
+    for (int step = 0; step < 20000 && !wasWhole; ++step) {
+        wasWhole = pairIndexCount() == 2;
+        const int prefix = (step * 37) % (count / 10);
+        expectPage(prefixPage(step % 7, prefix), step);
+        // A document moves to another range, changes its lists, or goes.
+        const int moved = (step * 101) % count;
+        const QString path = QStringLiteral("Named/d%1").arg(moved);
+        if (step % 5 == 4)
+            ASSERT_TRUE(runTask(service->deleteDocument(path)).ok());
+        else
+            put(path, named(moved + step, (prefix * 10 + step) % count));
+        if (step % 50 == 0)
+            QThread::msleep(2);
+    }
+    EXPECT_TRUE(wasWhole);
+    expectPage(Query("Named").where("members", FilterOperator::ArrayContains, "u1").orderBy("at", true).limitTo(5), -1);
+    for (int prefix = 0; prefix < count / 10; prefix += 97)
+        expectPage(prefixPage(prefix % 7, prefix), -1);
+}
+
 // The first query of a shape makes its index with the first run filled
 // before it answers, so that the next pages near the start of the ordering
 // walk it at once; the rest is filled off the query.
