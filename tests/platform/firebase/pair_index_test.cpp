@@ -272,8 +272,12 @@ TEST_F(PairIndexes, PagesDuringAFillWithWritesMatchTheWholeRead)
                            {"members", QVariantList{QStringLiteral("u%1").arg(i % 7), QStringLiteral("u%1").arg(i % 3)}},
                            {"at", t0.addSecs(i)}};
     };
+    // Each document's name and the number its members come from.
+    std::vector<int> names(count);
+    std::vector<int> seeds(count);
     WriteBatch batch;
     for (int i = 0; i < count; ++i) {
+        names[std::size_t(i)] = seeds[std::size_t(i)] = i;
         batch.set(QStringLiteral("Named/d%1").arg(i), named(i, i));
         if (batch.operations().size() == 500) {
             ASSERT_TRUE(runTask(service->commitBatch(batch)).ok());
@@ -303,13 +307,21 @@ TEST_F(PairIndexes, PagesDuringAFillWithWritesMatchTheWholeRead)
         wasWhole = pairIndexCount() == 2;
         const int prefix = (step * 37) % (count / 10);
         expectPage(prefixPage(step % 7, prefix), step);
-        // A document moves to another range, changes its lists, or goes.
+        // A document moves to another range, changes its lists, or goes;
+        // the pages of the range it leaves and of the one it comes to follow.
         const int moved = (step * 101) % count;
         const QString path = QStringLiteral("Named/d%1").arg(moved);
-        if (step % 5 == 4)
+        const int left = names[std::size_t(moved)] / 10;
+        const int leftMember = seeds[std::size_t(moved)] % 7;
+        if (step % 5 == 4) {
             ASSERT_TRUE(runTask(service->deleteDocument(path)).ok());
-        else
-            put(path, named(moved + step, (prefix * 10 + step) % count));
+        } else {
+            seeds[std::size_t(moved)] = moved + step;
+            names[std::size_t(moved)] = (prefix * 10 + step) % count;
+            put(path, named(seeds[std::size_t(moved)], names[std::size_t(moved)]));
+            expectPage(prefixPage(seeds[std::size_t(moved)] % 7, names[std::size_t(moved)] / 10), step);
+        }
+        expectPage(prefixPage(leftMember, left), step);
         if (step % 50 == 0)
             QThread::msleep(2);
     }
