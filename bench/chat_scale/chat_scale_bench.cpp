@@ -19,7 +19,10 @@
 // of the newest messages made by the panel's row factory, laid out and
 // painted; of a scroll frame, one screen of rows the list has not built, made,
 // laid out and painted alone (no list, no rows built ahead), at 40 places
-// through the chat.
+// through the chat. And the plain toolkit's list: a QListView of the same
+// messages, each row a text document laid out and painted by its delegate,
+// opened to its last row after the store's read and scrolled to the top the
+// same way.
 //
 //   bench_chat_scale [MESSAGES]   (default 10,000)
 // Needs the machine's node, npm and git, and the sidecar's packages.
@@ -49,13 +52,19 @@
 #include "common/road_bench.h"
 
 #include <QElapsedTimer>
+#include <QListView>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStandardItemModel>
+#include <QStyledItemDelegate>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <vector>
@@ -354,6 +363,103 @@ ScreenFigures screensOfNewRows(AiChatMessageListWidget* list, int samples)
     return figures;
 }
 
+// The plain toolkit's list, the floor a program gets from the platform: a
+// QListView of the same texts (the answers' Markdown read by QTextDocument),
+// each row a text document laid out at the view's width by its delegate, in a
+// view of the transcript's size. Timed from the model given to the last row
+// painted, then scrolled to the top as ours is.
+class DocumentRowDelegate final : public QStyledItemDelegate {
+public:
+    explicit DocumentRowDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+    void setWidth(int width) { m_width = width; }
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override
+    {
+        QTextDocument document;
+        fill(document, index);
+        return {m_width, int(std::ceil(document.size().height())) + AiChatMessageListWidget::rowSpaceBelow};
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QTextDocument document;
+        fill(document, index);
+        painter->save();
+        painter->translate(option.rect.topLeft());
+        document.drawContents(painter, QRectF(0, 0, option.rect.width(), option.rect.height()));
+        painter->restore();
+    }
+
+private:
+    void fill(QTextDocument& document, const QModelIndex& index) const
+    {
+        if (index.data(Qt::UserRole).toBool())
+            document.setMarkdown(index.data().toString());
+        else
+            document.setPlainText(index.data().toString());
+        document.setTextWidth(m_width);
+    }
+    int m_width = 400;
+};
+
+struct PlainFigures {
+    double open = 0;
+    ScrollFigures scroll;
+};
+
+PlainFigures plainToolkitList(const QList<MessageModel>& oldestFirst, QSize size)
+{
+    QListView view;
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view.setFrameShape(QFrame::NoFrame);
+    view.verticalScrollBar()->setSingleStep(40);
+    view.resize(size);
+    auto* delegate = new DocumentRowDelegate(&view);
+    view.setItemDelegate(delegate);
+    view.show();
+    QCoreApplication::processEvents();
+    delegate->setWidth(view.viewport()->width());
+    QStandardItemModel model;
+    QElapsedTimer timer;
+    timer.start();
+    for (const MessageModel& message : oldestFirst) {
+        auto* item = new QStandardItem(message.content);
+        item->setData(message.role == MessageRole::assistant, Qt::UserRole);
+        item->setEditable(false);
+        model.appendRow(item);
+    }
+    view.setModel(&model);
+    view.scrollToBottom();
+    view.viewport()->repaint();
+    PlainFigures figures;
+    figures.open = msOf(timer);
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    std::vector<double> frames;
+    QScrollBar* bar = view.verticalScrollBar();
+    const int page = std::max(1, view.viewport()->height());
+    const int perNotch = std::max(1, bar->singleStep() * QApplication::wheelScrollLines());
+    const int angle = 120 * std::max(1, page / perNotch);
+    const QPoint at = view.viewport()->rect().center();
+    for (int guard = 0; guard < 100000 && bar->value() > 0; ++guard) {
+        QElapsedTimer frame;
+        frame.start();
+        QWheelEvent wheel(at, view.viewport()->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(view.viewport(), &wheel);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        view.viewport()->repaint();
+        frames.push_back(msOf(frame));
+    }
+    figures.scroll.frames = int(frames.size());
+    for (double frame : frames)
+        if (frame > frameBudgetMs)
+            ++figures.scroll.over;
+    figures.scroll.longest = frames.empty() ? 0 : *std::max_element(frames.begin(), frames.end());
+    figures.scroll.medianFrame = median(frames);
+    return figures;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -382,6 +488,9 @@ int main(int argc, char** argv)
     ControllerAiAssistant& assistant = appContainer().read(aiAssistantController);
     std::vector<double> painted, allRows, storeReads, helperReads, longestFrames, medianFrames;
     std::vector<double> notchLongest, notchMedian, screenMedians, screenLongest, openFloors;
+    std::vector<double> plainOpens, plainMedians, plainLongest;
+    int plainOver = 0;
+    int plainFrames = 0;
     int notchOver = 0;
     int notchFrames = 0;
     int framesOver = 0;
@@ -434,6 +543,14 @@ int main(int argc, char** argv)
             AiMessageRowFactoryOfApplication factory(services);
             openFloors.push_back(storeReads.back()
                                  + screenOfNewRows(factory, newest, list->viewport()->size(), 0, true));
+            // The plain toolkit's list of the same messages, after the same read.
+            const QList<MessageModel> oldestFirst(messages.crbegin(), messages.crend());
+            const PlainFigures plain = plainToolkitList(oldestFirst, list->viewport()->size());
+            plainOpens.push_back(storeReads.back() + plain.open);
+            plainMedians.push_back(plain.scroll.medianFrame);
+            plainLongest.push_back(plain.scroll.longest);
+            plainOver += plain.scroll.over;
+            plainFrames += plain.scroll.frames;
         };
         if (round % 2 == 1)
             peer();
@@ -470,6 +587,9 @@ int main(int argc, char** argv)
     std::printf("  the floor of the open: the store's read plus one screen of the newest messages made and painted "
                 "%.0f ms (ratio to the store's read %.2f); ours / floor %.2f\n",
                 median(openFloors), median(openFloors) / storeMs, oursMs / median(openFloors));
+    std::printf("  the plain toolkit's list (a QListView of the same texts in text documents): the store's read plus "
+                "the model given to the last row painted %.0f ms (ratio to the store's read %.2f); ours / it %.2f\n",
+                median(plainOpens), median(plainOpens) / storeMs, oursMs / median(plainOpens));
     std::printf("  every message in the list %.0f ms (ratio %.2f); the panel's chat reader alone %.0f ms (ratio %.2f)\n",
                 median(allRows), median(allRows) / storeMs, median(helperReads), oursMs / median(helperReads));
     std::printf("scroll to the top about a page a frame: %d frames, %d over 16 ms, longest %.1f ms (worst round %.1f), "
@@ -480,6 +600,9 @@ int main(int argc, char** argv)
                 "median %.2f ms, longest %.1f ms (worst round %.1f); scroll frame median / floor median %.2f\n",
                 median(screenMedians), median(screenLongest),
                 *std::max_element(screenLongest.begin(), screenLongest.end()), median(medianFrames) / median(screenMedians));
+    std::printf("  the plain toolkit's list scrolled to the top the same way: %d frames, %d over 16 ms, longest %.1f ms, "
+                "median frame %.2f ms\n",
+                plainFrames, plainOver, median(plainLongest), median(plainMedians));
     std::printf("a steady wheel, a notch a frame down from the top: %d frames, %d over 16 ms, longest %.1f ms (worst "
                 "round %.1f), median frame %.2f ms\n",
                 notchFrames, notchOver, median(notchLongest), *std::max_element(notchLongest.begin(), notchLongest.end()),

@@ -385,7 +385,8 @@ void AiChatMessageListWidget::relayout()
     // A list with no rows yet (a chat opens) shows the rows in view first;
     // those ahead of it follow a few at a time until they are all in. A list
     // that scrolls builds its rows ahead as it goes.
-    const bool aheadWaits = !m_buildingAhead && (m_built.isEmpty() || m_buildAheadQueued);
+    const bool opening = m_built.isEmpty();
+    const bool aheadWaits = !m_buildingAhead && (opening || m_buildAheadQueued);
     // Rows built in the previous pass: only their heights change between passes.
     QList<QString> fresh;
     for (int pass = 0; pass < 4; ++pass) {
@@ -479,7 +480,9 @@ void AiChatMessageListWidget::relayout()
     if (!m_sliderDown)
         bar->setRange(0, int(m_maxExtent));
     bar->setPageStep(std::max(1, viewHeight));
-    if (anchor >= 0 && int(std::lround(targetOffset)) != bar->value())
+    // A list that opens following the end is put at the end it built, so
+    // the rows made for it are the ones painted first.
+    if ((anchor >= 0 || (following && opening)) && int(std::lround(targetOffset)) != bar->value())
         bar->setValue(int(std::lround(std::clamp(targetOffset, 0.0, m_maxExtent))));
     m_correcting = false;
     const double value = bar->value();

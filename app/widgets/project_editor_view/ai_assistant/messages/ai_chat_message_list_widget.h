@@ -4,8 +4,9 @@
 // only within 1600 px of the viewport. When the list has no rows yet (a chat
 // opens), those in view come at once and the others ahead of it a few at a
 // time, each few after the view's next paint, so that the chat shows before
-// a screen's worth more is made; a list that scrolls builds the rows ahead as
-// it goes. The extent cache measures the built
+// a screen's worth more is made; a list that opens following its end is put
+// at the end in that first layout, so the rows built are those painted. A
+// list that scrolls builds the rows ahead as it goes. The extent cache measures the built
 // ones by key and estimates the rest, so the scroll range grows as rows are
 // built and measured. A row is made once and updated in place; rows are
 // touched only when the row count or the fingerprint changes, or the chat

@@ -1,7 +1,8 @@
 // The assistant panel: the transcript pane's four states and their views, the
 // send decision (each refusal puts the text back), Ctrl+I, the composer's
-// visibility and drafts on a chat switch, and the message list following a
-// streamed answer until the user scrolls up (wheel and scrollbar drag).
+// visibility and drafts on a chat switch, the message list following a
+// streamed answer until the user scrolls up (wheel and scrollbar drag), and a
+// chat that opens at its end from its first layout.
 
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_widget.h"
 
@@ -484,6 +485,28 @@ TEST(AiAssistantPanelWidget, ALongChatKeepsTheReadRowAsOlderMessagesComeInAndRea
     ASSERT_NE(list.builtRow("m0"), nullptr);
     EXPECT_EQ(list.builtRow("m0")->geometry().top(), AiChatMessageListWidget::topPadding);
     EXPECT_EQ(list.builtRow("m599"), nullptr) << "rows far below are let go";
+}
+
+TEST(AiAssistantPanelWidget, AChatThatOpensShowsItsNewestRowFromItsFirstLayout)
+{
+    PanelRig rig;
+    rig.open();
+    AiChatMessageListWidget& list = *rig.panel->messageList();
+    // The chat's messages come into the empty list; only queued events run,
+    // no frame ends, so the follow has not yet moved the view.
+    rig.assistant.addMessages(200);
+    rig.panel->onAssistantChanged();
+    drainEvents();
+    QWidget* newest = list.builtRow("m199");
+    ASSERT_NE(newest, nullptr);
+    const QRect inViewport(newest->mapTo(list.viewport(), QPoint(0, 0)), newest->size());
+    EXPECT_TRUE(inViewport.intersects(list.viewport()->rect())) << "the rows built are the rows shown";
+    EXPECT_EQ(list.builtRow("m0"), nullptr);
+
+    rig.settle();
+    EXPECT_EQ(rig.distanceToEnd(), 0);
+    ASSERT_NE(list.builtRow("m199"), nullptr);
+    EXPECT_LE(list.builtRow("m199")->geometry().bottom(), list.viewport()->height());
 }
 
 TEST(AiAssistantPanelWidget, AFailedCloudShareIsToldOnceUntilItClears)
