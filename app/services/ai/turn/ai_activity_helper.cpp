@@ -433,15 +433,21 @@ std::optional<AiExploreActivity> exploreLine(QStringView line, AiPackedStringRun
     return std::nullopt;
 }
 
-// Calls `add` with each item of an explore body, in body order.
+// The room of the buffers the rows of explore blocks keep their texts in: a
+// few lines' worth each.
+constexpr qsizetype explorePackedRoom = 512;
+
+// Calls `add` with each item of an explore body, in body order. `run`: where
+// the rows keep their texts.
 template <class Add>
-void readActivityBody(QStringView body, Add&& add)
+void readActivityBody(QStringView body, AiPackedStringRun& run, Add&& add)
 {
     static const JsRegex statusLine(u"^(active|done|pending)\\s*[:|]\\s*(.+)$", caseless);
-    // The rows of a block keep their texts together: room for about twice
-    // the body (a label and a target from each line), a few lines at most.
-    constexpr qsizetype packedRoom = 512;
-    AiPackedStringRun run(std::min(packedRoom, 2 * body.size() + 32));
+    // The explore rows of the block share one allocation, made once the body
+    // is read; a status row, which comes rarely, waits with the number of
+    // explore rows before it.
+    QVarLengthArray<AiExploreActivity, 4> explores;
+    QVarLengthArray<std::pair<qsizetype, AiActivityItem>, 1> statuses;
     for (qsizetype from = 0; from <= body.size();) {
         qsizetype lineEnd = aiIndexOfChar(body, u'\n', from);
         if (lineEnd < 0)
@@ -451,7 +457,7 @@ void readActivityBody(QStringView body, Add&& add)
         if (line.isEmpty())
             continue;
         if (auto explore = exploreLine(line, run)) {
-            add(AiActivityItem::fromExplore(std::move(*explore)));
+            explores.append(std::move(*explore));
             continue;
         }
         if (!aiLineMayStartWith(line, aiLiteral(u"adp")))
@@ -463,14 +469,31 @@ void readActivityBody(QStringView body, Add&& add)
         if (label.isEmpty())
             continue;
         const QString word = m.captured(1).toLower();
-        add(AiActivityItem::fromStatus(AiStatusActivity{label, word == u"active", word == u"done"}));
+        statuses.append({explores.size(),
+                         AiActivityItem::fromStatus(AiStatusActivity{label, word == u"active", word == u"done"})});
+    }
+    const qsizetype count = explores.size();
+    std::shared_ptr<AiExploreActivity[]> rows;
+    if (count > 0) {
+        rows = std::make_shared<AiExploreActivity[]>(size_t(count));
+        for (qsizetype i = 0; i < count; ++i)
+            rows[i] = std::move(explores[i]);
+    }
+    qsizetype nextStatus = 0;
+    for (qsizetype i = 0; i <= count; ++i) {
+        while (nextStatus < statuses.size() && statuses[nextStatus].first == i)
+            add(std::move(statuses[nextStatus++].second));
+        if (i < count)
+            add(AiActivityItem::fromExploreShared(std::shared_ptr<const AiExploreActivity>(rows, &rows[i])));
     }
 }
 
 QList<AiActivityItem> parseActivityBody(QStringView body)
 {
+    // Kept by the block cache: the rows keep texts of their own block only.
+    AiPackedStringRun run(std::min(explorePackedRoom, 2 * body.size() + 32));
     QList<AiActivityItem> items;
-    readActivityBody(body, [&](AiActivityItem item) { items.append(std::move(item)); });
+    readActivityBody(body, run, [&](AiActivityItem item) { items.append(std::move(item)); });
     return items;
 }
 
@@ -946,9 +969,12 @@ QList<AiActivityPositionedMatch> positionedFrom(const FoundWorkLog& found, const
     const auto readExplores = [&] {
         QList<BlockMatch> out;
         out.reserve(3 * found.explores.size());
+        // The rows of the blocks read one after another share buffers of a
+        // few lines' room each, as the commands' do.
+        AiPackedStringRun texts(explorePackedRoom);
         for (const FoundBlock& block : found.explores) {
             if (!blockCache) {
-                readActivityBody(block.body,
+                readActivityBody(block.body, texts,
                                  [&](AiActivityItem item) { out.append(BlockMatch{block.start, std::move(item)}); });
                 continue;
             }
