@@ -548,7 +548,7 @@ QStringView commandBlockId(QStringView body, QString& held)
 AiCommandActivity parseCommandBody(QStringView body, bool open, AiPackedStringRun& run)
 {
     static const JsRegex titleLine(u"^title:\\s*(.+)$", caseless);
-    static const JsRegex idLine(u"^id:\\s*.+$", caseless);
+    static const JsRegex idLine(u"^id:\\s*(.+)$", caseless);
     static const JsRegex statusLine(u"^status:\\s*(\\w+)$", caseless);
     static const JsRegex runLine(u"^run:\\s*(.+)$", caseless);
 
@@ -561,8 +561,13 @@ AiCommandActivity parseCommandBody(QStringView body, bool open, AiPackedStringRu
         held.append(std::move(text));
         return held.constLast();
     };
+    // The first id line names the block. Every line that may be one comes to
+    // the id tests below, in order, until a line of echoed instructions ends
+    // the reading: the rest of the body is then searched for it.
     QString heldId;
-    const QStringView blockId = commandBlockId(body, heldId);
+    QStringView blockId;
+    bool idFound = false;
+    qsizetype unread = -1;
     QStringView title;
     QVarLengthArray<QStringView, 8> outputs;
     QVarLengthArray<QStringView, 4> runs;
@@ -579,8 +584,10 @@ AiCommandActivity parseCommandBody(QStringView body, bool open, AiPackedStringRu
         // copies they take) for them.
         const bool ascii = aiIsAsciiLine(view);
         if (aiLineMayStartWith(view, aiLiteral(u"ufpwin"))
-            && AiActivityHelper::isPromptEchoLine(view))
+            && AiActivityHelper::isPromptEchoLine(view)) {
+            unread = from;
             break;
+        }
         const bool isOutput = !aiLineMayStartWith(view, aiLiteral(u"tisr"));
         if (isOutput && aiIndexOf(view, shellMarkerName) >= 0)
             continue;
@@ -594,7 +601,14 @@ AiCommandActivity parseCommandBody(QStringView body, bool open, AiPackedStringRu
                 title = jsTrimmedView(*value);
                 continue;
             }
-            if (aiPrefixedValue(view, aiLiteral(u"id:")) || aiIndexOf(view, shellMarkerName) >= 0)
+            if (const auto value = aiPrefixedValue(view, aiLiteral(u"id:"))) {
+                if (!idFound) {
+                    blockId = jsTrimmedView(*value);
+                    idFound = true;
+                }
+                continue;
+            }
+            if (aiIndexOf(view, shellMarkerName) >= 0)
                 continue;
             if (const auto word = aiPrefixedWord(view, aiLiteral(u"status:"))) {
                 // An ASCII word: lower-casing it folds as a caseless comparison does.
@@ -619,7 +633,15 @@ AiCommandActivity parseCommandBody(QStringView body, bool open, AiPackedStringRu
             title = hold(jsTrim(m.capturedView(1)));
             continue;
         }
-        if (idLine.hasMatch(line) || line.contains(QStringLiteral("orvane-cursor-shell")))
+        if (const JsRegexMatch m = idLine.match(line); m.hasMatch()) {
+            if (!idFound) {
+                heldId = jsTrim(m.capturedView(1));
+                blockId = heldId;
+                idFound = true;
+            }
+            continue;
+        }
+        if (line.contains(QStringLiteral("orvane-cursor-shell")))
             continue;
         if (const JsRegexMatch m = statusLine.match(line); m.hasMatch()) {
             const QString word = m.captured(1).toLower();
@@ -638,6 +660,8 @@ AiCommandActivity parseCommandBody(QStringView body, bool open, AiPackedStringRu
         else
             addOutput(jsTrimmedEndView(rawLine));
     }
+    if (!idFound && unread >= 0)
+        blockId = commandBlockId(body.sliced(unread), heldId);
     qsizetype length = blockId.size() + title.size();
     for (const QStringView text : outputs)
         length += text.size();
