@@ -19,7 +19,11 @@ inline qsizetype aiIndexOf(QStringView text, QStringView needle, qsizetype from 
 {
     const qsizetype n = text.size();
     const qsizetype m = needle.size();
-    if (m < 2 || from < 0 || from > n - m)
+    // A needle that no longer fits is not there (as the library answers),
+    // without the call: readers ask so of short lines.
+    if (m >= 2 && from >= 0 && from > n - m)
+        return -1;
+    if (m < 2 || from < 0)
         return text.indexOf(needle, from);
     const char16_t* data = text.utf16();
     const char16_t* want = needle.utf16();

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -312,7 +313,9 @@ public:
     const QString* find(QStringView label)
     {
         for (Entry& entry : m_entries) {
-            if (!entry.raw.isNull() && entry.raw == label) {
+            // Compared in place: the library's compare is a call for each.
+            if (!entry.raw.isNull() && entry.raw.size() == label.size()
+                && std::memcmp(entry.raw.utf16(), label.utf16(), size_t(label.size()) * sizeof(char16_t)) == 0) {
                 entry.foundAgain = true;
                 return &entry.normalised;
             }

@@ -112,7 +112,7 @@ bool isNormalized(QStringView path)
 QString basename(QStringView path)
 {
     if (isNormalized(path))
-        return path.sliced(path.lastIndexOf(u'/') + 1).toString();
+        return path.sliced(aiLastIndexOfChar(path, u'/') + 1).toString();
     const QString normalized = normalizePath(path);
     return normalized.section(u'/', -1);
 }
@@ -229,7 +229,7 @@ std::optional<AiExploreActivity> fileReadItem(QStringView value, AiPackedStringR
     AiExploreActivity item;
     item.kind = AiExploreKind::fileRead;
     const QString name = normalized ? QString() : basename(path);
-    const QStringView shown = normalized ? path.sliced(path.lastIndexOf(u'/') + 1) : QStringView(name);
+    const QStringView shown = normalized ? path.sliced(aiLastIndexOfChar(path, u'/') + 1) : QStringView(name);
     // The label and the target in one allocation.
     AiPackedStrings& texts = run.room(5 + shown.size() + (startLine && endLine ? 24 : 0) + path.size(), 2);
     texts.append(aiLiteral(u"Read "));
@@ -693,7 +693,7 @@ AiCommandActivity parseCommandBody(QStringView body, bool open, AiPackedStringRu
 struct ShellMatches {
     // In the order the ids were first met.
     QList<BlockMatch> keyed;
-    QHash<QString, qsizetype> byId; // index in `keyed`
+    QHash<QString, qsizetype> byId; // index in `keyed` plus one
     QList<BlockMatch> unkeyed;
 
     void upsert(BlockMatch match)
@@ -703,11 +703,12 @@ struct ShellMatches {
             unkeyed.append(std::move(match));
             return;
         }
-        const auto it = byId.constFind(id);
-        if (it == byId.cend()) {
-            byId.insert(id, keyed.size());
+        // One look-up: an id met for the first time finds its slot at 0.
+        qsizetype& place = byId[id];
+        if (place == 0) {
+            place = keyed.size() + 1;
             keyed.append(std::move(match));
-        } else if (BlockMatch& kept = keyed[it.value()]; match.start >= kept.start) {
+        } else if (BlockMatch& kept = keyed[place - 1]; match.start >= kept.start) {
             kept = std::move(match);
         }
     }
