@@ -579,7 +579,7 @@ QList<AiMessageBlocks::Extent> AiMessageBlocks::blockExtents(const QStringList& 
             return name.isEmpty()
                    || (name.size() <= info.size() && name.front() == info.front()
                        && name.back() == info[name.size() - 1]
-                       && std::memcmp(info.utf16(), name.utf16(), size_t(name.size()) * sizeof(char16_t)) == 0);
+                       && std::memcmp(info.utf16(), name.constData(), size_t(name.size()) * sizeof(char16_t)) == 0);
         };
         auto kind = kinds.cend();
         if (byPlace) {

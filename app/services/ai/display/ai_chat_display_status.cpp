@@ -315,7 +315,7 @@ public:
         for (Entry& entry : m_entries) {
             // Compared in place: the library's compare is a call for each.
             if (!entry.raw.isNull() && entry.raw.size() == label.size()
-                && std::memcmp(entry.raw.utf16(), label.utf16(), size_t(label.size()) * sizeof(char16_t)) == 0) {
+                && std::memcmp(entry.raw.constData(), label.utf16(), size_t(label.size()) * sizeof(char16_t)) == 0) {
                 entry.foundAgain = true;
                 return &entry.normalised;
             }
