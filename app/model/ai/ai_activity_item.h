@@ -90,9 +90,6 @@ struct AiStatusActivity {
 class AiActivityItem {
 public:
     static AiActivityItem fromExplore(AiExploreActivity explore);
-    // A payload already shared: the rows of one block may share one
-    // allocation (each row's pointer then holds the whole block's rows).
-    static AiActivityItem fromExploreShared(std::shared_ptr<const AiExploreActivity> explore);
     static AiActivityItem fromFileDiff(std::shared_ptr<const AiFileDiffActivity> fileDiff);
     static AiActivityItem fromCommand(AiCommandActivity command);
     static AiActivityItem fromStatus(AiStatusActivity status);

@@ -443,11 +443,6 @@ template <class Add>
 void readActivityBody(QStringView body, AiPackedStringRun& run, Add&& add)
 {
     static const JsRegex statusLine(u"^(active|done|pending)\\s*[:|]\\s*(.+)$", caseless);
-    // The explore rows of the block share one allocation, made once the body
-    // is read; a status row, which comes rarely, waits with the number of
-    // explore rows before it.
-    QVarLengthArray<AiExploreActivity, 4> explores;
-    QVarLengthArray<std::pair<qsizetype, AiActivityItem>, 1> statuses;
     for (qsizetype from = 0; from <= body.size();) {
         qsizetype lineEnd = aiIndexOfChar(body, u'\n', from);
         if (lineEnd < 0)
@@ -457,7 +452,7 @@ void readActivityBody(QStringView body, AiPackedStringRun& run, Add&& add)
         if (line.isEmpty())
             continue;
         if (auto explore = exploreLine(line, run)) {
-            explores.append(std::move(*explore));
+            add(AiActivityItem::fromExplore(std::move(*explore)));
             continue;
         }
         if (!aiLineMayStartWith(line, aiLiteral(u"adp")))
@@ -469,22 +464,7 @@ void readActivityBody(QStringView body, AiPackedStringRun& run, Add&& add)
         if (label.isEmpty())
             continue;
         const QString word = m.captured(1).toLower();
-        statuses.append({explores.size(),
-                         AiActivityItem::fromStatus(AiStatusActivity{label, word == u"active", word == u"done"})});
-    }
-    const qsizetype count = explores.size();
-    std::shared_ptr<AiExploreActivity[]> rows;
-    if (count > 0) {
-        rows = std::make_shared<AiExploreActivity[]>(size_t(count));
-        for (qsizetype i = 0; i < count; ++i)
-            rows[i] = std::move(explores[i]);
-    }
-    qsizetype nextStatus = 0;
-    for (qsizetype i = 0; i <= count; ++i) {
-        while (nextStatus < statuses.size() && statuses[nextStatus].first == i)
-            add(std::move(statuses[nextStatus++].second));
-        if (i < count)
-            add(AiActivityItem::fromExploreShared(std::shared_ptr<const AiExploreActivity>(rows, &rows[i])));
+        add(AiActivityItem::fromStatus(AiStatusActivity{label, word == u"active", word == u"done"}));
     }
 }
 
