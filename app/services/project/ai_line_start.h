@@ -46,6 +46,17 @@ inline qsizetype aiIndexOfChar(QStringView text, char16_t c, qsizetype from = 0)
     return -1;
 }
 
+// text.lastIndexOf(c) read inline, for short texts such as a path, where the
+// walk back costs less than the library's call; -1 when `c` is not there.
+inline qsizetype aiLastIndexOfChar(QStringView text, char16_t c)
+{
+    const char16_t* data = text.utf16();
+    qsizetype i = text.size();
+    while (i > 0 && data[i - 1] != c)
+        --i;
+    return i - 1;
+}
+
 // `c` with an ASCII capital turned to its small letter; any other character
 // as it is.
 constexpr char16_t aiLowerAscii(char16_t c)
@@ -213,7 +224,7 @@ inline std::optional<AiLineRangeText> aiLineRange(QStringView value)
     if (separator < 1)
         return std::nullopt;
     const QStringView path = value.first(separator);
-    if (path.contains(u'\r') || path.contains(u'\n'))
+    if (aiIndexOfChar(path, u'\r') >= 0 || aiIndexOfChar(path, u'\n') >= 0)
         return std::nullopt;
     return AiLineRangeText{path, value.sliced(startStart, dash - startStart),
                            value.sliced(endStart, value.size() - endStart)};

@@ -156,7 +156,12 @@ bool isProtectedPlainPath(QStringView text)
             break;
         }
     }
-    const QStringView name = text.sliced(text.lastIndexOf(u'/') + 1);
+    // The last segment, found inline: paths are short, and the library's
+    // search costs more than the walk back.
+    qsizetype nameStart = text.size();
+    while (nameStart > 0 && text[nameStart - 1] != u'/')
+        --nameStart;
+    const QStringView name = text.sliced(nameStart);
     return isCredentialName(name)
            || (name.size() > markdownExtension.size() && endsWithCaseless(name, markdownExtension));
 }
@@ -186,18 +191,24 @@ namespace {
 
 // The confidential skill pack locations; every one of them names a skill
 // folder, so a path without "skill" is read no further.
-// text.contains(u"skill", Qt::CaseInsensitive), read inline on ASCII text,
-// where letter case folds only within ASCII.
-bool containsSkill(QStringView text)
+// text.contains(u"skill", Qt::CaseInsensitive) on text known to be ASCII,
+// read inline: letter case folds only within ASCII there.
+bool asciiContainsSkill(QStringView text)
 {
     static constexpr QStringView skill = u"skill";
-    if (!std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; }))
-        return text.contains(skill, Qt::CaseInsensitive);
     for (qsizetype at = 0; at + skill.size() <= text.size(); ++at) {
         if ((text[at].unicode() | 0x20) == u's' && startsWithCaseless(text.sliced(at), skill))
             return true;
     }
     return false;
+}
+
+// The same on any text.
+bool containsSkill(QStringView text)
+{
+    if (!std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; }))
+        return text.contains(u"skill", Qt::CaseInsensitive);
+    return asciiContainsSkill(text);
 }
 
 bool isConfidential(QStringView text)
@@ -227,7 +238,10 @@ bool AiProtectedPathsHelper::isProtectedFromAi(QStringView path)
     if (!path.isEmpty() && path.front() != u' ' && path.back() != u' ' && isPlainSlashed(path)) {
         if (equalsCaseless(path, readmeName) || isPlainDocsPath(path))
             return false;
-        return isConfidential(path) || isProtectedPlainPath(path);
+        // The path is ASCII here: the test for "skill" needs no other look.
+        if (asciiContainsSkill(path) && AiConfidentialAssetCatalog::isConfidentialPath(path.toString()))
+            return true;
+        return isProtectedPlainPath(path);
     }
     const std::optional<QString> text = candidatePath(path);
     if (!text)

@@ -574,10 +574,12 @@ QList<AiMessageBlocks::Extent> AiMessageBlocks::blockExtents(const QStringList& 
             continue;
         // The names' first and last characters part most of them before a
         // whole compare.
+        // The whole compare in place: the library's is a call for each.
         const auto startsInfo = [&](const QString& name) {
             return name.isEmpty()
                    || (name.size() <= info.size() && name.front() == info.front()
-                       && name.back() == info[name.size() - 1] && info.first(name.size()) == name);
+                       && name.back() == info[name.size() - 1]
+                       && std::memcmp(info.utf16(), name.constData(), size_t(name.size()) * sizeof(char16_t)) == 0);
         };
         auto kind = kinds.cend();
         if (byPlace) {
@@ -606,7 +608,8 @@ QList<AiMessageBlocks::Extent> AiMessageBlocks::blockExtents(const QStringList& 
         qsizetype start = fence;
         qsizetype width = codeFence.size();
         qsizetype closer = closerIndex(i + 1, bodyFrom, width);
-        if (info.startsWith(longFenceName)) {
+        if (info.size() >= longFenceName.size()
+            && std::memcmp(info.utf16(), longFenceName.utf16(), size_t(longFenceName.size()) * sizeof(char16_t)) == 0) {
             for (start = std::max(kept, backtickRunStart(text, fence)); start < fence; ++start) {
                 width = fence + codeFence.size() - start;
                 closer = closerIndex(i + 1, bodyFrom, width);

@@ -13,13 +13,55 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define AI_TEXT_FIND_WIDE 1
+#endif
+
+#if defined(AI_TEXT_FIND_WIDE)
+// Whether the processor has AVX2 (asked once).
+inline bool aiTextFindHasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// aiIndexOf's candidate loop sixteen places a step with AVX2, for long texts:
+// the place of the needle from `i` on among the places up to `last` where
+// sixteen more can be read with the unit after each, or -1 with `i` moved on
+// to the first place not yet tried.
+__attribute__((target("avx2"))) inline qsizetype aiIndexOfAvx2(const char16_t* data, qsizetype& i, qsizetype last,
+                                                                const char16_t* want, qsizetype m)
+{
+    const __m256i first = _mm256_set1_epi16(static_cast<short>(want[0]));
+    const __m256i second = _mm256_set1_epi16(static_cast<short>(want[1]));
+    for (; i + 16 <= last + 1; i += 16) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + 1));
+        unsigned mask =
+            unsigned(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi16(a, first), _mm256_cmpeq_epi16(b, second))));
+        while (mask != 0) {
+            const int bit = __builtin_ctz(mask);
+            const qsizetype at = i + bit / 2;
+            if (std::memcmp(data + at + 2, want + 2, size_t(m - 2) * sizeof(char16_t)) == 0)
+                return at;
+            mask &= ~(3u << bit);
+        }
+    }
+    return -1;
+}
+#endif
 
 // -1 when the needle does not occur at or after `from`.
 inline qsizetype aiIndexOf(QStringView text, QStringView needle, qsizetype from = 0)
 {
     const qsizetype n = text.size();
     const qsizetype m = needle.size();
-    if (m < 2 || from < 0 || from > n - m)
+    // A needle that no longer fits is not there (as the library answers),
+    // without the call: readers ask so of short lines.
+    if (m >= 2 && from >= 0 && from > n - m)
+        return -1;
+    if (m < 2 || from < 0)
         return text.indexOf(needle, from);
     const char16_t* data = text.utf16();
     const char16_t* want = needle.utf16();
@@ -28,6 +70,13 @@ inline qsizetype aiIndexOf(QStringView text, QStringView needle, qsizetype from 
         return std::memcmp(data + at + 2, want + 2, size_t(m - 2) * sizeof(char16_t)) == 0;
     };
     qsizetype i = from;
+#if defined(AI_TEXT_FIND_WIDE)
+    // Only for a long way to go: a short search stays with the steps below.
+    if (last - i >= 64 && aiTextFindHasAvx2()) {
+        if (const qsizetype at = aiIndexOfAvx2(data, i, last, want, m); at >= 0)
+            return at;
+    }
+#endif
 #if defined(__SSE2__)
     const __m128i first = _mm_set1_epi16(static_cast<short>(want[0]));
     const __m128i second = _mm_set1_epi16(static_cast<short>(want[1]));

@@ -13,6 +13,7 @@
 #include <QSet>
 
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -306,17 +307,29 @@ QString collapseLineFeedRuns(const QString& text)
     qsizetype at = aiIndexOf(view, u"\n\n\n");
     if (at < 0)
         return text;
-    out.reserve(text.size());
+    // Written in place (the result is never longer than the text): an
+    // append is a call for each of the many runs.
+    out = QString(text.size(), Qt::Uninitialized);
+    char16_t* const begin = reinterpret_cast<char16_t*>(out.data());
+    char16_t* written = begin;
+    const auto put = [&](QStringView part) {
+        if (part.isEmpty())
+            return;
+        std::memcpy(written, part.utf16(), size_t(part.size()) * sizeof(char16_t));
+        written += part.size();
+    };
     while (at >= 0) {
         qsizetype end = at + 3;
         while (end < view.size() && view[end] == u'\n')
             ++end;
-        out += view.sliced(copied, at - copied);
-        out += u"\n\n";
+        put(view.sliced(copied, at - copied));
+        *written++ = u'\n';
+        *written++ = u'\n';
         copied = end;
         at = aiIndexOf(view, u"\n\n\n", end);
     }
-    out += view.sliced(copied);
+    put(view.sliced(copied));
+    out.truncate(written - begin);
     return out;
 }
 

@@ -17,9 +17,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -249,6 +254,47 @@ bool stepSatisfiedByActivities(const QString& label, const WorkIndex& work)
     return !labelPaths.isEmpty() && !work.edited().isEmpty() && work.edited().matchesLabel(label, labelPaths);
 }
 
+// Whether every code unit of `text` is ASCII; eight a step where SSE2 is there.
+bool isAllAscii(QStringView text)
+{
+    const char16_t* p = text.utf16();
+    const char16_t* const end = p + text.size();
+    char16_t any = 0;
+#if defined(__SSE2__)
+    __m128i units = _mm_setzero_si128();
+    for (; end - p >= 8; p += 8)
+        units = _mm_or_si128(units, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    const __m128i pastAscii = _mm_and_si128(units, _mm_set1_epi16(short(0xFF80)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(pastAscii, _mm_setzero_si128())) != 0xFFFF)
+        return false;
+#endif
+    for (; p != end; ++p)
+        any |= *p;
+    return any < 0x80;
+}
+
+// Whether `text` holds a carriage return or a line feed; eight places a step
+// where SSE2 is there.
+bool holdsLineBreak(QStringView text)
+{
+    const char16_t* p = text.utf16();
+    const char16_t* const end = p + text.size();
+#if defined(__SSE2__)
+    const __m128i feed = _mm_set1_epi16(short(u'\n'));
+    const __m128i carriageReturn = _mm_set1_epi16(short(u'\r'));
+    for (; end - p >= 8; p += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(units, feed), _mm_cmpeq_epi16(units, carriageReturn))) != 0)
+            return true;
+    }
+#endif
+    for (; p != end; ++p) {
+        if (*p == u'\r' || *p == u'\n')
+            return true;
+    }
+    return false;
+}
+
 // readStatusLine on its usual form, an ASCII line of a state word, a colon
 // or bar and the label, read in one pass: the state and the label (a part of
 // `line`); none for any other line, which is left to readStatusLine.
@@ -288,15 +334,8 @@ std::optional<std::pair<StatusState, QStringView>> usualStatusLine(QStringView l
         return std::nullopt;
     const qsizetype labelStart = i;
     // ASCII only (the white space trimmed is then all there is) and one line.
-    char16_t any = 0;
-    for (qsizetype k = 0; k < line.size(); ++k)
-        any |= text[k].unicode();
-    if (any >= 0x80)
+    if (!isAllAscii(line) || holdsLineBreak(line.sliced(labelStart, to - labelStart)))
         return std::nullopt;
-    for (; i < to; ++i) {
-        if (text[i] == u'\r' || text[i] == u'\n')
-            return std::nullopt;
-    }
     return std::pair{word->second, line.sliced(labelStart, to - labelStart)};
 }
 
@@ -312,7 +351,9 @@ public:
     const QString* find(QStringView label)
     {
         for (Entry& entry : m_entries) {
-            if (!entry.raw.isNull() && entry.raw == label) {
+            // Compared in place: the library's compare is a call for each.
+            if (!entry.raw.isNull() && entry.raw.size() == label.size()
+                && std::memcmp(entry.raw.constData(), label.utf16(), size_t(label.size()) * sizeof(char16_t)) == 0) {
                 entry.foundAgain = true;
                 return &entry.normalised;
             }

@@ -12,6 +12,7 @@
 #include "kernels/js/js_text.h"
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <utility>
 
@@ -447,9 +448,15 @@ QString AiChatDisplayHelper::summaryProse(const AiMessageBlocks& blocks, bool is
         qsizetype length = 0;
         for (const QStringView piece : pieces)
             length += piece.size();
-        visible.reserve(length);
-        for (const QStringView piece : pieces)
-            visible += piece;
+        // Written in place: an append is a call for each of the many pieces.
+        visible = QString(length, Qt::Uninitialized);
+        char16_t* out = reinterpret_cast<char16_t*>(visible.data());
+        for (const QStringView piece : pieces) {
+            if (piece.isEmpty())
+                continue;
+            std::memcpy(out, piece.utf16(), size_t(piece.size()) * sizeof(char16_t));
+            out += piece.size();
+        }
     }
     // The whole visible text is stripped of its questions once, and its
     // heading looked for once, for the heading check and for the summary that

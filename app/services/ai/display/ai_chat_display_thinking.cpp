@@ -329,7 +329,8 @@ private:
 
 bool containsFence(QStringView text)
 {
-    for (qsizetype at = text.indexOf(u'`'); at >= 0 && at + 2 < text.size(); at = text.indexOf(u'`', at + 1)) {
+    for (qsizetype at = aiIndexOfChar(text, u'`'); at >= 0 && at + 2 < text.size();
+         at = aiIndexOfChar(text, u'`', at + 1)) {
         if (text[at + 1] == u'`' && text[at + 2] == u'`')
             return true;
     }
@@ -419,7 +420,7 @@ QString AiChatDisplayHelper::flowThinkingProseForDisplay(const QString& text)
     if (trimmed.isEmpty())
         return {};
     // One line is kept whole, as a block or as a paragraph.
-    if (!trimmed.contains(u'\n'))
+    if (aiIndexOfChar(trimmed, u'\n') < 0)
         return trimmed.size() == text.size() ? text : trimmed.toString();
     ProseFlow flow(trimmed.size());
     forEachLine(trimmed, [&](QStringView rawLine) {

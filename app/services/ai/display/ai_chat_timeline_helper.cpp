@@ -7,6 +7,7 @@
 #include "services/ai/context/ai_chat_display_helper.h"
 #include "services/ai/core/ai_message_blocks.h"
 #include "services/ai/display/mermaid_diagram_helper.h"
+#include "services/project/ai_line_start.h"
 #include "kernels/js/js_regex.h"
 #include "kernels/js/js_text.h"
 
@@ -63,7 +64,8 @@ DurationLines durationLines(QStringView body)
     DurationLines lines;
     // The label holds one colon, at its end: each colon (found by the
     // vectorised search) marks at most one place of the label.
-    for (qsizetype colon = body.indexOf(u':', label.size() - 1); colon >= 0; colon = body.indexOf(u':', colon + 1)) {
+    for (qsizetype colon = aiIndexOfChar(body, u':', label.size() - 1); colon >= 0;
+         colon = aiIndexOfChar(body, u':', colon + 1)) {
         const qsizetype at = colon - (label.size() - 1);
         if (at > 0 && !isLineEnd(body[at - 1]))
             continue;
@@ -141,7 +143,7 @@ bool cleansAsWholeBody(QStringView body, const DurationLines& lines)
         return false;
     const DurationLine& line = lines.front();
     const qsizetype digitsEnd = qsizetype(line.digits.data() - body.data()) + line.digits.size();
-    if (body.sliced(line.start, digitsEnd - line.start).contains(u'\n'))
+    if (aiIndexOfChar(body.sliced(line.start, digitsEnd - line.start), u'\n') >= 0)
         return false;
     return line.start == 0 || body[line.start - 1] == u'\n';
 }

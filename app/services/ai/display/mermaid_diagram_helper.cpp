@@ -13,6 +13,10 @@
 #include <optional>
 #include <list>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr auto caseless = JsRegex::CaseInsensitive;
@@ -458,6 +462,43 @@ constexpr std::array<quint32, 26> diagramKeywordsByFirst()
 
 } // namespace
 
+namespace {
+
+// False only where isDiagramFirstLine is false for every line that starts at
+// `at`, whatever follows `end` (a line feed ends the line): a blank line, or
+// one whose first two code units after its spaces and tabs start none of the
+// keywords. Anything it cannot rule out at once (other white space, a
+// character past ASCII, the piece's end) may start a diagram.
+bool mayStartDiagramAt(const char16_t* at, const char16_t* end)
+{
+    while (at != end && (*at == u' ' || *at == u'\t'))
+        ++at;
+    if (at == end)
+        return true;
+    const char16_t first = *at;
+    if (first == u'\n')
+        return false;
+    if (first >= 0x80 || jsIsWhiteSpace(first))
+        return true;
+    const char16_t lower = aiLowerAscii(first);
+    if (lower < u'a' || lower > u'z')
+        return false;
+    static constexpr std::array<quint32, 26> byFirst = diagramKeywordsByFirst();
+    quint32 candidates = byFirst[size_t(lower - u'a')];
+    if (candidates == 0)
+        return false;
+    if (at + 1 == end || at[1] >= 0x80)
+        return true;
+    const char16_t second = aiLowerAscii(at[1]);
+    for (; candidates != 0; candidates &= candidates - 1) {
+        if (diagramKeywords[__builtin_ctz(candidates)][1].unicode() == second)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool MermaidDiagramHelper::isDiagramFirstLine(QStringView line)
 {
     const auto& keywords = diagramKeywords;
@@ -732,12 +773,54 @@ void forEachTakenFence(QStringView text, const Fences& fences, Taken&& taken)
     }
 }
 
+// From the line that starts at `start` (just past a line feed) on, the start
+// of the first line of `kept` that `skippable(at, end)` does not pass over
+// (`at` where the line starts, `end` where the piece ends), or of the last
+// line (the one no line feed ends, which may run on into the next piece).
+// The line feeds are found eight places a step where SSE2 is there.
+template <class Skippable>
+qsizetype skipLines(QStringView kept, qsizetype start, Skippable& skippable)
+{
+    const char16_t* const d = kept.utf16();
+    const qsizetype n = kept.size();
+    if (start >= n || !skippable(d + start, d + n))
+        return start;
+    qsizetype lineStart = start;
+    qsizetype i = start;
+#if defined(__SSE2__)
+    const __m128i feed = _mm_set1_epi16(short(u'\n'));
+    for (; i + 8 <= n; i += 8) {
+        unsigned mask = unsigned(
+            _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i)), feed)));
+        while (mask != 0) {
+            const int bit = __builtin_ctz(mask);
+            mask &= ~(3u << bit);
+            lineStart = i + bit / 2 + 1;
+            if (lineStart >= n || !skippable(d + lineStart, d + n))
+                return lineStart;
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        if (d[i] != u'\n')
+            continue;
+        lineStart = i + 1;
+        if (lineStart >= n || !skippable(d + lineStart, d + n))
+            return lineStart;
+    }
+    return lineStart;
+}
+
 // Calls `visit` with each line of preserveMermaidFencesOnly(text), split at
 // line feeds, until it returns false, without the copy: a view into the text
 // where a line has text from one kept piece only, into a string of `joined`
 // where taken-out fences join the text of several pieces into one line.
-template <class Fences, class Visit>
-void forEachKeptLine(QStringView text, const Fences& fences, std::list<QString>& joined, Visit&& visit)
+// `skippable(at, end)`: true when visiting the line that starts at `at` (and
+// may run on past `end`, where its piece ends) would change nothing and go
+// on; such lines within a piece are passed over without being visited.
+template <class Fences, class Visit, class Skippable>
+void forEachKeptLine(QStringView text, const Fences& fences, std::list<QString>& joined, Visit&& visit,
+                     Skippable&& skippable)
 {
     bool going = true;
     QStringView first;   // the current line's first non-empty part
@@ -775,7 +858,7 @@ void forEachKeptLine(QStringView text, const Fences& fences, std::list<QString>&
              feed = aiIndexOfChar(kept, u'\n', start)) {
             add(kept.sliced(start, feed - start));
             endLine();
-            start = feed + 1;
+            start = skipLines(kept, feed + 1, skippable);
         }
         if (!going)
             return;
@@ -791,6 +874,13 @@ void forEachKeptLine(QStringView text, const Fences& fences, std::list<QString>&
     });
     if (going)
         piece(copied, text.size(), true);
+}
+
+template <class Fences, class Visit>
+void forEachKeptLine(QStringView text, const Fences& fences, std::list<QString>& joined, Visit&& visit)
+{
+    forEachKeptLine(text, fences, joined, std::forward<Visit>(visit),
+                    [](const char16_t*, const char16_t*) { return false; });
 }
 
 template <class Fences>
@@ -1004,11 +1094,14 @@ QStringList MermaidDiagramHelper::extractDiagrams(const QString& text, const QLi
     };
     std::list<QString> joined;
     QList<QStringView> lines;
-    forEachKeptLine(view, found, joined, [&](QStringView line) {
-        if (!lines.isEmpty() || (mayOpen(line) && isDiagramFirstLine(line)))
-            lines.append(line);
-        return true;
-    });
+    forEachKeptLine(
+        view, found, joined,
+        [&](QStringView line) {
+            if (!lines.isEmpty() || (mayOpen(line) && isDiagramFirstLine(line)))
+                lines.append(line);
+            return true;
+        },
+        [&](const char16_t* at, const char16_t* end) { return lines.isEmpty() && !mayStartDiagramAt(at, end); });
     return diagramsOf(lines, fenced, openBody);
 }
 

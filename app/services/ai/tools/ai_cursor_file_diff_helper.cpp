@@ -587,6 +587,33 @@ private:
 
     static bool isSpace(char16_t c) { return c == u' ' || c == u'\n' || c == u'\r' || c == u'\t'; }
 
+    // The first place from `p` on that cannot be in a plain key: a quote, a
+    // backslash, a control character or one past ASCII; `end` when there is
+    // none. Keys are short: most end within the first eight places, read at
+    // once where SSE2 is there.
+    static const char16_t* keyRunEnd(const char16_t* p, const char16_t* end)
+    {
+#if defined(__SSE2__)
+        const __m128i quote = _mm_set1_epi16(short(u'"'));
+        const __m128i backslash = _mm_set1_epi16(short(u'\\'));
+        const __m128i lastControl = _mm_set1_epi16(short(0x1F));
+        const __m128i pastAscii = _mm_set1_epi16(short(0xFF80));
+        for (; end - p >= 8; p += 8) {
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i control = _mm_cmpeq_epi16(_mm_subs_epu16(units, lastControl), _mm_setzero_si128());
+            const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(units, pastAscii), _mm_setzero_si128());
+            const __m128i stops = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi16(units, quote), _mm_cmpeq_epi16(units, backslash)),
+                _mm_andnot_si128(ascii, _mm_set1_epi16(-1)));
+            if (const unsigned mask = unsigned(_mm_movemask_epi8(_mm_or_si128(stops, control))); mask != 0)
+                return p + __builtin_ctz(mask) / 2;
+        }
+#endif
+        while (p != end && *p != u'"' && *p != u'\\' && *p >= 0x20 && *p < 0x80)
+            ++p;
+        return p;
+    }
+
     // Most payloads are written without white space between their tokens:
     // the test of the first character stays inline (the reader's loops are
     // too long for the compiler to inline it of its own accord).
@@ -629,10 +656,7 @@ private:
             if (!take(u'"'))
                 return false;
             const char16_t* nameStart = m_p;
-            const char16_t* p = m_p;
-            while (p != m_end && *p != u'"' && *p != u'\\' && *p >= 0x20 && *p < 0x80)
-                ++p;
-            m_p = p;
+            m_p = keyRunEnd(m_p, m_end);
             if (m_p == m_end || *m_p != u'"')
                 return false;
             const Key key = keyOf(QStringView(nameStart, m_p));

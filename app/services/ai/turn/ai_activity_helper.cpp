@@ -112,7 +112,7 @@ bool isNormalized(QStringView path)
 QString basename(QStringView path)
 {
     if (isNormalized(path))
-        return path.sliced(path.lastIndexOf(u'/') + 1).toString();
+        return path.sliced(aiLastIndexOfChar(path, u'/') + 1).toString();
     const QString normalized = normalizePath(path);
     return normalized.section(u'/', -1);
 }
@@ -229,7 +229,7 @@ std::optional<AiExploreActivity> fileReadItem(QStringView value, AiPackedStringR
     AiExploreActivity item;
     item.kind = AiExploreKind::fileRead;
     const QString name = normalized ? QString() : basename(path);
-    const QStringView shown = normalized ? path.sliced(path.lastIndexOf(u'/') + 1) : QStringView(name);
+    const QStringView shown = normalized ? path.sliced(aiLastIndexOfChar(path, u'/') + 1) : QStringView(name);
     // The label and the target in one allocation.
     AiPackedStrings& texts = run.room(5 + shown.size() + (startLine && endLine ? 24 : 0) + path.size(), 2);
     texts.append(aiLiteral(u"Read "));
@@ -433,15 +433,16 @@ std::optional<AiExploreActivity> exploreLine(QStringView line, AiPackedStringRun
     return std::nullopt;
 }
 
-// Calls `add` with each item of an explore body, in body order.
+// The room of the buffers the rows of explore blocks keep their texts in: a
+// few lines' worth each.
+constexpr qsizetype explorePackedRoom = 512;
+
+// Calls `add` with each item of an explore body, in body order. `run`: where
+// the rows keep their texts.
 template <class Add>
-void readActivityBody(QStringView body, Add&& add)
+void readActivityBody(QStringView body, AiPackedStringRun& run, Add&& add)
 {
     static const JsRegex statusLine(u"^(active|done|pending)\\s*[:|]\\s*(.+)$", caseless);
-    // The rows of a block keep their texts together: room for about twice
-    // the body (a label and a target from each line), a few lines at most.
-    constexpr qsizetype packedRoom = 512;
-    AiPackedStringRun run(std::min(packedRoom, 2 * body.size() + 32));
     for (qsizetype from = 0; from <= body.size();) {
         qsizetype lineEnd = aiIndexOfChar(body, u'\n', from);
         if (lineEnd < 0)
@@ -469,8 +470,10 @@ void readActivityBody(QStringView body, Add&& add)
 
 QList<AiActivityItem> parseActivityBody(QStringView body)
 {
+    // Kept by the block cache: the rows keep texts of their own block only.
+    AiPackedStringRun run(std::min(explorePackedRoom, 2 * body.size() + 32));
     QList<AiActivityItem> items;
-    readActivityBody(body, [&](AiActivityItem item) { items.append(std::move(item)); });
+    readActivityBody(body, run, [&](AiActivityItem item) { items.append(std::move(item)); });
     return items;
 }
 
@@ -525,7 +528,7 @@ QStringView commandBlockId(QStringView body, QString& held)
 AiCommandActivity parseCommandBody(QStringView body, bool open, AiPackedStringRun& run)
 {
     static const JsRegex titleLine(u"^title:\\s*(.+)$", caseless);
-    static const JsRegex idLine(u"^id:\\s*.+$", caseless);
+    static const JsRegex idLine(u"^id:\\s*(.+)$", caseless);
     static const JsRegex statusLine(u"^status:\\s*(\\w+)$", caseless);
     static const JsRegex runLine(u"^run:\\s*(.+)$", caseless);
 
@@ -538,8 +541,13 @@ AiCommandActivity parseCommandBody(QStringView body, bool open, AiPackedStringRu
         held.append(std::move(text));
         return held.constLast();
     };
+    // The first id line names the block. Every line that may be one comes to
+    // the id tests below, in order, until a line of echoed instructions ends
+    // the reading: the rest of the body is then searched for it.
     QString heldId;
-    const QStringView blockId = commandBlockId(body, heldId);
+    QStringView blockId;
+    bool idFound = false;
+    qsizetype unread = -1;
     QStringView title;
     QVarLengthArray<QStringView, 8> outputs;
     QVarLengthArray<QStringView, 4> runs;
@@ -556,8 +564,10 @@ AiCommandActivity parseCommandBody(QStringView body, bool open, AiPackedStringRu
         // copies they take) for them.
         const bool ascii = aiIsAsciiLine(view);
         if (aiLineMayStartWith(view, aiLiteral(u"ufpwin"))
-            && AiActivityHelper::isPromptEchoLine(view))
+            && AiActivityHelper::isPromptEchoLine(view)) {
+            unread = from;
             break;
+        }
         const bool isOutput = !aiLineMayStartWith(view, aiLiteral(u"tisr"));
         if (isOutput && aiIndexOf(view, shellMarkerName) >= 0)
             continue;
@@ -571,7 +581,14 @@ AiCommandActivity parseCommandBody(QStringView body, bool open, AiPackedStringRu
                 title = jsTrimmedView(*value);
                 continue;
             }
-            if (aiPrefixedValue(view, aiLiteral(u"id:")) || aiIndexOf(view, shellMarkerName) >= 0)
+            if (const auto value = aiPrefixedValue(view, aiLiteral(u"id:"))) {
+                if (!idFound) {
+                    blockId = jsTrimmedView(*value);
+                    idFound = true;
+                }
+                continue;
+            }
+            if (aiIndexOf(view, shellMarkerName) >= 0)
                 continue;
             if (const auto word = aiPrefixedWord(view, aiLiteral(u"status:"))) {
                 // An ASCII word: lower-casing it folds as a caseless comparison does.
@@ -596,7 +613,15 @@ AiCommandActivity parseCommandBody(QStringView body, bool open, AiPackedStringRu
             title = hold(jsTrim(m.capturedView(1)));
             continue;
         }
-        if (idLine.hasMatch(line) || line.contains(QStringLiteral("orvane-cursor-shell")))
+        if (const JsRegexMatch m = idLine.match(line); m.hasMatch()) {
+            if (!idFound) {
+                heldId = jsTrim(m.capturedView(1));
+                blockId = heldId;
+                idFound = true;
+            }
+            continue;
+        }
+        if (line.contains(QStringLiteral("orvane-cursor-shell")))
             continue;
         if (const JsRegexMatch m = statusLine.match(line); m.hasMatch()) {
             const QString word = m.captured(1).toLower();
@@ -615,6 +640,8 @@ AiCommandActivity parseCommandBody(QStringView body, bool open, AiPackedStringRu
         else
             addOutput(jsTrimmedEndView(rawLine));
     }
+    if (!idFound && unread >= 0)
+        blockId = commandBlockId(body.sliced(unread), heldId);
     qsizetype length = blockId.size() + title.size();
     for (const QStringView text : outputs)
         length += text.size();
@@ -646,7 +673,7 @@ AiCommandActivity parseCommandBody(QStringView body, bool open, AiPackedStringRu
 struct ShellMatches {
     // In the order the ids were first met.
     QList<BlockMatch> keyed;
-    QHash<QString, qsizetype> byId; // index in `keyed`
+    QHash<QString, qsizetype> byId; // index in `keyed` plus one
     QList<BlockMatch> unkeyed;
 
     void upsert(BlockMatch match)
@@ -656,11 +683,12 @@ struct ShellMatches {
             unkeyed.append(std::move(match));
             return;
         }
-        const auto it = byId.constFind(id);
-        if (it == byId.cend()) {
-            byId.insert(id, keyed.size());
+        // One look-up: an id met for the first time finds its slot at 0.
+        qsizetype& place = byId[id];
+        if (place == 0) {
+            place = keyed.size() + 1;
             keyed.append(std::move(match));
-        } else if (BlockMatch& kept = keyed[it.value()]; match.start >= kept.start) {
+        } else if (BlockMatch& kept = keyed[place - 1]; match.start >= kept.start) {
             kept = std::move(match);
         }
     }
@@ -946,9 +974,12 @@ QList<AiActivityPositionedMatch> positionedFrom(const FoundWorkLog& found, const
     const auto readExplores = [&] {
         QList<BlockMatch> out;
         out.reserve(3 * found.explores.size());
+        // The rows of the blocks read one after another share buffers of a
+        // few lines' room each, as the commands' do.
+        AiPackedStringRun texts(explorePackedRoom);
         for (const FoundBlock& block : found.explores) {
             if (!blockCache) {
-                readActivityBody(block.body,
+                readActivityBody(block.body, texts,
                                  [&](AiActivityItem item) { out.append(BlockMatch{block.start, std::move(item)}); });
                 continue;
             }

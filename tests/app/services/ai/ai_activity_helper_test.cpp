@@ -104,6 +104,37 @@ TEST(AiActivityHelperTest, CommandIdsTitlesAndEchoedInstructions)
     EXPECT_EQ(items[2].command()->commands, QStringList{"lonely"});
 }
 
+// A command's id is its body's first id line wherever it stands: before or
+// after the other lines, after a line of echoed instructions that ends the
+// reading of the rest, in any case, or with characters beyond ASCII (read by
+// the pattern); a line that only starts like one does not count.
+TEST(AiActivityHelperTest, CommandIdIsTheFirstIdLineOfTheBody)
+{
+    const struct {
+        const char* name;
+        QString body;
+        QString id;
+    } rows[] = {
+        {"first of two", "id: first\nrun: a\nid: second", "first"},
+        {"after the run line", "run: a\n  id:  late  ", "late"},
+        {"after echoed instructions", "title: T\nrun: a\nUse a title line\nid: after", "after"},
+        {"empty value passed over", "run: a\nid:   \nid: real", "real"},
+        {"any case", "ID: Upper\nrun: a", "Upper"},
+        {"other word", "run: a\nidle: no\nid: yes", "yes"},
+        {"beyond ASCII", QStringLiteral("id: caf\u00e9\nrun: a"), QStringLiteral("caf\u00e9")},
+        {"beyond ASCII after echoed instructions", QStringLiteral("run: a\nUse a title line\nid: \u00fcber"),
+         QStringLiteral("\u00fcber")},
+        {"none", "run: a\nidentity: x", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto items = parse(commandBlock(row.body), false);
+        ASSERT_EQ(items.size(), 1);
+        EXPECT_EQ(items[0].command()->blockId, row.id);
+        EXPECT_EQ(items[0].command()->commands, QStringList{"a"});
+    }
+}
+
 // Items of every kind come in text order; a command block written again
 // keeps its first place in the list of commands but takes the later block's
 // offset, so it moves past what lies between the two.

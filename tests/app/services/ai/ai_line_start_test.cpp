@@ -119,7 +119,7 @@ TEST(AiLineStartTest, ExploreValueReadersMatchThePatterns)
     }
 }
 
-// The inline caseless prefix test and character search against the library
+// The inline caseless prefix test and character searches against the library
 // calls they stand for, on ASCII text and on the characters that a caseless
 // comparison folds onto ASCII letters (Kelvin sign, long s) or that sit next
 // to them in a line.
@@ -139,6 +139,7 @@ TEST(AiLineStartTest, InlineSearchesMatchTheLibrary)
         for (const char16_t c : {u'\n', u'\\', u'_', u'k'}) {
             const qsizetype from = qsizetype(rng() % (line.size() + 2));
             ASSERT_EQ(aiIndexOfChar(line, c, from), QStringView(line).indexOf(QChar(c), from));
+            ASSERT_EQ(aiLastIndexOfChar(line, c), QStringView(line).lastIndexOf(QChar(c)));
         }
         const bool ascii = std::all_of(line.cbegin(), line.cend(), [](QChar c) { return c.unicode() < 0x80; });
         ASSERT_EQ(aiIsAsciiLine(line), ascii);

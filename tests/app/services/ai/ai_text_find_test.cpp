@@ -24,7 +24,8 @@ TEST(AiTextFindTest, FindsWhatTheLibrarySearchFinds)
     const auto pick = [&](int most) { return std::uniform_int_distribution<int>(0, most)(rng); };
     for (int round = 0; round < 6000; ++round) {
         QString text;
-        const int length = pick(round % 3 == 0 ? 70 : 20);
+        // Long texts too: a search with far to go takes sixteen places a step.
+        const int length = pick(round % 3 == 0 ? 70 : round % 3 == 1 ? 20 : 200);
         // Few kinds of unit per text, so that needles occur often.
         const QChar a = unit();
         const QChar b = unit();

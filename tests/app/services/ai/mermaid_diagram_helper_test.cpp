@@ -188,6 +188,12 @@ TEST(MermaidDiagramHelperTest, DiagramsAtFoundFencesAsFromTheText)
         QStringLiteral(" "),              QStringLiteral("\u2028"),          QStringLiteral("graph TD\n"),
         QStringLiteral("A-->B\n"),        QStringLiteral("X-->Y"),            QStringLiteral("sequenceDiagram\n"),
         QStringLiteral("A->>B: hi\n"),    QStringLiteral("Some prose here."), QStringLiteral("`"),
+        // Runs of lines no diagram starts with, passed over between the fences:
+        // empty ones, and lines that start with a digit, a mark, a letter no
+        // keyword starts with, white space or a character past ASCII.
+        QStringLiteral("\n\n\n"),       QStringLiteral("1. Done here, and here.\nHow so\n"),
+        QStringLiteral("\tgraph TD\n"),  QStringLiteral("\r\n"), QStringLiteral("\u00e9t\u00e9 graph\n"),
+        QStringLiteral("(note) on the side of the page\nlonger prose line here\ngraph LR\n"),
     };
     forRandomTexts(pieces, 7, 16, 3000, [](const QString& text, int round) {
         ASSERT_EQ(Mermaid::extractDiagrams(text, AiMessageBlocks(text).fences()), Mermaid::extractDiagrams(text))

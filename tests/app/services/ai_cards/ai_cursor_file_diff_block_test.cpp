@@ -230,7 +230,10 @@ QString randomPayload(std::mt19937& rng)
     const QStringList keys = {"additions",    "deletions",    "isNewFile",  "isStreaming", "remainingLineCount",
                               "hunkCount",    "previewLines", "oldContent", "newContent",  "diffString",
                               "extra",        "t",            "Additions",  "addition\\u0073",
-                              "previewLines", "previewLines"};
+                              "previewLines", "previewLines",
+                              // Keys the text reader gives up on, the character that stops it
+                              // within the first eight places and past them.
+                              "caf\u00e9", "remainingLine\u00e9Count", "ab\x01" "c", "hunkCount\tx", "\u00e9"};
     const QStringList scalars = {
         "0", "7", "-1", "-0", "01", "2147483647", "2147483648", "-2147483648", "-2147483649", "999999999999999999",
         "9999999999999999999", "1.5", "1e3", "-", "true", "false", "null", "tru", "\"3\"", "\" 4 \"", "\"x\"", "\"\"",

@@ -150,7 +150,10 @@ TEST(AiStatusStepsTest, ResolvedStepsMatchTheStepsTakenOneByOne)
 {
     const QStringList labels = {"Read lib/a.dart", "Update lib/a.dart", "Update lib/b.dart colours", "Verify the build",
                                 "Explore — a.dart, c.dart", "Update: lib/b.dart", "Write docs", "Read config.json",
-                                " Update  lib/a.dart ", "Tidy (  ) up", "Other"};
+                                " Update  lib/a.dart ", "Tidy (  ) up", "Other",
+                                // A character past ASCII or a line break well into a long label.
+                                "Update lib/a.dart and the r\u00e9sum\u00e9 page", "Update lib/a.dart\rand more",
+                                "Read the long configuration \u2014 b.dart", "Update lib/a.dart\u00a0 twice over"};
     // State words in every form, near-misses and the other line forms.
     const QStringList states = {"pending: ", "active: ", "done: ", "skipped: ", "- [x] ", "- ", "[working] ",
                                 "DONE:", "Active | ", "pending\t:\t", "done :  ", "Skipped|", "donee: ", "don: ",
