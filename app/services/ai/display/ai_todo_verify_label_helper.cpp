@@ -142,34 +142,109 @@ QString rewordForStack(const QString& trimmed, const QString& typeId)
     return text;
 }
 
+// How one pass over a label reads it, for the usual label: printable ASCII at
+// both ends (nothing to trim) and ASCII throughout.
+enum class AsciiLabel { beyondAscii, mayReword, plain, spaced };
+
+// mayNameAVerifyStep and isPlainLabel in one pass. `text` starts and ends with
+// printable ASCII. A character beyond ASCII stops the pass: such a label is
+// read by the two passes, whose caseless search folds beyond ASCII.
+AsciiLabel readAsciiLabel(QStringView text)
+{
+    static constexpr QLatin1StringView words[] = {QLatin1StringView("verify"), QLatin1StringView("web check"),
+                                                  QLatin1StringView("dart analyze"),
+                                                  QLatin1StringView("match project stack")};
+    const qsizetype n = text.size();
+    bool plain = true;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x80)
+            return AsciiLabel::beyondAscii;
+        if (c > u' ') {
+            if (c == u'(') {
+                plain = false;
+                continue;
+            }
+            const char16_t lower = aiLowerAscii(c);
+            if (lower != u'v' && lower != u'w' && lower != u'd' && lower != u'm')
+                continue;
+            for (const QLatin1StringView word : words) {
+                if (char16_t(word.front().unicode()) == lower && word.size() <= n - i
+                    && containsAsciiCaseless(text.sliced(i, word.size()), word))
+                    return AsciiLabel::mayReword;
+            }
+            continue;
+        }
+        if (c == u' ') {
+            // Not the last character: that one is printable. A next one
+            // beyond ASCII ends the pass when it is read.
+            const char16_t next = text[i + 1].unicode();
+            if (next == u',' || next == u'.' || (next < 0x80 && jsIsWhiteSpace(next)))
+                plain = false;
+            continue;
+        }
+        if (jsIsWhiteSpace(c))
+            plain = false;
+    }
+    return plain ? AsciiLabel::plain : AsciiLabel::spaced;
+}
+
+bool isPrintableAscii(QChar c)
+{
+    return c.unicode() > u' ' && c.unicode() < 0x80;
+}
+
+// The stack's rewording of a trimmed label that may name a verification step.
+QString rewordedLabel(const QString& trimmed, const std::optional<QString>& projectTypeId)
+{
+    // The same few verification labels come back in every checklist of a
+    // reply and in every parse of it while it streams: each is reworded
+    // once per thread and stack. The rewording reads nothing but the
+    // label and the stack. At most a few hundred short labels are kept;
+    // a long one is reworded every time.
+    constexpr qsizetype keptLabels = 256;
+    constexpr qsizetype keptLabelLength = 512;
+    const QString typeId = projectTypeId.value_or(QString());
+    if (trimmed.size() > keptLabelLength)
+        return cleanupSpacing(rewordForStack(trimmed, typeId));
+    thread_local QHash<std::pair<QString, QString>, QString> reworded;
+    std::pair<QString, QString> key(typeId, trimmed);
+    if (const auto known = reworded.constFind(key); known != reworded.constEnd())
+        return *known;
+    if (reworded.size() >= keptLabels)
+        reworded.clear();
+    return *reworded.insert(std::move(key), cleanupSpacing(rewordForStack(trimmed, typeId)));
+}
+
 } // namespace
 
 QString AiTodoVerifyLabelHelper::normalize(const QString& label, const std::optional<QString>& projectTypeId)
+{
+    // The usual label, read in one pass; it is shared, not copied.
+    if (const qsizetype n = label.size(); n > 0 && isPrintableAscii(label[0]) && isPrintableAscii(label[n - 1])) {
+        switch (readAsciiLabel(label)) {
+        case AsciiLabel::plain:
+            return label;
+        case AsciiLabel::spaced:
+            return cleanupSpacing(label);
+        case AsciiLabel::mayReword:
+            return rewordedLabel(label, projectTypeId);
+        case AsciiLabel::beyondAscii:
+            break;
+        }
+    }
+    return Testing::normalizeByPasses(label, projectTypeId);
+}
+
+QString AiTodoVerifyLabelHelper::Testing::normalizeByPasses(const QString& label,
+                                                           const std::optional<QString>& projectTypeId)
 {
     if (jsIsBlank(label))
         return label;
     // A label with nothing to trim is shared, not copied.
     const QString trimmed = jsTrimmedView(label).size() == label.size() ? label : jsTrim(label);
-    if (mayNameAVerifyStep(trimmed)) {
-        // The same few verification labels come back in every checklist of a
-        // reply and in every parse of it while it streams: each is reworded
-        // once per thread and stack. The rewording reads nothing but the
-        // label and the stack. At most a few hundred short labels are kept;
-        // a long one is reworded every time.
-        constexpr qsizetype keptLabels = 256;
-        constexpr qsizetype keptLabelLength = 512;
-        const QString typeId = projectTypeId.value_or(QString());
-        if (trimmed.size() > keptLabelLength)
-            return cleanupSpacing(rewordForStack(trimmed, typeId));
-        thread_local QHash<std::pair<QString, QString>, QString> reworded;
-        std::pair<QString, QString> key(typeId, trimmed);
-        if (const auto known = reworded.constFind(key); known != reworded.constEnd())
-            return *known;
-        if (reworded.size() >= keptLabels)
-            reworded.clear();
-        return *reworded.insert(std::move(key), cleanupSpacing(rewordForStack(trimmed, typeId)));
-    }
-    // The usual label, read in one pass.
+    if (mayNameAVerifyStep(trimmed))
+        return rewordedLabel(trimmed, projectTypeId);
     if (isPlainLabel(trimmed))
         return trimmed;
     return cleanupSpacing(trimmed);

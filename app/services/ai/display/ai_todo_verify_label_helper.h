@@ -12,4 +12,10 @@
 class AiTodoVerifyLabelHelper {
 public:
     static QString normalize(const QString& label, const std::optional<QString>& projectTypeId);
+
+    struct Testing {
+        // The same reading in separate passes (trim, verification words,
+        // spacing), which labels beyond ASCII take.
+        static QString normalizeByPasses(const QString& label, const std::optional<QString>& projectTypeId);
+    };
 };

@@ -210,4 +210,32 @@ TEST(Verification, LabelsNameTheStacksCheck)
             << row.type << " " << row.label.toStdString();
 }
 
+// The one-pass reading of ASCII labels against the separate passes, on labels
+// built from the pieces each rule reacts to: spaces before punctuation and at
+// the ends, other white space, parentheses, the verification words split or
+// in any case, and a character beyond ASCII before or after them.
+TEST(Verification, OnePassLabelsMatchThePasses)
+{
+    const QStringList pieces{"Verify", "vERIFY", "verif", "web check", "web  check", "Dart Analyze", "dart",
+                             "match project stack", "match", "(", ")", "( )", " ", "  ", ",", " ,", " .", ".",
+                             "\t", "\n", "\x01", "x", "m", "W", "lib/a.dart", QString::fromUtf8("\u00e9"),
+                             QString::fromUtf8("\u2014"), QString::fromUtf8("\u00a0"), "-"};
+    const QList<std::optional<QString>> stacks{std::nullopt, QString("flutter_app"), QString("web_basic")};
+    quint32 seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 4000; ++round) {
+        QString label;
+        const int count = int(next() % 7);
+        for (int k = 0; k < count; ++k)
+            label += pieces[qsizetype(next() % pieces.size())];
+        for (const std::optional<QString>& stack : stacks)
+            ASSERT_EQ(AiTodoVerifyLabelHelper::normalize(label, stack),
+                      AiTodoVerifyLabelHelper::Testing::normalizeByPasses(label, stack))
+                << label.toStdString() << " on " << stack.value_or("no stack").toStdString();
+    }
+}
+
 } // namespace
