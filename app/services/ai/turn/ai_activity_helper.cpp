@@ -562,7 +562,6 @@ AiCommandActivity parseCommandBody(QStringView body, bool open, AiPackedStringRu
             continue;
         // Most lines are output: the prefix tests skip the patterns (and the
         // copies they take) for them.
-        const bool ascii = aiIsAsciiLine(view);
         if (aiLineMayStartWith(view, aiLiteral(u"ufpwin"))
             && AiActivityHelper::isPromptEchoLine(view)) {
             unread = from;
@@ -575,7 +574,7 @@ AiCommandActivity parseCommandBody(QStringView body, bool open, AiPackedStringRu
             addOutput(view.startsWith(u'$') ? jsTrimmedView(view.sliced(1)) : jsTrimmedEndView(rawLine));
             continue;
         }
-        if (ascii) {
+        if (aiIsAsciiLine(view)) {
             // The patterns below, read by hand.
             if (const auto value = aiPrefixedValue(view, aiLiteral(u"title:"))) {
                 title = jsTrimmedView(*value);
