@@ -216,6 +216,21 @@ QString rewordedLabel(const QString& trimmed, const std::optional<QString>& proj
     return *reworded.insert(std::move(key), cleanupSpacing(rewordForStack(trimmed, typeId)));
 }
 
+// The label read in separate passes (trim, verification words, spacing):
+// what labels beyond ASCII, or with something to trim, take.
+QString normalizedByPasses(const QString& label, const std::optional<QString>& projectTypeId)
+{
+    if (jsIsBlank(label))
+        return label;
+    // A label with nothing to trim is shared, not copied.
+    const QString trimmed = jsTrimmedView(label).size() == label.size() ? label : jsTrim(label);
+    if (mayNameAVerifyStep(trimmed))
+        return rewordedLabel(trimmed, projectTypeId);
+    if (isPlainLabel(trimmed))
+        return trimmed;
+    return cleanupSpacing(trimmed);
+}
+
 } // namespace
 
 QString AiTodoVerifyLabelHelper::normalize(const QString& label, const std::optional<QString>& projectTypeId)
@@ -233,19 +248,11 @@ QString AiTodoVerifyLabelHelper::normalize(const QString& label, const std::opti
             break;
         }
     }
-    return Testing::normalizeByPasses(label, projectTypeId);
+    return normalizedByPasses(label, projectTypeId);
 }
 
 QString AiTodoVerifyLabelHelper::Testing::normalizeByPasses(const QString& label,
                                                            const std::optional<QString>& projectTypeId)
 {
-    if (jsIsBlank(label))
-        return label;
-    // A label with nothing to trim is shared, not copied.
-    const QString trimmed = jsTrimmedView(label).size() == label.size() ? label : jsTrim(label);
-    if (mayNameAVerifyStep(trimmed))
-        return rewordedLabel(trimmed, projectTypeId);
-    if (isPlainLabel(trimmed))
-        return trimmed;
-    return cleanupSpacing(trimmed);
+    return normalizedByPasses(label, projectTypeId);
 }
