@@ -297,10 +297,8 @@ void AiChatMessageListWidget::scheduleRelayout()
     if (m_relayoutQueued)
         return;
     m_relayoutQueued = true;
-    const QPointer self(this);
-    GuardedScope::post(this, [this, self] {
-        if (!self)
-            return;
+    // Dropped with the list: the post runs from the list's own event queue.
+    GuardedScope::post(this, [this] {
         m_relayoutQueued = false;
         relayout();
     });
@@ -321,10 +319,7 @@ bool AiChatMessageListWidget::viewportEvent(QEvent* event)
     const bool handled = QAbstractScrollArea::viewportEvent(event);
     if (event->type() == QEvent::Paint && m_buildAheadQueued && !m_buildAheadPosted) {
         m_buildAheadPosted = true;
-        const QPointer self(this);
-        GuardedScope::post(this, [this, self] {
-            if (!self)
-                return;
+        GuardedScope::post(this, [this] {
             m_buildAheadQueued = false;
             m_buildAheadPosted = false;
             m_buildingAhead = true;
