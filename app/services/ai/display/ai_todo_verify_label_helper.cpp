@@ -162,7 +162,7 @@ AsciiLabel readAsciiLabel(QStringView text)
     const char16_t* const units = text.utf16();
     bool plain = true;
     // The reading of the character at `i`: whether the pass ends there.
-    const auto stopsAt = [&](qsizetype i) {
+    const auto stopsAt = [&](qsizetype i) __attribute__((always_inline)) {
         const char16_t c = units[i];
         if (c >= 0x80)
             return true;
