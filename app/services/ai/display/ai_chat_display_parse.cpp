@@ -44,7 +44,7 @@ ParsedAiChatDisplay parseFrom(const AiMessageBlocks& source, const QString& text
         QStringList thinkingBlocks;
         thinkingBlocks.reserve(spans.size());
         // The blocks' prose shares buffers of a few lines' room each.
-        AiPackedStringRun texts(512);
+        AiPackedStringRun texts(aiPackedRunRoom);
         for (const AiMessageBlocks::Span& span : spans) {
             const QStringView body = source.bodyView(span);
             QString prose = cache ? cache->get<QString>(AiBlockParseCache::Reading::thinkingProse, body.toString(),

@@ -445,7 +445,7 @@ ExploreRow exploreLine(QStringView line, AiPackedStringRun& run)
 
 // The room of the buffers the rows of explore blocks keep their texts in: a
 // few lines' worth each.
-constexpr qsizetype explorePackedRoom = 512;
+constexpr qsizetype explorePackedRoom = aiPackedRunRoom;
 
 // Calls `add` with each item of an explore body, in body order. `run`: where
 // the rows keep their texts.
@@ -936,9 +936,9 @@ QList<AiActivityPositionedMatch> positionedFrom(const FoundWorkLog& found, const
         readPaths.reserve(found.fileDiffs.size());
         // The paths as they stand and the card cache's keys for them share
         // buffers of a few lines' room each.
-        AiPackedStringRun paths(512);
+        AiPackedStringRun paths(aiPackedRunRoom);
         // The cards' preview lines likewise.
-        AiPackedStringRun previews(512);
+        AiPackedStringRun previews(aiPackedRunRoom);
         for (const FoundBlock& block : found.fileDiffs) {
             // Room for the path and then the key, which nothing else takes
             // in between.
@@ -1009,7 +1009,7 @@ QList<AiActivityPositionedMatch> positionedFrom(const FoundWorkLog& found, const
         out.byId.reserve(found.shells.size());
         // The commands' texts share buffers of a few lines' room each (more
         // for a long output).
-        AiPackedStringRun texts(512);
+        AiPackedStringRun texts(aiPackedRunRoom);
         for (const FoundBlock& block : found.shells) {
             const auto read = [&] { return parseCommandBody(block.body, block.open, texts); };
             AiActivityItem item;
