@@ -668,7 +668,8 @@ AiCommandActivity parseCommandBody(QStringView body, bool open, AiPackedStringRu
         for (const QStringView text : runs)
             command.commands.append(texts.add(text));
     }
-    if (const auto exitCode = AiCursorShellHelper::resolveExitCode(command.outputLines)) {
+    // resolveExitCode without a result: the output lines alone.
+    if (const auto exitCode = AiCursorShellHelper::exitCodeFromOutputLines(command.outputLines)) {
         const auto flags = AiCursorShellHelper::shellOutcomeFlags(exitCode, QString());
         command.isSuccess = flags.completed;
         command.isError = flags.failed;
@@ -888,8 +889,9 @@ QList<AiActivityPositionedMatch> inTextOrder(std::initializer_list<QList<BlockMa
         if (!std::is_sorted(list->cbegin(), list->cend(), byStart))
             std::stable_sort(list->begin(), list->end(), byStart);
     }
-    QList<AiActivityPositionedMatch> result;
-    result.reserve(total);
+    // Sized at once and written in place: an append is a call for each row.
+    QList<AiActivityPositionedMatch> result(total);
+    AiActivityPositionedMatch* out = total > 0 ? result.data() : nullptr;
     std::vector<std::pair<QList<BlockMatch>*, qsizetype>> heads;
     for (QList<BlockMatch>* list : lists)
         heads.emplace_back(list, 0);
@@ -907,7 +909,9 @@ QList<AiActivityPositionedMatch> inTextOrder(std::initializer_list<QList<BlockMa
         }
         if (!next)
             return result;
-        result.append(AiActivityPositionedMatch{next->start, std::move(next->item)});
+        out->start = next->start;
+        out->item = std::move(next->item);
+        ++out;
         ++*nextAt;
     }
 }
