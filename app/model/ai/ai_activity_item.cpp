@@ -10,6 +10,14 @@ AiActivityItem AiActivityItem::fromExplore(AiExploreActivity explore)
     return item;
 }
 
+AiActivityItem AiActivityItem::fromExploreShared(std::shared_ptr<const AiExploreActivity> explore)
+{
+    AiActivityItem item;
+    item.m_kind = AiActivityKind::explore;
+    item.m_payload = std::move(explore);
+    return item;
+}
+
 AiActivityItem AiActivityItem::fromFileDiff(std::shared_ptr<const AiFileDiffActivity> fileDiff)
 {
     AiActivityItem item;

@@ -90,6 +90,8 @@ struct AiStatusActivity {
 class AiActivityItem {
 public:
     static AiActivityItem fromExplore(AiExploreActivity explore);
+    // A payload already allocated: a reader builds the row in place.
+    static AiActivityItem fromExploreShared(std::shared_ptr<const AiExploreActivity> explore);
     static AiActivityItem fromFileDiff(std::shared_ptr<const AiFileDiffActivity> fileDiff);
     static AiActivityItem fromCommand(AiCommandActivity command);
     static AiActivityItem fromStatus(AiStatusActivity status);

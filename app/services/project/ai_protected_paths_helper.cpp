@@ -74,8 +74,23 @@ constexpr QStringView docsFolder = u"docs/";
 // The credential files, by the last segment of a slashed, plain ASCII path.
 bool isCredentialName(QStringView name)
 {
+    if (name.isEmpty())
+        return false;
     if (equalsCaseless(name, envName) || (name.size() > envPrefix.size() && startsWithCaseless(name, envPrefix)))
         return true;
+    // Every other name below ends in one of these letters, in either case:
+    // most names are ruled out by their last one.
+    switch (aiLowerAscii(name.back().unicode())) {
+    case u't': // firebase_options.dart, GoogleService-Info.plist
+    case u'n': // google-services.json, .json, .mobileprovision
+    case u's': // key.properties, .jks
+    case u'e': // .keystore
+    case u'2': // .p12
+    case u'm': // .pem
+        break;
+    default:
+        return false;
+    }
     for (const QStringView exact : credentialNames) {
         if (equalsCaseless(name, exact))
             return true;
@@ -145,11 +160,13 @@ bool matchesPatterns(const QString& text)
 
 namespace {
 
-// The hand reading of a slashed, trimmed, plain ASCII path.
-bool isProtectedPlainPath(QStringView text)
+// The hand reading of a slashed, trimmed, plain ASCII path. `mayNameSkill`:
+// false when the path holds no "k" in either case, so no skill name either.
+bool isProtectedPlainPath(QStringView text, bool mayNameSkill = true)
 {
     // Every skill name ends in "_skill"; the underscore is rare.
-    for (qsizetype at = aiIndexOfChar(text, u'_'); at >= 0; at = aiIndexOfChar(text, u'_', at + 1)) {
+    for (qsizetype at = mayNameSkill ? aiIndexOfChar(text, u'_') : -1; at >= 0;
+         at = aiIndexOfChar(text, u'_', at + 1)) {
         if (startsWithCaseless(text.sliced(at), skillEnd)) {
             if (skillAsset().hasMatch(text.toString()))
                 return true;
@@ -228,10 +245,15 @@ bool AiProtectedPathsHelper::isCredentialPath(QStringView path)
 bool AiProtectedPathsHelper::isProtectedFromAi(QStringView path)
 {
     // Most paths are plain, slashed and trimmed already: read them in place.
-    const auto isPlainSlashed = [](QStringView text) {
+    // The same walk notes a "k" in either case: a path without one names no
+    // skill, and the tests for one are passed over.
+    bool hasK = false;
+    const auto isPlainSlashed = [&hasK](QStringView text) {
         for (const QChar c : text) {
-            if (c.unicode() < 0x20 || c.unicode() >= 0x7F || c == u'\\')
+            const char16_t u = c.unicode();
+            if (u < 0x20 || u >= 0x7F || u == u'\\')
                 return false;
+            hasK = hasK || (u | 0x20) == u'k';
         }
         return true;
     };
@@ -239,9 +261,9 @@ bool AiProtectedPathsHelper::isProtectedFromAi(QStringView path)
         if (equalsCaseless(path, readmeName) || isPlainDocsPath(path))
             return false;
         // The path is ASCII here: the test for "skill" needs no other look.
-        if (asciiContainsSkill(path) && AiConfidentialAssetCatalog::isConfidentialPath(path.toString()))
+        if (hasK && asciiContainsSkill(path) && AiConfidentialAssetCatalog::isConfidentialPath(path.toString()))
             return true;
-        return isProtectedPlainPath(path);
+        return isProtectedPlainPath(path, hasK);
     }
     const std::optional<QString> text = candidatePath(path);
     if (!text)

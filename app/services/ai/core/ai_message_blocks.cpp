@@ -267,8 +267,13 @@ AiMessageBlocks::AiMessageBlocks(const QString& text, AiBlockParseCache* cache) 
     // Room for a fence every hundred characters or so, as a reply's work log
     // holds: a long reply's lists then grow rarely.
     const qsizetype expected = view.size() / 96 + 8;
-    m_fences.reserve(expected);
-    m_tags.reserve(expected);
+    // Gathered in vectors, whose appends stay inline (a list's are a call
+    // each, for every fence of a long reply), and moved into the lists once.
+    std::vector<qsizetype> fences;
+    std::vector<quint32> fenceTags;
+    std::vector<qsizetype> tagged;
+    fences.reserve(size_t(expected));
+    fenceTags.reserve(size_t(expected));
     for (qsizetype at = nextMark(view, 0); at >= 0; at = nextMark(view, at + 1)) {
         if (view[at] == u'#') {
             if (at == 0 || isLineEnd(view[at - 1].unicode()))
@@ -285,22 +290,25 @@ AiMessageBlocks::AiMessageBlocks(const QString& text, AiBlockParseCache* cache) 
         while (runEnd < view.size() && view[runEnd] == u'`')
             ++runEnd;
         for (qsizetype f = at; f + 3 <= runEnd; ++f) {
-            m_fences.append(f);
+            fences.push_back(f);
             // Only the run's last fence is followed by something else than a
             // backtick: an info string, or the white space of a bare opener.
             if (f + 3 < runEnd) {
-                m_tags.append(0);
+                fenceTags.push_back(0);
                 continue;
             }
             quint32 tags = tagsOf(view.sliced(f + 3));
             if (tags != 0)
-                m_tagged.append(m_fences.size() - 1);
+                tagged.push_back(qsizetype(fences.size()) - 1);
             if (const Run run = whiteRun(view, f + 3); run.lastBreak >= 0)
                 tags |= std::min<quint32>(quint32(run.lastBreak + 1 - (f + 3)), plainFar) << plainShift;
-            m_tags.append(tags);
+            fenceTags.push_back(tags);
         }
         at = runEnd - 1;
     }
+    m_fences = QList<qsizetype>(fences.cbegin(), fences.cend());
+    m_tags = QList<quint32>(fenceTags.cbegin(), fenceTags.cend());
+    m_tagged = QList<qsizetype>(tagged.cbegin(), tagged.cend());
 }
 
 qsizetype AiMessageBlocks::nextFence(qsizetype from) const

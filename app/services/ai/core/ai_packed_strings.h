@@ -131,6 +131,13 @@ private:
     QString m_spill;
 };
 
+// The room of the packers of a run of rows: a few lines' worth, kept a little
+// under 512 characters so that a buffer (two bytes a character, its nulls and
+// its header) stays below the allocator's large-chunk size of 1 KB. A request
+// of that size first sweeps every small chunk freed so far together, and a
+// parse frees many.
+constexpr qsizetype aiPackedRunRoom = 480;
+
 // Packers one after another for the strings of a run of rows that go together
 // (the rows of one block): each packer holds at most `room` characters (more
 // only for a single larger row), so a row kept long after the others, as

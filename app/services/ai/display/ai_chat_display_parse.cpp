@@ -44,7 +44,7 @@ ParsedAiChatDisplay parseFrom(const AiMessageBlocks& source, const QString& text
         QStringList thinkingBlocks;
         thinkingBlocks.reserve(spans.size());
         // The blocks' prose shares buffers of a few lines' room each.
-        AiPackedStringRun texts(512);
+        AiPackedStringRun texts(aiPackedRunRoom);
         for (const AiMessageBlocks::Span& span : spans) {
             const QStringView body = source.bodyView(span);
             QString prose = cache ? cache->get<QString>(AiBlockParseCache::Reading::thinkingProse, body.toString(),
@@ -102,10 +102,12 @@ ParsedAiChatDisplay parseFrom(const AiMessageBlocks& source, const QString& text
     const auto readPositioned = [&] {
         positioned = AiActivityHelper::parsePositioned(source, options.existingFiles, options.fileBaselines,
                                                        options.fileDiffCache, streaming);
-        all.reserve(positioned.size());
+        // Sized at once and written in place, as the timeline's groups are.
+        all.resize(positioned.size());
+        AiActivityItem* out = positioned.isEmpty() ? nullptr : all.data();
         bool hasStatus = false;
         for (const AiActivityPositionedMatch& match : std::as_const(positioned)) {
-            all.append(match.item);
+            *out++ = match.item;
             hasStatus = hasStatus || match.item.kind() == AiActivityKind::status;
         }
         // Without status entries the activities are the whole list, shared.

@@ -376,7 +376,7 @@ public:
     QString copy(QStringView label) { return m_labels.room(label.size(), 1).add(label); }
 
 private:
-    AiPackedStringRun m_labels{512};
+    AiPackedStringRun m_labels{aiPackedRunRoom};
     struct Entry {
         QString raw;
         QString normalised;

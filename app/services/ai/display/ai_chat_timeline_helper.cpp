@@ -271,13 +271,15 @@ void appendGroups(QList<OrderedSegment>& placed, const QList<AiActivityPositione
             qsizetype end = i + 1;
             while (end < positioned.size() && positioned[end].start == start)
                 ++end;
-            QList<AiActivityItem> items;
-            items.reserve(end - i);
-            for (; i < end; ++i) {
+            // Sized at once and written in place: a group holds a row or a
+            // few, and an append is a call for each.
+            QList<AiActivityItem> items(end - i);
+            AiActivityItem* out = items.data();
+            for (; i < end; ++i, ++out) {
                 if (taken)
-                    items.append(std::move((*taken)[i].item));
+                    *out = std::move((*taken)[i].item);
                 else
-                    items.append(positioned[i].item);
+                    *out = positioned[i].item;
             }
             placed.emplaceBack(start, AiChatTimelineActivities{std::move(items)});
         }

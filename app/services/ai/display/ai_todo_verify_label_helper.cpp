@@ -9,6 +9,10 @@
 
 #include <QHash>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <iterator>
 #include <utility>
@@ -155,36 +159,79 @@ AsciiLabel readAsciiLabel(QStringView text)
                                                   QLatin1StringView("dart analyze"),
                                                   QLatin1StringView("match project stack")};
     const qsizetype n = text.size();
+    const char16_t* const units = text.utf16();
     bool plain = true;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = text[i].unicode();
+    // The reading of the character at `i`: whether the pass ends there.
+    const auto stopsAt = [&](qsizetype i) __attribute__((always_inline)) {
+        const char16_t c = units[i];
         if (c >= 0x80)
-            return AsciiLabel::beyondAscii;
+            return true;
         if (c > u' ') {
             if (c == u'(') {
                 plain = false;
-                continue;
+                return false;
             }
             const char16_t lower = aiLowerAscii(c);
             if (lower != u'v' && lower != u'w' && lower != u'd' && lower != u'm')
-                continue;
+                return false;
             for (const QLatin1StringView word : words) {
                 if (char16_t(word.front().unicode()) == lower && word.size() <= n - i
                     && containsAsciiCaseless(text.sliced(i, word.size()), word))
-                    return AsciiLabel::mayReword;
+                    return true;
             }
-            continue;
+            return false;
         }
         if (c == u' ') {
             // Not the last character: that one is printable. A next one
             // beyond ASCII ends the pass when it is read.
-            const char16_t next = text[i + 1].unicode();
+            const char16_t next = units[i + 1];
             if (next == u',' || next == u'.' || (next < 0x80 && jsIsWhiteSpace(next)))
                 plain = false;
-            continue;
+            return false;
         }
         if (jsIsWhiteSpace(c))
             plain = false;
+        return false;
+    };
+    // Where the pass ended: a character beyond ASCII, or a verification word.
+    const auto ended = [&](qsizetype i) {
+        return units[i] >= 0x80 ? AsciiLabel::beyondAscii : AsciiLabel::mayReword;
+    };
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    // Eight places a step: only the characters the reading reacts to (a
+    // space or control character, one beyond ASCII, a parenthesis, the first
+    // letter of a verification word in either case) are visited, in order.
+    const __m128i lastSpace = _mm_set1_epi16(short(u' '));
+    const __m128i pastAscii = _mm_set1_epi16(short(0xFF80));
+    const __m128i caseBit = _mm_set1_epi16(short(0x20));
+    const __m128i parenthesis = _mm_set1_epi16(short(u'('));
+    const __m128i v = _mm_set1_epi16(short(u'v'));
+    const __m128i w = _mm_set1_epi16(short(u'w'));
+    const __m128i d = _mm_set1_epi16(short(u'd'));
+    const __m128i m = _mm_set1_epi16(short(u'm'));
+    for (; n - i >= 8; i += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+        // At most a space saturates to zero when a space is taken off.
+        const __m128i spaceOrControl = _mm_cmpeq_epi16(_mm_subs_epu16(block, lastSpace), _mm_setzero_si128());
+        const __m128i beyond = _mm_andnot_si128(_mm_cmpeq_epi16(_mm_and_si128(block, pastAscii), _mm_setzero_si128()),
+                                                _mm_set1_epi16(-1));
+        const __m128i lower = _mm_or_si128(block, caseBit);
+        const __m128i initial = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(lower, v), _mm_cmpeq_epi16(lower, w)),
+                                             _mm_or_si128(_mm_cmpeq_epi16(lower, d), _mm_cmpeq_epi16(lower, m)));
+        const __m128i marks = _mm_or_si128(_mm_or_si128(spaceOrControl, beyond),
+                                           _mm_or_si128(_mm_cmpeq_epi16(block, parenthesis), initial));
+        // One bit a place.
+        for (unsigned mask = unsigned(_mm_movemask_epi8(marks)) & 0x5555u; mask != 0; mask &= mask - 1) {
+            const qsizetype at = i + __builtin_ctz(mask) / 2;
+            if (stopsAt(at))
+                return ended(at);
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        if (stopsAt(i))
+            return ended(i);
     }
     return plain ? AsciiLabel::plain : AsciiLabel::spaced;
 }

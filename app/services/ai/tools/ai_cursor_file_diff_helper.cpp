@@ -693,63 +693,63 @@ private:
         // The lines' texts are read as views first (of the payload, or of
         // `held` for those with escapes) and written into one allocation once
         // the array is read.
+        // The line's fields as read, its text a view: plain values, set one
+        // by one (a line with a string in it would be cleared as a block).
         struct ReadLine {
-            AiDiffLine line; // without its text
             QStringView text;
+            std::optional<int> oldLineNumber;
+            std::optional<int> newLineNumber;
+            AiDiffLineType type;
         };
         QVarLengthArray<ReadLine, previewLinesReserved> lines;
         QStringList held;
+        const auto write = [&](AiPackedStrings& texts) {
+            into.reserve(lines.size());
+            for (const ReadLine& read : lines)
+                into.append(AiDiffLine{read.type, texts.add(read.text), read.oldLineNumber, read.newLineNumber});
+            return true;
+        };
         const auto finish = [&] {
             qsizetype length = 0;
             for (const ReadLine& read : lines)
                 length += read.text.size();
-            into.reserve(lines.size());
-            std::optional<AiPackedStrings> own;
-            AiPackedStrings& texts = m_texts ? m_texts->room(length, lines.size()) : own.emplace(length, lines.size());
-            for (ReadLine& read : lines) {
-                read.line.text = texts.add(read.text);
-                into.append(std::move(read.line));
-            }
-            return true;
+            if (m_texts)
+                return write(m_texts->room(length, lines.size()));
+            AiPackedStrings own(length, lines.size());
+            return write(own);
         };
         for (;;) {
             if (m_p != m_end && *m_p == u'{') {
                 ReadLine read;
-                AiDiffLineType type = AiDiffLineType::context;
+                read.text = QStringView();
+                read.oldLineNumber = std::nullopt;
+                read.newLineNumber = std::nullopt;
+                read.type = AiDiffLineType::context;
                 const bool ok = members([&](Key key) {
                     switch (key) {
                     case Key::t: {
-                        std::optional<QStringView> value;
-                        QString decoded;
-                        if (!stringView(value, decoded))
-                            return false;
-                        if (value)
-                            type = lineTypeOf(*value);
-                        return true;
-                    }
-                    case Key::text: {
-                        std::optional<QStringView> value;
-                        QString decoded;
-                        if (!stringView(value, decoded))
-                            return false;
-                        if (!decoded.isNull()) {
-                            held.append(std::move(decoded));
-                            value = QStringView(held.constLast());
+                        // The usual plain string viewed where it stands;
+                        // any other value as stringView reads it.
+                        if (QStringView value; plainString(value)) {
+                            read.type = lineTypeOf(value);
+                            return true;
                         }
-                        read.text = value ? *value : QStringView();
-                        return true;
+                        return otherLineType(read.type);
                     }
+                    case Key::text:
+                        if (plainString(read.text))
+                            return true;
+                        return otherLineText(read.text, held);
                     case Key::o:
-                        return lineNumber(read.line.oldLineNumber);
+                        return lineNumber(read.oldLineNumber);
                     case Key::n:
-                        return lineNumber(read.line.newLineNumber);
+                        return lineNumber(read.newLineNumber);
                     default:
                         return scalar(nullptr);
                     }
                 });
                 if (!ok)
                     return false;
-                read.line.type = type;
                 // A placeholder is one character or holds a bracket.
                 if ((read.text.size() != 1 && aiIndexOfChar(read.text, u'[') < 0)
                     || !AiChatHistorySlimHelper::isOmittedPlaceholder(read.text))
@@ -764,6 +764,50 @@ private:
                 return false;
             skipSpace();
         }
+    }
+
+    // A string at the cursor without escapes, viewed where it stands; false
+    // (the cursor left where it was) for anything else.
+    Q_ALWAYS_INLINE bool plainString(QStringView& into)
+    {
+        if (m_p == m_end || *m_p != u'"')
+            return false;
+        const char16_t* run = m_p + 1;
+        const char16_t* p = plainRunEnd(run, m_end);
+        if (p == m_end || *p != u'"')
+            return false;
+        into = QStringView(run, p);
+        m_p = p + 1;
+        return true;
+    }
+
+    // A line's type that is not a plain string: one with escapes, or another
+    // scalar, which leaves the type as it was.
+    Q_NEVER_INLINE bool otherLineType(AiDiffLineType& type)
+    {
+        std::optional<QStringView> value;
+        QString decoded;
+        if (!stringView(value, decoded))
+            return false;
+        if (value)
+            type = lineTypeOf(*value);
+        return true;
+    }
+
+    // A line's text that is not a plain string: one with escapes, decoded
+    // into `held`, or another scalar, which reads as no text.
+    Q_NEVER_INLINE bool otherLineText(QStringView& text, QStringList& held)
+    {
+        std::optional<QStringView> value;
+        QString decoded;
+        if (!stringView(value, decoded))
+            return false;
+        if (!decoded.isNull()) {
+            held.append(std::move(decoded));
+            value = QStringView(held.constLast());
+        }
+        text = value ? *value : QStringView();
+        return true;
     }
 
     // A scalar, a string viewed where it stands when it holds no escape

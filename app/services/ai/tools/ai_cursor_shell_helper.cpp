@@ -28,7 +28,9 @@ bool mentionsExitCode(QStringView text)
 {
     constexpr QStringView rest = u"xit code:";
     for (qsizetype at = 0; at + 1 + rest.size() <= text.size(); ++at) {
-        if ((text[at].unicode() | 0x20) == u'e'
+        // Only "x" and "X" fold to "x": the next place rules out most
+        // letters "e" before the library's caseless compare.
+        if ((text[at].unicode() | 0x20) == u'e' && (text[at + 1].unicode() | 0x20) == u'x'
             && text.sliced(at + 1, rest.size()).compare(rest, Qt::CaseInsensitive) == 0)
             return true;
     }

@@ -136,8 +136,19 @@ qsizetype openSearchStart(const JsRegex& closed, const QString& text)
 
 // ---- explore bodies ----
 
+// An explore row, built in place in the allocation the work-log row then
+// shares: a row is large, and moving it into its row cost more than reading it.
+using ExploreRow = std::shared_ptr<AiExploreActivity>;
+
+ExploreRow newRow(AiExploreKind kind)
+{
+    auto row = std::make_shared<AiExploreActivity>();
+    row->kind = kind;
+    return row;
+}
+
 // `value`: trimmed, not empty.
-std::optional<AiExploreActivity> structureItem(QStringView value)
+ExploreRow structureItem(QStringView value)
 {
     static const JsRegex symbols(u"^symbols(?:\\s+(.+))?$", caseless);
     static const JsRegex wiring(u"^wiring(?:\\s+(.+))?$", caseless);
@@ -150,14 +161,13 @@ std::optional<AiExploreActivity> structureItem(QStringView value)
                                  return lower == u"map" || lower.startsWith(QStringLiteral("map "));
                              }();
     if (isMap) {
-        AiExploreActivity item;
-        item.kind = AiExploreKind::structureMap;
-        item.label = QStringLiteral("Project map");
-        item.target = QStringLiteral("map");
+        ExploreRow item = newRow(AiExploreKind::structureMap);
+        item->label = QStringLiteral("Project map");
+        item->target = QStringLiteral("map");
         return item;
     }
     if (!aiLineMayStartWith(value, aiLiteral(u"sw")))
-        return std::nullopt;
+        return nullptr;
     const struct {
         const JsRegex& pattern;
         QString label;
@@ -170,16 +180,15 @@ std::optional<AiExploreActivity> structureItem(QStringView value)
         if (!m.hasMatch())
             continue;
         const QString rest = jsTrim(m.capturedView(1));
-        AiExploreActivity item;
-        item.kind = AiExploreKind::structureMap;
-        item.label = rest.isEmpty() ? form.label : form.label + u' ' + basename(rest);
-        item.target = rest.isEmpty() ? form.target : form.target + u' ' + rest;
+        ExploreRow item = newRow(AiExploreKind::structureMap);
+        item->label = rest.isEmpty() ? form.label : form.label + u' ' + basename(rest);
+        item->target = rest.isEmpty() ? form.target : form.target + u' ' + rest;
         return item;
     }
-    return std::nullopt;
+    return nullptr;
 }
 
-std::optional<AiExploreActivity> fileReadItem(QStringView value, AiPackedStringRun& run)
+ExploreRow fileReadItem(QStringView value, AiPackedStringRun& run)
 {
     static const JsRegex ranged(u"^(.+?)(?::|#L?)(\\d+)-(\\d+)$");
     QStringView rawPath = value;
@@ -225,9 +234,8 @@ std::optional<AiExploreActivity> fileReadItem(QStringView value, AiPackedStringR
     const QStringView path = isNormalized(rawPath) ? rawPath : QStringView(normalizedCopy = normalizePath(rawPath));
     const bool normalized = isNormalized(path);
     if (path.isEmpty() || (normalized ? AiProtectedPathsHelper::isProtectedFromAi(path) : isProtectedPath(path)))
-        return std::nullopt;
-    AiExploreActivity item;
-    item.kind = AiExploreKind::fileRead;
+        return nullptr;
+    ExploreRow item = newRow(AiExploreKind::fileRead);
     const QString name = normalized ? QString() : basename(path);
     const QStringView shown = normalized ? path.sliced(aiLastIndexOfChar(path, u'/') + 1) : QStringView(name);
     // The label and the target in one allocation.
@@ -240,15 +248,15 @@ std::optional<AiExploreActivity> fileReadItem(QStringView value, AiPackedStringR
         texts.append(u'-');
         appendNumber(texts, *endLine);
     }
-    item.label = texts.take();
-    item.target = texts.add(path);
-    item.startLine = startLine;
-    item.endLine = endLine;
+    item->label = texts.take();
+    item->target = texts.add(path);
+    item->startLine = startLine;
+    item->endLine = endLine;
     return item;
 }
 
 // `value`: trimmed, not empty.
-AiExploreActivity searchItem(QStringView value, AiPackedStringRun& run)
+ExploreRow searchItem(QStringView value, AiPackedStringRun& run)
 {
     static const JsRegex scoped(u"^(.+?)\\s+in\\s+(.+)$", caseless);
     QStringView pattern = value;
@@ -264,8 +272,7 @@ AiExploreActivity searchItem(QStringView value, AiPackedStringRun& run)
         pattern = jsTrimmedView(m->capturedView(1));
         scope = jsTrimmedView(m->capturedView(2));
     }
-    AiExploreActivity item;
-    item.kind = AiExploreKind::search;
+    ExploreRow item = newRow(AiExploreKind::search);
     constexpr QStringView grepped = u"Grepped ";
     constexpr QStringView in = u" in ";
     // The label, the scope and the pattern in one allocation.
@@ -278,10 +285,10 @@ AiExploreActivity searchItem(QStringView value, AiPackedStringRun& run)
         texts.append(in);
         texts.append(scope);
     }
-    item.label = texts.take();
+    item->label = texts.take();
     if (!scope.isEmpty())
-        item.detail = texts.add(scope);
-    item.query = texts.add(pattern);
+        item->detail = texts.add(scope);
+    item->query = texts.add(pattern);
     return item;
 }
 
@@ -291,91 +298,95 @@ QString hostOrCut(const QString& value)
     return host.isEmpty() ? cut(value, webQueryLabelLength) : host;
 }
 
-std::optional<AiExploreActivity> taskItem(const QString& value)
+ExploreRow taskItem(const QString& value)
 {
     const auto task = AiCursorTaskHelper::parseActivityPayload(value);
     if (!task)
-        return std::nullopt;
-    AiExploreActivity item;
-    item.kind = AiExploreKind::task;
-    item.label = QStringLiteral("Task [") + task->status + QStringLiteral("] \u2014 ")
+        return nullptr;
+    ExploreRow item = newRow(AiExploreKind::task);
+    item->label = QStringLiteral("Task [") + task->status + QStringLiteral("] \u2014 ")
                  + cut(task->description, taskLabelLength);
-    item.query = task->description;
-    item.taskDescription = task->description;
-    item.taskStatus = task->status;
-    item.taskDetail = task->detail;
-    item.taskModel = task->model;
+    item->query = task->description;
+    item->taskDescription = task->description;
+    item->taskStatus = task->status;
+    item->taskDetail = task->detail;
+    item->taskModel = task->model;
     return item;
 }
 
-std::optional<AiExploreActivity> generateImageItem(QStringView value)
+ExploreRow generateImageItem(QStringView value)
 {
     const qsizetype bar = value.indexOf(u'|');
     if (bar < 1)
-        return std::nullopt;
+        return nullptr;
     const QString name = jsTrim(value.first(bar));
     const QString prompt = jsTrim(value.sliced(bar + 1));
     if (name.isEmpty() || prompt.isEmpty())
-        return std::nullopt;
-    AiExploreActivity item;
-    item.kind = AiExploreKind::generateImage;
-    item.label = QStringLiteral("Generate image \u2014 ") + name;
-    item.target = name;
-    item.query = prompt;
-    item.detail = cut(prompt, imagePromptDetailLength);
+        return nullptr;
+    ExploreRow item = newRow(AiExploreKind::generateImage);
+    item->label = QStringLiteral("Generate image \u2014 ") + name;
+    item->target = name;
+    item->query = prompt;
+    item->detail = cut(prompt, imagePromptDetailLength);
     return item;
 }
 
 // An item whose label is `label` and the query cut, and whose query is the
 // query as written.
-AiExploreActivity queryItem(AiExploreKind kind, QStringView label, QStringView query, int length,
+ExploreRow queryItem(AiExploreKind kind, QStringView label, QStringView query, int length,
                             AiPackedStringRun& run)
 {
-    AiExploreActivity item;
-    item.kind = kind;
+    ExploreRow item = newRow(kind);
     // The label and the query in one allocation.
     AiPackedStrings& texts = run.room(label.size() + std::min<qsizetype>(query.size(), length + 1) + query.size(), 2);
     texts.append(label);
     appendCut(texts, query, length);
-    item.label = texts.take();
-    item.query = texts.add(query);
+    item->label = texts.take();
+    item->query = texts.add(query);
     return item;
 }
 
 // The value after a case-insensitive prefix, trimmed; none when the line does
 // not start with the prefix.
-std::optional<QStringView> valueAfter(QStringView line, QStringView prefix)
+std::optional<QStringView> valueAfterPrefix(QStringView line, QStringView prefix)
+{
+    if (!aiStartsWithCaseless(line, prefix))
+        return std::nullopt;
+    return jsTrimmedView(line.sliced(prefix.size()));
+}
+
+// The test of the first character stays inline: a line is tried against
+// every prefix in turn, and most part at once.
+Q_ALWAYS_INLINE std::optional<QStringView> valueAfter(QStringView line, QStringView prefix)
 {
     // `prefix` is ASCII, starting with a lower-case letter: an ASCII first
     // character matches it only in either case.
     const char16_t first = line.isEmpty() ? 0 : line.front().unicode();
     if (first < 0x80 && (first | 0x20) != prefix.front().unicode())
         return std::nullopt;
-    if (!aiStartsWithCaseless(line, prefix))
-        return std::nullopt;
-    return jsTrimmedView(line.sliced(prefix.size()));
+    return valueAfterPrefix(line, prefix);
 }
 
 // `line`: trimmed, not empty.
 // `run`: where the rows of the line's block keep their texts.
-std::optional<AiExploreActivity> exploreLine(QStringView line, AiPackedStringRun& run)
+ExploreRow exploreLine(QStringView line, AiPackedStringRun& run)
 {
     static const JsRegex semantic(u"^semantic(?:_search)?:\\s*(.+)$", caseless);
 
     // The initials of every prefix below.
     if (!aiLineMayStartWith(line, aiLiteral(u"ewbftgsrc")))
-        return std::nullopt;
+        return nullptr;
 
     if (const auto value = valueAfter(line, aiLiteral(u"explore:"))) {
         if (value->isEmpty())
-            return std::nullopt;
+            return nullptr;
         if (auto structure = structureItem(*value))
             return structure;
         return fileReadItem(*value, run);
     }
     if (const auto value = valueAfter(line, aiLiteral(u"web_search:"))) {
         if (value->isEmpty())
-            return std::nullopt;
+            return nullptr;
         return queryItem(AiExploreKind::webSearch, aiLiteral(u"Searched web \u2014 "), *value, webQueryLabelLength,
                          run);
     }
@@ -388,21 +399,20 @@ std::optional<AiExploreActivity> exploreLine(QStringView line, AiPackedStringRun
     for (const auto& page : pages) {
         if (const auto value = valueAfter(line, page.prefix)) {
             if (value->isEmpty())
-                return std::nullopt;
-            AiExploreActivity item;
-            item.kind = page.kind;
-            item.target = value->toString();
-            item.label = joined({page.label, hostOrCut(*item.target)});
+                return nullptr;
+            ExploreRow item = newRow(page.kind);
+            item->target = value->toString();
+            item->label = joined({page.label, hostOrCut(*item->target)});
             return item;
         }
     }
     if (const auto value = valueAfter(line, aiLiteral(u"task:")))
-        return value->isEmpty() ? std::nullopt : taskItem(value->toString());
+        return value->isEmpty() ? nullptr : taskItem(value->toString());
     if (const auto value = valueAfter(line, aiLiteral(u"grep:")))
-        return value->isEmpty() ? std::nullopt : std::optional(searchItem(*value, run));
+        return value->isEmpty() ? nullptr : searchItem(*value, run);
     if (const auto value = valueAfter(line, aiLiteral(u"glob:"))) {
         if (value->isEmpty())
-            return std::nullopt;
+            return nullptr;
         return queryItem(AiExploreKind::glob, aiLiteral(u"Globbed "), *value, patternLabelLength, run);
     }
     if (const JsRegexMatch m =
@@ -410,14 +420,14 @@ std::optional<AiExploreActivity> exploreLine(QStringView line, AiPackedStringRun
         m.hasMatch()) {
         const QStringView value = jsTrimmedView(m.capturedView(1));
         if (value.isEmpty())
-            return std::nullopt;
+            return nullptr;
         return queryItem(AiExploreKind::semanticSearch, aiLiteral(u"Semantic search "), value, patternLabelLength,
                          run);
     }
     if (const auto value = valueAfter(line, aiLiteral(u"generate_image:")))
-        return value->isEmpty() ? std::nullopt : generateImageItem(*value);
+        return value->isEmpty() ? nullptr : generateImageItem(*value);
     if (const auto value = valueAfter(line, aiLiteral(u"search:")))
-        return value->isEmpty() ? std::nullopt : std::optional(searchItem(*value, run));
+        return value->isEmpty() ? nullptr : searchItem(*value, run);
     // Lower-casing folds only ASCII letters onto ASCII ones on an ASCII line.
     const bool readsFile = aiIsAsciiLine(line)
                                ? aiStartsWithAny(line, {aiLiteral(u"read:"), aiLiteral(u"checked:")})
@@ -428,14 +438,14 @@ std::optional<AiExploreActivity> exploreLine(QStringView line, AiPackedStringRun
                                  }();
     if (readsFile) {
         const QStringView value = jsTrimmedView(line.sliced(line.indexOf(u':') + 1));
-        return value.isEmpty() ? std::nullopt : fileReadItem(value, run);
+        return value.isEmpty() ? nullptr : fileReadItem(value, run);
     }
-    return std::nullopt;
+    return nullptr;
 }
 
 // The room of the buffers the rows of explore blocks keep their texts in: a
 // few lines' worth each.
-constexpr qsizetype explorePackedRoom = 512;
+constexpr qsizetype explorePackedRoom = aiPackedRunRoom;
 
 // Calls `add` with each item of an explore body, in body order. `run`: where
 // the rows keep their texts.
@@ -452,7 +462,7 @@ void readActivityBody(QStringView body, AiPackedStringRun& run, Add&& add)
         if (line.isEmpty())
             continue;
         if (auto explore = exploreLine(line, run)) {
-            add(AiActivityItem::fromExplore(std::move(*explore)));
+            add(AiActivityItem::fromExploreShared(std::move(explore)));
             continue;
         }
         if (!aiLineMayStartWith(line, aiLiteral(u"adp")))
@@ -658,7 +668,8 @@ AiCommandActivity parseCommandBody(QStringView body, bool open, AiPackedStringRu
         for (const QStringView text : runs)
             command.commands.append(texts.add(text));
     }
-    if (const auto exitCode = AiCursorShellHelper::resolveExitCode(command.outputLines)) {
+    // resolveExitCode without a result: the output lines alone.
+    if (const auto exitCode = AiCursorShellHelper::exitCodeFromOutputLines(command.outputLines)) {
         const auto flags = AiCursorShellHelper::shellOutcomeFlags(exitCode, QString());
         command.isSuccess = flags.completed;
         command.isError = flags.failed;
@@ -878,8 +889,9 @@ QList<AiActivityPositionedMatch> inTextOrder(std::initializer_list<QList<BlockMa
         if (!std::is_sorted(list->cbegin(), list->cend(), byStart))
             std::stable_sort(list->begin(), list->end(), byStart);
     }
-    QList<AiActivityPositionedMatch> result;
-    result.reserve(total);
+    // Sized at once and written in place: an append is a call for each row.
+    QList<AiActivityPositionedMatch> result(total);
+    AiActivityPositionedMatch* out = total > 0 ? result.data() : nullptr;
     std::vector<std::pair<QList<BlockMatch>*, qsizetype>> heads;
     for (QList<BlockMatch>* list : lists)
         heads.emplace_back(list, 0);
@@ -897,7 +909,9 @@ QList<AiActivityPositionedMatch> inTextOrder(std::initializer_list<QList<BlockMa
         }
         if (!next)
             return result;
-        result.append(AiActivityPositionedMatch{next->start, std::move(next->item)});
+        out->start = next->start;
+        out->item = std::move(next->item);
+        ++out;
         ++*nextAt;
     }
 }
@@ -926,9 +940,9 @@ QList<AiActivityPositionedMatch> positionedFrom(const FoundWorkLog& found, const
         readPaths.reserve(found.fileDiffs.size());
         // The paths as they stand and the card cache's keys for them share
         // buffers of a few lines' room each.
-        AiPackedStringRun paths(512);
+        AiPackedStringRun paths(aiPackedRunRoom);
         // The cards' preview lines likewise.
-        AiPackedStringRun previews(512);
+        AiPackedStringRun previews(aiPackedRunRoom);
         for (const FoundBlock& block : found.fileDiffs) {
             // Room for the path and then the key, which nothing else takes
             // in between.
@@ -999,7 +1013,7 @@ QList<AiActivityPositionedMatch> positionedFrom(const FoundWorkLog& found, const
         out.byId.reserve(found.shells.size());
         // The commands' texts share buffers of a few lines' room each (more
         // for a long output).
-        AiPackedStringRun texts(512);
+        AiPackedStringRun texts(aiPackedRunRoom);
         for (const FoundBlock& block : found.shells) {
             const auto read = [&] { return parseCommandBody(block.body, block.open, texts); };
             AiActivityItem item;

@@ -70,6 +70,8 @@ TEST(AiActivityHelperTest, CommandBlocks)
          true},
         {"exit code 0 beats error", commandBlock("status: error\nrun: x\n$ Exit Code: 0"), false, 1, false, true,
          false},
+        {"exit code in upper case after other letters e",
+         commandBlock("status: success\nrun: x\nthe exe EXIT CODE: 2"), false, 1, false, false, true},
         {"no run and no output gives nothing", commandBlock("id: a\ntitle: T\nstatus: success"), false, 0, false,
          false, false},
         {"status words in any case", commandBlock("status: DONE\nrun: x"), false, 1, false, true, false},

@@ -39,7 +39,12 @@ TEST(AiProtectedPathsTest, PlainPathsReadAsThePatternsRead)
         "/", "\\", "lib", "docs/", "a", ".", ".env", ".env.", ".ENV", "firebase_options.dart", "google-services.json",
         "GoogleService-Info.plist", "key.properties", "firebase-adminsdk", "service", "_", "-", "account", ".json",
         ".jks", ".keystore", ".p12", ".pem", ".mobileprovision", ".md", ".MD", "readme", "_skill", "flutter", "_app",
-        "web", "ux_ui_", "design", " ", "\u00e9", "\n", "SkIlL", "skills/", "\u017Fkill", "assets/"};
+        "web", "ux_ui_", "design", " ", "\u00e9", "\n", "SkIlL", "skills/", "\u017Fkill", "assets/",
+        // Endings in other letter cases (the last letter rules names out
+        // before they are compared), and a lone k either way (a path without
+        // one skips the skill tests).
+        ".PEM", ".Jks", ".KeyStore", ".P12", ".MobileProvision", ".JSON", "KEY.PROPERTIES", "Firebase_Options.DART",
+        "_SKILL", "k", "K"};
     const testsupport::RandomSeed seed;
     std::mt19937 rng(seed.derived(11));
     for (int round = 0; round < 6000; ++round) {

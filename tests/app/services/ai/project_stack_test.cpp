@@ -213,13 +213,17 @@ TEST(Verification, LabelsNameTheStacksCheck)
 // The one-pass reading of ASCII labels against the separate passes, on labels
 // built from the pieces each rule reacts to: spaces before punctuation and at
 // the ends, other white space, parentheses, the verification words split or
-// in any case, and a character beyond ASCII before or after them.
+// in any case, and a character beyond ASCII before or after them, with runs
+// of the characters it passes over between them.
 TEST(Verification, OnePassLabelsMatchThePasses)
 {
     const QStringList pieces{"Verify", "vERIFY", "verif", "web check", "web  check", "Dart Analyze", "dart",
                              "match project stack", "match", "(", ")", "( )", " ", "  ", ",", " ,", " .", ".",
                              "\t", "\n", "\x01", "x", "m", "W", "lib/a.dart", QString::fromUtf8("\u00e9"),
-                             QString::fromUtf8("\u2014"), QString::fromUtf8("\u00a0"), "-"};
+                             QString::fromUtf8("\u2014"), QString::fromUtf8("\u00a0"), "-",
+                             // Runs the reading passes over eight places at a time,
+                             // shifting the others across the steps.
+                             "Read lib/part_12", "abcefghijklnopq", "xxxxxxx"};
     const QList<std::optional<QString>> stacks{std::nullopt, QString("flutter_app"), QString("web_basic")};
     quint32 seed = 12345;
     const auto next = [&seed] {

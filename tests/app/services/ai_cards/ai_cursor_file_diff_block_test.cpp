@@ -244,7 +244,9 @@ QString randomPayload(std::mt19937& rng)
         "\"  color: dark, elevation: 0,\"", "\"0123456789\tafter a tab\"", "\"0123456789\U0001F600 after\"",
         "\"0123456789\\u0041 after\"", "\"0123456789\x01\""};
     const QStringList lineKeys = {"t", "text", "o", "n", "x", "t"};
-    const QStringList types = {"\"add\"", "\"remove\"", "\"context\"", "\"ADD\"", "1", "null"};
+    // With escapes too, which the reader decodes away from its plain-string path.
+    const QStringList types = {"\"add\"", "\"remove\"", "\"context\"", "\"ADD\"", "1", "null",
+                               "\"a\\u0064d\"", "\"remov\\u0065\"", "\"add\\n\""};
     const QStringList space = {"", "", " ", "\n", "\r\n\t", "\u00a0"};
     const auto line = [&] {
         QString text = "{" + pick(space);
