@@ -23,6 +23,7 @@
 #include "services/ai/context/orvane_skill_pack_seeder.h"
 #include "infra/clock/app_store_clock.h"
 #include "infra/file_system/atomic_file_writer.h"
+#include "infra/network/connectivity_checker.h"
 #include "infra/network_time/network_time_helper.h"
 #include "infra/settings/app_paths.h"
 #include "infra/settings/app_settings.h"
@@ -176,7 +177,15 @@ void registerLocalBackend(orvane::platform::PluginRegistry& registry)
     // configured, the embedded backend's endpoint server states its clock.
     if (settings.value(QString::fromLatin1(SettingKey::networkTimeUrl)).trimmed().isEmpty())
         settings.set(QString::fromLatin1(SettingKey::networkTimeUrl), localBackend()->serverRootUrl());
-    // That server is this process's own: its clock is read without a round trip.
+    // That server is this process's own: the connectivity probe of its
+    // endpoints asks whether it is serving instead of connecting to it...
+    const QUrl served(localBackend()->serverRootUrl());
+    TcpConnectivityChecker::setServedInProcess(
+        served.host(), quint16(served.port()),
+        [backend = std::weak_ptr<orvane::platform::firebase::LocalBackend>(localBackend())] {
+            return backend.lock() != nullptr;
+        });
+    // ...and its clock is read without a round trip.
     NetworkTimeHelper::setServedInProcess(
         QUrl(localBackend()->serverRootUrl()),
         [backend = std::weak_ptr<orvane::platform::firebase::LocalBackend>(localBackend())] {

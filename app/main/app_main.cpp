@@ -30,6 +30,7 @@
 #include "services/ide/web_project_check_helper.h"
 #include "services/account/google_sign_in_helper.h"
 #include "infra/analytics/analytics_helper.h"
+#include "infra/app_lifecycle/after_first_screen.h"
 #include "infra/crash/app_crash_report_helper.h"
 #include "infra/crash/guarded_scope.h"
 #include "remote/firebase/crud_firebase_storage/crud_firebase_storage.h"
@@ -222,7 +223,14 @@ public:
         return appContainer().read(googleSignInHelper).ensureInitialized();
     }
     QCoro::Task<void> initStorage() override { return appContainer().read(localKeyValueStore).init(); }
-    QCoro::Task<void> initAnalytics() override { return AnalyticsHelper::initGoogleAnalytics(); }
+    // The analytics' set-up and its start event wait for the first screen's
+    // first frame, with the rest of the work a start leaves until then (the
+    // screens shown meanwhile follow them, AnalyticsRouteObserver).
+    QCoro::Task<void> initAnalytics() override
+    {
+        AfterFirstScreen::leave([] { GuardedScope::start(AnalyticsHelper::initGoogleAnalytics()); });
+        co_return;
+    }
     QCoro::Task<void> preloadFonts() override { return ThemeHelper::instance().preloadFonts(); }
 };
 

@@ -1,6 +1,7 @@
 #include "infra/analytics/analytics_route_observer.h"
 
 #include "infra/analytics/analytics_helper.h"
+#include "infra/app_lifecycle/after_first_screen.h"
 #include "infra/async/event_loop_yield.h"
 #include "infra/crash/guarded_scope.h"
 #include "infra/error/error_text.h"
@@ -52,12 +53,25 @@ QCoro::Task<void> sendAfterFrames(std::shared_ptr<WaitingScreens> waiting,
     waiting->sending = false;
 }
 
+// A screen shown before the start's first screen has drawn its first frame
+// (the start view) is sent with the rest of the work a start leaves until
+// then, in the order shown; later screens go at once.
+QCoro::Task<void> sendAfterFirstScreen(QString name)
+{
+    if (!AfterFirstScreen::hasBegun()) {
+        AfterFirstScreen::leave([name] { GuardedScope::start(AnalyticsHelper::sendAnalyticsScreen(name)); });
+        co_return;
+    }
+    auto sendTask = AnalyticsHelper::sendAnalyticsScreen(std::move(name));
+    co_await sendTask;
+}
+
 } // namespace
 
 AnalyticsRouteObserver::AnalyticsRouteObserver(ScreenSink sink) : m_sink(std::move(sink))
 {
     if (!m_sink)
-        m_sink = afterNextFrame([](QString name) { return AnalyticsHelper::sendAnalyticsScreen(std::move(name)); },
+        m_sink = afterNextFrame([](QString name) { return sendAfterFirstScreen(std::move(name)); },
                                 [] { return NavigationService::navigatorKey().currentContext(); });
 }
 

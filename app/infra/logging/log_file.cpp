@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cstdio>
 
@@ -36,12 +37,21 @@ void toStandardError(const QByteArray& line)
     std::fflush(stderr);
 }
 
-// The previous file becomes the ".1" one (replacing an older one).
+// The previous file becomes the ".1" one, replacing an older one. That older
+// one is renamed out of the way and removed on a worker thread: removing a
+// file waits for the disk where the file system discards freed blocks at once
+// (a start would wait for it before its window); a rename does not.
 void rotate(const QString& path)
 {
     const QString kept = path + QStringLiteral(".1");
-    QFile::remove(kept);
+    const QString superseded = kept + QStringLiteral(".superseded");
+    QFile::remove(superseded); // one a removal cut short left, seldom there
+    const bool setAside = QFile::rename(kept, superseded);
+    if (!setAside)
+        QFile::remove(kept);
     QFile::rename(path, kept);
+    if (setAside)
+        (void)QtConcurrent::run([superseded] { QFile::remove(superseded); });
 }
 
 bool openFile(Sink& s)

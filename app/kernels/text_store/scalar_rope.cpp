@@ -74,13 +74,18 @@ const RopeLeaf* asLeaf(const RopeNode* node) { return static_cast<const RopeLeaf
 // loading faults in a block at a time. A freed slot goes to a list per size (in
 // steps of a cache line) and is reused; blocks stay for the life of the
 // process. Leaves are freed on whichever thread drops the last snapshot, so
-// the pool takes a lock. Sanitizer builds keep the ordinary allocator, so that
-// they still see a leaf used after it was freed.
+// the pool takes a lock. The first block is a small one of ordinary pages: a
+// huge page's first touch clears all of its 2 MB, which the start's editor
+// self-check (a few leaves) would otherwise pay before the first frame, as
+// would a process that only ever holds a small file or two. Sanitizer builds
+// keep the ordinary allocator, so that they still see a leaf used after it was
+// freed.
 #if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
 class LeafPool {
 public:
     static constexpr std::size_t grain = 64;
     static constexpr std::size_t blockSize = std::size_t(2) << 20;
+    static constexpr std::size_t firstBlockSize = std::size_t(256) << 10;
 
     void* allocate(std::size_t bytes)
     {
@@ -116,6 +121,15 @@ private:
 
     void newBlock()
     {
+        if (!m_hadBlock) {
+            m_hadBlock = true;
+            void* memory = mmap(nullptr, firstBlockSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (memory == MAP_FAILED)
+                throw std::bad_alloc();
+            m_next = static_cast<char*>(memory);
+            m_end = m_next + firstBlockSize;
+            return;
+        }
         // Twice the size, then the unaligned ends given back: huge pages need
         // a block aligned to its size.
         void* memory = mmap(nullptr, 2 * blockSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -135,6 +149,7 @@ private:
     FreeSlot* m_free[largest / grain + 2] = {};
     char* m_next = nullptr;
     char* m_end = nullptr;
+    bool m_hadBlock = false;
 };
 
 // Never destroyed: leaves of ropes held in other static objects may be freed

@@ -2,6 +2,7 @@
 
 #include "infra/theme_helper/theme_helper.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
+#include "widgets/common/ui_utils/theme/banded_painting.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -10,6 +11,8 @@
 #include <cmath>
 
 namespace {
+
+constexpr int outlineBandRows = 32;
 
 struct Geometry {
     int columns;
@@ -56,7 +59,7 @@ void DashboardCreateProjectCardWidget::mouseReleaseEvent(QMouseEvent* event)
     QFrame::mouseReleaseEvent(event);
 }
 
-void DashboardCreateProjectCardWidget::paintEvent(QPaintEvent*)
+void DashboardCreateProjectCardWidget::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -67,7 +70,10 @@ void DashboardCreateProjectCardWidget::paintEvent(QPaintEvent*)
     painter.setBrush(fill);
     painter.setPen(QPen(m_hovered ? ThemeHelper::primary.toQColor() : ThemeHelper::outline.toQColor(), 1.0,
                         Qt::DashLine));
-    painter.drawRoundedRect(box, ThemeHelper::cardRadius, ThemeHelper::cardRadius);
+    // The card, a few hundred rows of antialiased fill and dashed outline, in
+    // bands (BandedPainting).
+    BandedPainting::draw(painter, event->rect() & rect(), outlineBandRows,
+                         [&] { painter.drawRoundedRect(box, ThemeHelper::cardRadius, ThemeHelper::cardRadius); });
     const QRectF square(box.center().x() - 28, box.center().y() - 44, 56, 56);
     painter.setPen(Qt::NoPen);
     painter.setBrush(ThemeHelper::primary.toQColor());

@@ -9,6 +9,7 @@
 #include "widgets/common/snack_bar/orvane_snack_bar.h"
 #include "widgets/common/themed_label.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
+#include "widgets/common/ui_utils/theme/banded_painting.h"
 #include "widgets/dashboard_view/collaboration_ui.h"
 #include "widgets/dashboard_view/delete_account_dialog_widget.h"
 
@@ -32,6 +33,10 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto photoTimeout = 15s;
+
+// The circle's antialiased fill and outline take a few spans a row: they are
+// drawn in bands of this many rows (BandedPainting).
+constexpr int circleBandRows = 8;
 constexpr qint64 maxPhotoBytes = 5 * 1024 * 1024;
 
 // Draws the emphasised entry (account deletion) in the primary colour.
@@ -214,9 +219,10 @@ QCoro::Task<void> DashboardProfileMenuWidget::loadAddress(QUrl address)
     update();
 }
 
-void DashboardProfileMenuWidget::paintEvent(QPaintEvent*)
+void DashboardProfileMenuWidget::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
+    const QRect area = event->rect() & rect();
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF circle = QRectF(rect()).adjusted(1, 1, -1, -1);
     QPainterPath clip;
@@ -233,7 +239,8 @@ void DashboardProfileMenuWidget::paintEvent(QPaintEvent*)
         painter.drawImage(target, m_image);
         painter.restore();
     } else {
-        painter.fillPath(clip, between(mixed(ThemeHelper::primary, 0.14), mixed(ThemeHelper::primary, 0.22), m_hoverProgress));
+        const QColor fill = between(mixed(ThemeHelper::primary, 0.14), mixed(ThemeHelper::primary, 0.22), m_hoverProgress);
+        BandedPainting::draw(painter, area, circleBandRows, [&] { painter.fillPath(clip, fill); });
         QFont font = painter.font();
         font.setPixelSize(13);
         font.setBold(true);
@@ -244,7 +251,7 @@ void DashboardProfileMenuWidget::paintEvent(QPaintEvent*)
     const QColor border = between(mixed(OrvanePalette::divider, 0.9), mixed(ThemeHelper::primary, 0.55), m_hoverProgress);
     painter.setPen(QPen(border, 1.5));
     painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(circle);
+    BandedPainting::draw(painter, area, circleBandRows, [&] { painter.drawEllipse(circle); });
 }
 
 void DashboardProfileMenuWidget::animateHover(bool hovered)

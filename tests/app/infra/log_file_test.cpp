@@ -7,10 +7,12 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <utility>
 #include <unistd.h>
 
 namespace {
@@ -69,6 +71,28 @@ TEST(LogFile, MessagesGoToTheOwnerOnlyFileAndNotToTheTerminal)
                                                | QFileDevice::WriteGroup),
               QFileDevice::Permissions());
     EXPECT_TRUE(LogFile::installedPath().isEmpty());
+}
+
+// A new session keeps only the last one's file: the older kept one goes, as
+// does one that an earlier removal, cut short, left set aside.
+TEST(LogFile, ANewSessionKeepsOnlyTheLastSessionsFile)
+{
+    QTemporaryDir home;
+    const QString folder = home.filePath("logs");
+    const QString path = folder + "/orvane.log";
+    QDir().mkpath(folder);
+    for (const auto& [name, text] : {std::pair{path, "the last session\n"}, std::pair{path + ".1", "an older one\n"},
+                                     std::pair{path + ".1.superseded", "left set aside\n"}}) {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+
+    LogFile::install(path, false);
+    LogFile::uninstall();
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(readText(path + ".1"), "the last session\n");
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"orvane.log.1"});
 }
 
 // Past its limit the file moves aside and a new one starts; a file that

@@ -29,6 +29,41 @@ TEST(TcpConnectivityChecker, ProbeOpensAConnectionOrFails)
     EXPECT_FALSE(runTask(TcpConnectivityChecker::tcpProbe({"127.0.0.1", closedPort, 5s})));
 }
 
+// The server the process runs itself is asked whether it serves, with no
+// connection to it; any other target, another port of the same host among
+// them, is still connected to.
+TEST(TcpConnectivityChecker, TheServerOfTheProcessIsAskedInsteadOfConnectedTo)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 closedPort = closed.serverPort();
+    closed.close();
+    QTcpServer open;
+    ASSERT_TRUE(open.listen(QHostAddress::LocalHost));
+    struct Forget {
+        ~Forget() { TcpConnectivityChecker::setServedInProcess({}, 0, {}); }
+    } forget;
+
+    bool serving = true;
+    TcpConnectivityChecker::setServedInProcess(QStringLiteral("127.0.0.1"), closedPort, [&serving] { return serving; });
+    const struct {
+        quint16 port;
+        bool serving;
+        bool opened;
+    } rows[] = {{closedPort, true, true},        // nothing listens there: asked, not connected to
+                {closedPort, false, false},      // stopped serving
+                {open.serverPort(), false, true}, // another port: connected to
+                {open.serverPort(), true, true}};
+    for (const auto& row : rows) {
+        serving = row.serving;
+        EXPECT_EQ(runTask(TcpConnectivityChecker::tcpProbe({"127.0.0.1", row.port, 5s})), row.opened)
+            << row.port << " serving " << row.serving;
+    }
+
+    TcpConnectivityChecker::setServedInProcess({}, 0, {});
+    EXPECT_FALSE(runTask(TcpConnectivityChecker::tcpProbe({"127.0.0.1", closedPort, 5s}))) << "forgotten";
+}
+
 TEST(TcpConnectivityChecker, ConnectedWhenAnyTargetOpens)
 {
     QTcpServer server;
