@@ -11,12 +11,15 @@
 // the rounds) side by side and their ratio.
 // Then, on a store filled afresh, the first query of each shape (its pair
 // index is made off the query) and the next once the index is there, by the
-// wall clock and by the querying thread's CPU time; and the
+// wall clock and by the querying thread's CPU time, each beside its floor (the
+// raw table's queries while a second connection writes the fill's rows into
+// the raw table's file at the fill's runs); and the
 // single-document writes beside the same rows written one transaction each
 // into the typed raw table, in alternating rounds.
 // Rates are wall-clock rates: the store waits on the disk, which CPU time hides.
 
 #include "firebase/store/local_document_backend.h"
+#include "firebase/store/query_sql.h"
 
 #include "common/bench_figures.h"
 #include "document_store/bench_documents.h"
@@ -29,6 +32,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -221,7 +225,8 @@ protected:
     // columns, as before a query shape's composite index is made.
     explicit RawSqlite(const char* fileName, bool composite = true)
     {
-        const QByteArray path = QFile::encodeName(m_dir.filePath(QString::fromLatin1(fileName)));
+        m_file = m_dir.filePath(QString::fromLatin1(fileName));
+        const QByteArray path = QFile::encodeName(m_file);
         if (sqlite3_open(path.constData(), &m_db) != SQLITE_OK)
             throw std::runtime_error("cannot open the raw table");
         exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-16384;"
@@ -292,6 +297,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
+    QString m_file;
     sqlite3* m_db = nullptr;
 };
 
@@ -301,6 +307,7 @@ protected:
 // the composite index each query shape needs.
 class RawTable : RawSqlite {
 public:
+    const QString& file() const { return m_file; }
     explicit RawTable(bool composite = true) : RawSqlite(composite ? "raw.sqlite" : "raw-single.sqlite", composite)
     {
         exec("BEGIN;");
@@ -604,12 +611,136 @@ double oneQueryMs(Store& store, Shape shape, int i = 7, QueryCost* cost = nullpt
     return wall;
 }
 
+// The floor of a query while a pair index is filled: the typed raw table's
+// queries of the shape, back to back as the store's run, while a second
+// connection to the raw table's own file (WAL mode, as the store's) writes
+// what the store's fill writes for the shape: a row per document holding both
+// fields (per distinct list element), keyed by the filter's value, the
+// ordering's and the id, the documents taken in the ordering's direction, in
+// runs of the fill's sizes, each run a transaction of its own with its bound
+// stepped in a row of its own, one after another without a pause. No reading
+// of the documents to find the rows: only what the file and the core shared
+// with the writer cost a reader.
+struct FloorFigures {
+    double writtenMs = 0;
+    std::vector<double> wall;
+    std::vector<double> cpu;
+};
+
+FloorFigures floorWhileWritten(Shape shape)
+{
+    RawTable& table = rawTable();
+    sqlite3* writer = nullptr;
+    if (sqlite3_open(QFile::encodeName(table.file()).constData(), &writer) != SQLITE_OK)
+        throw std::runtime_error("cannot open the raw table's file again");
+    sqlite3_busy_timeout(writer, 5000);
+    const auto exec = [&](const char* sql) {
+        if (sqlite3_exec(writer, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(writer));
+    };
+    const bool byName = shape == Shape::NamePrefix;
+    const bool elements = shape != Shape::EqualityOrdered;
+    exec("PRAGMA synchronous=NORMAL; PRAGMA cache_size=-131072; DROP TABLE IF EXISTS floor_rows;"
+         " DROP TABLE IF EXISTS floor_bound;");
+    exec(byName ? "CREATE TABLE floor_rows(filter_key TEXT NOT NULL, order_key TEXT NOT NULL, id TEXT NOT NULL,"
+                  " PRIMARY KEY(filter_key, order_key, id)) WITHOUT ROWID;"
+                : "CREATE TABLE floor_rows(filter_key TEXT NOT NULL, order_key INTEGER NOT NULL, id TEXT NOT NULL,"
+                  " PRIMARY KEY(filter_key, order_key DESC, id)) WITHOUT ROWID;");
+    exec("CREATE TABLE floor_bound(bound); INSERT INTO floor_bound VALUES(NULL);");
+    sqlite3_stmt* row = nullptr;
+    sqlite3_stmt* bound = nullptr;
+    sqlite3_prepare_v2(writer, "INSERT OR IGNORE INTO floor_rows VALUES(?, ?, ?)", -1, &row, nullptr);
+    sqlite3_prepare_v2(writer, "UPDATE floor_bound SET bound = ?", -1, &bound, nullptr);
+    // The rows, made before the clock starts, in the ordering's direction
+    // (names ascending, times descending).
+    struct FloorRow {
+        QByteArray filter;
+        qint64 time;
+        QByteArray name;
+        QByteArray id;
+    };
+    std::vector<std::vector<FloorRow>> documents(documentCount);
+    for (int n = 0; n < documentCount; ++n) {
+        const int i = byName ? n : documentCount - 1 - n;
+        const QVariantMap document = documentNumber(i);
+        const qint64 time = document.value("updatedAt").toDateTime().toMSecsSinceEpoch();
+        const QByteArray name = document.value("nameSortKey").toString().toUtf8();
+        const QByteArray id = QStringLiteral("d%1").arg(i).toUtf8();
+        QStringList filters;
+        if (elements) {
+            for (const QVariant& uid : document.value("memberUids").toList())
+                if (!filters.contains(uid.toString()))
+                    filters.append(uid.toString());
+        } else {
+            filters.append(document.value("status").toString());
+        }
+        for (const QString& filter : filters)
+            documents[std::size_t(n)].push_back({filter.toUtf8(), time, name, id});
+    }
+    std::atomic<bool> done = false;
+    FloorFigures figures;
+    const auto start = std::chrono::steady_clock::now();
+    std::string failed;
+    std::thread fill([&] {
+      try {
+        int next = 0;
+        for (int run = store::firstPairIndexRun; next < documentCount;
+             run = std::min(run * 2, store::largestPairIndexRun)) {
+            exec("BEGIN IMMEDIATE");
+            const int end = std::min(documentCount, next + run);
+            for (; next < end; ++next) {
+                for (const FloorRow& written : documents[std::size_t(next)]) {
+                    sqlite3_bind_text(row, 1, written.filter.constData(), int(written.filter.size()), SQLITE_STATIC);
+                    if (byName)
+                        sqlite3_bind_text(row, 2, written.name.constData(), int(written.name.size()), SQLITE_STATIC);
+                    else
+                        sqlite3_bind_int64(row, 2, written.time);
+                    sqlite3_bind_text(row, 3, written.id.constData(), int(written.id.size()), SQLITE_STATIC);
+                    sqlite3_step(row);
+                    sqlite3_reset(row);
+                }
+            }
+            const FloorRow& last = documents[std::size_t(end - 1)].front();
+            if (byName)
+                sqlite3_bind_text(bound, 1, last.name.constData(), int(last.name.size()), SQLITE_STATIC);
+            else
+                sqlite3_bind_int64(bound, 1, last.time);
+            sqlite3_step(bound);
+            sqlite3_reset(bound);
+            exec("COMMIT");
+        }
+      } catch (const std::exception& error) {
+        failed = error.what();
+      }
+        figures.writtenMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        done = true;
+    });
+    for (int i = 0; !done; ++i) {
+        const double cpuStart = threadCpuMs();
+        const auto queryStart = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(table.run(shape, (i * 389) % queryCount));
+        figures.wall.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - queryStart).count());
+        figures.cpu.push_back(threadCpuMs() - cpuStart);
+    }
+    fill.join();
+    if (!failed.empty())
+        throw std::runtime_error("the floor's writes failed: " + failed);
+    sqlite3_finalize(row);
+    sqlite3_finalize(bound);
+    exec("DROP TABLE floor_rows; DROP TABLE floor_bound;");
+    sqlite3_close(writer);
+    return figures;
+}
+
 void printFirstQueriesAndWrites()
 {
     std::printf("\nOn a store filled afresh with %d documents, each shape's queries (its thousand, scattered) from the "
                 "first one, which starts its pair index off the query, until the index is whole; beside the raw "
                 "table's median query of the shape in the same run, with its composite index and, as before that "
-                "index is made, with indexes of single columns only\n",
+                "index is made, with indexes of single columns only; under each shape, its floor: the raw table's same queries "
+                "while a second connection writes into its file the rows the fill writes, at the fill's runs (over 3x "
+                "of the raw table's quiet median too)\n",
                 documentCount);
     std::printf("%-34s %9s %10s %8s %11s %10s %8s %9s %7s %16s %7s\n", "shape", "first", "whole in", "queries",
                 "median (ms)", "slowest", "over 3x", "raw (ms)", "worst", "single cols (ms)", "worst");
@@ -624,6 +755,12 @@ void printFirstQueriesAndWrites()
         std::ptrdiff_t over;
     };
     std::vector<CpuLine> cpuLines;
+    struct FloorCpuLine {
+        double median;
+        double slowest;
+        std::ptrdiff_t over;
+    };
+    std::vector<FloorCpuLine> floorLines;
     for (const Shape shape : {Shape::EqualityOrdered, Shape::MemberOrdered, Shape::NamePrefix}) {
         std::vector<double> raw;
         for (int round = 0; round < 5; ++round) {
@@ -665,6 +802,16 @@ void printFirstQueriesAndWrites()
         std::printf("%-34s %7.2fms %8.1fms %8zu %11.3f %8.2fms %8td %9.4f %6.1fx %16.4f %6.1fx\n", shapeName(shape),
                     first, whole, during.size(), median(during), slowest, over, rawMs, slowest / rawMs, singleMs,
                     slowest / singleMs);
+        // The floor beside it: the raw table's queries while its file takes
+        // the rows the fill writes, at the fill's runs.
+        const FloorFigures floor = floorWhileWritten(shape);
+        const double floorSlowest = *std::max_element(floor.wall.begin(), floor.wall.end());
+        std::printf("%-34s %9s %8.1fms %8zu %11.4f %8.2fms %8td %9.4f %6.1fx\n", "  floor: raw while its file is written",
+                    "-", floor.writtenMs, floor.wall.size(), median(floor.wall), floorSlowest,
+                    std::count_if(floor.wall.begin(), floor.wall.end(), [&](double ms) { return ms > 3 * rawMs; }),
+                    rawMs, floorSlowest / rawMs);
+        floorLines.push_back({median(floor.cpu), *std::max_element(floor.cpu.begin(), floor.cpu.end()),
+                              std::count_if(floor.cpu.begin(), floor.cpu.end(), [&](double ms) { return ms > 3 * rawMs; })});
         // The same queries by the CPU time of the querying thread: a query
         // slow by the wall clock but not by its CPU time waited (on the
         // scheduler of a loaded machine, the disk, or a lock).
@@ -680,9 +827,13 @@ void printFirstQueriesAndWrites()
                 "disk, a lock or a sleep; preempted: by the scheduler)\n");
     std::printf("%-34s %11s %10s %8s %12s %8s %9s\n", "shape", "median (ms)", "slowest", "over 3x", "slowest's cpu",
                 "blocked", "preempted");
-    for (const CpuLine& line : cpuLines)
+    for (std::size_t i = 0; i < cpuLines.size(); ++i) {
+        const CpuLine& line = cpuLines[i];
         std::printf("%-34s %11.3f %8.2fms %8td %10.2fms %8ld %9ld\n", line.shape, line.median, line.slowest, line.over,
                     line.ofSlowest.cpuMs, line.ofSlowest.blocked, line.ofSlowest.preempted);
+        std::printf("%-34s %11.4f %8.2fms %8td\n", "  floor: raw while its file is written", floorLines[i].median,
+                    floorLines[i].slowest, floorLines[i].over);
+    }
 
     std::printf("\n%d single-document writes, each in a transaction of its own, the store and the typed raw table "
                 "taking turns; wall, median of 3 rounds\n",

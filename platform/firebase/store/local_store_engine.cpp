@@ -132,6 +132,26 @@ void collectIndexRows(const QVariantMap& data, QStringList& prefix, std::vector<
     }
 }
 
+// The most field-index rows one insert statement writes; a statement is
+// prepared (and cached) for each count up to it.
+constexpr std::size_t fieldRowsPerInsert = 8;
+
+// Inserts `rows` field-index rows of one document: its path and parent bound
+// first (?1, ?2), then the field, element flag and value key of each row.
+const std::string& fieldRowsInsertSql(std::size_t rows)
+{
+    static const std::vector<std::string> texts = [] {
+        std::vector<std::string> made(fieldRowsPerInsert + 1);
+        for (std::size_t count = 1; count <= fieldRowsPerInsert; ++count) {
+            made[count] = "INSERT OR IGNORE INTO document_fields(path, parent, field, element, value_key) VALUES";
+            for (std::size_t row = 0; row < count; ++row)
+                made[count] += row == 0 ? "(?1, ?2, ?, ?, ?)" : ", (?1, ?2, ?, ?, ?)";
+        }
+        return made;
+    }();
+    return texts[rows];
+}
+
 bool matchesFault(const StoreFault& fault, StoreOperation operation, const QStringList& paths)
 {
     if (fault.operation != operation || fault.times <= 0)
@@ -696,16 +716,30 @@ StoreResult<void> LocalStoreEngine::writeDocument(const QString& path, const QSt
         if (auto ran = remove.value()->run(); !ran)
             return ran;
     }
+    // The new rows go in statements of up to fieldRowsPerInsert rows each:
+    // a document's fields then cost one statement's step, not one a field.
     const SqlValue parentValue = sqlText(parent);
-    for (const auto& [field, element, key] : wanted) {
-        auto insert = m_db->prepare(
-            "INSERT OR IGNORE INTO document_fields(path, parent, field, element, value_key) VALUES(?, ?, ?, ?, ?)",
-            {pathValue, parentValue, sqlText(field), qint64(element ? 1 : 0), key});
+    std::vector<SqlValue> params{pathValue, parentValue};
+    std::size_t pending = 0;
+    const auto insertPending = [&]() -> StoreResult<void> {
+        auto insert = m_db->prepare(fieldRowsInsertSql(pending), params);
         if (!insert)
             return insert.error();
-        if (auto ran = insert.value()->run(); !ran)
-            return ran;
+        params.resize(2);
+        pending = 0;
+        return insert.value()->run();
+    };
+    for (const auto& [field, element, key] : wanted) {
+        params.push_back(sqlText(field));
+        params.push_back(qint64(element ? 1 : 0));
+        params.push_back(key);
+        if (++pending == fieldRowsPerInsert)
+            if (auto ran = insertPending(); !ran)
+                return ran;
     }
+    if (pending > 0)
+        if (auto ran = insertPending(); !ran)
+            return ran;
     return {};
 }
 

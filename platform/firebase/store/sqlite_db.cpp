@@ -7,7 +7,10 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
+#include <iterator>
 #include <string>
+#include <tuple>
 
 namespace orvane::platform::firebase::store {
 
@@ -67,11 +70,43 @@ void SqliteDatabase::setBusyTimeout(int ms)
 SqliteDatabase::~SqliteDatabase()
 {
     m_statements.clear();
+    for (sqlite3_stmt* statement : m_transactionStatements)
+        sqlite3_finalize(statement);
     sqlite3_close(m_handle);
+}
+
+sqlite3_stmt* SqliteDatabase::transactionStatement(const char* sql)
+{
+    static constexpr const char* texts[] = {"BEGIN", "BEGIN IMMEDIATE", "COMMIT", "ROLLBACK"};
+    static_assert(std::size(texts) == std::tuple_size_v<decltype(m_transactionStatements)>);
+    for (std::size_t i = 0; i < std::size(texts); ++i) {
+        if (std::strcmp(sql, texts[i]) != 0)
+            continue;
+        if (!m_transactionStatements[i] &&
+            sqlite3_prepare_v3(m_handle, texts[i], -1, SQLITE_PREPARE_PERSISTENT, &m_transactionStatements[i],
+                               nullptr) != SQLITE_OK)
+            return nullptr;
+        return m_transactionStatements[i];
+    }
+    return nullptr;
 }
 
 StoreResult<void> SqliteDatabase::exec(const char* sql)
 {
+    // The statements that begin and end transactions run at every write and
+    // at every read snapshot: they are prepared once instead of parsed anew
+    // at each call. Any other text, and one that cannot be prepared here,
+    // runs through sqlite3_exec.
+    if (sqlite3_stmt* statement = transactionStatement(sql)) {
+        const int rc = sqlite3_step(statement);
+        if (rc == SQLITE_DONE) {
+            sqlite3_reset(statement);
+            return {};
+        }
+        const QString text = QString::fromUtf8(sqlite3_errmsg(m_handle));
+        sqlite3_reset(statement);
+        return StoreError{StoreErrorCode::Unavailable, text};
+    }
     char* message = nullptr;
     const int rc = sqlite3_exec(m_handle, sql, nullptr, nullptr, &message);
     if (rc == SQLITE_OK)

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
@@ -95,8 +96,12 @@ public:
 
 private:
     explicit SqliteDatabase(sqlite3* handle) : m_handle(handle) {}
+    // The prepared statement of BEGIN, BEGIN IMMEDIATE, COMMIT or ROLLBACK,
+    // made at its first use; none for any other text.
+    sqlite3_stmt* transactionStatement(const char* sql);
     sqlite3* m_handle;
     std::map<std::string, std::unique_ptr<SqliteStatement>> m_statements;
+    std::array<sqlite3_stmt*, 4> m_transactionStatements{};
     // The file's vacuum mode, read at the first reclaim: it is chosen when
     // the file is made and stays (nothing here runs VACUUM).
     std::optional<bool> m_incrementalVacuum;
