@@ -288,7 +288,11 @@ AiComposerMentionRichText::AiComposerMentionRichText(const QString& text,
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QTextEdit { background: transparent; }"));
+    // A transparent viewport over the bubble without a style sheet: one on
+    // every sent message would restyle and polish each text edit again.
+    QPalette transparent = palette();
+    transparent.setBrush(QPalette::Base, Qt::transparent);
+    setPalette(transparent);
     const QFont font = aiWorkLogFont(aiMessageTextSize(AiMessageTextSize::size13));
     document()->setDefaultFont(font);
     document()->setDocumentMargin(0);
