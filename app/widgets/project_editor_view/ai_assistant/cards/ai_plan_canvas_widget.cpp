@@ -83,16 +83,23 @@ AiPlanCanvasWidget::AiPlanCanvasWidget(QString messageId, AiPlanCanvasHost& host
       m_layout(new QVBoxLayout(this))
 {
     m_layout->setContentsMargins(0, 0, 0, 0);
-    OrvaneTextField::Options options;
-    options.minLines = 8;
-    options.maxLines = 20;
-    options.style = TextStyleSpec{planTextSize(), 400, ThemeHelper::text, 1.45};
-    options.decoration = ThemeHelper::orvaneDialogFieldDecoration(
-        {.hintText = QStringLiteral("Edit the plan. Use - [ ] checklist items for steps.")});
-    m_editor = new OrvaneTextField(options, this);
-    m_editor->hide();
     connect(m_host, &AiPlanCanvasHost::changed, this, &AiPlanCanvasWidget::rebuild);
     rebuild();
+}
+
+OrvaneTextField* AiPlanCanvasWidget::editor() const
+{
+    if (!m_editor) {
+        OrvaneTextField::Options options;
+        options.minLines = 8;
+        options.maxLines = 20;
+        options.style = TextStyleSpec{planTextSize(), 400, ThemeHelper::text, 1.45};
+        options.decoration = ThemeHelper::orvaneDialogFieldDecoration(
+            {.hintText = QStringLiteral("Edit the plan. Use - [ ] checklist items for steps.")});
+        m_editor = new OrvaneTextField(options, const_cast<AiPlanCanvasWidget*>(this));
+        m_editor->hide();
+    }
+    return m_editor;
 }
 
 QList<AiPlanChecklistRow*> AiPlanCanvasWidget::rows() const
@@ -107,8 +114,10 @@ QWidget* AiPlanCanvasWidget::control(const QString& name) const
 
 void AiPlanCanvasWidget::rebuild()
 {
-    m_editor->setParent(this);
-    m_editor->hide();
+    if (m_editor) {
+        m_editor->setParent(this);
+        m_editor->hide();
+    }
     if (m_card) {
         // Later: the tap or click that asked for this may still run in it.
         m_layout->removeWidget(m_card);
@@ -147,7 +156,7 @@ void AiPlanCanvasWidget::rebuild()
     column->addLayout(header);
 
     if (m_editing) {
-        column->addWidget(m_editor);
+        column->addWidget(editor());
         m_editor->show();
         auto* actions = new AiWrapRow(8, 8);
         QPushButton* save = button(QStringLiteral("Save plan"), QStringLiteral("save"), ThemeHelper::orvaneFilledButtonStyle());
@@ -194,14 +203,14 @@ void AiPlanCanvasWidget::rebuild()
 
 void AiPlanCanvasWidget::enterEdit(const QString& plan)
 {
-    m_editor->setText(plan);
+    editor()->setText(plan);
     m_editing = true;
     rebuild();
 }
 
 void AiPlanCanvasWidget::saveEdit()
 {
-    const QString text = m_editor->text();
+    const QString text = editor()->text();
     m_editing = false;
     m_host->updatePlanBodyForMessage(m_messageId, text);
     rebuild();

@@ -44,7 +44,9 @@ public:
                        QWidget* parent = nullptr);
 
     bool isEditing() const { return m_editing; }
-    OrvaneTextField* editor() const { return m_editor; }
+    // The plan's editor, made the first time it is asked for (most answers
+    // never have their plan edited).
+    OrvaneTextField* editor() const;
     QList<AiPlanChecklistRow*> rows() const;
     // The named control ("edit", "build", "buildParallel", "save", "cancel"),
     // null when the card does not show it.
@@ -63,6 +65,6 @@ private:
     AiMermaidDiagramOpener* m_diagrams;
     QVBoxLayout* m_layout;
     QPointer<QWidget> m_card;
-    OrvaneTextField* m_editor = nullptr;
+    mutable OrvaneTextField* m_editor = nullptr;
     bool m_editing = false;
 };

@@ -288,13 +288,18 @@ AiComposerMentionRichText::AiComposerMentionRichText(const QString& text,
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QTextEdit { background: transparent; }"));
+    // A transparent viewport over the bubble without a style sheet: one on
+    // every sent message would restyle and polish each text edit again.
+    QPalette transparent = palette();
+    transparent.setBrush(QPalette::Base, Qt::transparent);
+    setPalette(transparent);
     const QFont font = aiWorkLogFont(aiMessageTextSize(AiMessageTextSize::size13));
     document()->setDefaultFont(font);
     document()->setDocumentMargin(0);
     connect(document(), &QTextDocument::contentsChanged, this, [this] {
         m_heightsByWidth.clear();
         m_idealWidth = -1;
+        m_measuring.reset();
     });
 
     QTextCharFormat plain;
@@ -318,15 +323,22 @@ std::optional<ChatAttachmentPreviewSource> AiComposerMentionRichText::previewAt(
     return token ? AiComposerMentionPills::previewFor(token->text, m_lookup) : std::nullopt;
 }
 
+QTextDocument& AiComposerMentionRichText::measuringDocument() const
+{
+    if (!m_measuring)
+        m_measuring.reset(document()->clone());
+    return *m_measuring;
+}
+
 int AiComposerMentionRichText::heightForWidth(int width) const
 {
     // Layouts ask again and again while a transcript scrolls; each answer is
     // a layout of a copy of the document, so it is kept until the text changes.
     if (const auto known = m_heightsByWidth.constFind(width); known != m_heightsByWidth.cend())
         return *known;
-    std::unique_ptr<QTextDocument> measured(document()->clone());
-    measured->setTextWidth(width);
-    const int height = qCeil(measured->size().height());
+    QTextDocument& measured = measuringDocument();
+    measured.setTextWidth(width);
+    const int height = qCeil(measured.size().height());
     m_heightsByWidth.insert(width, height);
     return height;
 }

@@ -19,6 +19,7 @@
 #include <QTextEdit>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class OrvaneTextField;
@@ -128,4 +129,7 @@ private:
     // The measures of the text as it is, dropped when it changes.
     mutable QHash<int, int> m_heightsByWidth;
     mutable int m_idealWidth = -1;
+    // A copy of the text measured at the widths asked, made once per text.
+    QTextDocument& measuringDocument() const;
+    mutable std::unique_ptr<QTextDocument> m_measuring;
 };

@@ -3,6 +3,7 @@
 #include "infra/theme_helper/theme_helper.h"
 #include "services/ai/display/ai_markdown_prose.h"
 #include "widgets/project_editor_view/ai_assistant/markdown/ai_chat_prose_style.h"
+#include "widgets/project_editor_view/ai_assistant/parts/ai_measured_label.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -35,7 +36,7 @@ QWidget* proseSegment(const QString& segment, double baseSize)
         empty->setFixedHeight(0);
         return empty;
     }
-    auto* label = new QLabel(proseHtml(segment, baseSize));
+    auto* label = new AiMeasuredLabel(proseHtml(segment, baseSize));
     label->setObjectName(QStringLiteral("proseSegment"));
     label->setTextFormat(Qt::RichText);
     label->setWordWrap(true);

@@ -8,6 +8,7 @@
 #include "widgets/project_editor_view/ai_assistant/markdown/ai_chat_prose_style.h"
 #include "widgets/project_editor_view/ai_assistant/markdown/ai_chat_styled_prose_widget.h"
 #include "widgets/project_editor_view/ai_assistant/markdown/ai_markdown_link_opener.h"
+#include "widgets/project_editor_view/ai_assistant/parts/ai_measured_label.h"
 
 #include <QHash>
 #include <QLabel>
@@ -62,7 +63,7 @@ AiChatMarkdownView::AiChatMarkdownView(const QString& text, double baseSize,
             layout->addWidget(box);
             continue;
         }
-        auto* label = new QLabel;
+        auto* label = new AiMeasuredLabel;
         label->setObjectName(QStringLiteral("markdownText"));
         label->setTextFormat(Qt::RichText);
         label->setWordWrap(true);

@@ -230,9 +230,24 @@ void AiAssistantMessageBody::place(QWidget* block, const QString& name, int gapA
     if (gapAbove > 0)
         m_layout->addSpacing(gapAbove);
     m_layout->addWidget(block);
-    block->show();
+    showUnlaidOut(block);
     if (!name.isEmpty())
         m_shownBlocks << name;
+}
+
+void AiAssistantMessageBody::showUnlaidOut(QWidget* block) const
+{
+    // show() lays the block out at once, at whatever size it has; off screen
+    // that is not the size it is painted at, and its texts would be shaped
+    // for nothing. Its layout runs when the body shows, at the row's width.
+    QLayout* layout = block->layout();
+    if (isVisible() || !layout || !layout->isEnabled()) {
+        block->show();
+        return;
+    }
+    layout->setEnabled(false);
+    block->show();
+    layout->setEnabled(true);
 }
 
 void AiAssistantMessageBody::refresh()

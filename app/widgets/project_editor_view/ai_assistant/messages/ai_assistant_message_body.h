@@ -101,6 +101,7 @@ private:
     void placeLightBlocks(const QList<AiStatusStep>& steps, bool showStatus, bool showLog, bool leadIn,
                           bool streaming);
     void place(QWidget* block, const QString& name, int gapAbove = 0);
+    void showUnlaidOut(QWidget* block) const;
     void clearLayout();
     void rebuildArtifacts(QWidget* box);
     void rebuildQuestions();

@@ -269,6 +269,13 @@ AiChatMessageListWidget::BuiltRow AiChatMessageListWidget::buildRow(int index)
     if (built.content)
         layout->addWidget(built.content);
     built.frame->installEventFilter(this);
+    // Shown, the row is laid out at once: at the width it takes in the view
+    // (and the height it last had), not at a new widget's size, so that its
+    // texts are not laid out for a width the row never has.
+    const double extent = index < m_extents.size() ? m_extents[index].value_or(m_cache.unmeasuredExtent())
+                                                   : m_cache.unmeasuredExtent();
+    if (viewport()->width() > 0)
+        built.frame->resize(viewport()->width(), std::max(1, int(std::lround(extent))));
     built.frame->show();
     return built;
 }

@@ -66,14 +66,14 @@ private:
 
 } // namespace
 
-AiUserMessageBubble::AiUserMessageBubble(QWidget* content, double radius, AiUserMessageContent::Border border,
-                                         QWidget* parent)
-    : QWidget(parent), m_content(content), m_radius(radius), m_border(border)
+AiUserMessageBubble::AiUserMessageBubble(const std::function<QWidget*(QWidget* bubble)>& makeContent, double radius,
+                                         AiUserMessageContent::Border border, QWidget* parent)
+    : QWidget(parent), m_radius(radius), m_border(border)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 9, 12, 9);
-    content->setParent(this);
-    layout->addWidget(content);
+    m_content = makeContent(this);
+    layout->addWidget(m_content);
 }
 
 QString AiUserMessageBubble::text() const
@@ -161,7 +161,8 @@ void AiUserMessageContent::buildAnswer(const QString& content)
             m_questions << question;
         }
         m_column->addSpacing(6);
-        addBubble(new AiWorkLogText(answer, ThemeHelper::text, answerFont, 10000, this), 12);
+        addBubble([&](QWidget* bubble) { return new AiWorkLogText(answer, ThemeHelper::text, answerFont, 10000, bubble); },
+                  12);
     };
     const QString trimmed = content.trimmed();
     const QStringList lines = trimmed.split(QLatin1Char('\n'));
@@ -208,12 +209,13 @@ void AiUserMessageContent::buildPlain(const QString& text, const QList<MessageAt
             m_column->addSpacing(6);
     }
     if (!text.trimmed().isEmpty())
-        addBubble(new AiComposerMentionRichText(text, attachments, this), 10);
+        addBubble([&](QWidget* bubble) { return new AiComposerMentionRichText(text, attachments, bubble); }, 10);
 }
 
-AiUserMessageBubble* AiUserMessageContent::addBubble(QWidget* content, double radius)
+AiUserMessageBubble* AiUserMessageContent::addBubble(const std::function<QWidget*(QWidget* bubble)>& makeContent,
+                                                     double radius)
 {
-    auto* bubble = new AiUserMessageBubble(content, radius, m_border, this);
+    auto* bubble = new AiUserMessageBubble(makeContent, radius, m_border, this);
     m_column->addWidget(bubble);
     m_bubbles << bubble;
     return bubble;

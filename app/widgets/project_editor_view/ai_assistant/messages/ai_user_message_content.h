@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class AiComposerChipPillWidget;
@@ -54,7 +55,7 @@ public:
 private:
     void buildAnswer(const QString& content);
     void buildPlain(const QString& text, const QList<MessageAttachmentModel>& attachments);
-    AiUserMessageBubble* addBubble(QWidget* content, double radius);
+    AiUserMessageBubble* addBubble(const std::function<QWidget*(QWidget* bubble)>& makeContent, double radius);
     void addRecovery(const AiUserMessageContentInputs& inputs);
 
     Layout m_layout = Layout::plain;
@@ -69,8 +70,10 @@ private:
 class AiUserMessageBubble : public QWidget {
     Q_OBJECT
 public:
-    AiUserMessageBubble(QWidget* content, double radius, AiUserMessageContent::Border border,
-                        QWidget* parent = nullptr);
+    // The content is made in the bubble: moved into it later, a text edit
+    // would be styled and polished a second time.
+    AiUserMessageBubble(const std::function<QWidget*(QWidget* bubble)>& makeContent, double radius,
+                        AiUserMessageContent::Border border, QWidget* parent = nullptr);
     QString text() const;
 
 protected:

@@ -13,6 +13,9 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QtMath>
+
+#include <memory>
 
 namespace {
 
@@ -150,6 +153,32 @@ TEST(AiComposerMentionRichText, ASentMessageShowsPillsAndOnlyImageAttachmentsWit
     QTextCursor cursor(view.document());
     cursor.setPosition(int(text.indexOf(QStringLiteral("@lib"))) + 1);
     EXPECT_EQ(cursor.charFormat().fontWeight(), QFont::DemiBold);
+}
+
+TEST(AiComposerMentionRichText, ItsMeasuresAreThoseOfAFreshCopyOfItsTextAtEveryWidth)
+{
+    const QString texts[] = {
+        QStringLiteral("Make the header sticky and keep @lib/search.dart in it while the page scrolls."),
+        QStringLiteral("short"),
+        QStringLiteral("one\ntwo\n\nfour lines, the last of them long enough to wrap at a narrow width"),
+    };
+    const int widths[] = {300, 60, 300, 1, 900, 60};
+    for (const QString& text : texts) {
+        AiComposerMentionRichText view(text, {});
+        const auto fresh = [&](int width) {
+            std::unique_ptr<QTextDocument> copy(view.document()->clone());
+            copy->setTextWidth(width);
+            return qCeil(copy->size().height());
+        };
+        std::unique_ptr<QTextDocument> ideal(view.document()->clone());
+        EXPECT_EQ(view.sizeHint().width(), qCeil(ideal->idealWidth()) + 1) << qPrintable(text);
+        for (int width : widths)
+            EXPECT_EQ(view.heightForWidth(width), fresh(width)) << qPrintable(text) << " at " << width;
+        // A changed text is measured anew.
+        view.setPlainText(text + text + text);
+        for (int width : widths)
+            EXPECT_EQ(view.heightForWidth(width), fresh(width)) << qPrintable(text) << " tripled at " << width;
+    }
 }
 
 TEST(AiComposerContextChipsRow, ChipsShowTheirLabelIconAndTooltipAndTakeNoSpaceWhenEmpty)
