@@ -1230,7 +1230,9 @@ std::shared_ptr<AiFileDiffActivity> AiCursorFileDiffHelper::sharedFromFenceBody(
         payload = payloadByJson(*text);
     if (!payload)
         return nullptr;
-    auto activity = std::make_shared<AiFileDiffActivity>();
+    // Default-initialized: every member starts as its initializer says,
+    // without a pass zeroing the card first.
+    auto activity = std::make_shared_for_overwrite<AiFileDiffActivity>();
     fillFromPayload(std::move(*payload), existingFiles, fileBaselines, isStreaming, path, *activity);
     return activity;
 }

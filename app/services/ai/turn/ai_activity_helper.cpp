@@ -142,7 +142,9 @@ using ExploreRow = std::shared_ptr<AiExploreActivity>;
 
 ExploreRow newRow(AiExploreKind kind)
 {
-    auto row = std::make_shared<AiExploreActivity>();
+    // Default-initialized: every member starts as its initializer says,
+    // without a pass zeroing the row first.
+    auto row = std::make_shared_for_overwrite<AiExploreActivity>();
     row->kind = kind;
     return row;
 }
@@ -1038,7 +1040,7 @@ QList<AiActivityPositionedMatch> positionedFrom(const FoundWorkLog& found, const
                     continue;
                 item = AiActivityItem::fromCommand(command);
             } else {
-                auto command = std::make_shared<AiCommandActivity>();
+                auto command = std::make_shared_for_overwrite<AiCommandActivity>();
                 readCommandBody(block.body, block.open, texts, *command);
                 if (command->commands.isEmpty() && command->outputLines.isEmpty())
                     continue;
