@@ -34,6 +34,14 @@ AiActivityItem AiActivityItem::fromCommand(AiCommandActivity command)
     return item;
 }
 
+AiActivityItem AiActivityItem::fromCommandShared(std::shared_ptr<const AiCommandActivity> command)
+{
+    AiActivityItem item;
+    item.m_kind = AiActivityKind::command;
+    item.m_payload = std::move(command);
+    return item;
+}
+
 AiActivityItem AiActivityItem::fromStatus(AiStatusActivity status)
 {
     AiActivityItem item;

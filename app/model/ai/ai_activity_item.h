@@ -94,6 +94,7 @@ public:
     static AiActivityItem fromExploreShared(std::shared_ptr<const AiExploreActivity> explore);
     static AiActivityItem fromFileDiff(std::shared_ptr<const AiFileDiffActivity> fileDiff);
     static AiActivityItem fromCommand(AiCommandActivity command);
+    static AiActivityItem fromCommandShared(std::shared_ptr<const AiCommandActivity> command);
     static AiActivityItem fromStatus(AiStatusActivity status);
 
     AiActivityKind kind() const { return m_kind; }

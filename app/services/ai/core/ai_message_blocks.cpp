@@ -398,7 +398,9 @@ const QList<AiMessageBlocks::Span>& AiMessageBlocks::closed(Kind kind) const
 
 QList<AiMessageBlocks::Span> AiMessageBlocks::findClosed(Kind kind) const
 {
-    QList<Span> spans;
+    // Gathered in a vector, whose appends stay inline, and copied into the
+    // list once.
+    std::vector<Span> spans;
     qsizetype from = 0;
     // mayOpen, with the kind's tags read once: most fences part here.
     const Form& form = formOf(kind);
@@ -409,9 +411,9 @@ QList<AiMessageBlocks::Span> AiMessageBlocks::findClosed(Kind kind) const
     const qsizetype walked = anyFence ? m_fences.size() : m_tagged.size();
     // At most one block at each fence that may open one; a block without a
     // tag takes two fences at least.
-    spans.reserve(anyFence ? m_fences.size() / 2
-                           : std::count_if(m_tagged.cbegin(), m_tagged.cend(),
-                                           [&](qsizetype index) { return m_tags[index] & kindTags; }));
+    spans.reserve(anyFence ? size_t(m_fences.size() / 2)
+                           : size_t(std::count_if(m_tagged.cbegin(), m_tagged.cend(),
+                                           [&](qsizetype index) { return m_tags[index] & kindTags; })));
     // The bare form read from the tags holds no path, marker or longer fence.
     const bool plainFromTags = anyFence && !form.withPath && form.marker.isEmpty() && !form.longFence;
     for (qsizetype w = 0; w < walked; ++w) {
@@ -452,9 +454,9 @@ QList<AiMessageBlocks::Span> AiMessageBlocks::findClosed(Kind kind) const
         span->bodyEnd = closer;
         span->end = closer + span->fenceWidth;
         from = span->end;
-        spans.append(*span);
+        spans.push_back(*span);
     }
-    return spans;
+    return QList<Span>(spans.cbegin(), spans.cend());
 }
 
 std::optional<AiMessageBlocks::Span> AiMessageBlocks::firstOpen(Kind kind, qsizetype from) const

@@ -1105,12 +1105,12 @@ private:
     AiPackedStringRun* m_texts;
 };
 
-std::optional<AiFileDiffActivity> activityFromPayload(FilePayload read, const AiFileTextMap& existingFiles,
-                                                      const AiFileTextMap& fileBaselines, bool isStreaming,
-                                                      const QString& path)
+// `activity`: a fresh card, filled in place (a shared card is built in the
+// allocation it is shared from).
+void fillFromPayload(FilePayload read, const AiFileTextMap& existingFiles, const AiFileTextMap& fileBaselines,
+                     bool isStreaming, const QString& path, AiFileDiffActivity& activity)
 {
     using Helper = AiCursorFileDiffHelper;
-    AiFileDiffActivity activity;
     activity.path = path;
     activity.previewLines = std::move(read.previewLines);
     activity.oldContent = withoutPlaceholder(std::move(read.oldContent));
@@ -1159,6 +1159,14 @@ std::optional<AiFileDiffActivity> activityFromPayload(FilePayload read, const Ai
     }
     activity.isNewFile = activity.deletions <= 0 && (!activity.oldContent || activity.oldContent->isEmpty())
         && (read.isNewFile || activity.additions >= 1 || activity.isStreaming);
+}
+
+std::optional<AiFileDiffActivity> activityFromPayload(FilePayload read, const AiFileTextMap& existingFiles,
+                                                      const AiFileTextMap& fileBaselines, bool isStreaming,
+                                                      const QString& path)
+{
+    AiFileDiffActivity activity;
+    fillFromPayload(std::move(read), existingFiles, fileBaselines, isStreaming, path, activity);
     return activity;
 }
 
@@ -1206,6 +1214,27 @@ std::optional<AiFileDiffActivity> AiCursorFileDiffHelper::activityFromFenceBody(
     if (!payload)
         return std::nullopt;
     return activityFromPayload(std::move(*payload), existingFiles, fileBaselines, isStreaming, path);
+}
+
+std::shared_ptr<AiFileDiffActivity> AiCursorFileDiffHelper::sharedFromFenceBody(QStringView body,
+                                                                               const AiFileTextMap& existingFiles,
+                                                                               const AiFileTextMap& fileBaselines,
+                                                                               bool isStreaming, const QString& path,
+                                                                               AiPackedStringRun* texts)
+{
+    const auto text = payloadText(body, path);
+    if (!text)
+        return nullptr;
+    std::optional<FilePayload> payload = PayloadTextReader(*text, texts).read();
+    if (!payload)
+        payload = payloadByJson(*text);
+    if (!payload)
+        return nullptr;
+    // Default-initialized: every member starts as its initializer says,
+    // without a pass zeroing the card first.
+    auto activity = std::make_shared_for_overwrite<AiFileDiffActivity>();
+    fillFromPayload(std::move(*payload), existingFiles, fileBaselines, isStreaming, path, *activity);
+    return activity;
 }
 
 std::optional<AiFileDiffActivity> AiCursorFileDiffHelper::Testing::activityFromFenceBodyByJson(

@@ -36,6 +36,10 @@ public:
                                                                   const AiFileTextMap& fileBaselines,
                                                                   bool isStreaming, const QString& path,
                                                                   AiPackedStringRun* texts = nullptr);
+    // The same card, built in the allocation it is then shared from.
+    static std::shared_ptr<AiFileDiffActivity> sharedFromFenceBody(QStringView body, const AiFileTextMap& existingFiles,
+                                                                   const AiFileTextMap& fileBaselines, bool isStreaming,
+                                                                   const QString& path, AiPackedStringRun* texts);
     static std::optional<QString> fileDiffFenceFromActivity(const AiFileDiffActivity& activity);
     // Replaces the marked block of the same file in place, else appends.
     static QString upsertSynthesizedFence(const QString& text, const QString& block, const QString& path);

@@ -142,7 +142,9 @@ using ExploreRow = std::shared_ptr<AiExploreActivity>;
 
 ExploreRow newRow(AiExploreKind kind)
 {
-    auto row = std::make_shared<AiExploreActivity>();
+    // Default-initialized: every member starts as its initializer says,
+    // without a pass zeroing the row first.
+    auto row = std::make_shared_for_overwrite<AiExploreActivity>();
     row->kind = kind;
     return row;
 }
@@ -534,15 +536,15 @@ QStringView commandBlockId(QStringView body, QString& held)
     return id;
 }
 
-// `run`: where the command keeps its texts.
-AiCommandActivity parseCommandBody(QStringView body, bool open, AiPackedStringRun& run)
+// `run`: where the command keeps its texts. `command`: a fresh command, read
+// in place (a work-log row shares the allocation it is built in).
+void readCommandBody(QStringView body, bool open, AiPackedStringRun& run, AiCommandActivity& command)
 {
     static const JsRegex titleLine(u"^title:\\s*(.+)$", caseless);
     static const JsRegex idLine(u"^id:\\s*(.+)$", caseless);
     static const JsRegex statusLine(u"^status:\\s*(\\w+)$", caseless);
     static const JsRegex runLine(u"^run:\\s*(.+)$", caseless);
 
-    AiCommandActivity command;
     // The texts are read as views first, of the body or of `held` (the
     // texts a pattern read, whose characters stay where they are as the list
     // grows), and written into one allocation at the end.
@@ -676,6 +678,12 @@ AiCommandActivity parseCommandBody(QStringView body, bool open, AiPackedStringRu
     }
     command.isRunning = open && !command.isSuccess && !command.isError;
     command.title = title.isEmpty() ? QStringLiteral("Running command") : texts.add(title);
+}
+
+AiCommandActivity parseCommandBody(QStringView body, bool open, AiPackedStringRun& run)
+{
+    AiCommandActivity command;
+    readCommandBody(body, open, run, command);
     return command;
 }
 
@@ -948,14 +956,21 @@ QList<AiActivityPositionedMatch> positionedFrom(const FoundWorkLog& found, const
             // in between.
             AiPackedStrings* texts = isNormalized(block.path) ? &paths.room(2 * block.path.size() + 22, 2) : nullptr;
             const QString path = texts ? texts->add(block.path) : normalizePath(block.path);
-            if (path.isEmpty() || readPaths.contains(path) || AiProtectedPathsHelper::isProtectedFromAi(path))
+            if (path.isEmpty())
                 continue;
+            // The path is entered at once, hashed once: a path already read
+            // leaves the set as it was, and a path that yields no card leaves it.
+            const qsizetype pathsBefore = readPaths.size();
+            const auto entered = readPaths.insert(path);
+            if (readPaths.size() == pathsBefore)
+                continue;
+            if (AiProtectedPathsHelper::isProtectedFromAi(path)) {
+                readPaths.erase(entered);
+                continue;
+            }
             const auto read = [&]() -> std::shared_ptr<const AiFileDiffActivity> {
-                auto activity = AiCursorFileDiffHelper::activityFromFenceBody(block.body, existingFiles, fileBaselines,
-                                                                              block.open, path, &previews);
-                if (!activity)
-                    return nullptr;
-                return std::make_shared<const AiFileDiffActivity>(std::move(*activity));
+                return AiCursorFileDiffHelper::sharedFromFenceBody(block.body, existingFiles, fileBaselines,
+                                                                   block.open, path, &previews);
             };
             // The card carries its path: the path is part of the key, its length
             // keeping the key's two parts apart.
@@ -972,9 +987,10 @@ QList<AiActivityPositionedMatch> positionedFrom(const FoundWorkLog& found, const
             } else {
                 activity = read();
             }
-            if (!activity)
+            if (!activity) {
+                readPaths.erase(entered);
                 continue;
-            readPaths.insert(path);
+            }
             out.append(BlockMatch{block.start,
                                   AiActivityItem::fromFileDiff(cacheFileDiff(std::move(activity), !block.open,
                                                                              fileDiffCache, texts))});
@@ -1024,10 +1040,11 @@ QList<AiActivityPositionedMatch> positionedFrom(const FoundWorkLog& found, const
                     continue;
                 item = AiActivityItem::fromCommand(command);
             } else {
-                AiCommandActivity command = read();
-                if (command.commands.isEmpty() && command.outputLines.isEmpty())
+                auto command = std::make_shared_for_overwrite<AiCommandActivity>();
+                readCommandBody(block.body, block.open, texts, *command);
+                if (command->commands.isEmpty() && command->outputLines.isEmpty())
                     continue;
-                item = AiActivityItem::fromCommand(std::move(command));
+                item = AiActivityItem::fromCommandShared(std::move(command));
             }
             out.upsert(BlockMatch{block.start, std::move(item)});
         }

@@ -323,6 +323,16 @@ TEST(AiActivityHelperTest, FileDiffBlocks)
     ASSERT_EQ(items.size(), 1);
     EXPECT_EQ(items[0].fileDiff()->additions, 1);
 
+    // A block that gives no card leaves its path free for a later block of
+    // it, whose card then counts and holds the path against the next.
+    const QString retried = fileDiffBlock("lib/d.dart", "not json") + fileDiffBlock("lib/d.dart", "{\"additions\":4}")
+                            + fileDiffBlock("lib/d.dart", "{\"additions\":5}") + fileDiffBlock("lib/e.dart", good);
+    const auto retriedItems = parse(retried, false);
+    ASSERT_EQ(retriedItems.size(), 2);
+    EXPECT_EQ(retriedItems[0].fileDiff()->path, QStringLiteral("lib/d.dart"));
+    EXPECT_EQ(retriedItems[0].fileDiff()->additions, 4);
+    EXPECT_EQ(retriedItems[1].fileDiff()->path, QStringLiteral("lib/e.dart"));
+
     // Counts, no preview lines and new content: identity digits 101.
     AiFileTextMap existing{{QStringLiteral("lib/n.dart"), QStringLiteral("new text")}};
     const auto filled = AiActivityHelper::parse(fileDiffBlock("lib/n.dart", "{\"additions\":\"3\"}"), existing, {},
