@@ -417,19 +417,28 @@ void AiChatMessageListWidget::relayout()
         // the tops only grow.
         const double from = targetOffset - buildAhead;
         const double to = targetOffset + viewHeight + buildAhead;
-        int first = 0;
-        {
+        const auto firstEndingAfter = [&](double y) {
             int lo = 0, hi = count;
             while (lo < hi) {
                 const int mid = lo + (hi - lo) / 2;
-                if (m_tops[mid] + heights[mid] < from)
+                if (m_tops[mid] + heights[mid] < y)
                     lo = mid + 1;
                 else
                     hi = mid;
             }
-            first = lo;
-        }
-        const int last = int(std::upper_bound(m_tops.cbegin() + first, m_tops.cend(), to) - m_tops.cbegin()) - 1;
+            return lo;
+        };
+        const auto lastStartingBy = [&](int from, double y) {
+            return int(std::upper_bound(m_tops.cbegin() + from, m_tops.cend(), y) - m_tops.cbegin()) - 1;
+        };
+        const int first = firstEndingAfter(from);
+        const int last = lastStartingBy(first, to);
+        // Built rows are let go only past a further margin: a row made at
+        // the estimated height and measured or resolved to another one moves
+        // the window's far edge by that much, and the rows it leaves behind
+        // come back into it a frame later.
+        const int firstKept = firstEndingAfter(from - keepMargin);
+        const int lastKept = lastStartingBy(firstKept, to + keepMargin);
         // The rows in view are built now; those only ahead of it wait for
         // the build-ahead pass.
         const auto inView = [&](int i) {
@@ -437,7 +446,7 @@ void AiChatMessageListWidget::relayout()
         };
         bool changed = false;
         for (auto it = m_built.begin(); it != m_built.end();) {
-            if (it->index < first || it->index > last) {
+            if (it->index < firstKept || it->index > lastKept) {
                 delete it->frame;
                 it = m_built.erase(it);
                 changed = true;

@@ -1,11 +1,12 @@
 #pragma once
 // The transcript of the selected chat: one row per display message, then the
 // streaming row while the chat's turn is busy or finishing. Rows are built
-// only within 1600 px of the viewport. When the list has no rows yet (a chat
-// opens), those in view come at once and the others ahead of it a few at a
-// time, each few after the view's next paint, so that the chat shows before
-// a screen's worth more is made; a list that opens following its end is put
-// at the end in that first layout, so the rows built are those painted. A
+// only within 1600 px of the viewport, and let go past 3200 px. When the
+// list has no rows yet (a chat opens), those in view come at once and the
+// others ahead of it a few at a time, each few after the view's next paint,
+// so that the chat shows before a screen's worth more is made; a list that
+// opens following its end is put at the end in that first layout, so the
+// rows built are those painted. A
 // list that scrolls builds the rows ahead as it goes. The extent cache measures the built
 // ones by key and estimates the rest, so the scroll range grows as rows are
 // built and measured. A row is made once and updated in place; rows are
@@ -39,6 +40,8 @@ public:
     static constexpr int rowSpaceBelow = 24;
     static constexpr int userRowInset = 14;
     static constexpr int buildAhead = 1600;
+    // Built rows beyond the build-ahead are kept this much further.
+    static constexpr int keepMargin = 1600;
     // Rows out of view built by one build-ahead pass; more wait for the next.
     static constexpr int buildAheadChunk = 2;
     static constexpr std::chrono::milliseconds hoverUnlockDelay{120};
