@@ -1189,6 +1189,19 @@ std::optional<FilePayload> payloadByJson(QStringView text)
     return payloadFromJson(payload);
 }
 
+// A fence body's card payload: read by hand, and by the JSON reader when the
+// hand reading gives up.
+std::optional<FilePayload> fencePayload(QStringView body, const QString& path, AiPackedStringRun* texts)
+{
+    const auto text = payloadText(body, path);
+    if (!text)
+        return std::nullopt;
+    std::optional<FilePayload> payload = PayloadTextReader(*text, texts).read();
+    if (!payload)
+        payload = payloadByJson(*text);
+    return payload;
+}
+
 } // namespace
 
 std::optional<AiFileDiffActivity> AiCursorFileDiffHelper::activityFromFenceBody(const QString& body,
@@ -1205,12 +1218,7 @@ std::optional<AiFileDiffActivity> AiCursorFileDiffHelper::activityFromFenceBody(
                                                                                bool isStreaming, const QString& path,
                                                                                AiPackedStringRun* texts)
 {
-    const auto text = payloadText(body, path);
-    if (!text)
-        return std::nullopt;
-    std::optional<FilePayload> payload = PayloadTextReader(*text, texts).read();
-    if (!payload)
-        payload = payloadByJson(*text);
+    std::optional<FilePayload> payload = fencePayload(body, path, texts);
     if (!payload)
         return std::nullopt;
     return activityFromPayload(std::move(*payload), existingFiles, fileBaselines, isStreaming, path);
@@ -1222,12 +1230,7 @@ std::shared_ptr<AiFileDiffActivity> AiCursorFileDiffHelper::sharedFromFenceBody(
                                                                                bool isStreaming, const QString& path,
                                                                                AiPackedStringRun* texts)
 {
-    const auto text = payloadText(body, path);
-    if (!text)
-        return nullptr;
-    std::optional<FilePayload> payload = PayloadTextReader(*text, texts).read();
-    if (!payload)
-        payload = payloadByJson(*text);
+    std::optional<FilePayload> payload = fencePayload(body, path, texts);
     if (!payload)
         return nullptr;
     // Default-initialized: every member starts as its initializer says,
