@@ -23,8 +23,7 @@
 #include "services/ai/context/orvane_skill_pack_seeder.h"
 #include "infra/clock/app_store_clock.h"
 #include "infra/file_system/atomic_file_writer.h"
-#include "infra/network/connectivity_checker.h"
-#include "infra/network_time/network_time_helper.h"
+#include "infra/network/in_process_server.h"
 #include "infra/settings/app_paths.h"
 #include "infra/settings/app_settings.h"
 #include "infra/logging/start_trace.h"
@@ -178,22 +177,16 @@ void registerLocalBackend(orvane::platform::PluginRegistry& registry)
     if (settings.value(QString::fromLatin1(SettingKey::networkTimeUrl)).trimmed().isEmpty())
         settings.set(QString::fromLatin1(SettingKey::networkTimeUrl), localBackend()->serverRootUrl());
     // That server is this process's own: the connectivity probe of its
-    // endpoints asks whether it is serving instead of connecting to it...
-    const QUrl served(localBackend()->serverRootUrl());
-    TcpConnectivityChecker::setServedInProcess(
-        served.host(), quint16(served.port()),
-        [backend = std::weak_ptr<orvane::platform::firebase::LocalBackend>(localBackend())] {
-            return backend.lock() != nullptr;
-        });
-    // ...and its clock is read without a round trip.
-    NetworkTimeHelper::setServedInProcess(
-        QUrl(localBackend()->serverRootUrl()),
-        [backend = std::weak_ptr<orvane::platform::firebase::LocalBackend>(localBackend())] {
-            const std::shared_ptr<orvane::platform::firebase::LocalBackend> serving = backend.lock();
-            if (!serving)
-                throw std::runtime_error("the embedded backend has stopped");
-            return serving->statedNowUtc();
-        });
+    // endpoints asks it whether it is serving, and the network clock reads its
+    // time, neither through a connection to it.
+    const std::weak_ptr<orvane::platform::firebase::LocalBackend> backend = localBackend();
+    InProcessServer::set({QUrl(localBackend()->serverRootUrl()), [backend] { return backend.lock() != nullptr; },
+                          [backend] {
+                              const std::shared_ptr<orvane::platform::firebase::LocalBackend> serving = backend.lock();
+                              if (!serving)
+                                  throw std::runtime_error("the embedded backend has stopped");
+                              return serving->statedNowUtc();
+                          }});
 }
 
 // The keychain where a secret service runs, else an owner-only file in the

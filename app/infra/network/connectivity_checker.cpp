@@ -1,7 +1,9 @@
 #include "infra/network/connectivity_checker.h"
 
+#include "infra/async/event_loop_yield.h"
 #include "infra/clock/app_clock.h"
 #include "infra/crash/guarded_scope.h"
+#include "infra/network/in_process_server.h"
 #include "infra/settings/app_settings.h"
 
 #include <QCoreApplication>
@@ -50,30 +52,6 @@ private:
     ConnectivityProbeTarget m_target;
     bool m_opened = false;
 };
-
-// co_await answeredFromEventLoop(): goes on from a queued call on this
-// thread's event loop, after the events already waiting.
-struct AnsweredFromEventLoop {
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> handle) const
-    {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
-    }
-    void await_resume() const noexcept {}
-};
-
-// The server this process runs itself, and whether it is serving.
-struct ServedTarget {
-    QString host;
-    quint16 port = 0;
-    std::function<bool()> serving;
-};
-
-ServedTarget& servedProbeTarget()
-{
-    static ServedTarget served;
-    return served;
-}
 
 } // namespace
 
@@ -127,21 +105,12 @@ QList<ConnectivityProbeTarget> TcpConnectivityChecker::parseTargets(const QStrin
     return targets;
 }
 
-void TcpConnectivityChecker::setServedInProcess(QString host, quint16 port, std::function<bool()> serving)
-{
-    if (host.isEmpty() || !serving) {
-        servedProbeTarget() = ServedTarget{};
-        return;
-    }
-    servedProbeTarget() = ServedTarget{std::move(host), port, std::move(serving)};
-}
-
 QCoro::Task<bool> TcpConnectivityChecker::tcpProbe(ConnectivityProbeTarget target)
 {
-    if (const ServedTarget& served = servedProbeTarget();
-        served.serving && served.port == target.port && served.host == target.host) {
-        const std::function<bool()> serving = served.serving;
-        co_await AnsweredFromEventLoop{};
+    if (const InProcessServer* served = InProcessServer::listeningAt(target.host, target.port);
+        served && served->serving) {
+        const std::function<bool()> serving = served->serving;
+        co_await yieldToEventLoop();
         co_return serving();
     }
     // The socket is deleted through the event loop: it may still be inside its

@@ -82,14 +82,10 @@ public:
     static QList<ConnectivityProbeTarget> parseTargets(const QString& text);
 
     // Opens a TCP connection to `target` and closes it again. A target this
-    // process serves itself (setServedInProcess) is answered by whether it is
+    // process serves itself (InProcessServer) is answered by whether it is
     // serving, from the event loop as a connection would be, without a
     // connection to its own listener.
     static QCoro::Task<bool> tcpProbe(ConnectivityProbeTarget target);
-    // The host and port of the server this process runs (the embedded
-    // backend's endpoints) and whether it is serving; an empty host or no
-    // function forgets it.
-    static void setServedInProcess(QString host, quint16 port, std::function<bool()> serving);
 
     QCoro::Task<ConnectivityStatus> checkConnectivity() override;
     std::unique_ptr<ConnectivitySubscription> listen(StatusCallback onStatus) override;

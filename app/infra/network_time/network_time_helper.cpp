@@ -1,11 +1,11 @@
 // The current time in UTC as a web server states it.
 #include "infra/network_time/network_time_helper.h"
 
+#include "infra/async/event_loop_yield.h"
 #include "infra/clock/app_clock.h"
+#include "infra/network/in_process_server.h"
 #include "infra/settings/app_settings.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -15,7 +15,6 @@
 
 #include <QCoro/QCoroNetworkReply>
 
-#include <coroutine>
 #include <memory>
 #include <stdexcept>
 
@@ -39,53 +38,7 @@ std::optional<QDateTime> makeUtc(int year, int month, int day, int hour, int min
     return QDateTime(date, time, Qt::UTC);
 }
 
-// The root of a site: where its clock is asked for.
-QUrl rootOf(const QUrl& site)
-{
-    QUrl root = site.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
-    root.setPath(QStringLiteral("/"));
-    return root;
-}
-
-// co_await resumedFromEventLoop(): goes on from a queued call on this
-// thread's event loop, after the events already waiting.
-struct ResumedFromEventLoop {
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> handle) const
-    {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
-    }
-    void await_resume() const noexcept {}
-};
-
-ResumedFromEventLoop resumedFromEventLoop()
-{
-    return {};
-}
-
-// The site this process serves itself, and the time its replies state.
-struct ServedInProcess {
-    QUrl root;
-    std::function<QDateTime()> statedNow;
-};
-
-ServedInProcess& servedInProcess()
-{
-    static ServedInProcess served;
-    return served;
-}
-
 } // namespace
-
-void NetworkTimeHelper::setServedInProcess(QUrl root, std::function<QDateTime()> statedNow)
-{
-    ServedInProcess& served = servedInProcess();
-    if (root.isEmpty() || !statedNow) {
-        served = ServedInProcess{};
-        return;
-    }
-    served = ServedInProcess{rootOf(root), std::move(statedNow)};
-}
 
 std::optional<QDateTime> NetworkTimeHelper::parseHttpDate(const QString& text)
 {
@@ -133,12 +86,12 @@ QCoro::Task<QDateTime> NetworkTimeHelper::nowUtc(QUrl site)
     const QString scheme = site.scheme().toLower();
     if (!site.isValid() || site.host().isEmpty() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
         throw std::runtime_error(("not a web address: " + site.toString()).toStdString());
-    const QUrl root = rootOf(site);
-    if (const ServedInProcess& served = servedInProcess(); served.statedNow && root == served.root) {
+    const QUrl root = InProcessServer::rootOf(site);
+    if (const InProcessServer* served = InProcessServer::servingSite(root); served && served->statedNow) {
         // Like a reply, the answer comes from the event loop, never at once;
         // the time is read then, as the server reads it when it answers.
-        const std::function<QDateTime()> statedNow = served.statedNow;
-        co_await resumedFromEventLoop();
+        const std::function<QDateTime()> statedNow = served->statedNow;
+        co_await yieldToEventLoop();
         co_return statedNow().toUTC();
     }
 

@@ -6,9 +6,9 @@
 // Throws on every failure: no site configured, a transport error, the time-out,
 // and a reply without a readable date ("Missing Date header from <site>").
 //
-// A time source this process serves itself (the embedded backend's endpoint
-// server) is answered from the time its replies would state, without a round
-// trip through the network stack.
+// A time source this process serves itself (InProcessServer: the embedded
+// backend's endpoint server) is answered from the time its replies would
+// state, without a round trip through the network stack.
 
 #include <QDateTime>
 #include <QString>
@@ -17,7 +17,6 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
-#include <functional>
 #include <optional>
 
 class NetworkTimeHelper {
@@ -27,11 +26,6 @@ public:
     static QCoro::Task<QDateTime> nowUtc();
     // The same against a given site.
     static QCoro::Task<QDateTime> nowUtc(QUrl site);
-
-    // The site at `root` (any path of it) is served by this process: asked for
-    // its time, it answers `statedNow` (what its Date header would state; it
-    // throws when the server has gone). An empty `root` forgets it.
-    static void setServedInProcess(QUrl root, std::function<QDateTime()> statedNow);
 
     // An HTTP date (IMF-fixdate, the obsolete RFC 850 form or asctime) in UTC.
     static std::optional<QDateTime> parseHttpDate(const QString& text);

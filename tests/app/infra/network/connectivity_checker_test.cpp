@@ -1,4 +1,5 @@
 #include "infra/network/connectivity_checker.h"
+#include "infra/network/in_process_server.h"
 
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
@@ -41,11 +42,11 @@ TEST(TcpConnectivityChecker, TheServerOfTheProcessIsAskedInsteadOfConnectedTo)
     QTcpServer open;
     ASSERT_TRUE(open.listen(QHostAddress::LocalHost));
     struct Forget {
-        ~Forget() { TcpConnectivityChecker::setServedInProcess({}, 0, {}); }
+        ~Forget() { InProcessServer::set({}); }
     } forget;
 
     bool serving = true;
-    TcpConnectivityChecker::setServedInProcess(QStringLiteral("127.0.0.1"), closedPort, [&serving] { return serving; });
+    InProcessServer::set({QUrl(QStringLiteral("http://127.0.0.1:%1").arg(closedPort)), [&serving] { return serving; }, {}});
     const struct {
         quint16 port;
         bool serving;
@@ -60,7 +61,7 @@ TEST(TcpConnectivityChecker, TheServerOfTheProcessIsAskedInsteadOfConnectedTo)
             << row.port << " serving " << row.serving;
     }
 
-    TcpConnectivityChecker::setServedInProcess({}, 0, {});
+    InProcessServer::set({});
     EXPECT_FALSE(runTask(TcpConnectivityChecker::tcpProbe({"127.0.0.1", closedPort, 5s}))) << "forgotten";
 }
 

@@ -1,4 +1,5 @@
 #include "infra/network_time/network_time_helper.h"
+#include "infra/network/in_process_server.h"
 
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
@@ -82,12 +83,12 @@ TEST_F(NetworkTimeServerTest, ASiteServedInProcessIsAnsweredWithoutARequest)
     closed.close(); // nobody answers at that address
     QDateTime stated(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC);
     bool serverGone = false;
-    NetworkTimeHelper::setServedInProcess(own, [&]() -> QDateTime {
-        if (serverGone)
-            throw std::runtime_error("the server has stopped");
-        return stated;
-    });
-    const auto forget = qScopeGuard([] { NetworkTimeHelper::setServedInProcess(QUrl(), {}); });
+    InProcessServer::set({own, [&] { return !serverGone; }, [&]() -> QDateTime {
+                              if (serverGone)
+                                  throw std::runtime_error("the server has stopped");
+                              return stated;
+                          }});
+    const auto forget = qScopeGuard([] { InProcessServer::set({}); });
 
     QCoro::Task<QDateTime> asking = NetworkTimeHelper::nowUtc(own.resolved(QUrl(QStringLiteral("/any/path?q=1"))));
     EXPECT_FALSE(asking.isReady()) << "answered before the caller went on";
@@ -103,7 +104,7 @@ TEST_F(NetworkTimeServerTest, ASiteServedInProcessIsAnsweredWithoutARequest)
     serverGone = true;
     EXPECT_THROW(runTask(NetworkTimeHelper::nowUtc(own)), std::runtime_error);
 
-    NetworkTimeHelper::setServedInProcess(QUrl(), {});
+    InProcessServer::set({});
     serverGone = false;
     EXPECT_THROW(runTask(NetworkTimeHelper::nowUtc(own)), std::runtime_error) << "asked over the network again";
 }
