@@ -4,6 +4,7 @@
 #include "infra/theme_helper/orvane_scrollbar_theme.h"
 #include "infra/theme_helper/theme_helper.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
+#include "widgets/common/ui_utils/theme/banded_painting.h"
 #include "widgets/common/ui_utils/theme/orvane_application_theme.h"
 #include "widgets/common/orvane_scroll_configuration.h"
 
@@ -38,6 +39,9 @@ constexpr std::chrono::milliseconds scrollbarTimeToFade{600};
 constexpr double iconTextGap = 8.0;
 constexpr double paddedTapTarget = 48.0;
 constexpr double checkboxBoxSize = 18.0;
+// A shape's antialiased fill and outline take a few spans a row: a field or a
+// panel taller than this many rows is drawn in bands of them (BandedPainting).
+constexpr int shapeBandRows = 16;
 constexpr int checkboxIndicatorSize = 26; // the box plus room for the hover halo
 
 // Sets the clickable cursor (the arrow while disabled) and keeps it current.
@@ -517,7 +521,8 @@ void OrvaneProxyStyle::paintShape(QPainter* painter, const QRectF& rect, const S
     painter->setPen(Qt::NoPen);
     if (fill.alpha() > 0) {
         painter->setBrush(fill.toQColor());
-        painter->drawPath(shapePath(rect, shape));
+        const QPainterPath path = shapePath(rect, shape);
+        BandedPainting::drawInBands(*painter, rect, shapeBandRows, [&] { painter->drawPath(path); });
     }
     if (!side.isNone() && side.color.alpha() > 0) {
         // The line lies inside the shape's edge.
@@ -526,7 +531,11 @@ void OrvaneProxyStyle::paintShape(QPainter* painter, const QRectF& rect, const S
         inner.radius = qMax(0.0, shape.radius - inset);
         painter->setBrush(Qt::NoBrush);
         painter->setPen(QPen(side.color.toQColor(), side.width));
-        painter->drawPath(shapePath(rect.adjusted(inset, inset, -inset, -inset), inner));
+        const QPainterPath path = shapePath(rect.adjusted(inset, inset, -inset, -inset), inner);
+        // A line wider than the shape reaches past its edge.
+        const double reach = qMax(0.0, side.width - inset);
+        BandedPainting::drawInBands(*painter, rect.adjusted(-reach, -reach, reach, reach), shapeBandRows,
+                                    [&] { painter->drawPath(path); });
     }
     painter->restore();
 }

@@ -76,3 +76,58 @@ TEST(BandedPainting, BandsPaintTheSamePixelsAsOneDrawing)
         EXPECT_EQ(banded, whole) << c.name;
     }
 }
+
+// drawInBands bands a drawing only where its bands fall on pixel edges: under
+// a translation by whole pixels and a whole scale (a device pixel ratio of 2)
+// it bands, under a fractional offset, a fractional scale or a rotation it
+// draws at once; the pixels are those of one drawing in every case, an
+// exposed area smaller than the shape and a shape too short to band included.
+TEST(BandedPainting, BandsInTheirBoundsOnlyWhereTheyKeepThePixels)
+{
+    const QSize size(240, 200);
+    const QRectF field(6.5, 4.25, 180, 120);
+    const auto shape = [field](QPainter& painter) {
+        QPainterPath path;
+        path.addRoundedRect(field, 12, 12);
+        painter.setBrush(QColor(52, 58, 80, 200));
+        painter.setPen(QPen(QColor(140, 150, 190), 1.5));
+        painter.drawPath(path);
+    };
+    const struct {
+        const char* name;
+        QTransform transform;
+        QRect clip; // none when empty
+        QRectF bounds;
+        bool bands; // whether the painter's transform lets it band
+    } cases[] = {
+        {"no transform", {}, {}, field.adjusted(-1, -1, 1, 1), true},
+        {"whole-pixel offset", QTransform::fromTranslate(9, 17), {}, field.adjusted(-1, -1, 1, 1), true},
+        {"an exposed part of it", QTransform::fromTranslate(2, 3), QRect(20, 30, 90, 41), field.adjusted(-1, -1, 1, 1), true},
+        {"device pixel ratio 2", QTransform::fromScale(2, 2).translate(-40, -30), {}, field.adjusted(-1, -1, 1, 1), true},
+        {"fractional offset", QTransform::fromTranslate(0.5, 0.25), {}, field.adjusted(-1, -1, 1, 1), false},
+        {"fractional scale", QTransform::fromScale(1.25, 1.25), {}, field.adjusted(-1, -1, 1, 1), false},
+        {"rotated", QTransform().rotate(7), {}, field.adjusted(-1, -1, 1, 1), false},
+    };
+    for (const auto& c : cases) {
+        const auto paintedWith = [&](bool banded) {
+            QImage image(size, QImage::Format_ARGB32_Premultiplied);
+            image.fill(QColor(20, 22, 30));
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setTransform(c.transform);
+            if (!c.clip.isEmpty())
+                painter.setClipRect(c.clip);
+            if (banded)
+                BandedPainting::drawInBands(painter, c.bounds, 16, [&] { shape(painter); });
+            else
+                shape(painter);
+            painter.fillRect(QRect(0, 0, 30, 3), QColor(200, 90, 40, 120));
+            return image;
+        };
+        QImage probe(size, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&probe);
+        painter.setTransform(c.transform);
+        EXPECT_EQ(BandedPainting::deviceRowsPerRow(painter) > 0, c.bands) << c.name;
+        EXPECT_EQ(paintedWith(true), paintedWith(false)) << c.name;
+    }
+}
