@@ -406,6 +406,9 @@ private:
     static constexpr int maxDepth = 64;
     static constexpr quint32 maxSharedKeyBytes = 128;
     static constexpr qsizetype maxSharedKeys = 512;
+    // Texts up to 32 UTF-16 units, at the first 64 text places of a document.
+    static constexpr quint32 maxSharedValueBytes = 64;
+    static constexpr std::size_t maxSharedValues = 64;
     // A key's length and a value's type id and null flag.
     static constexpr quint32 minEntryBytes = 4 + 5;
 
@@ -442,9 +445,51 @@ private:
         }
         if ((bytes & 1) || quint32(m_end - m_at) < bytes)
             return false;
-        text.resize(qsizetype(bytes / 2));
+        text = QString(qsizetype(bytes / 2), Qt::Uninitialized);
         qFromBigEndian<char16_t>(m_at, qsizetype(bytes / 2), text.data());
         m_at += bytes;
+        return true;
+    }
+
+    // True when the next `length` UTF-16 units of the stream (big-endian)
+    // spell `text`.
+    bool spells(const QString& text, quint32 length) const
+    {
+        if (text.size() != qsizetype(length))
+            return false;
+        const char16_t* units = reinterpret_cast<const char16_t*>(text.constData());
+        for (quint32 i = 0; i < length; ++i)
+            if (qFromBigEndian<char16_t>(m_at + 4 + 2 * i) != units[i])
+                return false;
+        return true;
+    }
+
+    // A text value. The documents of one page often hold the same short
+    // texts at the same places (the status a query filters on, a member
+    // every project lists): a text equal to the one at the same place of the
+    // previous document read is shared with it rather than made again.
+    bool readText(QString& text)
+    {
+        if (m_end - m_at < 4)
+            return false;
+        const quint32 bytes = qFromBigEndian<quint32>(m_at);
+        if (bytes == 0xffffffff || bytes == 0 || bytes > maxSharedValueBytes || (bytes & 1)
+            || quint32(m_end - m_at - 4) < bytes)
+            return readString(text);
+        thread_local std::vector<QString> byPlace;
+        const std::size_t place = m_textsRead++;
+        if (place < byPlace.size() && spells(byPlace[place], bytes / 2)) {
+            text = byPlace[place];
+            m_at += 4 + bytes;
+            return true;
+        }
+        if (!readString(text))
+            return false;
+        if (place < maxSharedValues) {
+            if (byPlace.size() <= place)
+                byPlace.resize(place + 1);
+            byPlace[place] = text;
+        }
         return true;
     }
 
@@ -545,7 +590,7 @@ private:
         }
         case QMetaType::QString: {
             QString text;
-            if (!readString(text))
+            if (!readText(text))
                 return false;
             value = QVariant(std::move(text));
             return true;
@@ -594,6 +639,7 @@ private:
     const uchar* m_at;
     const uchar* m_end;
     std::size_t m_keysRead = 0;
+    std::size_t m_textsRead = 0;
 };
 
 } // namespace

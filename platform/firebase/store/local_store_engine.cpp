@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QMetaObject>
+#include <QScopeGuard>
 
 #include <atomic>
 #include <chrono>
@@ -637,9 +638,25 @@ StoreResult<void> LocalStoreEngine::appendQueryRows(const QuerySql& sql, QuerySn
     auto statement = m_db->prepare(sql.sql, sql.params);
     if (!statement)
         return statement.error();
-    // Room for a page saves regrowing the list as its rows come.
-    if (sql.limit && *sql.limit <= 1000)
-        result.documents.reserve(result.documents.size() + *sql.limit);
+    // A page's documents are read into a list this store keeps from page to
+    // page, and moved into the result's list once they are all read. The
+    // result's list of a page of a dozen documents or more is a block of a
+    // kilobyte or more, and the allocator, asked for one, first merges every
+    // small block freed since (most of the previous page's documents) into
+    // larger ones; each small block a page's documents take then comes from
+    // the merged ones, at several times the cost. Allocated after the
+    // documents, it meets the few small blocks their reading left. A nested
+    // read (none is expected) finds the list taken and reads into its own.
+    const bool paged = sql.limit && *sql.limit <= 1000;
+    std::vector<DocumentSnapshot> pageRows;
+    if (paged)
+        pageRows.swap(m_pageRows);
+    const auto keep = qScopeGuard([&] {
+        if (paged) {
+            pageRows.clear();
+            m_pageRows.swap(pageRows);
+        }
+    });
     for (;;) {
         auto row = statement.value()->step();
         if (!row)
@@ -659,7 +676,15 @@ StoreResult<void> LocalStoreEngine::appendQueryRows(const QuerySql& sql, QuerySn
         snapshot.data = std::move(*data);
         snapshot.version = statement.value()->integer(2);
         snapshot.updateTime = QDateTime::fromMSecsSinceEpoch(statement.value()->integer(3), Qt::UTC);
-        result.documents.append(std::move(snapshot));
+        if (paged)
+            pageRows.push_back(std::move(snapshot));
+        else
+            result.documents.append(std::move(snapshot));
+    }
+    if (paged && !pageRows.empty()) {
+        result.documents.reserve(result.documents.size() + qsizetype(pageRows.size()));
+        for (DocumentSnapshot& snapshot : pageRows)
+            result.documents.append(std::move(snapshot));
     }
     return {};
 }

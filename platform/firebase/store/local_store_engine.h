@@ -154,6 +154,9 @@ private:
     bool m_flushQueued = false;
     std::shared_ptr<void> m_pollTimer;
     qint64 m_lastDataVersion = -1;
+    // A page's documents as they are read, kept (empty) from page to page
+    // with its room; see appendQueryRows.
+    std::vector<DocumentSnapshot> m_pageRows;
 };
 
 } // namespace orvane::platform::firebase
