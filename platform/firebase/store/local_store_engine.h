@@ -157,6 +157,11 @@ private:
     // A page's documents as they are read, kept (empty) from page to page
     // with its room; see appendQueryRows.
     std::vector<DocumentSnapshot> m_pageRows;
+    // The pair lead and SQL planned for each query read (by its exact key),
+    // so that a query read again (a listener's, a page's) is not planned
+    // again; emptied when it grows past a few hundred.
+    struct PlannedQuery;
+    QHash<QByteArray, std::shared_ptr<PlannedQuery>> m_plannedQueries;
 };
 
 } // namespace orvane::platform::firebase
