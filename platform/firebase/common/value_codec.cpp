@@ -7,6 +7,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -406,9 +407,9 @@ private:
     static constexpr int maxDepth = 64;
     static constexpr quint32 maxSharedKeyBytes = 128;
     static constexpr qsizetype maxSharedKeys = 512;
-    // Texts up to 32 UTF-16 units, at the first 64 text places of a document.
+    // Texts up to 32 UTF-16 units, 128 of them at most.
     static constexpr quint32 maxSharedValueBytes = 64;
-    static constexpr std::size_t maxSharedValues = 64;
+    static constexpr std::size_t sharedValueSlots = 128;
     // A key's length and a value's type id and null flag.
     static constexpr quint32 minEntryBytes = 4 + 5;
 
@@ -465,9 +466,9 @@ private:
     }
 
     // A text value. The documents of one page often hold the same short
-    // texts at the same places (the status a query filters on, a member
-    // every project lists): a text equal to the one at the same place of the
-    // previous document read is shared with it rather than made again.
+    // texts (the status a query filters on, the members of a team): a short
+    // text equal to one read lately (kept by a hash of its units) is shared
+    // with it rather than made again.
     bool readText(QString& text)
     {
         if (m_end - m_at < 4)
@@ -476,20 +477,20 @@ private:
         if (bytes == 0xffffffff || bytes == 0 || bytes > maxSharedValueBytes || (bytes & 1)
             || quint32(m_end - m_at - 4) < bytes)
             return readString(text);
-        thread_local std::vector<QString> byPlace;
-        const std::size_t place = m_textsRead++;
-        if (place < byPlace.size() && spells(byPlace[place], bytes / 2)) {
-            text = byPlace[place];
+        const quint32 length = bytes / 2;
+        quint32 hash = length;
+        for (quint32 i = 0; i < length; ++i)
+            hash = hash * 31 + qFromBigEndian<char16_t>(m_at + 4 + 2 * i);
+        thread_local std::array<QString, sharedValueSlots> recent;
+        QString& slot = recent[(hash ^ (hash >> 7)) % sharedValueSlots];
+        if (spells(slot, length)) {
+            text = slot;
             m_at += 4 + bytes;
             return true;
         }
         if (!readString(text))
             return false;
-        if (place < maxSharedValues) {
-            if (byPlace.size() <= place)
-                byPlace.resize(place + 1);
-            byPlace[place] = text;
-        }
+        slot = text;
         return true;
     }
 
@@ -639,7 +640,6 @@ private:
     const uchar* m_at;
     const uchar* m_end;
     std::size_t m_keysRead = 0;
-    std::size_t m_textsRead = 0;
 };
 
 } // namespace

@@ -88,10 +88,10 @@ TEST(DocumentDecode, ReadsAsTheStreamReads)
     }
 }
 
-// Texts equal to the previous document's at the same place are shared with
-// it: documents read one after another, where the texts at a place repeat,
-// change by one unit, change length, turn empty or null, or move to another
-// place, each still read as the stream reads them.
+// Short texts equal to ones read lately are shared with them: documents
+// read one after another, where the texts repeat, change by one unit, change
+// length, turn empty or null, or move to another place, each still read as
+// the stream reads them, and so do many distinct texts in turn.
 TEST(DocumentDecode, TextsRepeatedFromDocumentToDocumentReadAsTheStreamReads)
 {
     const QString long40(40, QLatin1Char('x'));
@@ -106,8 +106,11 @@ TEST(DocumentDecode, TextsRepeatedFromDocumentToDocumentReadAsTheStreamReads)
         {{"a", QStringLiteral("é€\U0001F600")}, {"b", QVariantMap{{"u1", "u1"}}}, {"c", QString()}},
         {{"a", 7}, {"b", QVariantList{"u1", "everyone"}}, {"c", "title one"}},
     };
+    std::vector<QVariantMap> documents(std::begin(sequence), std::end(sequence));
+    for (int i = 0; i < 600; ++i)
+        documents.push_back({{"a", QStringLiteral("s%1").arg(i % 300)}, {"b", QString(i % 32, QChar(u'a' + i % 26))}});
     std::vector<QByteArray> encoded;
-    for (const QVariantMap& document : sequence)
+    for (const QVariantMap& document : documents)
         encoded.push_back(encodeDocument(document));
     for (int pass = 0; pass < 2; ++pass) {
         for (std::size_t i = 0; i < encoded.size(); ++i) {
@@ -117,7 +120,7 @@ TEST(DocumentDecode, TextsRepeatedFromDocumentToDocumentReadAsTheStreamReads)
             ASSERT_TRUE(expected.has_value());
             ASSERT_TRUE(decoded.has_value());
             expectSame(QVariant(*decoded), QVariant(*expected), QStringLiteral("document"));
-            EXPECT_EQ(*decoded, sequence[i]);
+            EXPECT_EQ(*decoded, documents[i]);
         }
     }
     // A text read out and changed leaves the next read of it whole.
