@@ -7,6 +7,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -406,6 +407,9 @@ private:
     static constexpr int maxDepth = 64;
     static constexpr quint32 maxSharedKeyBytes = 128;
     static constexpr qsizetype maxSharedKeys = 512;
+    // Texts up to 32 UTF-16 units, 128 of them at most.
+    static constexpr quint32 maxSharedValueBytes = 64;
+    static constexpr std::size_t sharedValueSlots = 128;
     // A key's length and a value's type id and null flag.
     static constexpr quint32 minEntryBytes = 4 + 5;
 
@@ -442,9 +446,51 @@ private:
         }
         if ((bytes & 1) || quint32(m_end - m_at) < bytes)
             return false;
-        text.resize(qsizetype(bytes / 2));
+        text = QString(qsizetype(bytes / 2), Qt::Uninitialized);
         qFromBigEndian<char16_t>(m_at, qsizetype(bytes / 2), text.data());
         m_at += bytes;
+        return true;
+    }
+
+    // True when the next `length` UTF-16 units of the stream (big-endian)
+    // spell `text`.
+    bool spells(const QString& text, quint32 length) const
+    {
+        if (text.size() != qsizetype(length))
+            return false;
+        const char16_t* units = reinterpret_cast<const char16_t*>(text.constData());
+        for (quint32 i = 0; i < length; ++i)
+            if (qFromBigEndian<char16_t>(m_at + 4 + 2 * i) != units[i])
+                return false;
+        return true;
+    }
+
+    // A text value. The documents of one page often hold the same short
+    // texts (the status a query filters on, the members of a team): a short
+    // text equal to one read lately (kept by a hash of its units) is shared
+    // with it rather than made again.
+    bool readText(QString& text)
+    {
+        if (m_end - m_at < 4)
+            return false;
+        const quint32 bytes = qFromBigEndian<quint32>(m_at);
+        if (bytes == 0xffffffff || bytes == 0 || bytes > maxSharedValueBytes || (bytes & 1)
+            || quint32(m_end - m_at - 4) < bytes)
+            return readString(text);
+        const quint32 length = bytes / 2;
+        quint32 hash = length;
+        for (quint32 i = 0; i < length; ++i)
+            hash = hash * 31 + qFromBigEndian<char16_t>(m_at + 4 + 2 * i);
+        thread_local std::array<QString, sharedValueSlots> recent;
+        QString& slot = recent[(hash ^ (hash >> 7)) % sharedValueSlots];
+        if (spells(slot, length)) {
+            text = slot;
+            m_at += 4 + bytes;
+            return true;
+        }
+        if (!readString(text))
+            return false;
+        slot = text;
         return true;
     }
 
@@ -545,7 +591,7 @@ private:
         }
         case QMetaType::QString: {
             QString text;
-            if (!readString(text))
+            if (!readText(text))
                 return false;
             value = QVariant(std::move(text));
             return true;

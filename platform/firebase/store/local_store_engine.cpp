@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QMetaObject>
+#include <QScopeGuard>
 
 #include <atomic>
 #include <chrono>
@@ -382,6 +383,9 @@ StoreResult<DocumentSnapshot> LocalStoreEngine::readDocument(const ActingUser& u
 }
 
 namespace {
+// The queries whose plans are kept.
+constexpr qsizetype maxPlannedQueries = 256;
+
 // The reads of one query as one snapshot of the file, where the caller is in
 // no transaction of its own.
 class ReadSnapshot {
@@ -410,19 +414,48 @@ private:
 };
 } // namespace
 
+struct LocalStoreEngine::PlannedQuery {
+    std::optional<PairLead> lead;
+    QuerySql sql;
+};
+
 StoreResult<QuerySnapshot> LocalStoreEngine::readQuery(const ActingUser& user, const Query& query)
 {
     // A page that can walk a pair index is built for it at once (the id
     // filled in once the rules allow the query); otherwise for the field index.
-    auto plan = planPairLead(query, false);
-    if (!plan)
-        return plan.error();
-    std::optional<PairLead> lead;
-    if (plan.value())
-        lead = PairLead{0, *plan.value()};
-    auto sql = buildQuerySql(query, nullptr, true, lead ? &*lead : nullptr);
-    if (!sql)
-        return sql.error();
+    // A query planned before (by its exact key) takes that plan again.
+    const std::optional<QByteArray> key = plannedQueryKey(query);
+    std::shared_ptr<PlannedQuery> planned;
+    if (key)
+        planned = m_plannedQueries.value(*key);
+    if (!planned) {
+        auto plan = planPairLead(query, false);
+        if (!plan)
+            return plan.error();
+        std::optional<PairLead> planLead;
+        if (plan.value())
+            planLead = PairLead{0, *plan.value()};
+        auto built = buildQuerySql(query, nullptr, true, planLead ? &*planLead : nullptr);
+        if (!built)
+            return built.error();
+        planned = std::make_shared<PlannedQuery>(PlannedQuery{std::move(planLead), std::move(built).value()});
+        if (key) {
+            if (m_plannedQueries.size() >= maxPlannedQueries)
+                m_plannedQueries.clear();
+            m_plannedQueries.insert(*key, planned);
+        }
+    }
+    const std::optional<PairLead>& lead = planned->lead;
+    // The page's SQL: the plan's, or one built below for the rest of a page.
+    const QuerySql* page = &planned->sql;
+    std::optional<QuerySql> rebuilt;
+    const auto rebuild = [&](StoreResult<QuerySql> made) -> StoreResult<void> {
+        if (!made)
+            return made.error();
+        rebuilt = std::move(made).value();
+        page = &*rebuilt;
+        return {};
+    };
     // What the query asks for: the ids it is pinned to (each filter on ids
     // narrows the result to its list, so any one of them bounds it) and the
     // fields it pins.
@@ -441,7 +474,7 @@ StoreResult<QuerySnapshot> LocalStoreEngine::readQuery(const ActingUser& user, c
         }
     }
     constraints.documentIds = pinned ? &*pinned : nullptr;
-    if (!rules::allowsQuery(user, sql.value().collectionSegments, constraints, ruleReader()))
+    if (!rules::allowsQuery(user, planned->sql.collectionSegments, constraints, ruleReader()))
         return permissionDenied(query.collectionPath);
     QuerySnapshot result;
     // A page of a pair index being filled comes from what is filled (every
@@ -455,8 +488,9 @@ StoreResult<QuerySnapshot> LocalStoreEngine::readQuery(const ActingUser& user, c
         if (!id)
             return id.error();
         if (id.value()) {
-            sql.value().params[sql.value().pairParam] = id.value()->id;
-            if (auto read = appendQueryRows(sql.value(), result); !read)
+            QuerySql& paired = planned->sql;
+            paired.params[paired.pairParam] = id.value()->id;
+            if (auto read = appendQueryRows(paired, result); !read)
                 return read.error();
             if (!id.value()->filling)
                 return result;
@@ -476,7 +510,7 @@ StoreResult<QuerySnapshot> LocalStoreEngine::readQuery(const ActingUser& user, c
             if (merge) {
                 if (auto begun = snapshot.emplace(*m_db).begin(); !begun)
                     return begun.error();
-                if (auto read = appendQueryRows(sql.value(), result); !read)
+                if (auto read = appendQueryRows(paired, result); !read)
                     return read.error();
                 auto state = m_db->prepare("SELECT bound, bound IS NOT NULL FROM pair_index_builds WHERE pair = ?",
                                            {id.value()->id});
@@ -499,9 +533,8 @@ StoreResult<QuerySnapshot> LocalStoreEngine::readQuery(const ActingUser& user, c
                 result.documents.clear();
             }
         }
-        sql = buildQuerySql(rest, nullptr, true, nullptr, pastBound ? &*pastBound : nullptr);
-        if (!sql)
-            return sql.error();
+        if (auto made = rebuild(buildQuerySql(rest, nullptr, true, nullptr, pastBound ? &*pastBound : nullptr)); !made)
+            return made.error();
     }
     auto count = buildElementCountSql(rest);
     if (!count)
@@ -510,11 +543,10 @@ StoreResult<QuerySnapshot> LocalStoreEngine::readQuery(const ActingUser& user, c
         auto holders = m_db->queryInteger(count.value()->sql, count.value()->params);
         if (!holders)
             return holders.error();
-        if (holders.value() >= maxElementLeadRows) {
-            sql = buildQuerySql(rest, nullptr, false, nullptr, pastBound ? &*pastBound : nullptr);
-            if (!sql)
-                return sql.error();
-        }
+        if (holders.value() >= maxElementLeadRows)
+            if (auto made = rebuild(buildQuerySql(rest, nullptr, false, nullptr, pastBound ? &*pastBound : nullptr));
+                !made)
+                return made.error();
     }
     auto leading = buildLeadingValuesSql(rest);
     if (!leading)
@@ -526,7 +558,7 @@ StoreResult<QuerySnapshot> LocalStoreEngine::readQuery(const ActingUser& user, c
         if (grouped.value())
             return result;
     }
-    if (auto read = appendQueryRows(sql.value(), result); !read)
+    if (auto read = appendQueryRows(*page, result); !read)
         return read.error();
     return result;
 }
@@ -637,9 +669,25 @@ StoreResult<void> LocalStoreEngine::appendQueryRows(const QuerySql& sql, QuerySn
     auto statement = m_db->prepare(sql.sql, sql.params);
     if (!statement)
         return statement.error();
-    // Room for a page saves regrowing the list as its rows come.
-    if (sql.limit && *sql.limit <= 1000)
-        result.documents.reserve(result.documents.size() + *sql.limit);
+    // A page's documents are read into a list this store keeps from page to
+    // page, and moved into the result's list once they are all read. The
+    // result's list of a page of a dozen documents or more is a block of a
+    // kilobyte or more, and the allocator, asked for one, first merges every
+    // small block freed since (most of the previous page's documents) into
+    // larger ones; each small block a page's documents take then comes from
+    // the merged ones, at several times the cost. Allocated after the
+    // documents, it meets the few small blocks their reading left. A nested
+    // read (none is expected) finds the list taken and reads into its own.
+    const bool paged = sql.limit && *sql.limit <= 1000;
+    std::vector<DocumentSnapshot> pageRows;
+    if (paged)
+        pageRows.swap(m_pageRows);
+    const auto keep = qScopeGuard([&] {
+        if (paged) {
+            pageRows.clear();
+            m_pageRows.swap(pageRows);
+        }
+    });
     for (;;) {
         auto row = statement.value()->step();
         if (!row)
@@ -659,7 +707,15 @@ StoreResult<void> LocalStoreEngine::appendQueryRows(const QuerySql& sql, QuerySn
         snapshot.data = std::move(*data);
         snapshot.version = statement.value()->integer(2);
         snapshot.updateTime = QDateTime::fromMSecsSinceEpoch(statement.value()->integer(3), Qt::UTC);
-        result.documents.append(std::move(snapshot));
+        if (paged)
+            pageRows.push_back(std::move(snapshot));
+        else
+            result.documents.append(std::move(snapshot));
+    }
+    if (paged && !pageRows.empty()) {
+        result.documents.reserve(result.documents.size() + qsizetype(pageRows.size()));
+        for (DocumentSnapshot& snapshot : pageRows)
+            result.documents.append(std::move(snapshot));
     }
     return {};
 }

@@ -154,6 +154,14 @@ private:
     bool m_flushQueued = false;
     std::shared_ptr<void> m_pollTimer;
     qint64 m_lastDataVersion = -1;
+    // A page's documents as they are read, kept (empty) from page to page
+    // with its room; see appendQueryRows.
+    std::vector<DocumentSnapshot> m_pageRows;
+    // The pair lead and SQL planned for each query read (by its exact key),
+    // so that a query read again (a listener's, a page's) is not planned
+    // again; emptied when it grows past a few hundred.
+    struct PlannedQuery;
+    QHash<QByteArray, std::shared_ptr<PlannedQuery>> m_plannedQueries;
 };
 
 } // namespace orvane::platform::firebase

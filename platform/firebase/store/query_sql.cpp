@@ -186,6 +186,86 @@ std::optional<qsizetype> elementLeadFilter(const Query& query)
 
 } // namespace
 
+namespace {
+
+void appendKeyText(QByteArray& key, const QString& text)
+{
+    const qint32 units = qint32(text.size());
+    key.append(reinterpret_cast<const char*>(&units), sizeof units);
+    key.append(text.isNull() ? 'n' : 't');
+    key.append(reinterpret_cast<const char*>(text.constData()), text.size() * qsizetype(sizeof(QChar)));
+}
+
+template <class T>
+void appendKeyBits(QByteArray& key, T value)
+{
+    key.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+// The value's kind and its exact contents; false for a kind left unkeyed.
+bool appendKeyValue(QByteArray& key, const QVariant& value)
+{
+    const int type = value.typeId();
+    appendKeyBits(key, qint32(type));
+    key.append(value.isNull() ? 'n' : 'v');
+    switch (type) {
+    case QMetaType::UnknownType:
+    case QMetaType::Nullptr:
+        return true;
+    case QMetaType::Bool:
+        key.append(value.toBool() ? '1' : '0');
+        return true;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        appendKeyBits(key, value.toLongLong());
+        return true;
+    case QMetaType::Double:
+        appendKeyBits(key, value.toDouble());
+        return true;
+    case QMetaType::QString:
+        appendKeyText(key, value.toString());
+        return true;
+    case QMetaType::QDateTime: {
+        const QDateTime time = value.toDateTime();
+        if (!time.isValid() || time.timeSpec() != Qt::UTC)
+            return false;
+        appendKeyBits(key, time.toMSecsSinceEpoch());
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+std::optional<QByteArray> plannedQueryKey(const Query& query)
+{
+    if (query.start || query.end)
+        return std::nullopt;
+    QByteArray key;
+    key.reserve(128);
+    appendKeyText(key, query.collectionPath);
+    appendKeyBits(key, qint64(query.limit ? *query.limit : -1));
+    key.append(query.limit ? 'l' : '-');
+    appendKeyBits(key, qint32(query.filters.size()));
+    for (const QueryFilter& filter : query.filters) {
+        if (filter.op == FilterOperator::In || filter.op == FilterOperator::ArrayContainsAny
+            || filter.op == FilterOperator::DocumentIdIn)
+            return std::nullopt;
+        appendKeyBits(key, qint32(filter.op));
+        appendKeyText(key, filter.field);
+        if (!appendKeyValue(key, filter.value))
+            return std::nullopt;
+    }
+    appendKeyBits(key, qint32(query.orderings.size()));
+    for (const QueryOrder& order : query.orderings) {
+        appendKeyText(key, order.field);
+        key.append(order.descending ? 'd' : 'a');
+    }
+    return key;
+}
+
 StoreResult<std::optional<ElementCountSql>> buildElementCountSql(const Query& query)
 {
     const auto lead = elementLeadFilter(query);

@@ -118,6 +118,12 @@ struct PairLead {
     PairLeadPlan plan;
 };
 
+// An exact key of a query whose values are all texts, booleans, whole
+// numbers, doubles, UTC times or null, and which has no cursor and no filter
+// of a list of values: two queries with one key plan the same pair lead and
+// build the same SQL with the same parameters. None for any other query.
+std::optional<QByteArray> plannedQueryKey(const Query& query);
+
 // `leadFromElement` false walks the ordering even where an array-contains page
 // could start from the element's rows; `pair` walks a pair index instead.
 // With `pastKey` (without `pair`) the page takes only documents whose first

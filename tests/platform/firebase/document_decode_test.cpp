@@ -88,6 +88,52 @@ TEST(DocumentDecode, ReadsAsTheStreamReads)
     }
 }
 
+// Short texts equal to ones read lately are shared with them: documents
+// read one after another, where the texts repeat, change by one unit, change
+// length, turn empty or null, or move to another place, each still read as
+// the stream reads them, and so do many distinct texts in turn.
+TEST(DocumentDecode, TextsRepeatedFromDocumentToDocumentReadAsTheStreamReads)
+{
+    const QString long40(40, QLatin1Char('x'));
+    const QVariantMap sequence[] = {
+        {{"a", "s1"}, {"b", QVariantList{"u1", "everyone"}}, {"c", "title one"}},
+        {{"a", "s1"}, {"b", QVariantList{"u1", "everyone"}}, {"c", "title one"}},
+        {{"a", "s2"}, {"b", QVariantList{"u1", "everyonf"}}, {"c", "title"}},
+        {{"a", "s2x"}, {"b", QVariantList{"everyone", "u1"}}, {"c", "title one"}},
+        {{"a", QString(QLatin1String(""))}, {"b", QVariantList{QString(), "u1"}}, {"c", long40}},
+        {{"a", "s1"}, {"b", QVariantList{"u1"}}, {"c", long40}},
+        {{"a", QStringLiteral("é€\U0001F600")}, {"b", QVariantList{"u1", "u1", "u1"}}, {"c", "u1"}},
+        {{"a", QStringLiteral("é€\U0001F600")}, {"b", QVariantMap{{"u1", "u1"}}}, {"c", QString()}},
+        {{"a", 7}, {"b", QVariantList{"u1", "everyone"}}, {"c", "title one"}},
+    };
+    std::vector<QVariantMap> documents(std::begin(sequence), std::end(sequence));
+    for (int i = 0; i < 600; ++i)
+        documents.push_back({{"a", QStringLiteral("s%1").arg(i % 300)}, {"b", QString(i % 32, QChar(u'a' + i % 26))}});
+    std::vector<QByteArray> encoded;
+    for (const QVariantMap& document : documents)
+        encoded.push_back(encodeDocument(document));
+    for (int pass = 0; pass < 2; ++pass) {
+        for (std::size_t i = 0; i < encoded.size(); ++i) {
+            SCOPED_TRACE(i);
+            const auto expected = decodeDocumentByStream(encoded[i]);
+            const auto decoded = decodeDocument(encoded[i]);
+            ASSERT_TRUE(expected.has_value());
+            ASSERT_TRUE(decoded.has_value());
+            expectSame(QVariant(*decoded), QVariant(*expected), QStringLiteral("document"));
+            EXPECT_EQ(*decoded, documents[i]);
+        }
+    }
+    // A text read out and changed leaves the next read of it whole.
+    auto first = decodeDocument(encoded[0]);
+    ASSERT_TRUE(first.has_value());
+    QString changed = first->value("a").toString();
+    changed[0] = QLatin1Char('z');
+    (*first)["a"] = changed;
+    const auto again = decodeDocument(encoded[1]);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(again->value("a").toString(), QStringLiteral("s1"));
+}
+
 TEST(DocumentDecode, DamagedBytesFailAsTheStreamFails)
 {
     const QVariantMap document{{"text", QStringLiteral("some text")}, {"n", 3},

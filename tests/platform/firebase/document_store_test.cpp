@@ -233,6 +233,51 @@ TEST_P(DocumentStoreQueries, FiltersMatchAsTheStoreComparesValues)
     }
 }
 
+// The embedded store keeps the plan of each query it has read and takes it
+// again for the same query. Queries that differ in one detail only (the
+// value's kind, its sign, a null or empty text, the time's zone, the field,
+// the operator, the order's direction, the limit, the collection), read in
+// turn on one store, each give what a store that never planned it gives.
+TEST_F(StoreFixture, AQueryReadAgainGivesWhatItsFirstReadGives)
+{
+    const QDateTime t0(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
+    const QVariant values[] = {1,   qlonglong(1), 1.0, 0.0, -0.0, true, "1", QString(), QString(QLatin1String("")),
+                               QVariant(), QVariant::fromValue(nullptr), t0, t0.toOffsetFromUtc(3600)};
+    int i = 0;
+    for (const QVariant& value : values) {
+        put(QStringLiteral("Items/v%1").arg(i), {{"v", value}, {"w", QVariantList{value}}, {"rank", i}});
+        put(QStringLiteral("Items/v%1/Items/x").arg(i), {{"v", value}, {"rank", i}});
+        ++i;
+    }
+    std::vector<Query> queries;
+    for (const QVariant& value : values) {
+        queries.push_back(Query("Items").where("v", FilterOperator::Equal, value));
+        queries.push_back(Query("Items").where("v", FilterOperator::Equal, value).orderBy("rank", true).limitTo(2));
+        queries.push_back(Query("Items").where("v", FilterOperator::Equal, value).orderBy("rank").limitTo(3));
+        queries.push_back(Query("Items").where("w", FilterOperator::ArrayContains, value).orderBy("rank").limitTo(2));
+        queries.push_back(Query("Items").where("v", FilterOperator::NotEqual, value).orderBy("rank").limitTo(4));
+        queries.push_back(Query("Items").where("v", FilterOperator::GreaterOrEqual, value));
+        queries.push_back(Query("Items/v0/Items").where("v", FilterOperator::Equal, value).orderBy("rank").limitTo(2));
+    }
+    queries.push_back(Query("Items").where("a..b", FilterOperator::Equal, 1).orderBy("rank").limitTo(2));
+    queries.push_back(Query("Items").orderBy("rank", true).limitTo(5));
+    queries.push_back(Query("Items").orderBy("rank").limitTo(5));
+    std::vector<QStringList> expected;
+    for (const Query& query : queries) {
+        auto fresh = LocalDocumentBackend::open(dir.filePath(QStringLiteral("documents.sqlite")), appStoreClock());
+        ASSERT_TRUE(fresh.ok());
+        expected.push_back(ids(runTask(fresh.value()->storeActingAs(ActingUser::service())->runQuery(query))));
+    }
+    for (int round = 0; round < 3; ++round) {
+        for (std::size_t q = 0; q < queries.size(); ++q) {
+            // Forwards, backwards, then forwards again.
+            const std::size_t at = round == 1 ? queries.size() - 1 - q : q;
+            SCOPED_TRACE(at);
+            EXPECT_EQ(ids(runTask(service->runQuery(queries[at]))), expected[at]);
+        }
+    }
+}
+
 TEST_P(DocumentStoreQueries, ARewrittenDocumentIsFoundByWhatItHoldsNow)
 {
     // "a" loses some fields, changes others and keeps "p"; "b" changes one field.
