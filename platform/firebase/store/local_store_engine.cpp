@@ -133,8 +133,9 @@ void collectIndexRows(const QVariantMap& data, QStringList& prefix, std::vector<
 }
 
 // The most field-index rows one insert statement writes; a statement is
-// prepared (and cached) for each count up to it.
-constexpr std::size_t fieldRowsPerInsert = 8;
+// prepared (and cached) for each count up to it. A document of a dozen fields
+// and list elements goes in one statement.
+constexpr std::size_t fieldRowsPerInsert = 16;
 
 // Inserts `rows` field-index rows of one document: its path and parent bound
 // first (?1, ?2), then the field, element flag and value key of each row.
