@@ -1,5 +1,7 @@
 #include "firebase/store/wal_write_vfs.h"
 
+#include "firebase/store/sqlite_db.h"
+
 #include <sqlite3.h>
 
 #include <cstddef>
@@ -10,11 +12,8 @@ namespace orvane::platform::firebase::store {
 
 namespace {
 
-// A WAL file starts with a header of 32 bytes; each frame has a header of 24,
-// whose bytes 4 to 7 hold the file's size in pages after the commit in the
-// commit's last frame, and zero in every other frame.
-constexpr sqlite3_int64 walFileHeaderBytes = 32;
-constexpr int walFrameHeaderBytes = 24;
+// Bytes 4 to 7 of a frame's header hold the file's size in pages after the
+// commit in the commit's last frame, and zero in every other frame.
 // Frames gathered past this many bytes are handed on at once: a transaction
 // larger than the page cache writes frames long before its commit.
 constexpr std::size_t maxGatheredBytes = std::size_t(4) << 20;
@@ -76,7 +75,7 @@ int handedOn(sqlite3_file* file)
 
 bool isCommitFrameHeader(const void* data, int amount, sqlite3_int64 offset)
 {
-    if (amount != walFrameHeaderBytes || offset < walFileHeaderBytes)
+    if (amount != SqliteDatabase::walFrameHeaderBytes || offset < SqliteDatabase::walHeaderBytes)
         return false;
     const auto* bytes = static_cast<const unsigned char*>(data);
     return (bytes[4] | bytes[5] | bytes[6] | bytes[7]) != 0;
