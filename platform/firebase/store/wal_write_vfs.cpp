@@ -12,8 +12,6 @@ namespace orvane::platform::firebase::store {
 
 namespace {
 
-// Bytes 4 to 7 of a frame's header hold the file's size in pages after the
-// commit in the commit's last frame, and zero in every other frame.
 // Frames gathered past this many bytes are handed on at once: a transaction
 // larger than the page cache writes frames long before its commit.
 constexpr std::size_t maxGatheredBytes = std::size_t(4) << 20;
@@ -73,6 +71,8 @@ int handedOn(sqlite3_file* file)
     return handOn(gatheringFile(file));
 }
 
+// Bytes 4 to 7 of a frame's header hold the file's size in pages after the
+// commit in the commit's last frame, and zero in every other frame.
 bool isCommitFrameHeader(const void* data, int amount, sqlite3_int64 offset)
 {
     if (amount != SqliteDatabase::walFrameHeaderBytes || offset < SqliteDatabase::walHeaderBytes)
