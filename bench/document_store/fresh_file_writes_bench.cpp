@@ -13,6 +13,11 @@
 // rows (the document, a field-index row per field and list element, the
 // version counter) written by bare SQLite statements at the store's
 // checkpoint cadence, nothing of the store's code around them.
+// With --frames, no rounds: each side's file is filled with the documents
+// but the last hundred, which are then written one transaction each as in
+// the rounds, and on the store a hundred writes of each other shape follow;
+// the WAL frames each shape's writes left are counted by the table or index
+// their pages belong to (a commit writes a frame for each page it changed).
 
 #include "firebase/store/local_document_backend.h"
 #include "firebase/common/value_codec.h"
@@ -27,9 +32,12 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -97,6 +105,7 @@ public:
         m_row = prepare("INSERT OR REPLACE INTO projects VALUES(?, ?, ?, ?, ?, ?, ?)");
         m_member = prepare("INSERT OR REPLACE INTO project_members VALUES(?, ?, ?, ?)");
     }
+    QString filePath() const { return m_dir.filePath("typed.sqlite"); }
     ~TypedFile()
     {
         sqlite3_finalize(m_row);
@@ -198,6 +207,7 @@ public:
         m_field = prepare("INSERT OR IGNORE INTO document_fields VALUES(?, ?, ?, ?, ?)");
         m_version = prepare("UPDATE store_meta SET value = value + 1 WHERE name = 'version'");
     }
+    QString filePath() const { return m_dir.filePath("bare.sqlite"); }
     ~BareStoreRows()
     {
         sqlite3_finalize(m_document);
@@ -280,12 +290,167 @@ double bareRound()
     return secondsSince(start);
 }
 
+// The WAL frames of a file's commits, by the table or index each frame's page
+// belongs to, read from the WAL and the file's page list (dbstat) on a
+// connection of its own.
+class FrameCounter {
+public:
+    explicit FrameCounter(const QString& file) : m_file(file)
+    {
+        if (sqlite3_open(QFile::encodeName(file).constData(), &m_db) != SQLITE_OK)
+            throw std::runtime_error("cannot open the file to count its frames");
+        sqlite3_busy_timeout(m_db, 5000);
+    }
+    ~FrameCounter() { sqlite3_close(m_db); }
+    FrameCounter(const FrameCounter&) = delete;
+    FrameCounter& operator=(const FrameCounter&) = delete;
+
+    // Empties the WAL, so that the next commits' frames are all it holds.
+    void restart()
+    {
+        if (sqlite3_exec(m_db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(m_db));
+    }
+
+    // Prints the frames per commit the WAL holds, in all and by B-tree.
+    void print(const char* side, const char* shape)
+    {
+        std::map<unsigned, std::string> owners;
+        sqlite3_stmt* pages = nullptr;
+        if (sqlite3_prepare_v2(m_db, "SELECT name, pageno FROM dbstat", -1, &pages, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(m_db));
+        while (sqlite3_step(pages) == SQLITE_ROW)
+            owners[unsigned(sqlite3_column_int64(pages, 1))] =
+                reinterpret_cast<const char*>(sqlite3_column_text(pages, 0));
+        sqlite3_finalize(pages);
+        QFile wal(m_file + "-wal");
+        if (!wal.open(QIODevice::ReadOnly))
+            throw std::runtime_error("no WAL to count");
+        const QByteArray bytes = wal.readAll();
+        const auto word = [&](qsizetype at) {
+            const auto* b = reinterpret_cast<const unsigned char*>(bytes.constData() + at);
+            return (unsigned(b[0]) << 24) | (unsigned(b[1]) << 16) | (unsigned(b[2]) << 8) | unsigned(b[3]);
+        };
+        if (bytes.size() < 32)
+            throw std::runtime_error("the WAL is empty");
+        const qsizetype pageSize = word(8);
+        std::map<std::string, int> byOwner;
+        int frames = 0;
+        int commits = 0;
+        for (qsizetype at = 32; at + 24 + pageSize <= bytes.size(); at += 24 + pageSize) {
+            if (word(at + 8) != word(16) || word(at + 12) != word(20))
+                break; // a frame of an earlier round of the WAL
+            ++frames;
+            if (word(at + 4) != 0)
+                ++commits;
+            const auto owner = owners.find(word(at));
+            ++byOwner[owner == owners.end() ? std::string("(pointer map or free list)") : owner->second];
+        }
+        std::printf("  %-14s %-34s %6.2f frames of %lld bytes a commit (%d commits)\n", side, shape,
+                    commits ? double(frames) / commits : 0.0, (long long)pageSize, commits);
+        std::vector<std::pair<int, std::string>> sorted;
+        for (const auto& [owner, count] : byOwner)
+            sorted.emplace_back(count, owner);
+        std::sort(sorted.rbegin(), sorted.rend());
+        for (const auto& [count, owner] : sorted)
+            std::printf("  %-14s %-34s %6.2f  %s\n", "", "", double(count) / commits, owner.c_str());
+    }
+
+private:
+    QString m_file;
+    sqlite3* m_db = nullptr;
+};
+
+constexpr int countedWrites = 100;
+
+void printFrames()
+{
+    const int filled = documentCount - countedWrites;
+    std::printf("WAL frames a commit, on files of %d documents: the last %d written one transaction each, then "
+                "%d writes of each other shape\n",
+                documentCount, countedWrites, countedWrites);
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("frames.sqlite");
+        auto opened = LocalDocumentBackend::open(file);
+        if (!opened)
+            throw std::runtime_error(opened.error().toString().toStdString());
+        auto service = opened.value()->storeActingAs(ActingUser::service());
+        WriteBatch batch;
+        for (int i = 0; i < filled; ++i) {
+            batch.set(QStringLiteral("Projects/d%1").arg(i), documentNumber(i));
+            if (batch.operations().size() == 500 || i + 1 == filled) {
+                if (!finished(service->commitBatch(batch)))
+                    throw std::runtime_error("the fill failed");
+                batch = WriteBatch();
+            }
+        }
+        FrameCounter counter(file);
+        // An earlier document, spread over the collection.
+        const auto earlier = [&](int i) { return QStringLiteral("Projects/d%1").arg((i * 997) % filled); };
+        struct Shape {
+            const char* name;
+            std::function<bool(int)> write;
+        };
+        const std::vector<Shape> shapes{
+            {"create", [&](int i) {
+                 return finished(service->setDocument(QStringLiteral("Projects/d%1").arg(filled + i),
+                                                      documentNumber(filled + i)))
+                     .ok();
+             }},
+            {"set, unchanged", [&](int i) {
+                 return finished(service->setDocument(earlier(i), documentNumber((i * 997) % filled))).ok();
+             }},
+            {"update of the title", [&](int i) {
+                 return finished(service->updateDocument(earlier(i), {{"title", QStringLiteral("t%1").arg(i)}})).ok();
+             }},
+            {"update of the time", [&](int i) {
+                 return finished(service->updateDocument(
+                                     earlier(i), {{"updatedAt", QDateTime::fromMSecsSinceEpoch(qint64(i) * 1000, Qt::UTC)}}))
+                     .ok();
+             }},
+            {"delete", [&](int i) { return finished(service->deleteDocument(earlier(i + countedWrites))).ok(); }},
+        };
+        for (const Shape& shape : shapes) {
+            counter.restart();
+            for (int i = 0; i < countedWrites; ++i)
+                if (!shape.write(i))
+                    throw std::runtime_error("a counted write failed");
+            counter.print("store", shape.name);
+        }
+    }
+    {
+        BareStoreRows bare;
+        for (int i = 0; i < filled; ++i)
+            bare.write(QStringLiteral("Projects"), QStringLiteral("d%1").arg(i), documentNumber(i), i + 1);
+        FrameCounter counter(bare.filePath());
+        counter.restart();
+        for (int i = filled; i < documentCount; ++i)
+            bare.write(QStringLiteral("Projects"), QStringLiteral("d%1").arg(i), documentNumber(i), i + 1);
+        counter.print("bare store", "create");
+    }
+    {
+        TypedFile typed(plainLayout);
+        for (int i = 0; i < filled; ++i)
+            typed.write(QStringLiteral("d%1").arg(i), documentNumber(i));
+        FrameCounter counter(typed.filePath());
+        counter.restart();
+        for (int i = filled; i < documentCount; ++i)
+            typed.write(QStringLiteral("d%1").arg(i), documentNumber(i));
+        counter.print("typed tables", "create");
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const bool floor = argc > 1 && std::strcmp(argv[1], "--floor") == 0;
+    if (argc > 1 && std::strcmp(argv[1], "--frames") == 0) {
+        printFrames();
+        return 0;
+    }
     static const std::string storePragmas =
         "PRAGMA page_size=" + std::to_string(store::SqliteDatabase::newFilePageSize) +
         "; PRAGMA auto_vacuum=INCREMENTAL; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"

@@ -134,8 +134,9 @@ void collectIndexRows(const QVariantMap& data, QStringList& prefix, std::vector<
 }
 
 // The most field-index rows one insert statement writes; a statement is
-// prepared (and cached) for each count up to it.
-constexpr std::size_t fieldRowsPerInsert = 8;
+// prepared (and cached) for each count up to it. A document of a dozen fields
+// and list elements goes in one statement.
+constexpr std::size_t fieldRowsPerInsert = 16;
 
 // Inserts `rows` field-index rows of one document: its path and parent bound
 // first (?1, ?2), then the field, element flag and value key of each row.
@@ -1412,12 +1413,14 @@ LocalStoreEngine::CommitResult LocalStoreEngine::commitWrites(const ActingUser& 
         }
     }
 
-    // The store-wide counter steps once for the commit, in the same statement
-    // that reads it.
-    auto counter = m_db->queryInteger("UPDATE store_meta SET value = value + 1 WHERE name = 'version' RETURNING value");
+    std::optional<qint64> reservedTo;
+    auto counter = nextVersion(reservedTo);
     if (!counter)
         return {false, counter.error()};
     const qint64 version = counter.value();
+    // A version is handed out once, whatever the commit's outcome; a block
+    // taken by a commit that does not hold is given up with it.
+    m_lastVersion = version;
 
     QSet<QString> changed;
     QSet<QString> writtenPaths;
@@ -1447,6 +1450,8 @@ LocalStoreEngine::CommitResult LocalStoreEngine::commitWrites(const ActingUser& 
     }
     if (auto committed = transaction.commit(); !committed)
         return {false, committed};
+    if (reservedTo)
+        m_reservedVersion = *reservedTo;
     // Deletes and shrunk documents leave free pages; enough of them go back
     // to the file system. A failure only leaves them for reuse. A commit that
     // only creates documents frees none.
@@ -1650,6 +1655,24 @@ void LocalStoreEngine::evaluate(const std::shared_ptr<Listener>& listener)
     listener->delivered = true;
     listener->signature = signature;
     listener->onDocument(result);
+}
+
+namespace {
+// The versions one engine takes from the file's counter at a time.
+constexpr qint64 versionBlock = 1024;
+} // namespace
+
+StoreResult<qint64> LocalStoreEngine::nextVersion(std::optional<qint64>& reservedTo)
+{
+    if (m_lastVersion < m_reservedVersion)
+        return m_lastVersion + 1;
+    // The counter steps past the block in the statement that reads it.
+    auto counter = m_db->queryInteger("UPDATE store_meta SET value = value + ? WHERE name = 'version' RETURNING value",
+                                      {versionBlock});
+    if (!counter)
+        return counter.error();
+    reservedTo = counter.value();
+    return counter.value() - versionBlock + 1;
 }
 
 StoreResult<qint64> LocalStoreEngine::dataVersion()

@@ -9,7 +9,10 @@
 // every document of its collection that has its fields, and one being filled
 // holds exactly those rows of the documents whose ordered value comes up to its
 // bound; every commit gives the documents it writes one new version from a
-// store-wide counter, so a version never repeats for a path.
+// store-wide counter, so a version never repeats for a path. The counter in
+// the file is the highest version handed out to any connection: an engine
+// takes a block of versions from it in one of its commits and gives them to
+// its next commits, so most commits leave the counter's page alone.
 
 #include <QByteArray>
 #include <QHash>
@@ -131,6 +134,10 @@ private:
     static StoreResult<bool> pageIsWhole(const Query& query, const PairIndexFound& index, qsizetype rows,
                                          bool descending);
     StoreResult<qint64> dataVersion();
+    // The version of the commit in progress: the next of this engine's
+    // block, or the first of a new block taken from the file's counter in
+    // the commit's transaction (`reservedTo` then its last).
+    StoreResult<qint64> nextVersion(std::optional<qint64>& reservedTo);
 
     std::unique_ptr<ListenerRegistration> addListener(std::shared_ptr<Listener> listener);
     void scheduleListeners(const QSet<quint64>& ids);
@@ -145,6 +152,10 @@ private:
     QString m_signedInUid;
     QList<StoreFault> m_faults;
     QHash<QString, qint64> m_pairIndexIds; // by collection and shape
+    // The versions this engine holds: those after m_lastVersion up to
+    // m_reservedVersion, taken from the file's counter by a commit of its own.
+    qint64 m_lastVersion = 0;
+    qint64 m_reservedVersion = 0;
     struct PairIndexBuilds;
     std::shared_ptr<PairIndexBuilds> m_pairIndexBuilds;
 

@@ -1,5 +1,7 @@
 #include "firebase/store/sqlite_db.h"
 
+#include "firebase/store/wal_write_vfs.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -36,7 +38,7 @@ StoreResult<std::unique_ptr<SqliteDatabase>> SqliteDatabase::open(const QString&
                           QStringLiteral("Cannot create the folder of the document store %1.").arg(filePath)};
     sqlite3* handle = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
-    const int rc = sqlite3_open_v2(QFile::encodeName(filePath).constData(), &handle, flags, nullptr);
+    const int rc = sqlite3_open_v2(QFile::encodeName(filePath).constData(), &handle, flags, walWriteVfsName());
     if (rc != SQLITE_OK) {
         StoreError error = sqliteError(handle, rc, QStringLiteral("Cannot open the document store %1").arg(filePath));
         sqlite3_close(handle);
@@ -51,7 +53,7 @@ StoreResult<std::unique_ptr<SqliteDatabase>> SqliteDatabase::openExisting(const 
 {
     sqlite3* handle = nullptr;
     const int rc = sqlite3_open_v2(QFile::encodeName(filePath).constData(), &handle,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, walWriteVfsName());
     if (rc != SQLITE_OK) {
         StoreError error = sqliteError(handle, rc, QStringLiteral("Cannot open the document store %1").arg(filePath));
         sqlite3_close(handle);

@@ -2,6 +2,7 @@
 #include "support/start_task.h"
 
 #include <QFile>
+#include <QSet>
 
 using namespace store_test;
 using namespace std::chrono_literals;
@@ -176,4 +177,59 @@ TEST_F(LocalStoreFaults, ATransactionThatOnlyReadsLeavesTheFilesAsTheyWere)
     ASSERT_TRUE(runTask(service->runTransaction(writing)).ok());
     EXPECT_NE(files(), before);
     EXPECT_EQ(read("Counters/c").value("v"), QVariant(qint64(2)));
+}
+
+// Stores of one file take their versions from the file's counter a block at a
+// time: a document written through two of them in turn, past the end of one
+// store's block, and through a store opened after another closed, never gets
+// a version it had before; a transaction still meets the other store's write
+// as a conflict.
+TEST_F(LocalStoreFaults, VersionsNeverRepeatAcrossTheStoresOfOneFile)
+{
+    const QString file = dir.filePath(QStringLiteral("documents.sqlite"));
+    auto opened = LocalDocumentBackend::open(file, appStoreClock());
+    ASSERT_TRUE(opened.ok()) << qPrintable(opened.error().toString());
+    std::shared_ptr<LocalDocumentBackend> otherBackend = opened.value();
+    auto other = otherBackend->storeActingAs(ActingUser::service());
+    QSet<qint64> seen;
+    const auto writeThrough = [&](const std::shared_ptr<DocumentStore>& store, int value) {
+        ASSERT_TRUE(runTask(store->setDocument("Counters/c", {{"v", value}})).ok());
+        const DocumentSnapshot written = runTask(service->getDocument("Counters/c")).value();
+        EXPECT_EQ(written.data.value("v"), QVariant(qint64(value)));
+        EXPECT_FALSE(seen.contains(written.version)) << "version " << written.version << " came again";
+        seen.insert(written.version);
+    };
+    writeThrough(service, 0);
+    writeThrough(other, 1);
+    for (int i = 0; i < 1100; ++i) // past the end of the first store's block
+        writeThrough(i % 100 == 0 ? other : service, i);
+
+    otherBackend.reset();
+    other.reset();
+    opened = LocalDocumentBackend::open(file, appStoreClock());
+    ASSERT_TRUE(opened.ok()) << qPrintable(opened.error().toString());
+    otherBackend = opened.value();
+    other = otherBackend->storeActingAs(ActingUser::service());
+    writeThrough(other, 2);
+    writeThrough(service, 3);
+
+    int attempts = 0;
+    auto result = runTask(service->runTransaction(
+        [&](Transaction& tx) -> QCoro::Task<StoreResult<QVariant>> {
+            ++attempts;
+            auto getTask = tx.get("Counters/c");
+            auto current = co_await getTask;
+            if (!current)
+                co_return current.error();
+            if (attempts == 1) {
+                auto overtakingTask = other->setDocument("Counters/c", {{"v", 10}});
+                (void)co_await overtakingTask;
+            }
+            tx.set("Counters/c", QVariantMap{{"v", current.value().data.value("v").toLongLong() + 1}});
+            co_return QVariant(true);
+        },
+        TransactionOptions{2, 0ms}));
+    ASSERT_TRUE(result.ok()) << qPrintable(result.error().toString());
+    EXPECT_EQ(attempts, 2);
+    EXPECT_EQ(read("Counters/c").value("v"), QVariant(qint64(11)));
 }
