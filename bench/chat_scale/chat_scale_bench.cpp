@@ -234,13 +234,37 @@ struct ScrollFigures {
     int over = 0;
     double longest = 0;
     double medianFrame = 0;
+    std::vector<double> times; // every frame, in ms
 };
+
+// The frame below which `share` of the frames fall (the nearest rank); 0 for none.
+double percentile(std::vector<double> frames, double share)
+{
+    if (frames.empty())
+        return 0;
+    std::sort(frames.begin(), frames.end());
+    const auto rank = std::size_t(std::ceil(share * double(frames.size())));
+    return frames[std::clamp<std::size_t>(rank, 1, frames.size()) - 1];
+}
+
+// The figures of a run of frames.
+ScrollFigures figuresOf(std::vector<double> frames)
+{
+    ScrollFigures figures;
+    figures.frames = int(frames.size());
+    for (double frame : frames)
+        if (frame > frameBudgetMs)
+            ++figures.over;
+    figures.longest = frames.empty() ? 0 : *std::max_element(frames.begin(), frames.end());
+    figures.medianFrame = median(frames);
+    figures.times = std::move(frames);
+    return figures;
+}
 
 // From the bottom to the top, about a page a frame, as the wheel scrolls;
 // each frame from its wheel event to its paint.
 ScrollFigures scrollToTop(AiChatMessageListWidget* list)
 {
-    ScrollFigures figures;
     std::vector<double> frames;
     QScrollBar* bar = list->verticalScrollBar();
     const int page = std::max(1, list->viewport()->height());
@@ -268,13 +292,7 @@ ScrollFigures scrollToTop(AiChatMessageListWidget* list)
     }
     if (bar->value() != 0)
         fail(QStringLiteral("the transcript stops at %1 of %2 on its way to the top").arg(bar->value()).arg(bar->maximum()));
-    figures.frames = int(frames.size());
-    for (double frame : frames)
-        if (frame > frameBudgetMs)
-            ++figures.over;
-    figures.longest = frames.empty() ? 0 : *std::max_element(frames.begin(), frames.end());
-    figures.medianFrame = median(frames);
-    return figures;
+    return figuresOf(std::move(frames));
 }
 
 // A steady wheel, one notch a frame for `frames` frames, down from the top;
@@ -293,14 +311,7 @@ ScrollFigures wheelDown(AiChatMessageListWidget* list, int count)
         list->viewport()->repaint();
         frames.push_back(msOf(timer));
     }
-    ScrollFigures figures;
-    figures.frames = int(frames.size());
-    for (double frame : frames)
-        if (frame > frameBudgetMs)
-            ++figures.over;
-    figures.longest = frames.empty() ? 0 : *std::max_element(frames.begin(), frames.end());
-    figures.medianFrame = median(frames);
-    return figures;
+    return figuresOf(std::move(frames));
 }
 
 // The floor of a frame of the page-a-frame scroll: one screen of rows the
@@ -451,12 +462,7 @@ PlainFigures plainToolkitList(const QList<MessageModel>& oldestFirst, QSize size
         view.viewport()->repaint();
         frames.push_back(msOf(frame));
     }
-    figures.scroll.frames = int(frames.size());
-    for (double frame : frames)
-        if (frame > frameBudgetMs)
-            ++figures.scroll.over;
-    figures.scroll.longest = frames.empty() ? 0 : *std::max_element(frames.begin(), frames.end());
-    figures.scroll.medianFrame = median(frames);
+    figures.scroll = figuresOf(std::move(frames));
     return figures;
 }
 
@@ -489,6 +495,8 @@ int main(int argc, char** argv)
     std::vector<double> painted, allRows, storeReads, helperReads, longestFrames, medianFrames;
     std::vector<double> notchLongest, notchMedian, screenMedians, screenLongest, openFloors;
     std::vector<double> plainOpens, plainMedians, plainLongest;
+    // Every frame of every round, for the 99th percentiles.
+    std::vector<double> scrollTimes, plainTimes, notchTimes;
     int plainOver = 0;
     int plainFrames = 0;
     int notchOver = 0;
@@ -551,6 +559,7 @@ int main(int argc, char** argv)
             plainLongest.push_back(plain.scroll.longest);
             plainOver += plain.scroll.over;
             plainFrames += plain.scroll.frames;
+            plainTimes.insert(plainTimes.end(), plain.scroll.times.begin(), plain.scroll.times.end());
         };
         if (round % 2 == 1)
             peer();
@@ -565,6 +574,7 @@ int main(int argc, char** argv)
         notchMedian.push_back(notches.medianFrame);
         notchOver += notches.over;
         notchFrames += notches.frames;
+        notchTimes.insert(notchTimes.end(), notches.times.begin(), notches.times.end());
         if (round % 2 == 0)
             peer();
         std::fprintf(stderr,
@@ -578,6 +588,7 @@ int main(int argc, char** argv)
         medianFrames.push_back(scroll.medianFrame);
         framesOver += scroll.over;
         frameCount += scroll.frames;
+        scrollTimes.insert(scrollTimes.end(), scroll.times.begin(), scroll.times.end());
     }
     const double oursMs = median(painted);
     const double storeMs = median(storeReads);
@@ -593,20 +604,21 @@ int main(int argc, char** argv)
     std::printf("  every message in the list %.0f ms (ratio %.2f); the panel's chat reader alone %.0f ms (ratio %.2f)\n",
                 median(allRows), median(allRows) / storeMs, median(helperReads), oursMs / median(helperReads));
     std::printf("scroll to the top about a page a frame: %d frames, %d over 16 ms, longest %.1f ms (worst round %.1f), "
-                "median frame %.2f ms (aim: none over 16)\n",
+                "99th percentile %.1f ms, median frame %.2f ms (aim: none over 16)\n",
                 frameCount, framesOver, median(longestFrames),
-                *std::max_element(longestFrames.begin(), longestFrames.end()), median(medianFrames));
+                *std::max_element(longestFrames.begin(), longestFrames.end()), percentile(scrollTimes, 0.99),
+                median(medianFrames));
     std::printf("  the floor of a frame: one screen of new rows made, laid out and painted alone (40 places a round) "
                 "median %.2f ms, longest %.1f ms (worst round %.1f); scroll frame median / floor median %.2f\n",
                 median(screenMedians), median(screenLongest),
                 *std::max_element(screenLongest.begin(), screenLongest.end()), median(medianFrames) / median(screenMedians));
     std::printf("  the plain toolkit's list scrolled to the top the same way: %d frames, %d over 16 ms, longest %.1f ms, "
-                "median frame %.2f ms\n",
-                plainFrames, plainOver, median(plainLongest), median(plainMedians));
+                "99th percentile %.1f ms, median frame %.2f ms\n",
+                plainFrames, plainOver, median(plainLongest), percentile(plainTimes, 0.99), median(plainMedians));
     std::printf("a steady wheel, a notch a frame down from the top: %d frames, %d over 16 ms, longest %.1f ms (worst "
-                "round %.1f), median frame %.2f ms\n",
+                "round %.1f), 99th percentile %.1f ms, median frame %.2f ms\n",
                 notchFrames, notchOver, median(notchLongest), *std::max_element(notchLongest.begin(), notchLongest.end()),
-                median(notchMedian));
+                percentile(notchTimes, 0.99), median(notchMedian));
     std::printf("peak memory %.0f MiB; load %s\n", peakResidentMiB(QStringLiteral("self")), qPrintable(loadAverages()));
     endEverythingStarted();
     return 0;

@@ -63,6 +63,23 @@ AiChatMessageListWidget::AiChatMessageListWidget(AiMessageRowFactory& factory, Q
     verticalScrollBar()->setSingleStep(40);
     m_hoverShield = new HoverShield(viewport());
     QScrollBar* bar = verticalScrollBar();
+    // The scroll area lays its bars and viewport out anew on every range
+    // change, and that pass walks every widget below it (every built row's).
+    // Only whether the bar is needed (a range of more than one value) moves
+    // them, so the pass runs when that flips, as late as the area's own would.
+    if (disconnect(bar, SIGNAL(rangeChanged(int, int)), this, SLOT(_q_showOrHideScrollBars()))) {
+        m_barNeeded = bar->minimum() < bar->maximum();
+        connect(
+            bar, &QScrollBar::rangeChanged, this,
+            [this](int minimum, int maximum) {
+                if ((minimum < maximum) == m_barNeeded)
+                    return;
+                m_barNeeded = minimum < maximum;
+                QEvent request(QEvent::LayoutRequest);
+                QAbstractScrollArea::event(&request);
+            },
+            Qt::QueuedConnection);
+    }
     connect(bar, &QScrollBar::valueChanged, this, [this] { onValueChanged(); });
     connect(bar, &QScrollBar::sliderPressed, this, [this] {
         stopAnimation();
@@ -323,6 +340,12 @@ void AiChatMessageListWidget::scheduleBuildAhead()
 
 bool AiChatMessageListWidget::viewportEvent(QEvent* event)
 {
+    // A row asks its parent, the viewport, for a layout whenever its size
+    // hint changes; the list lays its rows out itself (eventFilter), and the
+    // scroll area's pass for it (its bars and viewport, over every widget
+    // below it) would not move anything.
+    if (event->type() == QEvent::LayoutRequest)
+        return true;
     const bool handled = QAbstractScrollArea::viewportEvent(event);
     if (event->type() == QEvent::Paint && m_buildAheadQueued && !m_buildAheadPosted) {
         m_buildAheadPosted = true;

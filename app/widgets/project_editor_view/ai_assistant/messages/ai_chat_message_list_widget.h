@@ -154,6 +154,8 @@ private:
     bool m_buildingAhead = false;
     bool m_inRelayout = false;
     bool m_correcting = false;
+    // The bar has a range to scroll (the scroll area shows it).
+    bool m_barNeeded = false;
     bool m_sliderDown = false;
     bool m_dragTowardsEarlier = false;
     int m_lastSliderValue = 0;

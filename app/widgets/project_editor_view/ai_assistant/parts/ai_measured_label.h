@@ -4,6 +4,11 @@
 // then again at its own, and a transcript's layouts ask it the same widths
 // over and over; the heights hold while the text, its format, the font, the
 // style and the label's margins stay as they were.
+//
+// Its size hints, and its heights, are also kept for the whole program by
+// what they depend on: QLabel's hints lay the text out at several widths the
+// label is never shown at, and a transcript makes the same paragraphs again
+// each time it scrolls back to them (and a chat repeats many of them).
 
 #include <QHash>
 #include <QLabel>
@@ -15,12 +20,10 @@ public:
     explicit AiMeasuredLabel(const QString& text, QWidget* parent = nullptr);
 
     int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
-protected:
-    bool event(QEvent* event) override;
-
-private:
-    // What a height depends on besides the width and the style.
+    // What a size depends on besides the width and the style.
     struct Basis {
         QString text;
         QFont font;
@@ -32,10 +35,28 @@ private:
         int frame = 0;
         QMargins contents;
         QSize minimum;
+        Qt::TextInteractionFlags interaction;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        bool buddy = false;
+        int dpiX = 0;
+        int dpiY = 0;
         bool operator==(const Basis& other) const;
     };
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
     Basis basis() const;
+    // The basis now; what was kept for another one is dropped.
+    const Basis& currentBasis() const;
+    // The label shows text (no picture): its sizes follow from its basis.
+    bool showsText() const;
+    void takeHints() const;
 
     mutable Basis m_basis;
     mutable QHash<int, int> m_heights;
+    mutable bool m_hasHints = false;
+    mutable QSize m_hint;
+    mutable QSize m_minimumHint;
 };

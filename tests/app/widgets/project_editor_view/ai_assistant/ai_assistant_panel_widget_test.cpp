@@ -435,6 +435,41 @@ TEST(AiAssistantPanelWidget, ListFollowsTheStreamUntilTheUserScrollsUp)
     EXPECT_FALSE(rig.panel->scrollFollow().isStuck());
 }
 
+TEST(AiAssistantPanelWidget, TheTranscriptsBarShowsWhileItsRowsOverflowTheView)
+{
+    PanelRig rig;
+    rig.assistant.addMessages(1);
+    rig.open();
+    AiChatMessageListWidget& list = *rig.panel->messageList();
+    rig.settle(2);
+    ASSERT_EQ(rig.bar().maximum(), 0);
+    EXPECT_FALSE(rig.bar().isVisible());
+
+    // Rows come in past the view's height: the bar shows, and stays put
+    // while the range grows on.
+    rig.assistant.messages.clear();
+    rig.assistant.addMessages(40);
+    rig.changed();
+    rig.settle(3);
+    ASSERT_GT(rig.bar().maximum(), 0);
+    EXPECT_TRUE(rig.bar().isVisible());
+    const QRect shown = rig.bar().geometry();
+    const int viewportWidth = list.viewport()->width();
+    rig.assistant.addMessages(40);
+    rig.changed();
+    rig.settle(3);
+    EXPECT_TRUE(rig.bar().isVisible());
+    EXPECT_EQ(rig.bar().geometry(), shown);
+    EXPECT_EQ(list.viewport()->width(), viewportWidth);
+
+    // Back to one row: no range, no bar.
+    rig.assistant.messages = rig.assistant.messages.mid(0, 1);
+    rig.changed();
+    rig.settle(3);
+    EXPECT_EQ(rig.bar().maximum(), 0);
+    EXPECT_FALSE(rig.bar().isVisible());
+}
+
 TEST(AiAssistantPanelWidget, ALongChatKeepsTheReadRowAsOlderMessagesComeInAndReachesItsFirst)
 {
     PanelRig rig;

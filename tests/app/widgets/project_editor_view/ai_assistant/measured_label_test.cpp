@@ -99,3 +99,72 @@ TEST(AiMeasuredLabel, AChangedTextFontOrMarginIsMeasuredAnew)
         EXPECT_EQ(after, plainLabelHeight(label, 200));
     }
 }
+
+TEST(AiMeasuredLabel, LabelsOfOneTextGiveQLabelsHintsAndHeightsHoweverEachIsSetUp)
+{
+    // Each label below shares its text with the one before it and differs in
+    // one thing its sizes depend on: a size kept for the earlier label and
+    // handed to the later one would show here.
+    const QString rich = QStringLiteral("<p>Done with step 12. The header now stays on top while the page "
+                                        "scrolls.</p><ul><li><code>components/Header0.tsx</code>: sticky</li></ul>");
+    const QString plain = QStringLiteral("Keep the search field & its width on small screens.");
+    struct Case {
+        const char* name;
+        QString text;
+        Qt::TextFormat format;
+        std::function<void(QLabel&)> setUp;
+    };
+    const Case cases[] = {
+        {"rich, as made", rich, Qt::RichText, [](QLabel&) {}},
+        {"rich, larger font", rich, Qt::RichText,
+         [](QLabel& label) {
+             QFont font = label.font();
+             font.setPixelSize(19);
+             label.setFont(font);
+         }},
+        {"rich, margins", rich, Qt::RichText, [](QLabel& label) { label.setContentsMargins(5, 3, 9, 7); }},
+        {"rich, minimum size", rich, Qt::RichText, [](QLabel& label) { label.setMinimumSize(260, 90); }},
+        {"rich, indent", rich, Qt::RichText,
+         [](QLabel& label) {
+             label.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+             label.setIndent(20);
+         }},
+        {"plain, as made", plain, Qt::PlainText, [](QLabel&) {}},
+        {"plain, selectable", plain, Qt::PlainText,
+         [](QLabel& label) { label.setTextInteractionFlags(Qt::TextSelectableByMouse); }},
+        {"plain, no wrap", plain, Qt::PlainText, [](QLabel& label) { label.setWordWrap(false); }},
+        {"plain, right to left", plain, Qt::PlainText,
+         [](QLabel& label) { label.setLayoutDirection(Qt::RightToLeft); }},
+    };
+    const int widths[] = {320, 90, 600};
+    // Twice over: the second pass meets every size the first one kept.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const Case& c : cases) {
+            AiMeasuredLabel measured;
+            setUpLabel(measured, c.text, c.format);
+            c.setUp(measured);
+            QLabel reference;
+            setUpLabel(reference, c.text, c.format);
+            c.setUp(reference);
+            EXPECT_EQ(measured.sizeHint(), reference.sizeHint()) << c.name << ", pass " << pass;
+            EXPECT_EQ(measured.minimumSizeHint(), reference.minimumSizeHint()) << c.name << ", pass " << pass;
+            for (int width : widths)
+                EXPECT_EQ(measured.heightForWidth(width), reference.heightForWidth(width))
+                    << c.name << " at " << width << ", pass " << pass;
+        }
+    }
+}
+
+TEST(AiMeasuredLabel, AChangedTextGivesTheHintsOfTheNewText)
+{
+    AiMeasuredLabel label;
+    setUpLabel(label, QStringLiteral("<p>Done.</p>"), Qt::RichText);
+    const QSize before = label.sizeHint();
+    label.setText(QStringLiteral("<p>") + QStringLiteral("The search field keeps its width. ").repeated(8)
+                  + QStringLiteral("</p>"));
+    QLabel reference;
+    setUpLabel(reference, label.text(), Qt::RichText);
+    EXPECT_NE(label.sizeHint(), before);
+    EXPECT_EQ(label.sizeHint(), reference.sizeHint());
+    EXPECT_EQ(label.minimumSizeHint(), reference.minimumSizeHint());
+}
