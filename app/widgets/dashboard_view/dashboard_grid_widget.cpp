@@ -72,8 +72,8 @@ void DashboardCreateProjectCardWidget::paintEvent(QPaintEvent* event)
                         Qt::DashLine));
     // The card, a few hundred rows of antialiased fill and dashed outline, in
     // bands (BandedPainting).
-    BandedPainting::draw(painter, event->rect() & rect(), outlineBandRows,
-                         [&] { painter.drawRoundedRect(box, ThemeHelper::cardRadius, ThemeHelper::cardRadius); });
+    BandedPainting::drawInBands(painter, box.intersected(QRectF(event->rect())), outlineBandRows,
+                                [&] { painter.drawRoundedRect(box, ThemeHelper::cardRadius, ThemeHelper::cardRadius); });
     const QRectF square(box.center().x() - 28, box.center().y() - 44, 56, 56);
     painter.setPen(Qt::NoPen);
     painter.setBrush(ThemeHelper::primary.toQColor());

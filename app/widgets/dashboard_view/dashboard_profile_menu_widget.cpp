@@ -222,9 +222,10 @@ QCoro::Task<void> DashboardProfileMenuWidget::loadAddress(QUrl address)
 void DashboardProfileMenuWidget::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    const QRect area = event->rect() & rect();
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF circle = QRectF(rect()).adjusted(1, 1, -1, -1);
+    // What the circle's fill and outline reach of the exposed area.
+    const QRectF exposed = circle.intersected(QRectF(event->rect()));
     QPainterPath clip;
     clip.addEllipse(circle);
     const bool pictured = m_picture != Picture::initials && !m_image.isNull();
@@ -240,7 +241,7 @@ void DashboardProfileMenuWidget::paintEvent(QPaintEvent* event)
         painter.restore();
     } else {
         const QColor fill = between(mixed(ThemeHelper::primary, 0.14), mixed(ThemeHelper::primary, 0.22), m_hoverProgress);
-        BandedPainting::draw(painter, area, circleBandRows, [&] { painter.fillPath(clip, fill); });
+        BandedPainting::drawInBands(painter, exposed, circleBandRows, [&] { painter.fillPath(clip, fill); });
         QFont font = painter.font();
         font.setPixelSize(13);
         font.setBold(true);
@@ -251,7 +252,7 @@ void DashboardProfileMenuWidget::paintEvent(QPaintEvent* event)
     const QColor border = between(mixed(OrvanePalette::divider, 0.9), mixed(ThemeHelper::primary, 0.55), m_hoverProgress);
     painter.setPen(QPen(border, 1.5));
     painter.setBrush(Qt::NoBrush);
-    BandedPainting::draw(painter, area, circleBandRows, [&] { painter.drawEllipse(circle); });
+    BandedPainting::drawInBands(painter, exposed, circleBandRows, [&] { painter.drawEllipse(circle); });
 }
 
 void DashboardProfileMenuWidget::animateHover(bool hovered)

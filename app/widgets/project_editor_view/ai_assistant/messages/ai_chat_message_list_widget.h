@@ -6,12 +6,11 @@
 // others ahead of it a few at a time, each few after the view's next paint,
 // so that the chat shows before a screen's worth more is made; a list that
 // opens following its end is put at the end in that first layout, so the
-// rows built are those painted. A
-// list that scrolls builds the rows ahead as it goes. The extent cache measures the built
-// ones by key and estimates the rest, so the scroll range grows as rows are
-// built and measured. A row is made once and updated in place; rows are
-// touched only when the row count or the fingerprint changes, or the chat
-// changes (which also clears the cache).
+// rows built are those painted. A list that scrolls builds the rows ahead as
+// it goes. The extent cache measures the built ones by key and estimates the
+// rest, so the scroll range grows as rows are built and measured. A row is
+// made once and updated in place; rows are touched only when the row count or
+// the fingerprint changes, or the chat changes (which also clears the cache).
 //
 // The list is the follow's scroll position: it reports the user's wheel,
 // drag and keys as scroll sessions and moves only when asked.
