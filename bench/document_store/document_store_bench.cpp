@@ -17,6 +17,8 @@
 // single-document writes beside the same rows written one transaction each
 // into the typed raw table, in alternating rounds.
 // Rates are wall-clock rates: the store waits on the disk, which CPU time hides.
+// ORVANE_BENCH_FRESH_ONLY=1 runs the queries on the store filled afresh alone
+// (none of the other figures, which take most of the run).
 
 #include "firebase/store/local_document_backend.h"
 #include "firebase/store/query_sql.h"
@@ -733,7 +735,7 @@ FloorFigures floorWhileWritten(Shape shape)
     return figures;
 }
 
-void printFirstQueriesAndWrites()
+void printFirstQueries()
 {
     std::printf("\nOn a store filled afresh with %d documents, each shape's queries (its thousand, scattered) from the "
                 "first one, which starts its pair index off the query, until the index is whole; beside the raw "
@@ -834,7 +836,10 @@ void printFirstQueriesAndWrites()
         std::printf("%-34s %11.4f %8.2fms %8td\n", "  floor: raw while its file is written", floorLines[i].median,
                     floorLines[i].slowest, floorLines[i].over);
     }
+}
 
+void printWrites()
+{
     std::printf("\n%d single-document writes, each in a transaction of its own, the store and the typed raw table "
                 "taking turns; wall, median of 3 rounds\n",
                 documentCount);
@@ -901,10 +906,15 @@ void printSummary()
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet("ORVANE_BENCH_FRESH_ONLY")) {
+        printFirstQueries();
+        return 0;
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     printSummary();
-    printFirstQueriesAndWrites();
+    printFirstQueries();
+    printWrites();
     return 0;
 }
