@@ -46,6 +46,8 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <pthread.h>
+#include <sched.h>
 
 using namespace orvane::platform::firebase;
 
@@ -620,7 +622,8 @@ double oneQueryMs(Store& store, Shape shape, int i = 7, QueryCost* cost = nullpt
 // fields (per distinct list element), keyed by the filter's value, the
 // ordering's and the id, the documents taken in the ordering's direction, in
 // runs of the fill's sizes, each run a transaction of its own with its bound
-// stepped in a row of its own, one after another without a pause. No reading
+// stepped in a row of its own, one after another without a pause, on a thread
+// of the scheduler's batch class as the store's fill runs. No reading
 // of the documents to find the rows: only what the file and the core shared
 // with the writer cost a reader.
 struct FloorFigures {
@@ -684,6 +687,9 @@ FloorFigures floorWhileWritten(Shape shape)
     const auto start = std::chrono::steady_clock::now();
     std::string failed;
     std::thread fill([&] {
+      // Batch work for the scheduler, as the store's fill runs.
+      const sched_param batch{};
+      (void)pthread_setschedparam(pthread_self(), SCHED_BATCH, &batch);
       try {
         int next = 0;
         for (int run = store::firstPairIndexRun; next < documentCount;

@@ -20,6 +20,11 @@
 #include <set>
 #include <tuple>
 
+#ifdef __linux__
+#include <pthread.h>
+#include <sched.h>
+#endif
+
 namespace orvane::platform::firebase {
 
 using namespace store;
@@ -1021,6 +1026,18 @@ StoreResult<std::optional<QByteArray>> fillPairIndexRun(SqliteDatabase& db, qint
 // The page cache of a fill's own connection, in KiB.
 constexpr int fillCacheKiB = 128 * 1024;
 
+// Marks the calling thread as batch work for the scheduler: it keeps its
+// share of the processor, but waking (from the disk, during a checkpoint)
+// it no longer takes the core at once from a thread that is running, such
+// as one answering queries on the same core.
+void runAsBackgroundWork()
+{
+#ifdef __linux__
+    const sched_param param{};
+    (void)pthread_setschedparam(pthread_self(), SCHED_BATCH, &param);
+#endif
+}
+
 } // namespace
 
 StoreResult<std::optional<LocalStoreEngine::PairIndexFound>>
@@ -1131,6 +1148,7 @@ LocalStoreEngine::pairIndexFor(const QString& parent, const PairIndexShape& shap
     });
     m_pairIndexBuilds->jobs.push_back(std::async(
         std::launch::async, [builds = m_pairIndexBuilds, file = m_filePath, parent, shape, known, bound, nextRun] {
+            runAsBackgroundWork();
             std::optional<qint64> made;
             if (auto db = SqliteDatabase::openExisting(file)) {
                 // A fill reads the field index of every document of the
