@@ -17,6 +17,8 @@
 // single-document writes beside the same rows written one transaction each
 // into the typed raw table, in alternating rounds.
 // Rates are wall-clock rates: the store waits on the disk, which CPU time hides.
+// ORVANE_BENCH_FRESH_ONLY=1 runs the queries on the store filled afresh alone
+// (none of the other figures, which take most of the run).
 
 #include "firebase/store/local_document_backend.h"
 #include "firebase/store/query_sql.h"
@@ -44,6 +46,8 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <pthread.h>
+#include <sched.h>
 
 using namespace orvane::platform::firebase;
 
@@ -618,7 +622,8 @@ double oneQueryMs(Store& store, Shape shape, int i = 7, QueryCost* cost = nullpt
 // fields (per distinct list element), keyed by the filter's value, the
 // ordering's and the id, the documents taken in the ordering's direction, in
 // runs of the fill's sizes, each run a transaction of its own with its bound
-// stepped in a row of its own, one after another without a pause. No reading
+// stepped in a row of its own, one after another without a pause, on a thread
+// of the scheduler's batch class as the store's fill runs. No reading
 // of the documents to find the rows: only what the file and the core shared
 // with the writer cost a reader.
 struct FloorFigures {
@@ -682,6 +687,9 @@ FloorFigures floorWhileWritten(Shape shape)
     const auto start = std::chrono::steady_clock::now();
     std::string failed;
     std::thread fill([&] {
+      // Batch work for the scheduler, as the store's fill runs.
+      const sched_param batch{};
+      (void)pthread_setschedparam(pthread_self(), SCHED_BATCH, &batch);
       try {
         int next = 0;
         for (int run = store::firstPairIndexRun; next < documentCount;
@@ -733,7 +741,7 @@ FloorFigures floorWhileWritten(Shape shape)
     return figures;
 }
 
-void printFirstQueriesAndWrites()
+void printFirstQueries()
 {
     std::printf("\nOn a store filled afresh with %d documents, each shape's queries (its thousand, scattered) from the "
                 "first one, which starts its pair index off the query, until the index is whole; beside the raw "
@@ -834,7 +842,10 @@ void printFirstQueriesAndWrites()
         std::printf("%-34s %11.4f %8.2fms %8td\n", "  floor: raw while its file is written", floorLines[i].median,
                     floorLines[i].slowest, floorLines[i].over);
     }
+}
 
+void printWrites()
+{
     std::printf("\n%d single-document writes, each in a transaction of its own, the store and the typed raw table "
                 "taking turns; wall, median of 3 rounds\n",
                 documentCount);
@@ -901,10 +912,15 @@ void printSummary()
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet("ORVANE_BENCH_FRESH_ONLY")) {
+        printFirstQueries();
+        return 0;
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     printSummary();
-    printFirstQueriesAndWrites();
+    printFirstQueries();
+    printWrites();
     return 0;
 }

@@ -20,6 +20,11 @@
 #include <set>
 #include <tuple>
 
+#ifdef __linux__
+#include <pthread.h>
+#include <sched.h>
+#endif
+
 namespace orvane::platform::firebase {
 
 using namespace store;
@@ -665,6 +670,31 @@ StoreResult<bool> LocalStoreEngine::pageIsWhole(const Query& query, const PairIn
     return end.value() && keyWithinBound(*end.value(), *index.bound, descending);
 }
 
+namespace {
+// The most decoded documents kept for pages read again, and the most bytes
+// (as stored) of them.
+constexpr qsizetype maxDecodedDocuments = 4096;
+constexpr qint64 maxDecodedBytes = 8 * 1024 * 1024;
+} // namespace
+
+void LocalStoreEngine::keepDecoded(const QByteArray& pathBytes, const QByteArray& stored,
+                                   const DocumentSnapshot& snapshot, qint64 updateMs)
+{
+    if (stored.size() > maxDecodedBytes / 64)
+        return;
+    if (const auto old = m_decoded.constFind(pathBytes); old != m_decoded.cend()) {
+        m_decodedBytes -= old->stored.size();
+    } else if (m_decoded.size() >= maxDecodedDocuments || m_decodedBytes + stored.size() > maxDecodedBytes) {
+        m_decoded.clear();
+        m_decodedBytes = 0;
+    }
+    // Copies: the views point into the statement's row.
+    m_decoded.insert(QByteArray(pathBytes.constData(), pathBytes.size()),
+                     DecodedDocument{QByteArray(stored.constData(), stored.size()), snapshot.path, snapshot.id,
+                                     snapshot.data, updateMs, snapshot.updateTime});
+    m_decodedBytes += stored.size();
+}
+
 StoreResult<void> LocalStoreEngine::appendQueryRows(const QuerySql& sql, QuerySnapshot& result)
 {
     auto statement = m_db->prepare(sql.sql, sql.params);
@@ -689,25 +719,43 @@ StoreResult<void> LocalStoreEngine::appendQueryRows(const QuerySql& sql, QuerySn
             m_pageRows.swap(pageRows);
         }
     });
+    SqliteStatement& rows = *statement.value();
     for (;;) {
-        auto row = statement.value()->step();
+        auto row = rows.step();
         if (!row)
             return row.error();
         if (!row.value())
             break;
         DocumentSnapshot snapshot;
-        snapshot.path = statement.value()->text(0);
-        snapshot.id = snapshot.path.mid(snapshot.path.lastIndexOf(QLatin1Char('/')) + 1);
-        auto data = decodeDocument(statement.value()->blobView(1));
-        if (!data) {
-            (void)statement.value()->reset({});
-            return StoreError{StoreErrorCode::Unavailable,
-                              QStringLiteral("The stored document %1 cannot be read.").arg(snapshot.path)};
-        }
         snapshot.exists = true;
-        snapshot.data = std::move(*data);
-        snapshot.version = statement.value()->integer(2);
-        snapshot.updateTime = QDateTime::fromMSecsSinceEpoch(statement.value()->integer(3), Qt::UTC);
+        snapshot.version = rows.integer(2);
+        const qint64 updateMs = rows.integer(3);
+        const QByteArray pathBytes = rows.blobView(0);
+        const QByteArray stored = rows.blobView(1);
+        const auto known = m_decoded.constFind(pathBytes);
+        if (known != m_decoded.cend() && known->stored == stored) {
+            snapshot.path = known->path;
+            snapshot.id = known->id;
+            snapshot.data = known->data;
+            snapshot.updateTime = known->updateMs == updateMs
+                                      ? known->updateTime
+                                      : QDateTime::fromMSecsSinceEpoch(updateMs, Qt::UTC);
+        } else {
+            snapshot.path = QString::fromUtf8(pathBytes);
+            snapshot.id = snapshot.path.mid(snapshot.path.lastIndexOf(QLatin1Char('/')) + 1);
+            auto data = decodeDocument(stored);
+            if (!data) {
+                (void)rows.reset({});
+                return StoreError{StoreErrorCode::Unavailable,
+                                  QStringLiteral("The stored document %1 cannot be read.").arg(snapshot.path)};
+            }
+            snapshot.data = std::move(*data);
+            snapshot.updateTime = QDateTime::fromMSecsSinceEpoch(updateMs, Qt::UTC);
+            // Only pages are kept: a long read (a whole collection) would
+            // push out what the pages read again.
+            if (paged)
+                keepDecoded(pathBytes, stored, snapshot, updateMs);
+        }
         if (paged)
             pageRows.push_back(std::move(snapshot));
         else
@@ -1021,6 +1069,18 @@ StoreResult<std::optional<QByteArray>> fillPairIndexRun(SqliteDatabase& db, qint
 // The page cache of a fill's own connection, in KiB.
 constexpr int fillCacheKiB = 128 * 1024;
 
+// Marks the calling thread as batch work for the scheduler: it keeps its
+// share of the processor, but waking (from the disk, during a checkpoint)
+// it no longer takes the core at once from a thread that is running, such
+// as one answering queries on the same core.
+void runAsBackgroundWork()
+{
+#ifdef __linux__
+    const sched_param param{};
+    (void)pthread_setschedparam(pthread_self(), SCHED_BATCH, &param);
+#endif
+}
+
 } // namespace
 
 StoreResult<std::optional<LocalStoreEngine::PairIndexFound>>
@@ -1131,6 +1191,7 @@ LocalStoreEngine::pairIndexFor(const QString& parent, const PairIndexShape& shap
     });
     m_pairIndexBuilds->jobs.push_back(std::async(
         std::launch::async, [builds = m_pairIndexBuilds, file = m_filePath, parent, shape, known, bound, nextRun] {
+            runAsBackgroundWork();
             std::optional<qint64> made;
             if (auto db = SqliteDatabase::openExisting(file)) {
                 // A fill reads the field index of every document of the

@@ -139,6 +139,11 @@ private:
     // the commit's transaction (`reservedTo` then its last).
     StoreResult<qint64> nextVersion(std::optional<qint64>& reservedTo);
 
+    // Keeps a page's document, as decoded from `stored`, for the next reads
+    // of it (see m_decoded).
+    void keepDecoded(const QByteArray& pathBytes, const QByteArray& stored, const DocumentSnapshot& snapshot,
+                     qint64 updateMs);
+
     std::unique_ptr<ListenerRegistration> addListener(std::shared_ptr<Listener> listener);
     void scheduleListeners(const QSet<quint64>& ids);
     void notifyWritten(const QSet<QString>& documentPaths);
@@ -168,6 +173,23 @@ private:
     // A page's documents as they are read, kept (empty) from page to page
     // with its room; see appendQueryRows.
     std::vector<DocumentSnapshot> m_pageRows;
+    // The documents that pages read lately, decoded, by path (as stored, in
+    // UTF-8), each beside the bytes it was decoded from: a row whose stored
+    // bytes are those takes the decoded fields (shared, not copied) and its
+    // path and id instead of being decoded again. Pages of a query read
+    // again (a listener's after a write elsewhere, the next query of the same
+    // screen) mostly hold the same documents. Emptied when it grows past a
+    // few thousand documents or a few MiB of their bytes.
+    struct DecodedDocument {
+        QByteArray stored;
+        QString path;
+        QString id;
+        QVariantMap data;
+        qint64 updateMs = 0;
+        QDateTime updateTime;
+    };
+    QHash<QByteArray, DecodedDocument> m_decoded;
+    qint64 m_decodedBytes = 0;
     // The pair lead and SQL planned for each query read (by its exact key),
     // so that a query read again (a listener's, a page's) is not planned
     // again; emptied when it grows past a few hundred.

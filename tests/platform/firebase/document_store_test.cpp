@@ -278,6 +278,76 @@ TEST_F(StoreFixture, AQueryReadAgainGivesWhatItsFirstReadGives)
     }
 }
 
+// The embedded store keeps the documents its pages read, decoded, for the
+// next reads of the same documents. After each kind of change (new fields,
+// the same fields written again later, another connection's write, a
+// document deleted and made again, a caller changing a map it was given),
+// a page read again gives each document as it is stored now: what reading
+// it alone gives.
+TEST_F(StoreFixture, APageReadAgainGivesEachDocumentAsItIsStoredNow)
+{
+    const QDateTime t0(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
+    for (int i = 0; i < 6; ++i)
+        put(QStringLiteral("Items/i%1").arg(i), {{"rank", i}, {"name", QStringLiteral("item %1").arg(i)},
+                                                 {"tags", QVariantList{"all", QStringLiteral("t%1").arg(i % 2)}},
+                                                 {"at", t0.addSecs(i)}});
+    auto other = LocalDocumentBackend::open(dir.filePath(QStringLiteral("documents.sqlite")), appStoreClock());
+    ASSERT_TRUE(other.ok());
+    auto otherService = other.value()->storeActingAs(ActingUser::service());
+    const Query page = Query("Items").where("tags", FilterOperator::ArrayContains, "all").orderBy("rank").limitTo(5);
+    std::optional<QuerySnapshot> given;
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"first read", [] {}},
+        {"a document holds other fields",
+         [&] { put("Items/i1", {{"rank", 1}, {"name", "renamed"}, {"tags", QVariantList{"all"}}, {"extra", true}}); }},
+        {"a document written again as it was, later",
+         [&] {
+             clock.advance(std::chrono::milliseconds(1500));
+             put("Items/i2", {{"rank", 2}, {"name", "item 2"}, {"tags", QVariantList{"all", "t0"}}, {"at", t0.addSecs(2)}});
+         }},
+        {"another connection's write",
+         [&] {
+             ASSERT_TRUE(runTask(otherService->updateDocument("Items/i3", {{"name", "from the other"}})).ok());
+         }},
+        {"a document deleted and made again",
+         [&] {
+             ASSERT_TRUE(runTask(service->deleteDocument("Items/i0")).ok());
+             put("Items/i0", {{"rank", 0}, {"tags", QVariantList{"all"}}, {"at", QVariant()}});
+         }},
+        {"a caller changed the maps it was given",
+         [&] {
+             ASSERT_TRUE(given && !given->documents.isEmpty());
+             for (DocumentSnapshot& document : given->documents) {
+                 document.data.insert("name", "changed by the caller");
+                 document.data.remove("rank");
+             }
+         }},
+        {"a document leaves the page", [&] { ASSERT_TRUE(runTask(service->deleteDocument("Items/i4")).ok()); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        auto result = runTask(service->runQuery(page));
+        ASSERT_TRUE(result.ok()) << qPrintable(result.error().toString());
+        ASSERT_EQ(result.value().documents.size(), 5);
+        for (const DocumentSnapshot& document : result.value().documents) {
+            SCOPED_TRACE(qPrintable(document.path));
+            auto alone = runTask(service->getDocument(document.path));
+            ASSERT_TRUE(alone.ok());
+            EXPECT_EQ(document.id, alone.value().id);
+            EXPECT_TRUE(document.exists);
+            EXPECT_EQ(document.data, alone.value().data);
+            EXPECT_EQ(document.version, alone.value().version);
+            EXPECT_EQ(document.updateTime, alone.value().updateTime);
+        }
+        given = std::move(result).value();
+    }
+}
+
 TEST_P(DocumentStoreQueries, ARewrittenDocumentIsFoundByWhatItHoldsNow)
 {
     // "a" loses some fields, changes others and keeps "p"; "b" changes one field.
