@@ -191,7 +191,16 @@ bool AiChatMessageState::shouldShowCompletedAssistantActions(const QString& assi
 bool AiChatMessageState::isMessageExcludedFromContext(const QString& messageId) const
 {
     const ChatSessionModel* chat = m_pieces.chats.chatSessionById(selectedChatId());
-    return chat && chat->excludedFromContextMessageIds.contains(messageId);
+    if (!chat)
+        return false;
+    // Each row asks as it is made: a long chat's excluded ids are looked up
+    // in a set, made again once the list is another one or has changed.
+    const QStringList& excluded = chat->excludedFromContextMessageIds;
+    if (excluded.constData() != m_excludedLookedUp.constData() || excluded.size() != m_excludedLookedUp.size()) {
+        m_excludedLookedUp = excluded;
+        m_excludedSet = QSet<QString>(excluded.cbegin(), excluded.cend());
+    }
+    return m_excludedSet.contains(messageId);
 }
 
 // --- Questions -------------------------------------------------------------------

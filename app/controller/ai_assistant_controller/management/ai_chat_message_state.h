@@ -17,6 +17,7 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -111,4 +112,8 @@ private:
     AiMessageActionsSide* m_side;
     QSet<QString> m_lockedFeedback;
     QSet<QString> m_feedbackPrefetch;
+    // The excluded ids last looked up in, kept (so a change to the chat's
+    // list copies it away from this one) beside them as a set.
+    mutable QStringList m_excludedLookedUp;
+    mutable QSet<QString> m_excludedSet;
 };

@@ -120,6 +120,22 @@ TEST_F(ChatMessageState, ContextExclusionKeepsTheSummaryUntilIncludedAgain)
     EXPECT_FALSE(state.isMessageExcludedFromContext("a1"));
 }
 
+TEST_F(ChatMessageState, AnExcludedIdChangedInPlaceIsLookedUpAnew)
+{
+    // The ids are looked up in a set made from the chat's list: a change to
+    // the list that keeps its length is seen as well as one that does not.
+    auto& list = AiAssistantChats::Testing(piecesOf(controller).chats()).chatList();
+    list[0].excludedFromContextMessageIds = {"a1"};
+    EXPECT_TRUE(state.isMessageExcludedFromContext("a1"));
+    list[0].excludedFromContextMessageIds[0] = "u1";
+    EXPECT_FALSE(state.isMessageExcludedFromContext("a1"));
+    EXPECT_TRUE(state.isMessageExcludedFromContext("u1"));
+    list[0].excludedFromContextMessageIds.append("a1");
+    EXPECT_TRUE(state.isMessageExcludedFromContext("a1"));
+    list[0].excludedFromContextMessageIds.clear();
+    EXPECT_FALSE(state.isMessageExcludedFromContext("u1"));
+}
+
 TEST_F(ChatMessageState, DeletingOneMessage)
 {
     const QString messages = "Projects/p/Chats/c/Messages";

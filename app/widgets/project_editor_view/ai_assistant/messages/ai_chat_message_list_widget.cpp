@@ -211,6 +211,7 @@ void AiChatMessageListWidget::setRows(const std::optional<QString>& chatId, cons
     m_extents = QList<std::optional<double>>(m_keys.size());
     for (int i = 0; i < m_keys.size(); ++i)
         m_extents[i] = m_cache.extentOf(m_keys[i]);
+    m_heightsValid = false;
     // Rows whose key is gone (or whose hidden state flipped) are dropped;
     // the others are updated in place.
     for (auto it = m_built.begin(); it != m_built.end();) {
@@ -392,15 +393,40 @@ void AiChatMessageListWidget::relayout()
     }
     m_anchorKey.reset();
 
-    QList<double> heights(count);
+    // The heights by position: each stored extent, or the estimate, with the
+    // built rows' measures over them. They are kept from one layout to the
+    // next: the rows measured in the last one go back to their extents, and
+    // the tops are summed anew only from the first height that changed.
     const double unmeasured = m_cache.unmeasuredExtent();
-    for (int i = 0; i < count; ++i)
-        heights[i] = m_extents[i].value_or(unmeasured);
+    if (!m_heightsValid || m_heights.size() != count) {
+        m_heights.resize(count);
+        for (int i = 0; i < count; ++i)
+            m_heights[i] = m_extents[i].value_or(unmeasured);
+        m_heightsValid = true;
+        m_measuredPositions.clear();
+        m_topsStaleFrom = 0;
+    }
+    QList<double>& heights = m_heights;
+    const auto setHeight = [&](int index, double height) {
+        if (heights[index] == height)
+            return;
+        heights[index] = height;
+        m_topsStaleFrom = std::min(m_topsStaleFrom, index);
+    };
+    for (int index : std::as_const(m_measuredPositions))
+        if (index < count)
+            setHeight(index, m_extents[index].value_or(unmeasured));
+    m_measuredPositions.clear();
+    if (m_tops.size() != count) {
+        m_tops.resize(count);
+        m_topsStaleFrom = 0;
+    }
     // A built row's measure, stored in the cache and in the position's extent.
     const auto measureBuilt = [&](BuiltRow& row) {
         if (row.index < 0 || row.index >= count || width <= 0)
             return;
-        heights[row.index] = measure(row, width);
+        setHeight(row.index, measure(row, width));
+        m_measuredPositions.append(row.index);
         m_cache.store(m_keys[row.index], heights[row.index]);
         m_extents[row.index] = m_cache.extentOf(m_keys[row.index]);
     };
@@ -424,12 +450,15 @@ void AiChatMessageListWidget::relayout()
                     measureBuilt(*built);
         }
         fresh.clear();
-        m_tops = QList<double>(count);
-        double y = topPadding;
-        for (int i = 0; i < count; ++i) {
+        const int sumFrom = std::min(m_topsStaleFrom, count);
+        double y = sumFrom > 0 ? m_tops[sumFrom - 1] + heights[sumFrom - 1] : topPadding;
+        for (int i = sumFrom; i < count; ++i) {
             m_tops[i] = y;
             y += heights[i];
         }
+        m_topsStaleFrom = count;
+        if (sumFrom == count && count > 0)
+            y = m_tops[count - 1] + heights[count - 1];
         if (anchor >= 0 && anchor < count)
             targetOffset = m_tops[anchor] - anchorShift;
         // A list that follows the end is about to show the end: its rows are

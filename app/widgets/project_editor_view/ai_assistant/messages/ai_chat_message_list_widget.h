@@ -142,6 +142,13 @@ private:
     AiChatListExtentCache m_cache;
     QHash<QString, BuiltRow> m_built;
     QList<double> m_tops;
+    // Each position's height in the last layout, valid until the rows change;
+    // the positions whose height there was a built row's measure; the first
+    // position whose top is to be summed anew.
+    QList<double> m_heights;
+    bool m_heightsValid = false;
+    QList<int> m_measuredPositions;
+    int m_topsStaleFrom = 0;
     double m_contentHeight = 0;
     double m_maxExtent = 0;
     bool m_laidOut = false;

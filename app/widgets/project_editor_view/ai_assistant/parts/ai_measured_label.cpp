@@ -4,6 +4,12 @@
 #include <QEvent>
 #include <QMovie>
 #include <QPicture>
+#include <QStyle>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QtMath>
+
+#include <algorithm>
 
 #include <optional>
 
@@ -54,6 +60,8 @@ AiMeasuredLabel::AiMeasuredLabel(QWidget* parent) : QLabel(parent) {}
 
 AiMeasuredLabel::AiMeasuredLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {}
 
+AiMeasuredLabel::~AiMeasuredLabel() = default;
+
 bool AiMeasuredLabel::Basis::operator==(const Basis& other) const
 {
     return format == other.format && alignment == other.alignment && wordWrap == other.wordWrap
@@ -88,6 +96,7 @@ const AiMeasuredLabel::Basis& AiMeasuredLabel::currentBasis() const
     if (!(now == m_basis)) {
         m_heights.clear();
         m_hasHints = false;
+        m_measuring.reset();
         m_basis = std::move(now);
     }
     return m_basis;
@@ -96,6 +105,77 @@ const AiMeasuredLabel::Basis& AiMeasuredLabel::currentBasis() const
 bool AiMeasuredLabel::showsText() const
 {
     return pixmap().isNull() && picture().isNull() && !movie();
+}
+
+bool AiMeasuredLabel::measuresItself() const
+{
+    // QLabel marks a buddy's shortcut in its own document, and loads the
+    // images of its text through itself.
+    if (!showsText() || !wordWrap() || buddy())
+        return false;
+    const QString shown = text();
+    if (shown.isEmpty())
+        return false;
+    const Qt::TextFormat format = textFormat();
+    if (format != Qt::RichText && !(format == Qt::AutoText && Qt::mightBeRichText(shown)))
+        return false;
+    return !shown.contains(QLatin1String("<img"), Qt::CaseInsensitive)
+           && !shown.contains(QLatin1String("background-image"), Qt::CaseInsensitive)
+           && !shown.contains(QLatin1String("background="), Qt::CaseInsensitive);
+}
+
+QTextDocument& AiMeasuredLabel::measuringDocument() const
+{
+    if (!m_measuring) {
+        // Set up as QLabel sets up the document it shows its text in.
+        auto document = std::make_unique<QTextDocument>();
+        document->setUndoRedoEnabled(false);
+        document->setDefaultFont(font());
+        document->setHtml(text());
+        document->setUndoRedoEnabled(false);
+        QTextOption option = document->defaultTextOption();
+        option.setAlignment(alignment() | Qt::Alignment(Qt::TextWordWrap));
+        option.setWrapMode(QTextOption::WordWrap);
+        document->setDefaultTextOption(option);
+        QTextFrameFormat frame = document->rootFrame()->frameFormat();
+        frame.setMargin(0);
+        document->rootFrame()->setFrameFormat(frame);
+        m_measuring = std::move(document);
+    }
+    return *m_measuring;
+}
+
+QSize AiMeasuredLabel::measuredSizeForWidth(int width) const
+{
+    // QLabel's own sum: the text's size at the width left by the margins and
+    // the indent, and those around it.
+    if (minimumWidth() > 0)
+        width = std::max(width, minimumWidth());
+    QTextDocument& document = measuringDocument();
+    const QMargins contents = contentsMargins();
+    const int contentsWidth = contents.left() + contents.right();
+    int horizontalExtra = 2 * margin();
+    int verticalExtra = horizontalExtra;
+    const Qt::Alignment aligned =
+        QStyle::visualAlignment(document.defaultTextOption().textDirection(), alignment());
+    int indentBy = indent();
+    if (indentBy < 0 && frameWidth())
+        indentBy = fontMetrics().horizontalAdvance(QLatin1Char('x')) - margin() * 2;
+    if (indentBy > 0) {
+        if (aligned & (Qt::AlignLeft | Qt::AlignRight))
+            horizontalExtra += indentBy;
+        if (aligned & (Qt::AlignTop | Qt::AlignBottom))
+            verticalExtra += indentBy;
+    }
+    if (width >= 0)
+        document.setTextWidth(std::max(width - horizontalExtra - contentsWidth, 0));
+    else
+        document.adjustSize();
+    const QSizeF laidOut = document.size();
+    const QSize textSize(qCeil(laidOut.width()), qCeil(laidOut.height()));
+    return (QSize(textSize.width() + horizontalExtra, textSize.height() + verticalExtra)
+            + QSize(contentsWidth, contents.top() + contents.bottom()))
+        .expandedTo(minimumSize());
 }
 
 int AiMeasuredLabel::heightForWidth(int width) const
@@ -111,7 +191,7 @@ int AiMeasuredLabel::heightForWidth(int width) const
             height = *known;
     }
     if (!height) {
-        height = QLabel::heightForWidth(width);
+        height = measuresItself() ? measuredSizeForWidth(width).height() : QLabel::heightForWidth(width);
         // What the label measured is kept for its basis only if measuring
         // (which may polish it) left that as it was.
         if (shared && currentBasis() == before) {
@@ -144,8 +224,18 @@ void AiMeasuredLabel::takeHints() const
             return;
         }
     }
-    const QSize minimumHint = QLabel::minimumSizeHint();
-    const QSize hint = QLabel::sizeHint();
+    QSize minimumHint;
+    QSize hint;
+    if (measuresItself()) {
+        // As QLabel measures them: the ideal size; the widest word's width
+        // and one line's height, or the ideal height when that is less.
+        hint = measuredSizeForWidth(-1);
+        minimumHint = QSize(measuredSizeForWidth(0).width(),
+                            std::min(hint.height(), measuredSizeForWidth(QWIDGETSIZE_MAX).height()));
+    } else {
+        minimumHint = QLabel::minimumSizeHint();
+        hint = QLabel::sizeHint();
+    }
     if (showsText() && currentBasis() == before) {
         MeasuredLabelSizes& sizes = measuredLabelSizesOf(before);
         sizes.minimumHint = minimumHint;
@@ -179,6 +269,7 @@ bool AiMeasuredLabel::event(QEvent* event)
     case QEvent::Polish:
         m_heights.clear();
         m_hasHints = false;
+        m_measuring.reset();
         break;
     default:
         break;

@@ -9,15 +9,25 @@
 // what they depend on: QLabel's hints lay the text out at several widths the
 // label is never shown at, and a transcript makes the same paragraphs again
 // each time it scrolls back to them (and a chat repeats many of them).
+//
+// A word-wrapped rich text is measured on a document of the label's own
+// that is laid out once for each width asked, as QLabel lays out its text
+// for its sizes: QLabel lays its text out again at its own width after each
+// size it measures, and lays the text it shows out anyway when it paints.
 
 #include <QHash>
 #include <QLabel>
+
+#include <memory>
+
+class QTextDocument;
 
 class AiMeasuredLabel : public QLabel {
     Q_OBJECT
 public:
     explicit AiMeasuredLabel(QWidget* parent = nullptr);
     explicit AiMeasuredLabel(const QString& text, QWidget* parent = nullptr);
+    ~AiMeasuredLabel() override;
 
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
@@ -53,10 +63,19 @@ private:
     // The label shows text (no picture): its sizes follow from its basis.
     bool showsText() const;
     void takeHints() const;
+    // The text is a word-wrapped rich text that the label's own document
+    // measures as QLabel would: no picture, buddy or image.
+    bool measuresItself() const;
+    // QLabel's size of the text laid out at `width` (below 0: its ideal
+    // width), measured on the label's own document.
+    QSize measuredSizeForWidth(int width) const;
+    QTextDocument& measuringDocument() const;
 
     mutable Basis m_basis;
     mutable QHash<int, int> m_heights;
     mutable bool m_hasHints = false;
     mutable QSize m_hint;
     mutable QSize m_minimumHint;
+    // The text as QLabel lays it out, for measuring only; dropped with the basis.
+    mutable std::unique_ptr<QTextDocument> m_measuring;
 };

@@ -27,9 +27,12 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QResizeEvent>
 #include <QWheelEvent>
 #include <QScrollBar>
 #include <QTest>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -520,6 +523,48 @@ TEST(AiAssistantPanelWidget, ALongChatKeepsTheReadRowAsOlderMessagesComeInAndRea
     ASSERT_NE(list.builtRow("m0"), nullptr);
     EXPECT_EQ(list.builtRow("m0")->geometry().top(), AiChatMessageListWidget::topPadding);
     EXPECT_EQ(list.builtRow("m599"), nullptr) << "rows far below are let go";
+}
+
+TEST(AiAssistantPanelWidget, EachBuiltRowStandsAtTheSumOfTheHeightsAboveItWhereverTheListScrolls)
+{
+    // The list keeps its rows' heights and tops from one layout to the next
+    // and sums them anew only from the first that changed: wherever the
+    // wheel takes it, up or down, by a notch or by pages, building rows and
+    // letting others go, each built row stands where the heights above it
+    // (the built rows' own, the cache's or the estimate for the others) put it.
+    PanelRig rig;
+    for (int i = 0; i < 300; ++i)
+        rig.assistant.addMessages(1, 1 + (i * 7) % 11);
+    rig.open();
+    AiChatMessageListWidget& list = *rig.panel->messageList();
+    ASSERT_EQ(rig.distanceToEnd(), 0);
+    const auto expectRowsAtTheirSums = [&](int step) {
+        // One more layout of the list as it stands, in which no row comes or goes.
+        QResizeEvent same(list.size(), list.size());
+        QApplication::sendEvent(&list, &same);
+        const double unmeasured = list.extentCache().unmeasuredExtent();
+        double top = AiChatMessageListWidget::topPadding;
+        int built = 0;
+        for (int i = 0; i < list.childCount(); ++i) {
+            const QString key = list.keyForIndex(i);
+            if (QWidget* row = list.builtRow(key)) {
+                ++built;
+                EXPECT_EQ(row->geometry().top(), int(std::lround(top - rig.bar().value())))
+                    << "step " << step << ", row " << key.toStdString();
+                top += row->height();
+            } else {
+                top += list.extentCache().extentOf(key).value_or(unmeasured);
+            }
+        }
+        EXPECT_GT(built, 0) << "step " << step;
+    };
+    const int notches[] = {1, 3, 15, 40, 2, -5, -40, 40, 40, -1, 40, 40, 40, -40};
+    int step = 0;
+    for (int by : notches) {
+        wheelUp(*list.viewport(), by);
+        rig.settle(by % 2 ? 1 : 3);
+        expectRowsAtTheirSums(step++);
+    }
 }
 
 TEST(AiAssistantPanelWidget, AChatThatOpensShowsItsNewestRowFromItsFirstLayout)

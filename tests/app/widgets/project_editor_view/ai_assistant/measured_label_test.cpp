@@ -168,3 +168,94 @@ TEST(AiMeasuredLabel, AChangedTextGivesTheHintsOfTheNewText)
     EXPECT_EQ(label.sizeHint(), reference.sizeHint());
     EXPECT_EQ(label.minimumSizeHint(), reference.minimumSizeHint());
 }
+
+TEST(AiMeasuredLabel, AWrappedRichTextMeasuredOnItsOwnDocumentGivesQLabelsSizes)
+{
+    // The label lays a word-wrapped rich text out on a document of its own;
+    // each text and set-up below is one QLabel's sums or its document could
+    // answer otherwise (a longest word, an indent, a frame, a table's
+    // columns, a right-to-left line, a one-line text).
+    const QString style = QStringLiteral(
+        "<html><head><style>body { font-size: 13px; } p { margin-top: 0px; margin-bottom: 8px; line-height: 155%; } "
+        "h2 { font-size: 16px; font-weight: 700; } code { font-family: monospace; font-size: 12px; } "
+        "a { text-decoration: underline; } li { line-height: 155%; }</style></head><body>");
+    const QString end = QStringLiteral("</body></html>");
+    const QString words = QStringLiteral("The header now stays on top while the page scrolls, and the search field "
+                                         "keeps its width on small screens. ");
+    const QString texts[] = {
+        style + QStringLiteral("<p>") + words.repeated(4) + QStringLiteral("</p>") + end,
+        style + QStringLiteral("<h2>Steps</h2><ol><li>one</li><li>a <b>bold</b> step ") + words
+            + QStringLiteral("<ul><li>nested <code>src/app.tsx</code></li></ul></li></ol>") + end,
+        style + QStringLiteral("<p>Open <a href=\"https://example.test/a/very/long/path/to/a/page\">the page</a> or "
+                               "https://example.test/another/unbroken/address/that/runs/on/and/on</p>")
+            + end,
+        QStringLiteral("<p>") + QString(90, QLatin1Char('w')) + QStringLiteral(" and a few words after</p>"),
+        QStringLiteral("<p dir=\"rtl\">\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd, \u05d6\u05d4\u05d5 "
+                       "\u05d8\u05e7\u05e1\u05d8 \u05d0\u05e8\u05d5\u05da \u05de\u05e2\u05d8 with some words</p>"),
+        QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"4\"><tr><th>Name</th><th>What it "
+                       "does</th></tr><tr><td>header</td><td>")
+            + words + QStringLiteral("</td></tr></table>"),
+        QStringLiteral("<p style=\"line-height: 155%; margin: 0px;\">Done.<br/>Next line</p>"),
+        QStringLiteral("<pre>int main()\n{\n    return 0;\n}</pre>"),
+        QStringLiteral("<p></p>"),
+        QStringLiteral("<b>auto-detected</b> rich text ") + words,
+    };
+    struct SetUp {
+        const char* name;
+        std::function<void(QLabel&)> apply;
+    };
+    const SetUp setUps[] = {
+        {"as made", [](QLabel&) {}},
+        {"margin and indent",
+         [](QLabel& label) {
+             label.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+             label.setMargin(3);
+             label.setIndent(9);
+         }},
+        {"framed, default indent",
+         [](QLabel& label) {
+             label.setFrameStyle(QFrame::Box | QFrame::Plain);
+             label.setLineWidth(2);
+         }},
+        {"right, bottom", [](QLabel& label) { label.setAlignment(Qt::AlignRight | Qt::AlignBottom); }},
+        {"centred, justified", [](QLabel& label) { label.setAlignment(Qt::AlignJustify | Qt::AlignVCenter); }},
+        {"contents margins, minimum width",
+         [](QLabel& label) {
+             label.setContentsMargins(5, 3, 9, 7);
+             label.setMinimumWidth(150);
+         }},
+        {"right to left, selectable",
+         [](QLabel& label) {
+             label.setLayoutDirection(Qt::RightToLeft);
+             label.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
+         }},
+    };
+    const int widths[] = {520, 0, 1, 37, 200, 5000, 520};
+    for (const QString& text : texts) {
+        for (const SetUp& setUp : setUps) {
+            const QString name = QString::fromLatin1(setUp.name) + QStringLiteral(": ") + text.right(60);
+            const Qt::TextFormat format = text.startsWith(QLatin1String("<b>")) ? Qt::AutoText : Qt::RichText;
+            // Asked for its heights before its hints, and the other way round;
+            // a comment makes each text new to the sizes the program keeps.
+            for (const bool heightsFirst : {true, false}) {
+                const QString shown = text + (heightsFirst ? QStringLiteral("<!-- 1 -->") : QStringLiteral("<!-- 2 -->"));
+                QLabel reference;
+                setUpLabel(reference, shown, format);
+                setUp.apply(reference);
+                AiMeasuredLabel measured;
+                setUpLabel(measured, shown, format);
+                setUp.apply(measured);
+                if (heightsFirst) {
+                    for (int width : widths)
+                        EXPECT_EQ(measured.heightForWidth(width), reference.heightForWidth(width))
+                            << qPrintable(name) << " at " << width;
+                }
+                EXPECT_EQ(measured.sizeHint(), reference.sizeHint()) << qPrintable(name);
+                EXPECT_EQ(measured.minimumSizeHint(), reference.minimumSizeHint()) << qPrintable(name);
+                for (int width : widths)
+                    EXPECT_EQ(measured.heightForWidth(width), reference.heightForWidth(width))
+                        << qPrintable(name) << " at " << width;
+            }
+        }
+    }
+}
