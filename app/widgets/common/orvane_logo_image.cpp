@@ -107,8 +107,9 @@ QImage drawnSvg(int pixels, const QString& path)
     QBuffer source(&svg);
     source.open(QIODevice::ReadOnly);
     const QImage drawn = SvgPicture::drawnInSquare(&source, pixels);
+    // Written on a worker: the window icon's sizes are drawn on the GUI thread.
     if (!drawn.isNull())
-        writeDrawing(kept, drawn);
+        (void)QtConcurrent::run([kept, drawn] { writeDrawing(kept, drawn); });
     return drawn;
 }
 

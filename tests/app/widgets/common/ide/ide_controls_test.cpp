@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QScrollArea>
 #include <QTest>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QWheelEvent>
 #include <QToolTip>
@@ -158,6 +159,7 @@ TEST(OrvaneLogoImage, AKeptDrawingIsThePictureDrawn)
     QDir(QDir(AppPaths::cacheDir()).filePath(QStringLiteral("drawn-logos"))).removeRecursively();
     const QImage drawn = OrvaneLogoImage::pixmap(37, 2.0).toImage();
     ASSERT_FALSE(drawn.isNull());
+    QThreadPool::globalInstance()->waitForDone(); // the drawing is written on a worker
     const QString kept = keptLogoDrawing(74);
     ASSERT_FALSE(kept.isEmpty());
     EXPECT_EQ(OrvaneLogoImage::pixmap(37, 2.0).toImage(), drawn);
@@ -183,6 +185,7 @@ TEST(OrvaneLogoImage, AKeptDrawingIsThePictureDrawn)
         target.write(damage.bytes);
         target.close();
         EXPECT_EQ(OrvaneLogoImage::pixmap(37, 2.0).toImage(), drawn) << damage.name;
+        QThreadPool::globalInstance()->waitForDone();
         QFile rewritten(kept);
         ASSERT_TRUE(rewritten.open(QIODevice::ReadOnly));
         EXPECT_EQ(rewritten.readAll(), whole) << damage.name << ": kept again";
