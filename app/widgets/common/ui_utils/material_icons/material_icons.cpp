@@ -1,6 +1,5 @@
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 
-#include "infra/app_lifecycle/after_first_screen.h"
 #include "infra/theme_helper/font_database_workers.h"
 
 #include <QFile>
@@ -310,55 +309,21 @@ QRawFont rawFont(int pixelSize)
     return sized;
 }
 
-// The family's load on a worker, once prepare() has asked for it: left until
-// the first screen has been drawn, or begun by the first family() before then.
-struct FamilyLoad {
-    std::mutex mutex;
-    bool asked = false;
-    QFuture<QString> load;
-};
-
-FamilyLoad& familyLoad()
+// The load prepare() began; none until then.
+QFuture<QString>& preparedLoad()
 {
-    static FamilyLoad state;
-    return state;
-}
-
-// The load, begun on a worker when it has not been yet.
-QFuture<QString> begunFamilyLoad()
-{
-    FamilyLoad& state = familyLoad();
-    std::lock_guard lock(state.mutex);
-    if (!state.load.isValid()) {
-        state.load = QtConcurrent::run(loadFamily);
-        FontDatabaseWorkers::track(QFuture<void>(state.load));
-    }
-    return state.load;
-}
-
-bool familyLoadAsked()
-{
-    FamilyLoad& state = familyLoad();
-    std::lock_guard lock(state.mutex);
-    return state.asked;
+    static QFuture<QString> load;
+    return load;
 }
 
 } // namespace
 
 void prepare()
 {
-    bool leave = false;
-    {
-        FamilyLoad& state = familyLoad();
-        std::lock_guard lock(state.mutex);
-        leave = !state.asked;
-        state.asked = true;
+    if (!preparedLoad().isValid()) {
+        preparedLoad() = QtConcurrent::run(loadFamily);
+        FontDatabaseWorkers::track(QFuture<void>(preparedLoad()));
     }
-    // The first screens draw their icons from the file's bytes (rawFont), not
-    // through the family: adding the file to the font database, which parses
-    // all of it, waits for the first screen's frame.
-    if (leave)
-        AfterFirstScreen::leave([] { (void)begunFamilyLoad(); });
     if (!preparedData().isValid())
         preparedData() = QtConcurrent::run(readFontData);
 }
@@ -367,7 +332,7 @@ QString family()
 {
     // The font database is thread-safe: a family added on a worker is there
     // for every thread.
-    static const QString loaded = familyLoadAsked() ? begunFamilyLoad().result() : loadFamily();
+    static const QString loaded = preparedLoad().isValid() ? preparedLoad().result() : loadFamily();
     return loaded;
 }
 

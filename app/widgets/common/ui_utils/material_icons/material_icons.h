@@ -20,14 +20,12 @@ namespace MaterialIcons {
 // when none does.
 const QString& fontFile();
 
-// Begins reading the font file for the icons on a worker, so that the first
-// icon a screen draws takes it from there, and leaves adding the file to the
-// font database (for family()) to a worker once the first screen has been
-// drawn; a family() before then begins that on a worker and waits for it.
-// Adding a font empties the adding thread's cache of font engines: added on
-// the UI thread in the middle of a screen's build, every text style that
-// screen had already used would be set up again. Call it on the UI thread,
-// before the first family().
+// Begins adding the font file to the font database, and reading it for the
+// icons, on workers, so that the first icon a screen draws takes it from
+// there. Adding a font empties the adding thread's cache of font engines:
+// added on the UI thread in the middle of a screen's build, every text style
+// that screen had already used would be set up again. Call it on the UI
+// thread, before the first family().
 void prepare();
 
 // The font's family, loading the font file on first use (empty when missing);
