@@ -15,6 +15,9 @@ namespace {
 
 struct WarmupState {
     std::optional<SharedFuture<bool>> run;
+    // Set once the run has started the editor core: from then on each
+    // palette's theme map and text style is built at its first ask and kept.
+    bool themesDue = false;
     QHash<int, EditorTheme> editorThemes;
     QHash<int, EditorTextStyle> textStyles;
     std::function<QCoro::Task<void>()> fontLoader;
@@ -33,10 +36,7 @@ QCoro::Task<bool> runWarmup()
     auto starting = ScrivelBootstrapHelper::ensureInitialized();
     if (!co_await starting)
         co_return false;
-    for (const auto& palette : CodeEditorThemes::all()) {
-        s.editorThemes.insert(int(palette.id), ScrivEditorThemeMapper::buildEditorTheme(palette));
-        s.textStyles.insert(int(palette.id), ScrivEditorThemeMapper::buildTextStyle(palette));
-    }
+    s.themesDue = true;
     // Every palette uses the one editor font, so one load serves them all.
     try {
         auto loading = s.fontLoader ? s.fontLoader() : EditorFontHelper::ensureLoaded();
@@ -47,6 +47,15 @@ QCoro::Task<bool> runWarmup()
                                          QStringLiteral("ScrivelEditorWarmupHelper.warmup"));
     }
     co_return true;
+}
+
+// The palette of `id` among the editor's themes; none for an id no theme has.
+const CodeEditorThemePalette* paletteOf(CodeEditorThemeId id)
+{
+    for (const auto& palette : CodeEditorThemes::all())
+        if (palette.id == id)
+            return &palette;
+    return nullptr;
 }
 
 } // namespace
@@ -65,17 +74,27 @@ QCoro::Task<void> ScrivelEditorWarmupHelper::warmup()
 
 std::optional<EditorTheme> ScrivelEditorWarmupHelper::editorThemeIfCached(CodeEditorThemeId id)
 {
-    const auto found = warmupState().editorThemes.constFind(int(id));
-    if (found == warmupState().editorThemes.constEnd())
-        return std::nullopt;
+    WarmupState& s = warmupState();
+    auto found = s.editorThemes.constFind(int(id));
+    if (found == s.editorThemes.constEnd()) {
+        const CodeEditorThemePalette* palette = s.themesDue ? paletteOf(id) : nullptr;
+        if (!palette)
+            return std::nullopt;
+        found = s.editorThemes.insert(int(id), ScrivEditorThemeMapper::buildEditorTheme(*palette));
+    }
     return *found;
 }
 
 std::optional<EditorTextStyle> ScrivelEditorWarmupHelper::textStyleIfCached(CodeEditorThemeId id)
 {
-    const auto found = warmupState().textStyles.constFind(int(id));
-    if (found == warmupState().textStyles.constEnd())
-        return std::nullopt;
+    WarmupState& s = warmupState();
+    auto found = s.textStyles.constFind(int(id));
+    if (found == s.textStyles.constEnd()) {
+        const CodeEditorThemePalette* palette = s.themesDue ? paletteOf(id) : nullptr;
+        if (!palette)
+            return std::nullopt;
+        found = s.textStyles.insert(int(id), ScrivEditorThemeMapper::buildTextStyle(*palette));
+    }
     return *found;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// The editor's warm-up at application start: starts the editor core and
-// builds the theme maps and text styles of every editor theme, so that the
-// first editor does not wait for them. One run, shared by every caller.
+// The editor's warm-up at application start: starts the editor core and loads
+// the editor's font, so that the first editor does not wait for them. One run,
+// shared by every caller. Once it has started the core, each editor theme's
+// theme map and text style is built at its first ask and kept.
 
 #include "model/ide/code_editor_theme_id.h"
 #include "services/scrivel/editor_text_style.h"

@@ -2,13 +2,22 @@
 
 #include "widgets/common/svg_picture.h"
 
+#include "infra/settings/app_paths.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDataStream>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFuture>
 #include <QHash>
 #include <QIconEngine>
 #include <QPainter>
+#include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <cstring>
 
 namespace OrvaneLogoImage {
 
@@ -24,13 +33,84 @@ qreal validRatio(qreal devicePixelRatio)
     return devicePixelRatio > 0 ? devicePixelRatio : 1.0;
 }
 
-// The SVG drawn into a square of `pixels`, centred; any thread may draw it.
+// A drawing is kept in the cache folder as a header (the format's tag, then
+// width, height and image format, each a 32-bit big-endian integer) followed
+// by the image's scanlines as they are in memory, so that a later start reads
+// the picture instead of loading the SVG plug-in and drawing it again. The
+// file's name holds a digest of the SVG's bytes, the size and the Qt version
+// that drew it: an edited SVG or another renderer never finds an old drawing.
+constexpr quint32 drawingTag = 0x4f4c4731; // "OLG1"
+constexpr int drawingHeaderBytes = 16;
+
+QString drawingFile(const QByteArray& svg, int pixels)
+{
+    QCryptographicHash digest(QCryptographicHash::Sha1);
+    digest.addData(svg);
+    digest.addData(QByteArrayView(qVersion()));
+    return QDir(AppPaths::cacheDir())
+        .filePath(QStringLiteral("drawn-logos/%1-%2.img")
+                      .arg(QString::fromLatin1(digest.result().toHex().left(20)))
+                      .arg(pixels));
+}
+
+// The drawing a file holds, or a null image when the file is missing or is not
+// a whole drawing of that size.
+QImage readDrawing(const QString& file, int pixels)
+{
+    QFile source(file);
+    if (!source.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = source.readAll();
+    if (bytes.size() < drawingHeaderBytes)
+        return {};
+    QDataStream header(bytes);
+    quint32 tag = 0, width = 0, height = 0, format = 0;
+    header >> tag >> width >> height >> format;
+    if (tag != drawingTag || width != quint32(pixels) || height != quint32(pixels)
+        || format != quint32(QImage::Format_ARGB32_Premultiplied))
+        return {};
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull() || bytes.size() != drawingHeaderBytes + image.sizeInBytes())
+        return {};
+    std::memcpy(image.bits(), bytes.constData() + drawingHeaderBytes, size_t(image.sizeInBytes()));
+    return image;
+}
+
+// Keeps `image` for later starts; a folder or file that cannot be written
+// only means the next start draws it again.
+void writeDrawing(const QString& file, const QImage& image)
+{
+    if (image.format() != QImage::Format_ARGB32_Premultiplied || !QDir().mkpath(QFileInfo(file).path()))
+        return;
+    QSaveFile target(file);
+    if (!target.open(QIODevice::WriteOnly))
+        return;
+    QByteArray header;
+    QDataStream out(&header, QIODevice::WriteOnly);
+    out << drawingTag << quint32(image.width()) << quint32(image.height()) << quint32(image.format());
+    target.write(header);
+    target.write(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes());
+    target.commit();
+}
+
+// The SVG drawn into a square of `pixels`, centred, from the drawing a start
+// before kept when there is one; any thread may draw it.
 QImage drawnSvg(int pixels, const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly) || pixels <= 0)
         return {};
-    return SvgPicture::drawnInSquare(&file, pixels);
+    QByteArray svg = file.readAll();
+    const QString kept = drawingFile(svg, pixels);
+    if (QImage image = readDrawing(kept, pixels); !image.isNull())
+        return image;
+    QBuffer source(&svg);
+    source.open(QIODevice::ReadOnly);
+    const QImage drawn = SvgPicture::drawnInSquare(&source, pixels);
+    // Written on a worker: the window icon's sizes are drawn on the GUI thread.
+    if (!drawn.isNull())
+        (void)QtConcurrent::run([kept, drawn] { writeDrawing(kept, drawn); });
+    return drawn;
 }
 
 QString preparedKey(int pixels, const QString& path)

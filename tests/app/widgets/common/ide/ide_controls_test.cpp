@@ -1,3 +1,4 @@
+#include "infra/settings/app_paths.h"
 #include "infra/theme_helper/theme_helper.h"
 #include "widgets/common/ide/flutter_sdk_badge_icon.h"
 #include "widgets/common/ide/ide_panel_header_icon_button.h"
@@ -9,6 +10,8 @@
 
 #include "support/fake_clock.h"
 
+#include <QDir>
+#include <QFile>
 #include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
@@ -16,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QScrollArea>
 #include <QTest>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QWheelEvent>
 #include <QToolTip>
@@ -130,6 +134,81 @@ TEST(OrvaneLogoImage, APreparedLogoIsThePictureDrawnOnDemand)
     EXPECT_EQ(OrvaneLogoImage::pixmap(40, 2.0).toImage(), onDemand) << "drawn again once taken";
     OrvaneLogoImage::prepare(40, 1.0, QStringLiteral(":/no/such/logo.svg"));
     EXPECT_TRUE(OrvaneLogoImage::pixmap(40, 1.0, QStringLiteral(":/no/such/logo.svg")).isNull());
+}
+
+// The drawings a start keeps for the next one, at `pixels`.
+QStringList keptLogoDrawings(int pixels)
+{
+    return QDir(QDir(AppPaths::cacheDir()).filePath(QStringLiteral("drawn-logos")))
+        .entryList({QStringLiteral("*-%1.img").arg(pixels)}, QDir::Files);
+}
+
+QString keptLogoDrawing(int pixels)
+{
+    const QStringList found = keptLogoDrawings(pixels);
+    return found.size() == 1 ? QDir(QDir(AppPaths::cacheDir()).filePath(QStringLiteral("drawn-logos"))).filePath(found.first())
+                             : QString();
+}
+
+// A drawn logo is kept for later starts, which read it instead of drawing it:
+// the kept picture is the drawn one, and a kept file that is not a whole
+// drawing of that size (cut short, another size's header, not a drawing) is
+// drawn again and replaced.
+TEST(OrvaneLogoImage, AKeptDrawingIsThePictureDrawn)
+{
+    QDir(QDir(AppPaths::cacheDir()).filePath(QStringLiteral("drawn-logos"))).removeRecursively();
+    const QImage drawn = OrvaneLogoImage::pixmap(37, 2.0).toImage();
+    ASSERT_FALSE(drawn.isNull());
+    QThreadPool::globalInstance()->waitForDone(); // the drawing is written on a worker
+    const QString kept = keptLogoDrawing(74);
+    ASSERT_FALSE(kept.isEmpty());
+    EXPECT_EQ(OrvaneLogoImage::pixmap(37, 2.0).toImage(), drawn);
+
+    QFile file(kept);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray whole = file.readAll();
+    file.close();
+    QByteArray otherSize = whole;
+    otherSize[7] = char(73); // the width's last byte
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } damaged[] = {{"cut short", whole.left(whole.size() - 1)},
+                   {"longer", whole + QByteArray(4, '\0')},
+                   {"header only", whole.left(16)},
+                   {"empty", QByteArray()},
+                   {"another size", otherSize},
+                   {"not a drawing", QByteArray(whole.size(), 'x')}};
+    for (const auto& damage : damaged) {
+        QFile target(kept);
+        ASSERT_TRUE(target.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        target.write(damage.bytes);
+        target.close();
+        EXPECT_EQ(OrvaneLogoImage::pixmap(37, 2.0).toImage(), drawn) << damage.name;
+        QThreadPool::globalInstance()->waitForDone();
+        QFile rewritten(kept);
+        ASSERT_TRUE(rewritten.open(QIODevice::ReadOnly));
+        EXPECT_EQ(rewritten.readAll(), whole) << damage.name << ": kept again";
+    }
+}
+
+// An SVG whose bytes change is drawn anew at the next ask, never taken from
+// the drawing kept for its old bytes.
+TEST(OrvaneLogoImage, AnEditedSvgIsDrawnAnew)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("mark.svg"));
+    const auto drawnIn = [&path](const char* colour) {
+        QFile svg(path);
+        EXPECT_TRUE(svg.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        svg.write(QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\">"
+                             "<rect width=\"10\" height=\"10\" fill=\"") + colour + "\"/></svg>");
+        svg.close();
+        return OrvaneLogoImage::pixmap(20, 1.0, path).toImage().pixelColor(10, 10);
+    };
+    EXPECT_EQ(drawnIn("#ff0000"), QColor(255, 0, 0));
+    EXPECT_EQ(drawnIn("#0000ff"), QColor(0, 0, 255));
+    EXPECT_EQ(drawnIn("#ff0000"), QColor(255, 0, 0));
 }
 
 // Five 60-px tabs in a strip, reordered the way the callers do it.
