@@ -1,6 +1,7 @@
 #include "widgets/project_editor_view/ide_panel_shell.h"
 
 #include "model/ide/ide_session_split_layout.h"
+#include "widgets/common/dim_overlay.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -11,6 +12,7 @@ IdePanelShell::IdePanelShell(QWidget* child, QMargins margin, bool fill, QWidget
     , m_margin(margin)
     , m_fill(fill)
 {
+    DimOverlay::declareBackdrop(*this, QColor::fromRgba(IdeShellTokens::panelFill));
     if (child) {
         child->setParent(this);
         child->show();

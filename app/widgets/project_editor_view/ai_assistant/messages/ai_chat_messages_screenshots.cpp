@@ -37,7 +37,8 @@ public:
 };
 
 // The user message "u-failed" failed beyond repair; "u-interrupted" was cut
-// off and can be resumed from its answer "a-interrupted".
+// off and can be resumed from its answer "a-interrupted". The answers whose
+// id starts with "a-left-out" are left out of the agent's context.
 class SampleDelivery final : public AiChatMessageActionsHost {
 public:
     AiUserMessageDeliveryUi userMessageDeliveryUi(const QString& id) const override
@@ -64,7 +65,10 @@ public:
             return QStringLiteral("u-interrupted");
         return std::nullopt;
     }
-    bool isMessageExcludedFromContext(const QString&) const override { return false; }
+    bool isMessageExcludedFromContext(const QString& id) const override
+    {
+        return id.startsWith(QStringLiteral("a-left-out"));
+    }
     bool isSupersededAssistantDuringActiveTurn(const QString&) const override { return false; }
     bool shouldShowCompletedAssistantActions(const QString&) const override { return true; }
     void toggleMessageInContext(const QString&) override {}
@@ -244,6 +248,27 @@ QWidget* feedbackView(QMainWindow*)
     return page.page;
 }
 
+// Two earlier turns left out of the context, dimmed, above the last one.
+QWidget* leftOutView(QMainWindow*)
+{
+    const AiScreenshotPage page = aiScreenshotPage();
+    const auto turn = [&](const QString& id, const QString& prompt, const QString& answer) {
+        page.column->addWidget(new AiChatMessageRowWidget(
+            samples().services, sampleMessage(QStringLiteral("u-") + id, MessageRole::user, prompt)));
+        page.column->addWidget(storedAnswer(sampleMessage(QStringLiteral("a-") + id, MessageRole::assistant, answer)));
+    };
+    turn(QStringLiteral("left-out-1"), QStringLiteral("Make the header sticky"),
+         QStringLiteral("The header in `lib/home_page.dart` now stays on top:\n\n"
+                        "- a `SliverAppBar` with `pinned: true`;\n- the search field moved into it.\n\n"
+                        "```dart\nSliverAppBar(pinned: true, title: SearchField())\n```"));
+    turn(QStringLiteral("left-out-2"), QStringLiteral("Give the header a shadow"),
+         QStringLiteral("The header casts a **soft shadow** once the page scrolls under it."));
+    turn(QStringLiteral("kept"), QStringLiteral("Now add a password reset link"),
+         QStringLiteral("I added a *Forgot password?* link under the password field."));
+    page.column->addStretch();
+    return page.page;
+}
+
 } // namespace
 
 ScreenshotViews aiChatMessagesScreenshotViews(std::shared_ptr<AiFileDiffCardSide> fileDiffs)
@@ -253,5 +278,6 @@ ScreenshotViews aiChatMessagesScreenshotViews(std::shared_ptr<AiFileDiffCardSide
     views.emplaceBack(QStringLiteral("ai-chat-messages"), messagesView);
     views.emplaceBack(QStringLiteral("ai-chat-streaming"), streamingView);
     views.emplaceBack(QStringLiteral("ai-chat-feedback"), feedbackView);
+    views.emplaceBack(QStringLiteral("ai-chat-left-out"), leftOutView);
     return views;
 }

@@ -7,6 +7,7 @@
 #include "services/ai/turn/ai_cursor_turn_phase_helper.h"
 #include "services/ai/display/ai_message_display_cache.h"
 #include "services/scrivel/frame_scheduler.h"
+#include "widgets/common/dim_overlay.h"
 #include "widgets/loading/orvane_spinner.h"
 #include "widgets/project_editor_view/ai_assistant/parts/ai_message_text_size.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_assistant_message_body.h"
@@ -16,7 +17,6 @@
 #include "widgets/project_editor_view/ai_assistant/parts/ai_work_log_text.h"
 
 #include <QDebug>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -44,12 +44,11 @@ void AiAssistantMessageShell::setDimmed(bool dimmed)
         return;
     m_dimmed = dimmed;
     if (dimmed) {
-        m_effect = new QGraphicsOpacityEffect(this);
-        m_effect->setOpacity(dimmedOpacity);
-        setGraphicsEffect(m_effect);
+        m_dim = new DimOverlay(dimmedOpacity, this);
+        m_dim->show();
     } else {
-        setGraphicsEffect(nullptr); // deletes the effect
-        m_effect = nullptr;
+        delete m_dim;
+        m_dim = nullptr;
     }
 }
 

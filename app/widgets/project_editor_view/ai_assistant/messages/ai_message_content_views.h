@@ -29,10 +29,12 @@
 class AiStreamingTurnSource;
 class AiUserMessageContent;
 class AiWorkLogText;
-class QGraphicsOpacityEffect;
+class DimOverlay;
 class QVBoxLayout;
 
-// The child at full opacity, or at 0.55 while dimmed.
+// The child at full opacity, or at 0.55 while dimmed: dimmed, an overlay
+// paints the colour behind the shell over it (DimOverlay), so that a dimmed row
+// paints as cheaply as any other.
 class AiAssistantMessageShell : public QWidget {
     Q_OBJECT
 public:
@@ -47,7 +49,7 @@ public:
 private:
     QVBoxLayout* m_layout;
     QPointer<QWidget> m_child;
-    QGraphicsOpacityEffect* m_effect = nullptr;
+    DimOverlay* m_dim = nullptr;
     bool m_dimmed = false;
 };
 

@@ -2,14 +2,25 @@
 // message…" to its body or to "Message unavailable", asks again after a
 // dropped parse without blanking what it shows, and rebuilds nothing for an
 // unchanged key; the streaming row exists only while a turn is busy or
-// finishing, and hides the text of an internal phase.
+// finishing, and hides the text of an internal phase. An answer left out of
+// the context is drawn as the plain one seen at the dimmed opacity over the
+// colour behind it, still takes the pointer, and is the plain one again once
+// it is back in the context.
 
 #include "message_view_fixture.h"
 
+#include "widgets/project_editor_view/ai_assistant/messages/ai_assistant_message_actions.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_turn_progress_strip.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_assistant_message_body.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_message_content_views.h"
 
+#include <QImage>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -108,6 +119,88 @@ TEST_F(CachedContent, AnUnchangedKeyBuildsNothingAndExclusionDims)
     EXPECT_GT(view.buildCount(), builds);
     EXPECT_TRUE(view.shell()->isDimmed());
     EXPECT_DOUBLE_EQ(view.shell()->opacity(), 0.55);
+}
+
+TEST_F(CachedContent, ALeftOutAnswerIsThePlainOneAtTheDimmedOpacityAndStillTakesThePointer)
+{
+    const QString text = "I moved the **search field** into the header:\n\n- `Header.tsx` is sticky\n- it has a shadow";
+    const MessageModel answer = message("a1", MessageRole::assistant, text);
+    cache.store(ParsedAiChatDisplay(summaryOnly(text)), {}, "a1", answer.content);
+    const QColor backdrop(0x1A, 0x1A, 0x26);
+    QWidget window;
+    window.setAutoFillBackground(true);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, backdrop);
+    window.setPalette(palette);
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(10, 10, 10, 10);
+    auto* view = new AiCachedMessageContentWidget(services);
+    column->addWidget(view);
+    column->addStretch();
+    window.resize(420, 320);
+    int toggles = 0;
+    AiCachedMessageInputs inputs = inputsFor(answer);
+    inputs.onToggleContext = [&] { ++toggles; };
+    view->setInputs(inputs);
+    frames.pumpFrames(1);
+    ASSERT_NE(view->body(), nullptr);
+    const auto rendered = [&] { return window.grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    const QImage inContext = rendered();
+
+    inputs.excludedFromContext = true;
+    view->setInputs(inputs);
+    ASSERT_TRUE(view->shell()->isDimmed());
+    const QImage dimmed = rendered();
+    view->shell()->setDimmed(false); // the same content, not dimmed
+    const QImage plain = rendered();
+    view->shell()->setDimmed(true);
+    EXPECT_EQ(rendered(), dimmed);
+
+    const double opacity = AiAssistantMessageShell::dimmedOpacity;
+    const QRect shellArea(view->shell()->mapTo(&window, QPoint(0, 0)), view->shell()->size());
+    int largestGap = 0;
+    int changed = 0;
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x) {
+            const QRgb under = plain.pixel(x, y);
+            const QRgb over = dimmed.pixel(x, y);
+            if (!shellArea.contains(x, y)) {
+                ASSERT_EQ(over, under) << x << "," << y;
+                continue;
+            }
+            const auto seen = [&](int content, int back) {
+                return int(std::lround(content * opacity + back * (1 - opacity)));
+            };
+            largestGap = std::max({largestGap, std::abs(qRed(over) - seen(qRed(under), backdrop.red())),
+                                   std::abs(qGreen(over) - seen(qGreen(under), backdrop.green())),
+                                   std::abs(qBlue(over) - seen(qBlue(under), backdrop.blue()))});
+            changed += over != under;
+        }
+    EXPECT_LE(largestGap, 1);
+    EXPECT_GT(changed, 100); // the text and the action row are dimmed
+
+    // Clicks and hover reach the action row under the dim.
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    AiMessageActionButton* context = view->body()->actionsView()->contextButton();
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(context->label(), "Include in AI context");
+    const QPoint onContext = context->mapTo(&window, context->rect().center());
+    QWidget* hit = window.childAt(onContext);
+    EXPECT_TRUE(hit == context || context->isAncestorOf(hit));
+    QTest::mouseMove(window.windowHandle(), QPoint(window.width() - 2, window.height() - 2));
+    QTest::mouseMove(window.windowHandle(), onContext);
+    EXPECT_TRUE(context->underMouse());
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, onContext);
+    EXPECT_EQ(toggles, 1);
+    QTest::mouseMove(window.windowHandle(), QPoint(window.width() - 2, window.height() - 2));
+
+    // Back in the context: the very pixels of an answer never left out.
+    inputs.excludedFromContext = false;
+    view->setInputs(inputs);
+    EXPECT_FALSE(view->shell()->isDimmed());
+    QTest::qWait(300); // the hover tint has eased out
+    EXPECT_EQ(rendered(), inContext);
 }
 
 TEST_F(CachedContent, StreamingRowFollowsTheTurnAndMasksInternalPhases)
