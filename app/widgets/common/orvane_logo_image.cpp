@@ -39,7 +39,7 @@ qreal validRatio(qreal devicePixelRatio)
 // the picture instead of loading the SVG plug-in and drawing it again. The
 // file's name holds a digest of the SVG's bytes, the size and the Qt version
 // that drew it: an edited SVG or another renderer never finds an old drawing.
-constexpr quint32 drawingTag = 0x4f4c4731; // "OLG1"
+constexpr quint32 drawingTag = quint32('O') << 24 | quint32('L') << 16 | quint32('G') << 8 | quint32('1');
 constexpr int drawingHeaderBytes = 16;
 
 QString drawingFile(const QByteArray& svg, int pixels)
