@@ -58,6 +58,23 @@ const CodeEditorThemePalette* paletteOf(CodeEditorThemeId id)
     return nullptr;
 }
 
+// What `build` makes of the palette of `id`, kept in `built` from its first
+// ask once the warm-up has started the editor core; none before that, or for
+// an id no theme has.
+template <typename Built>
+std::optional<Built> builtAtFirstAsk(QHash<int, Built>& built, CodeEditorThemeId id,
+                                     Built (*build)(const CodeEditorThemePalette&))
+{
+    auto found = built.constFind(int(id));
+    if (found == built.constEnd()) {
+        const CodeEditorThemePalette* palette = warmupState().themesDue ? paletteOf(id) : nullptr;
+        if (!palette)
+            return std::nullopt;
+        found = built.insert(int(id), build(*palette));
+    }
+    return *found;
+}
+
 } // namespace
 
 QCoro::Task<void> ScrivelEditorWarmupHelper::warmup()
@@ -74,28 +91,12 @@ QCoro::Task<void> ScrivelEditorWarmupHelper::warmup()
 
 std::optional<EditorTheme> ScrivelEditorWarmupHelper::editorThemeIfCached(CodeEditorThemeId id)
 {
-    WarmupState& s = warmupState();
-    auto found = s.editorThemes.constFind(int(id));
-    if (found == s.editorThemes.constEnd()) {
-        const CodeEditorThemePalette* palette = s.themesDue ? paletteOf(id) : nullptr;
-        if (!palette)
-            return std::nullopt;
-        found = s.editorThemes.insert(int(id), ScrivEditorThemeMapper::buildEditorTheme(*palette));
-    }
-    return *found;
+    return builtAtFirstAsk(warmupState().editorThemes, id, &ScrivEditorThemeMapper::buildEditorTheme);
 }
 
 std::optional<EditorTextStyle> ScrivelEditorWarmupHelper::textStyleIfCached(CodeEditorThemeId id)
 {
-    WarmupState& s = warmupState();
-    auto found = s.textStyles.constFind(int(id));
-    if (found == s.textStyles.constEnd()) {
-        const CodeEditorThemePalette* palette = s.themesDue ? paletteOf(id) : nullptr;
-        if (!palette)
-            return std::nullopt;
-        found = s.textStyles.insert(int(id), ScrivEditorThemeMapper::buildTextStyle(*palette));
-    }
-    return *found;
+    return builtAtFirstAsk(warmupState().textStyles, id, &ScrivEditorThemeMapper::buildTextStyle);
 }
 
 void ScrivelEditorWarmupHelper::setFontLoaderForTesting(std::function<QCoro::Task<void>()> loader)
