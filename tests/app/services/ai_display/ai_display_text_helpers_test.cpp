@@ -121,6 +121,15 @@ TEST(AiMarkdownCodeFenceHelperTest, EnrichForChat)
          "I updated the screen so that it works.\nIt now renders properly.\nSee:\n\n"
          "```\nreturn Scaffold(body: Center(child: Text('Hi there')));\n```"},
         {"  \n ", "  \n "},
+        // A paragraph of several lines is code once 40 % of its lines,
+        // rounded up, look like code; bullet lines count like any other
+        // line, and only the ";" makes the first of these code-like.
+        {"- a `Bar` with `pinned: true`;\n- the field moved into it.",
+         "```\n- a `Bar` with `pinned: true`;\n- the field moved into it.\n```"},
+        {"- a `Bar` with `pinned: true`\n- the field moved into it.",
+         "- a `Bar` with `pinned: true`\n- the field moved into it."},
+        {"- a `Bar` with `pinned: true`;\n- the field moved into it.\n- the title stays.",
+         "- a `Bar` with `pinned: true`;\n- the field moved into it.\n- the title stays."},
     };
     for (const Row& row : rows)
         EXPECT_EQ(Fences::enrichForChat(row.in), row.out) << row.in.toStdString();
