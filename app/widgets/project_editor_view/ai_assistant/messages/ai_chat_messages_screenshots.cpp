@@ -259,7 +259,7 @@ QWidget* leftOutView(QMainWindow*)
     };
     turn(QStringLiteral("left-out-1"), QStringLiteral("Make the header sticky"),
          QStringLiteral("The header in `lib/home_page.dart` now stays on top:\n\n"
-                        "- a `SliverAppBar` with `pinned: true`;\n- the search field moved into it.\n\n"
+                        "- a `SliverAppBar` with `pinned: true`\n- the search field moved into it\n\n"
                         "```dart\nSliverAppBar(pinned: true, title: SearchField())\n```"));
     turn(QStringLiteral("left-out-2"), QStringLiteral("Give the header a shadow"),
          QStringLiteral("The header casts a **soft shadow** once the page scrolls under it."));
