@@ -119,8 +119,8 @@ TEST(FileDialogChooser, TheFileListsColumnsFitAndCutNamesShowWhole)
         attach.dialog->setDirectory(folder.path());
         auto* files = attach.dialog->findChild<QTreeView*>("treeView");
         ASSERT_NE(files, nullptr);
-        for (int i = 0; i < 200 && files->model()->rowCount(files->rootIndex()) < 3; ++i)
-            drainEvents(5);
+        // The file system model lists the folder on a thread of its own.
+        (void)QTest::qWaitFor([&] { return files->model()->rowCount(files->rootIndex()) >= 3; }, 5000);
         ASSERT_EQ(files->model()->rowCount(files->rootIndex()), 3);
         drainEvents();
 
