@@ -2,6 +2,7 @@
 
 #include "infra/clock/app_clock.h"
 #include "infra/crash/guarded_scope.h"
+#include "services/scrivel/frame_scheduler.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_message_row_factory.h"
 
 #include <QHash>
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -298,6 +300,26 @@ AiChatMessageListWidget::BuiltRow AiChatMessageListWidget::buildRow(int index)
     return built;
 }
 
+void AiChatMessageListWidget::retireRow(QWidget* frame)
+{
+    // Deleting a row's widgets costs about what making them does; in the
+    // layout of a scroll it would hold the frame. Hidden, the row paints and
+    // takes input no more, and no longer answers to its key.
+    frame->removeEventFilter(this);
+    frame->hide();
+    frame->setObjectName(QString());
+    if (m_retired.isEmpty())
+        FrameScheduler::instance().addPostFrameCallback(this, [this] { deleteRetiredRows(); });
+    m_retired.append(frame);
+}
+
+void AiChatMessageListWidget::deleteRetiredRows()
+{
+    const QList<QWidget*> retired = std::exchange(m_retired, {});
+    for (QWidget* frame : retired)
+        delete frame;
+}
+
 int AiChatMessageListWidget::measure(BuiltRow& row, int width) const
 {
     if (row.hidden)
@@ -499,7 +521,7 @@ void AiChatMessageListWidget::relayout()
         bool changed = false;
         for (auto it = m_built.begin(); it != m_built.end();) {
             if (it->index < firstKept || it->index > lastKept) {
-                delete it->frame;
+                retireRow(it->frame);
                 it = m_built.erase(it);
                 changed = true;
             } else {

@@ -117,6 +117,9 @@ private:
     // after the view's next paint.
     void scheduleBuildAhead();
     BuiltRow buildRow(int index);
+    // A row let go by a layout: hidden at once, deleted after the frame.
+    void retireRow(QWidget* frame);
+    void deleteRetiredRows();
     void updateBuiltRow(const QString& key, int index);
     int measure(BuiltRow& row, int width) const;
     void stopAnimation();
@@ -141,6 +144,9 @@ private:
     QString m_fingerprint;
     AiChatListExtentCache m_cache;
     QHash<QString, BuiltRow> m_built;
+    // Rows let go, hidden and out of m_built, that wait for the end of the
+    // frame to be deleted; a row that comes back meanwhile is built anew.
+    QList<QWidget*> m_retired;
     QList<double> m_tops;
     // Each position's height in the last layout, valid until the rows change;
     // the positions whose height there was a built row's measure; the first

@@ -32,6 +32,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -564,6 +565,72 @@ TEST(AiAssistantPanelWidget, EachBuiltRowStandsAtTheSumOfTheHeightsAboveItWherev
         wheelUp(*list.viewport(), by);
         rig.settle(by % 2 ? 1 : 3);
         expectRowsAtTheirSums(step++);
+    }
+}
+
+TEST(AiAssistantPanelWidget, RowsLetGoAndScrolledBackToAreShownOnceAndCurrent)
+{
+    // Rows the list lets go are hidden at once and deleted when the frame
+    // ends. Scrolled back to before that (or after), the view shows each
+    // row once, the one the list holds for its key, at the place it had.
+    for (const bool frameEndsBetween : {false, true}) {
+        SCOPED_TRACE(frameEndsBetween ? "the frame ends before the way back" : "straight back");
+        PanelRig rig;
+        for (int i = 0; i < 300; ++i)
+            rig.assistant.addMessages(1, 1 + (i * 5) % 9);
+        rig.open();
+        AiChatMessageListWidget& list = *rig.panel->messageList();
+        ASSERT_EQ(rig.distanceToEnd(), 0);
+        QWidget& viewport = *list.viewport();
+        // Each row widget that shows in the view, by key and top; every one
+        // of them must be the row the list holds for that key.
+        const auto shownRows = [&] {
+            QList<std::pair<QString, int>> shown;
+            for (QWidget* child : viewport.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (!child->layout() || !child->isVisibleTo(&viewport) || !child->geometry().intersects(viewport.rect()))
+                    continue;
+                EXPECT_EQ(list.builtRow(child->objectName()), child)
+                    << "a row shown that the list does not hold: " << child->objectName().toStdString();
+                shown.append({child->objectName(), child->geometry().top()});
+            }
+            std::sort(shown.begin(), shown.end());
+            return shown;
+        };
+        const auto atTheEnd = shownRows();
+        ASSERT_FALSE(atTheEnd.isEmpty());
+        QStringList endKeys;
+        for (const auto& row : atTheEnd)
+            endKeys.append(row.first);
+
+        const int endValue = rig.bar().value();
+        // A page a turn (the wheel scrolls no more than that at once).
+        for (int page = 0; page < 10; ++page) {
+            wheelUp(viewport, 40);
+            drainEvents();
+        }
+        ASSERT_LT(rig.bar().value(), endValue - 3000) << "from " << endValue;
+        for (const QString& key : endKeys)
+            EXPECT_EQ(list.builtRow(key), nullptr) << "rows far below are let go: " << key.toStdString();
+        const auto upThere = shownRows();
+        ASSERT_FALSE(upThere.isEmpty());
+        for (const auto& row : upThere)
+            EXPECT_FALSE(endKeys.contains(row.first)) << row.first.toStdString();
+        if (frameEndsBetween)
+            rig.frames.pumpFrames(1);
+
+        for (int guard = 0; guard < 20 && rig.distanceToEnd() > 0; ++guard) {
+            wheelUp(viewport, -40);
+            drainEvents();
+        }
+        ASSERT_EQ(rig.distanceToEnd(), 0);
+        EXPECT_EQ(shownRows(), atTheEnd);
+        // The frame ends: the rows let go are deleted, the ones shown stay.
+        rig.settle();
+        EXPECT_EQ(shownRows(), atTheEnd);
+        int rowWidgets = 0;
+        for (QWidget* child : viewport.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            rowWidgets += child->layout() ? 1 : 0;
+        EXPECT_EQ(rowWidgets, list.builtKeys().size()) << "no row let go is left behind";
     }
 }
 
