@@ -1,5 +1,7 @@
 #include "widgets/common/dim_overlay.h"
 
+#include "widgets/common/filled_ground.h"
+
 #include <QChildEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -31,8 +33,8 @@ QColor DimOverlay::backdropOf(const QWidget& widget)
         const QVariant declared = w->property(backdropProperty);
         if (declared.isValid())
             return declared.value<QColor>();
-        if (w->autoFillBackground() || w->isWindow())
-            return w->palette().color(w->backgroundRole());
+        if (const std::optional<QColor> ground = filledGroundOf(*w))
+            return *ground;
     }
     return widget.palette().color(QPalette::Window);
 }

@@ -9,9 +9,8 @@
 // again by the repaint of that area.
 //
 // The backdrop is the colour of the nearest of the parent and its ancestors
-// that fills its background from its palette (autoFillBackground), or that
-// paints a solid fill of its own and says so with declareBackdrop(); past
-// them, the window's palette.
+// that paints a solid ground (filledGroundOf), or that paints a solid fill of
+// its own and says so with declareBackdrop().
 
 #include <QWidget>
 

@@ -1,5 +1,6 @@
 #include "widgets/common/orvane_scroll_edge_fade.h"
 
+#include "widgets/common/filled_ground.h"
 #include "widgets/common/scroll_bar_metrics.h"
 
 #include <QEvent>
@@ -98,12 +99,9 @@ QColor OrvaneScrollEdgeFade::groundColor() const
 {
     if (m_groundColor.isValid())
         return m_groundColor;
-    for (const QWidget* widget = m_viewport; widget; widget = widget->parentWidget()) {
-        const QBrush brush = widget->palette().brush(widget->backgroundRole());
-        if ((widget->autoFillBackground() && brush.style() != Qt::NoBrush && brush.isOpaque()) || widget->isWindow())
-            return widget->isWindow() && !widget->autoFillBackground() ? widget->palette().color(QPalette::Window)
-                                                                       : brush.color();
-    }
+    for (const QWidget* widget = m_viewport; widget; widget = widget->parentWidget())
+        if (const std::optional<QColor> ground = filledGroundOf(*widget))
+            return *ground;
     return QColor();
 }
 
