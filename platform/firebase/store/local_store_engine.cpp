@@ -427,6 +427,9 @@ struct LocalStoreEngine::PlannedQuery {
 
 StoreResult<QuerySnapshot> LocalStoreEngine::readQuery(const ActingUser& user, const Query& query)
 {
+    // The index builds the query found to be needed start once it has its
+    // answer (see pairIndexFor).
+    const auto started = qScopeGuard([this] { startPendingBuilds(); });
     // A page that can walk a pair index is built for it at once (the id
     // filled in once the rules allow the query); otherwise for the field index.
     // A query planned before (by its exact key) takes that plan again.
@@ -1124,73 +1127,28 @@ LocalStoreEngine::pairIndexFor(const QString& parent, const PairIndexShape& shap
         }
     }
 
-    // A missing index is made at once with its first run of documents, in a
-    // write transaction of the query's own connection, so that the shape's
-    // pages near the start of its ordering walk it from the first query on;
-    // where another connection holds the write lock (or the caller is in a
-    // transaction), it is made off the query instead. The runs after the
-    // first, and those of an index left half filled (by a store that closed
-    // meanwhile), are filled on a connection of their own on a worker thread,
-    // a run of documents at a time; meanwhile the queries of the shape walk
-    // what is filled where it answers them, and the field index past it.
-    {
-        std::lock_guard lock(m_pairIndexBuilds->mutex);
-        if (const auto it = m_pairIndexBuilds->refused.constFind(known); it != m_pairIndexBuilds->refused.cend()) {
-            m_pairIndexIds.insert(known, it.value());
-            return std::optional<PairIndexFound>();
-        }
-        if (m_pairIndexBuilds->running.contains(known) || m_pairIndexBuilds->stopping)
-            return index;
-        m_pairIndexBuilds->running.insert(known);
-    }
-    int nextRun = firstPairIndexRun;
-    if (!index && !m_db->inTransaction()) {
-        SqliteTransaction transaction(*m_db);
-        if (transaction.beginWithoutWaiting()) {
-            auto id = makePairIndex(*m_db, parent, shape);
-            if (!id) {
-                std::lock_guard lock(m_pairIndexBuilds->mutex);
-                m_pairIndexBuilds->running.remove(known);
-                return id.error();
-            }
-            if (id.value() < 0) {
-                std::lock_guard lock(m_pairIndexBuilds->mutex);
-                m_pairIndexBuilds->running.remove(known);
-                m_pairIndexBuilds->refused.insert(known, id.value());
-                m_pairIndexIds.insert(known, id.value());
-                return std::optional<PairIndexFound>();
-            }
-            auto bound = fillPairIndexRun(*m_db, id.value(), parent, shape, firstPairIndexRun);
-            const bool committed = bound && transaction.commitWithoutCheckpoint().ok();
-            if (committed && !bound.value()) {
-                // The collection fitted in the first run.
-                std::lock_guard lock(m_pairIndexBuilds->mutex);
-                m_pairIndexBuilds->running.remove(known);
-                m_pairIndexBuilds->whole.insert(known, id.value());
-                m_pairIndexIds.insert(known, id.value());
-                return std::optional<PairIndexFound>(PairIndexFound{id.value(), false, {}});
-            }
-            if (committed) {
-                index = PairIndexFound{id.value(), true, bound.value()};
-                nextRun = std::min(firstPairIndexRun * 2, largestPairIndexRun);
-            }
-        }
-    }
-
+    // A missing index is made, and filled a run of documents at a time, on a
+    // connection of its own on a worker thread that starts once the query has
+    // its answer (startPendingBuilds), as is one left half filled (by a store
+    // that closed meanwhile): the query that finds it missing answers from the
+    // field index, as a query of the shape past the bound does, instead of
+    // waiting for a write transaction of a first run. Meanwhile the queries of
+    // the shape walk what is filled where it answers them, and the field index
+    // past it.
     std::lock_guard lock(m_pairIndexBuilds->mutex);
-    if (m_pairIndexBuilds->stopping) {
-        m_pairIndexBuilds->running.remove(known);
-        return index;
+    if (const auto it = m_pairIndexBuilds->refused.constFind(known); it != m_pairIndexBuilds->refused.cend()) {
+        m_pairIndexIds.insert(known, it.value());
+        return std::optional<PairIndexFound>();
     }
+    if (m_pairIndexBuilds->running.contains(known) || m_pairIndexBuilds->stopping)
+        return index;
+    m_pairIndexBuilds->running.insert(known);
     // The bound known here is what the queries walk until the next run.
     const std::optional<QByteArray> bound = index ? index->bound : std::nullopt;
     if (index)
         m_pairIndexBuilds->filling.insert(known, {index->id, bound});
-    std::erase_if(m_pairIndexBuilds->jobs, [](const std::future<void>& job) {
-        return job.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-    });
-    m_pairIndexBuilds->jobs.push_back(std::async(
-        std::launch::async, [builds = m_pairIndexBuilds, file = m_filePath, parent, shape, known, bound, nextRun] {
+    m_pendingBuilds.push_back(
+        [builds = m_pairIndexBuilds, file = m_filePath, parent, shape, known, bound] {
             runAsBackgroundWork();
             std::optional<qint64> made;
             if (auto db = SqliteDatabase::openExisting(file)) {
@@ -1202,14 +1160,6 @@ LocalStoreEngine::pairIndexFor(const QString& parent, const PairIndexShape& shap
                 (void)db.value()->exec(("PRAGMA synchronous=NORMAL; PRAGMA cache_size=-" + std::to_string(fillCacheKiB)
                                         + "; PRAGMA mmap_size=" + std::to_string(SqliteDatabase::mappedBytes))
                                            .c_str());
-                {
-                    SqliteTransaction transaction(*db.value());
-                    if (transaction.begin()) {
-                        auto id = makePairIndex(*db.value(), parent, shape);
-                        if (id && (id.value() < 0 || transaction.commit()))
-                            made = id.value();
-                    }
-                }
                 // What is committed is told to the queries (a bound they may
                 // read late, never early).
                 const auto publish = [&](std::optional<QByteArray> reached, bool done) {
@@ -1221,18 +1171,42 @@ LocalStoreEngine::pairIndexFor(const QString& parent, const PairIndexShape& shap
                         builds->filling.insert(known, {*made, std::move(reached)});
                     }
                 };
-                if (made && *made >= 0)
-                    publish(bound, false);
-                // Each run is a transaction of its own, so that writes of
-                // other connections wait for one run at most.
-                for (int run = nextRun; made && *made >= 0 && !builds->stopping;
-                     run = std::min(run * 2, largestPairIndexRun)) {
+                // A missing index is made in the transaction of its first run,
+                // and each run is a transaction of its own, so that writes of
+                // other connections wait for one run at most. The first run's
+                // commit leaves the checkpoint it may start to the next run's:
+                // a checkpoint of what a large write left in the WAL keeps the
+                // disk a while, and the shape's queries walk the first run
+                // meanwhile.
+                const auto pages = db.value()->queryInteger("PRAGMA wal_autocheckpoint", {}, -1);
+                const qint64 checkpointPages = pages ? pages.value() : -1;
+                const std::string holdCheckpoint = "PRAGMA wal_autocheckpoint=0";
+                const std::string restoreCheckpoint = "PRAGMA wal_autocheckpoint=" + std::to_string(checkpointPages);
+                for (int run = firstPairIndexRun; !builds->stopping; run = std::min(run * 2, largestPairIndexRun)) {
                     SqliteTransaction transaction(*db.value());
                     if (!transaction.begin())
                         break;
-                    auto reached = fillPairIndexRun(*db.value(), *made, parent, shape, run);
-                    if (!reached || !transaction.commit())
+                    qint64 id = made.value_or(-1);
+                    if (!made) {
+                        auto found = makePairIndex(*db.value(), parent, shape);
+                        if (!found)
+                            break;
+                        if (found.value() < 0) {
+                            made = found.value();
+                            break;
+                        }
+                        id = found.value();
+                    }
+                    auto reached = fillPairIndexRun(*db.value(), id, parent, shape, run);
+                    if (!reached)
                         break;
+                    const bool held = !made && checkpointPages >= 0 && db.value()->exec(holdCheckpoint.c_str()).ok();
+                    const bool committed = transaction.commit().ok();
+                    if (held)
+                        (void)db.value()->exec(restoreCheckpoint.c_str());
+                    if (!committed)
+                        break;
+                    made = id;
                     publish(reached.value(), !reached.value());
                     if (!reached.value())
                         break;
@@ -1243,8 +1217,22 @@ LocalStoreEngine::pairIndexFor(const QString& parent, const PairIndexShape& shap
             builds->filling.remove(known);
             if (made && *made < 0)
                 builds->refused.insert(known, *made);
-        }));
+        });
     return index;
+}
+
+void LocalStoreEngine::startPendingBuilds()
+{
+    if (m_pendingBuilds.empty())
+        return;
+    std::vector<std::function<void()>> pending;
+    pending.swap(m_pendingBuilds);
+    std::lock_guard lock(m_pairIndexBuilds->mutex);
+    std::erase_if(m_pairIndexBuilds->jobs, [](const std::future<void>& job) {
+        return job.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
+    for (std::function<void()>& work : pending)
+        m_pairIndexBuilds->jobs.push_back(std::async(std::launch::async, std::move(work)));
 }
 
 StoreResult<void> LocalStoreEngine::eraseDocument(const QString& path, const StoredData* stored)

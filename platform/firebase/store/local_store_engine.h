@@ -119,16 +119,18 @@ private:
                                      const StoredData* stored);
     // The collection's pair index of that shape: its id, and while it is
     // being filled the bound its rows reach (none before its first run). A
-    // missing one is made with its first run at once where the file's write
-    // lock is free (else its making starts off the query), and filled on off
-    // the query; none when it cannot be made. A half-filled one is filled on
-    // off the query.
+    // missing one is made and filled off the query (none until it is made,
+    // and when it cannot be made); a half-filled one is filled on off the
+    // query.
     struct PairIndexFound {
         qint64 id = 0;
         bool filling = false;
         std::optional<QByteArray> bound;
     };
     StoreResult<std::optional<PairIndexFound>> pairIndexFor(const QString& parent, const store::PairIndexShape& shape);
+    // Starts the builds that pairIndexFor left to start, each on a thread of
+    // its own.
+    void startPendingBuilds();
     // True when a page read from a pair index being filled is the page the
     // whole index gives: it is full, or the query ends within the bound.
     static StoreResult<bool> pageIsWhole(const Query& query, const PairIndexFound& index, qsizetype rows,
@@ -163,6 +165,10 @@ private:
     qint64 m_reservedVersion = 0;
     struct PairIndexBuilds;
     std::shared_ptr<PairIndexBuilds> m_pairIndexBuilds;
+    // The builds the query being read found to be needed, started once it
+    // has its answer: a thread started meanwhile would share the query's core
+    // with it (and take it for a while on a machine of one free core).
+    std::vector<std::function<void()>> m_pendingBuilds;
 
     std::map<quint64, std::shared_ptr<Listener>> m_listeners;
     quint64 m_nextListenerId = 1;

@@ -104,8 +104,8 @@ StoreResult<std::optional<QByteArray>> endCursorLeadingKey(const Query& query);
 // direction, each run in a write transaction of its own, so that writes go on
 // meanwhile. While it is filled it holds the rows of exactly the documents
 // whose ordered value comes up to its bound in that direction; the first run
-// is small, so that the query that makes the index can fill it before it
-// answers and pages near the start of the ordering walk it at once.
+// is small, so that pages near the start of the ordering walk it soon after
+// the shape's first query, which answers from the field index.
 inline constexpr int firstPairIndexRun = 256;
 inline constexpr int largestPairIndexRun = 8192;
 

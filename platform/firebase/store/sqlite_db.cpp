@@ -64,11 +64,6 @@ StoreResult<std::unique_ptr<SqliteDatabase>> SqliteDatabase::openExisting(const 
     return std::unique_ptr<SqliteDatabase>(new SqliteDatabase(handle));
 }
 
-void SqliteDatabase::setBusyTimeout(int ms)
-{
-    sqlite3_busy_timeout(m_handle, ms);
-}
-
 SqliteDatabase::~SqliteDatabase()
 {
     m_statements.clear();

@@ -92,7 +92,6 @@ public:
 
     // How long a write waits for another process that holds the file's write lock.
     static constexpr int busyTimeoutMs = 5000;
-    void setBusyTimeout(int ms);
 
 private:
     explicit SqliteDatabase(sqlite3* handle) : m_handle(handle) {}
@@ -165,32 +164,11 @@ public:
         m_open = begun.ok();
         return begun;
     }
-    // Fails at once, instead of waiting, while another connection writes.
-    StoreResult<void> beginWithoutWaiting()
-    {
-        m_db.setBusyTimeout(0);
-        auto begun = begin();
-        m_db.setBusyTimeout(SqliteDatabase::busyTimeoutMs);
-        return begun;
-    }
     StoreResult<void> commit()
     {
         auto committed = m_db.exec("COMMIT");
         if (committed)
             m_open = false;
-        return committed;
-    }
-    // Commits without the automatic checkpoint the commit may start: for a
-    // write a reader waits on, the connection's next commit runs it.
-    StoreResult<void> commitWithoutCheckpoint()
-    {
-        if (auto held = m_db.exec("PRAGMA wal_autocheckpoint=0"); !held)
-            return held;
-        auto committed = commit();
-        static const std::string restore =
-            "PRAGMA wal_autocheckpoint=" + std::to_string(SqliteDatabase::walCheckpointPages);
-        if (auto restored = m_db.exec(restore.c_str()); !restored && committed)
-            return restored;
         return committed;
     }
 

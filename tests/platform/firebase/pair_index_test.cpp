@@ -331,10 +331,10 @@ TEST_F(PairIndexes, PagesDuringAFillWithWritesMatchTheWholeRead)
         expectPage(prefixPage(prefix % 7, prefix), -1);
 }
 
-// The first query of a shape makes its index with the first run filled
-// before it answers, so that the next pages near the start of the ordering
-// walk it at once; the rest is filled off the query.
-TEST_F(PairIndexes, TheFirstQueryOfAShapeFillsItsFirstRun)
+// The first query of a shape answers from the field index at once; its index
+// is made and its first run filled off the query, and the next pages near the
+// start of the ordering walk it; the rest is filled after.
+TEST_F(PairIndexes, TheFirstRunOfAShapeIsFilledOffItsFirstQuery)
 {
     WriteBatch batch;
     for (int i = 0; i < store::firstPairIndexRun + 40; ++i)
@@ -347,10 +347,37 @@ TEST_F(PairIndexes, TheFirstQueryOfAShapeFillsItsFirstRun)
     EXPECT_EQ(ids(runTask(service->runQuery(page))), whole.mid(0, 5));
     auto db = store::SqliteDatabase::open(dir.filePath(QStringLiteral("documents.sqlite")));
     ASSERT_TRUE(db.ok());
+    const auto firstRunFilled = [&] {
+        return db.value()->queryInteger("SELECT count(*) FROM pair_indexes").value() == 1
+               && db.value()->queryInteger("SELECT count(*) FROM pair_index_builds WHERE bound IS NULL").value() == 0;
+    };
+    QElapsedTimer timer;
+    timer.start();
+    while (!firstRunFilled() && timer.elapsed() < 20000)
+        QThread::msleep(2);
     EXPECT_EQ(db.value()->queryInteger("SELECT count(*) FROM pair_indexes").value(), 1);
     EXPECT_EQ(db.value()->queryInteger("SELECT count(*) FROM pair_index_builds WHERE bound IS NULL").value(), 0);
     EXPECT_GE(db.value()->queryInteger("SELECT count(*) FROM pair_rows_descending").value(), 5);
+    EXPECT_EQ(ids(runTask(service->runQuery(page))), whole.mid(0, 5));
     EXPECT_TRUE(pairIndexesReach(1));
+}
+
+// Before any run of its index is filled (another connection holds the
+// file's write lock, so not even the index is made), every shape's pages,
+// the first query of each among them, answer from the field index as the
+// same query read whole does; and so they do once the indexes are whole.
+TEST_F(PairIndexes, PagesBeforeAnyRunIsFilledMatchTheWholeRead)
+{
+    for (int i = 0; i < 30; ++i)
+        put(QStringLiteral("Items/i%1").arg(i, 2, 10, QLatin1Char('0')), itemNumber(i));
+    auto writer = store::SqliteDatabase::open(dir.filePath(QStringLiteral("documents.sqlite")));
+    ASSERT_TRUE(writer.ok());
+    ASSERT_TRUE(writer.value()->exec("BEGIN IMMEDIATE").ok());
+    expectPagesMatch(*service, "no index made yet");
+    EXPECT_EQ(writer.value()->queryInteger("SELECT count(*) FROM pair_indexes").value(), 0);
+    ASSERT_TRUE(writer.value()->exec("COMMIT").ok());
+    ASSERT_TRUE(pairIndexesReach(qint64(shapes().size())));
+    expectPagesMatch(*service, "whole");
 }
 
 // Each pair index costs its collection's writes, so a collection holds a
