@@ -27,6 +27,9 @@ FirstView::FirstView(ControllerFirstView& controller, StartUp startUp, LaunchScr
     : QWidget(parent), m_controller(controller), m_startUp(std::move(startUp)), m_launchScreen(launchScreen)
 {
     setObjectName(QStringLiteral("FirstView"));
+    // The view paints every pixel of itself (paintEvent): the root's fill
+    // under it is not drawn first only to be covered, in each of its frames.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     OrvaneNavigator::setPopScope(this, false);
 
     auto* outer = new QVBoxLayout(this);
