@@ -486,8 +486,11 @@ void startEarlyWork()
 void run(QMainWindow* window)
 {
     installProviders();
-    // The model endpoint key the user saved on the settings' key page.
-    GuardedScope::start(ModelApiKeyStore::load());
+    // The model endpoint key the user saved on the settings' key page. Its
+    // store is chosen by asking the session bus (a connection and its thread),
+    // which waits for the first screen's first frame: no AI turn and no key
+    // page comes before it.
+    AfterFirstScreen::leave([] { GuardedScope::start(ModelApiKeyStore::load()); });
     StartTrace::mark("run-providers");
     linkServicesToControllers();
     OrvaneApplicationTheme::install();
@@ -517,9 +520,9 @@ void run(QMainWindow* window)
     if (QCoreApplication::arguments().contains(QStringLiteral("--screenshot")))
         return;
     // What an interrupted self-update left beside the install goes, off the
-    // window's thread.
-    (void)QtConcurrent::run([program = QCoreApplication::applicationFilePath()] {
-        AppAutoUpdateHelper::sweepUpdateLeftovers(program);
+    // window's thread, once the first screen has drawn its first frame.
+    AfterFirstScreen::leave([program = QCoreApplication::applicationFilePath()] {
+        (void)QtConcurrent::run([program] { AppAutoUpdateHelper::sweepUpdateLeftovers(program); });
     });
     // Runs on its own; the window shows its progress.
     GuardedScope::start(runEntry(applicationEntryNeighbours(window)));
