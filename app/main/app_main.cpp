@@ -486,11 +486,8 @@ void startEarlyWork()
 void run(QMainWindow* window)
 {
     installProviders();
-    // The model endpoint key the user saved on the settings' key page. Its
-    // store is chosen by asking the session bus (a connection and its thread),
-    // which waits for the first screen's first frame: no AI turn and no key
-    // page comes before it.
-    AfterFirstScreen::leave([] { GuardedScope::start(ModelApiKeyStore::load()); });
+    // The model endpoint key the user saved on the settings' key page.
+    GuardedScope::start(ModelApiKeyStore::load());
     StartTrace::mark("run-providers");
     linkServicesToControllers();
     OrvaneApplicationTheme::install();
