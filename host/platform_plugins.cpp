@@ -154,6 +154,7 @@ void registerLocalBackend(orvane::platform::PluginRegistry& registry)
     options.sampleOrganisation = settings.value(QString::fromLatin1(SettingKey::devSampleOrganisation)) == QLatin1String("true");
     // The sweeps and the development grants wait for the first screen's frame.
     options.upkeep = [](std::function<void()> work) { AfterFirstScreen::leave(std::move(work)); };
+    StartTrace::mark("backend-options");
     auto started = orvane::platform::firebase::LocalBackend::start(options);
     options.opening.reset();
     StartTrace::mark("backend-started");

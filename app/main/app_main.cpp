@@ -517,9 +517,9 @@ void run(QMainWindow* window)
     if (QCoreApplication::arguments().contains(QStringLiteral("--screenshot")))
         return;
     // What an interrupted self-update left beside the install goes, off the
-    // window's thread.
-    (void)QtConcurrent::run([program = QCoreApplication::applicationFilePath()] {
-        AppAutoUpdateHelper::sweepUpdateLeftovers(program);
+    // window's thread, once the first screen has drawn its first frame.
+    AfterFirstScreen::leave([program = QCoreApplication::applicationFilePath()] {
+        (void)QtConcurrent::run([program] { AppAutoUpdateHelper::sweepUpdateLeftovers(program); });
     });
     // Runs on its own; the window shows its progress.
     GuardedScope::start(runEntry(applicationEntryNeighbours(window)));

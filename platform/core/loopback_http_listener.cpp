@@ -1,5 +1,6 @@
 #include "orvane/platform/loopback_http_listener.h"
 
+#include <QDebug>
 #include <QHostAddress>
 #include <QIODevice>
 #include <QElapsedTimer>
@@ -14,7 +15,11 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace orvane::platform {
 
@@ -50,6 +55,32 @@ constexpr int acceptRetryMs = 1000;
 // taken, instead of dropping a client's connection attempt, which it repeats
 // only a second or more later. The system caps it (somaxconn).
 constexpr int listenBacklog = 4096;
+
+// A socket listening on 127.0.0.1 `port` (0: chosen by the system), made as a
+// QTcpServer makes one (its address reusable at once, the backlog above, not
+// inherited by children), with the port it got; -1 when it cannot be made.
+int listeningLoopbackSocket(quint16 port, quint16* bound)
+{
+    const int descriptor = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (descriptor < 0)
+        return -1;
+    const int reuse = 1;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::fcntl(descriptor, F_SETFD, FD_CLOEXEC) != 0
+        || ::setsockopt(descriptor, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) != 0
+        || ::bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0
+        || ::listen(descriptor, listenBacklog) != 0
+        || ::getsockname(descriptor, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ::close(descriptor);
+        return -1;
+    }
+    *bound = ntohs(address.sin_port);
+    return descriptor;
+}
 // How long a connection must have sent nothing before it may be closed for a
 // client that waits for a slot. A client that has just connected (or just
 // had its answer) sends its request within moments, though on a busy machine
@@ -132,8 +163,12 @@ public:
     }
 
     std::atomic<int> openCount{0};
+    // Set by the first listen() that made its socket.
+    std::atomic<bool> listening{false};
 
-    quint16 listen(quint16 port)
+    // Serves the listening socket `descriptor` (bound to `port`); false when
+    // it cannot, and the socket is closed.
+    bool adopt(int descriptor, quint16 port)
     {
         if (!m_server) {
             m_server = new QTcpServer(this);
@@ -153,14 +188,16 @@ public:
                 });
             });
         }
-        m_server->setListenBacklogSize(listenBacklog);
-        if (!m_server->listen(QHostAddress::LocalHost, port))
-            return 0;
-        m_port = m_server->serverPort();
+        if (!m_server->setSocketDescriptor(descriptor)) {
+            ::close(descriptor);
+            qWarning().noquote() << "LoopbackHttpListener: cannot serve 127.0.0.1 port" << port << m_server->errorString();
+            return false;
+        }
+        m_port = port;
         m_allowedHosts = {QByteArrayLiteral("127.0.0.1:") + QByteArray::number(m_port),
                           QByteArrayLiteral("localhost:") + QByteArray::number(m_port),
                           QByteArrayLiteral("[::1]:") + QByteArray::number(m_port)};
-        return m_port;
+        return true;
     }
 
     // Writes out what answers already hold in their sockets, for at most
@@ -892,9 +929,20 @@ LoopbackHttpListener::~LoopbackHttpListener()
 
 quint16 LoopbackHttpListener::listen(quint16 port)
 {
+    // One socket for the listener's life: a server listens once.
+    if (m_worker->listening.load())
+        return 0;
     quint16 bound = 0;
+    const int descriptor = listeningLoopbackSocket(port, &bound);
+    if (descriptor < 0)
+        return 0;
+    m_worker->listening.store(true);
+    // The socket is bound and listening here, so its port is known at once and
+    // a client may connect (the system holds its connection until it is
+    // accepted); the listener's thread takes it over when it comes to it, and
+    // this thread does not wait for that thread's start.
     QMetaObject::invokeMethod(
-        m_worker, [this, port, &bound] { bound = m_worker->listen(port); }, Qt::BlockingQueuedConnection);
+        m_worker, [worker = m_worker, descriptor, bound] { (void)worker->adopt(descriptor, bound); }, Qt::QueuedConnection);
     return bound;
 }
 

@@ -5,6 +5,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusReply>
+#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QStringList>
 #include <QtConcurrent/QtConcurrentRun>
@@ -85,8 +86,26 @@ QCoro::Task<void> KeychainSecureStorage::remove(QString key)
         failKeychainJob("remove", *job);
 }
 
+namespace {
+
+// Whether a session bus may be reached at all, where the bus library looks for
+// one: an address in the environment, the user's socket in the runtime folder,
+// or an X display to start one for. Without any of them a connection (the bus
+// library's set-up and a thread of its own) could only fail.
+bool sessionBusReachable()
+{
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") || !qEnvironmentVariableIsEmpty("DISPLAY"))
+        return true;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
+}
+
+} // namespace
+
 bool secretServiceRuns()
 {
+    if (!sessionBusReachable())
+        return false;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.interface())
         return false;

@@ -124,4 +124,30 @@ TEST_F(EndpointServerTest, BearerTokensMustBeValid)
     EXPECT_EQ(lastCaller, "not called");
 }
 
+
+// The listening socket is made by listen() itself and taken over by the
+// listener's thread later: a server listens once, and what connects at once
+// to the port it returned is answered there.
+TEST_F(EndpointServerTest, ListensOnceOnThePortItReturned)
+{
+    const quint16 port = server->port();
+    ASSERT_NE(port, 0);
+    EXPECT_FALSE(server->listen()) << "a second listen makes no second socket";
+    EXPECT_EQ(server->port(), 0);
+
+    auto fresh = std::make_unique<CallableEndpointServer>(accounts);
+    fresh->setHandler("echo", [](CallableCall call) -> QCoro::Task<QVariant> { co_return call.data; });
+    ASSERT_TRUE(fresh->listen());
+    const QUrl url(QStringLiteral("http://127.0.0.1:%1/echo").arg(fresh->port()));
+    const HttpResponse response = runTask(
+        sendHttpRequest("POST", url, {{"Content-Type", "application/json"}}, R"({"data":7})", 5s, 1024 * 1024));
+    EXPECT_EQ(response.statusCode, 200);
+    EXPECT_EQ(response.body, QByteArray(R"({"result":7})"));
+
+    const QUrl first(QStringLiteral("http://127.0.0.1:%1/echo").arg(port));
+    const HttpResponse still =
+        runTask(sendHttpRequest("POST", first, {{"Content-Type", "application/json"}}, R"({"data":1})", 5s, 1024 * 1024));
+    EXPECT_EQ(still.statusCode, 200) << "the first socket keeps serving";
+}
+
 } // namespace
