@@ -1,10 +1,13 @@
 #include "widgets/project_editor_view/ai_assistant/parts/ai_measured_label.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QCache>
 #include <QEvent>
 #include <QMovie>
+#include <QPainter>
 #include <QPicture>
 #include <QStyle>
+#include <QStyleOption>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QtMath>
@@ -73,9 +76,14 @@ bool AiMeasuredLabel::Basis::operator==(const Basis& other) const
 
 AiMeasuredLabel::Basis AiMeasuredLabel::basis() const
 {
+    // A rich text is laid out on a text document whatever the label's text
+    // interaction: its sizes, and what it paints, are the same for any (a
+    // selection area makes its labels selectable once it shows).
+    const Qt::TextFormat format = textFormat();
+    const bool rich = format == Qt::RichText || (format == Qt::AutoText && Qt::mightBeRichText(text()));
     return {text(),
             font(),
-            textFormat(),
+            format,
             alignment(),
             wordWrap(),
             margin(),
@@ -83,7 +91,7 @@ AiMeasuredLabel::Basis AiMeasuredLabel::basis() const
             frameWidth(),
             contentsMargins(),
             minimumSize(),
-            textInteractionFlags(),
+            rich ? Qt::TextInteractionFlags() : textInteractionFlags(),
             layoutDirection(),
             buddy() != nullptr,
             logicalDpiX(),
@@ -275,4 +283,73 @@ bool AiMeasuredLabel::event(QEvent* event)
         break;
     }
     return QLabel::event(event);
+}
+
+bool AiMeasuredLabel::paintsItself() const
+{
+    // A style sheet's palette is applied by the style's private face; a
+    // selection, a cursor and a focused link are the text control's own.
+    return measuresItself() && !hasFocus() && !hasSelectedText()
+           && !style()->inherits("QStyleSheetStyle");
+}
+
+QRect AiMeasuredLabel::documentRect() const
+{
+    // QLabel's own: the contents less the margin, and less the indent on the
+    // sides the text is aligned to (half an x where a frame sets none).
+    QRect rect = contentsRect();
+    rect.adjust(margin(), margin(), -margin(), -margin());
+    const Qt::Alignment aligned =
+        QStyle::visualAlignment(measuringDocument().defaultTextOption().textDirection(), alignment());
+    int indentBy = indent();
+    if (indentBy < 0 && frameWidth())
+        indentBy = fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 - margin();
+    if (indentBy > 0) {
+        if (aligned & Qt::AlignLeft)
+            rect.setLeft(rect.left() + indentBy);
+        if (aligned & Qt::AlignRight)
+            rect.setRight(rect.right() - indentBy);
+        if (aligned & Qt::AlignTop)
+            rect.setTop(rect.top() + indentBy);
+        if (aligned & Qt::AlignBottom)
+            rect.setBottom(rect.bottom() - indentBy);
+    }
+    return rect;
+}
+
+void AiMeasuredLabel::paintEvent(QPaintEvent* event)
+{
+    currentBasis();
+    if (!paintsItself()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    // As QLabel paints a text of its text control, from the document the
+    // label measures with, laid out at the width QLabel lays its own out at.
+    QPainter painter(this);
+    drawFrame(&painter);
+    const QRect area = documentRect();
+    QTextDocument& document = measuringDocument();
+    if (document.textWidth() != qreal(area.width()))
+        document.setTextWidth(area.width());
+    const qreal textHeight = document.documentLayout()->documentSize().height();
+    qreal top = 0;
+    if (alignment() & Qt::AlignVCenter)
+        top = std::max((area.height() - textHeight) / 2, qreal(0));
+    else if (alignment() & Qt::AlignBottom)
+        top = std::max(area.height() - textHeight, qreal(0));
+    const QRectF laidOut = QRectF(area.x(), top + area.y(), area.width(), area.height()).toAlignedRect();
+    QStyleOption option;
+    option.initFrom(this);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette = option.palette;
+    if (foregroundRole() != QPalette::Text && isEnabled())
+        context.palette.setColor(QPalette::Text, context.palette.color(foregroundRole()));
+    painter.save();
+    painter.translate(laidOut.topLeft());
+    painter.setClipRect(laidOut.translated(-laidOut.x(), -laidOut.y()));
+    painter.save();
+    document.documentLayout()->draw(&painter, context);
+    painter.restore();
+    painter.restore();
 }
