@@ -3,6 +3,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QCache>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QMovie>
 #include <QPainter>
 #include <QPicture>
@@ -13,6 +14,7 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <cmath>
 
 #include <optional>
 
@@ -55,6 +57,46 @@ MeasuredLabelSizes& measuredLabelSizesOf(const AiMeasuredLabel::Basis& basis)
     auto* made = new MeasuredLabelSizes;
     sizes.insert(basis, made);
     return *made;
+}
+
+// The integer square root, as QTextDocument::adjustSize takes it.
+unsigned int integerSquareRoot(unsigned int n)
+{
+    auto root = static_cast<unsigned long long>(std::sqrt(double(n)));
+    while (root * root > n)
+        --root;
+    while ((root + 1) * (root + 1) <= n)
+        ++root;
+    return static_cast<unsigned int>(root);
+}
+
+// The size QTextDocument::adjustSize gives `document`. It lays the text out
+// at a few widths and last at its ideal width, the widest of the lines of
+// the layout before; a text of blocks alone (no table) breaks its lines
+// there as it did, so that last layout is left out where the ideal width is
+// no wider than the layout before: the size is the ideal width by the
+// height the layout before had.
+QSizeF adjustedSize(QTextDocument& document)
+{
+    const QFontMetrics metrics(document.defaultFont());
+    const int widest = metrics.horizontalAdvance(QLatin1Char('x')) * 80;
+    int width = widest;
+    document.setTextWidth(width);
+    QSizeF size = document.documentLayout()->documentSize();
+    if (size.width() != 0) {
+        width = int(integerSquareRoot(uint(5 * size.height() * size.width() / 3)));
+        document.setTextWidth(std::min(width, widest));
+        size = document.documentLayout()->documentSize();
+        if (width * 3 < 5 * size.height()) {
+            width = int(integerSquareRoot(uint(2 * size.height() * size.width())));
+            document.setTextWidth(std::min(width, widest));
+        }
+    }
+    const qreal ideal = document.idealWidth();
+    if (document.rootFrame()->childFrames().isEmpty() && ideal <= document.textWidth())
+        return {ideal, document.size().height()};
+    document.setTextWidth(ideal);
+    return document.size();
 }
 
 } // namespace
@@ -175,11 +217,13 @@ QSize AiMeasuredLabel::measuredSizeForWidth(int width) const
         if (aligned & (Qt::AlignTop | Qt::AlignBottom))
             verticalExtra += indentBy;
     }
-    if (width >= 0)
+    QSizeF laidOut;
+    if (width >= 0) {
         document.setTextWidth(std::max(width - horizontalExtra - contentsWidth, 0));
-    else
-        document.adjustSize();
-    const QSizeF laidOut = document.size();
+        laidOut = document.size();
+    } else {
+        laidOut = adjustedSize(document);
+    }
     const QSize textSize(qCeil(laidOut.width()), qCeil(laidOut.height()));
     return (QSize(textSize.width() + horizontalExtra, textSize.height() + verticalExtra)
             + QSize(contentsWidth, contents.top() + contents.bottom()))

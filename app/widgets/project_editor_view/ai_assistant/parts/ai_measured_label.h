@@ -14,6 +14,9 @@
 // that is laid out once for each width asked, as QLabel lays out its text
 // for its sizes: QLabel lays its text out again at its own width after each
 // size it measures, and lays the text it shows out anyway when it paints.
+// Its ideal size leaves out the last of the layouts QTextDocument::adjustSize
+// makes where that one cannot break a line otherwise (a text of blocks that
+// the ideal width does not widen).
 // Such a label also paints from that document, laid out at its width, as
 // QLabel paints its own: QLabel reads and lays its text out for painting
 // only once the label takes input (a hover, a press, the focus), and from

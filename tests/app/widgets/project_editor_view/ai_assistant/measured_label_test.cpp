@@ -196,6 +196,9 @@ TEST(AiMeasuredLabel, AWrappedRichTextMeasuredOnItsOwnDocumentGivesQLabelsSizes)
                                "https://example.test/another/unbroken/address/that/runs/on/and/on</p>")
             + end,
         QStringLiteral("<p>") + QString(90, QLatin1Char('w')) + QStringLiteral(" and a few words after</p>"),
+        // A word wider than the others' lines, then a paragraph that wraps.
+        QStringLiteral("<p>") + QString(120, QLatin1Char('w')) + QStringLiteral("</p><p>") + words.repeated(3)
+            + QStringLiteral("</p>"),
         QStringLiteral("<p dir=\"rtl\">\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd, \u05d6\u05d4\u05d5 "
                        "\u05d8\u05e7\u05e1\u05d8 \u05d0\u05e8\u05d5\u05da \u05de\u05e2\u05d8 with some words</p>"),
         QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"4\"><tr><th>Name</th><th>What it "
