@@ -6,6 +6,7 @@
 // ai_chat_message_host_application.cpp; tests use their own.
 
 #include "model/message/message_model.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_chat_message_positions.h"
 #include "services/ai/conversations/ai_chat_records.h"
 
 #include <QCoro/QCoroTask>
@@ -23,6 +24,11 @@ public:
 
     // The message list of the chat shown.
     virtual QList<MessageModel> selectedChatMessages() const = 0;
+    // The first position of the message in that list, -1 when absent.
+    virtual qsizetype selectedChatMessageIndex(const QString& uid) const
+    {
+        return AiChatMessagePositions::scan(selectedChatMessages(), uid);
+    }
     // The type id of the selected project; none without a project.
     virtual std::optional<QString> selectedProjectTypeId() const = 0;
     virtual FileBaselines fileBaselinesForDisplayCache(const MessageModel& message) const = 0;

@@ -8,6 +8,7 @@
 #include "widgets/project_editor_view/ai_assistant/cards/ai_question_answers_from_controller.h"
 #include "widgets/project_editor_view/ai_assistant/markdown/ai_mermaid_diagram_opener.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_chat_message_host.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_chat_message_positions.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_message_view_services_of_assistant.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_response_feedback_host.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_streaming_turn_source.h"
@@ -22,10 +23,17 @@ class AssistantDisplaySource final : public AiChatMessageDisplaySource {
 public:
     explicit AssistantDisplaySource(ControllerAiAssistant& assistant) : m_assistant(assistant)
     {
+        connect(&controller(), &ControllerAiAssistant::changed, this, [this] { m_positions.invalidate(); });
         connect(&controller(), &ControllerAiAssistant::changed, this, &AiChatMessageDisplaySource::changed);
     }
 
     QList<MessageModel> selectedChatMessages() const override { return controller().messages(); }
+    qsizetype selectedChatMessageIndex(const QString& uid) const override
+    {
+        // Every stored answer asks once it is made: a scan each cost a
+        // scroll through a long chat its length per row.
+        return m_positions.indexOf(controller().messages(), uid);
+    }
     std::optional<QString> selectedProjectTypeId() const override
     {
         const std::optional<ProjectModel> project = controller().selectedProject();
@@ -40,6 +48,7 @@ public:
 private:
     ControllerAiAssistant& controller() const { return m_assistant; }
     ControllerAiAssistant& m_assistant;
+    mutable AiChatMessagePositions m_positions;
 };
 
 // The delivery state and the message actions are the assistant's.

@@ -147,14 +147,9 @@ void AiCachedMessageContentWidget::resolve()
         m_loading = true;
         build();
     }
-    const QList<MessageModel> messages = m_services.display.selectedChatMessages();
-    qsizetype index = -1;
-    for (qsizetype i = 0; i < messages.size(); ++i)
-        if (messages.at(i).uid == m_inputs.message.uid) {
-            index = i;
-            break;
-        }
-    const bool highPriority = index < 0 || index >= messages.size() - highPriorityTail;
+    const qsizetype index = m_services.display.selectedChatMessageIndex(m_inputs.message.uid);
+    const bool highPriority =
+        index < 0 || index >= m_services.display.selectedChatMessages().size() - highPriorityTail;
     SharedFuture<ParsedAiChatDisplay> future = m_services.cache.resolve(
         baselines, baselines, highPriority, m_inputs.message.uid, projectTypeId, m_inputs.content);
     GuardedScope::start([](QPointer<AiCachedMessageContentWidget> self, SharedFuture<ParsedAiChatDisplay> future,

@@ -20,7 +20,16 @@ QLabel* mutedLabel(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setFont(aiWorkLogFont(aiMessageTextSize(AiMessageTextSize::size11)));
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeHelper::textMuted.toQColor().name(QColor::HexArgb)));
+    // The colours a style sheet's "color" gives, in the palette: a style
+    // sheet on each answer's row restyles and polishes the label anew.
+    const QColor muted = ThemeHelper::textMuted.toQColor();
+    QPalette palette = label->palette();
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(role, muted);
+    QColor placeholder = muted;
+    placeholder.setAlpha((muted.alpha() + 1) / 2);
+    palette.setColor(QPalette::PlaceholderText, placeholder);
+    label->setPalette(palette);
     return label;
 }
 

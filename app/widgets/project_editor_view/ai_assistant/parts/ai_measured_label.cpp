@@ -1,15 +1,20 @@
 #include "widgets/project_editor_view/ai_assistant/parts/ai_measured_label.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QCache>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QMovie>
+#include <QPainter>
 #include <QPicture>
 #include <QStyle>
+#include <QStyleOption>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QtMath>
 
 #include <algorithm>
+#include <cmath>
 
 #include <optional>
 
@@ -54,6 +59,46 @@ MeasuredLabelSizes& measuredLabelSizesOf(const AiMeasuredLabel::Basis& basis)
     return *made;
 }
 
+// The integer square root, as QTextDocument::adjustSize takes it.
+unsigned int integerSquareRoot(unsigned int n)
+{
+    auto root = static_cast<unsigned long long>(std::sqrt(double(n)));
+    while (root * root > n)
+        --root;
+    while ((root + 1) * (root + 1) <= n)
+        ++root;
+    return static_cast<unsigned int>(root);
+}
+
+// The size QTextDocument::adjustSize gives `document`. It lays the text out
+// at a few widths and last at its ideal width, the widest of the lines of
+// the layout before; a text of blocks alone (no table) breaks its lines
+// there as it did, so that last layout is left out where the ideal width is
+// no wider than the layout before: the size is the ideal width by the
+// height the layout before had.
+QSizeF adjustedSize(QTextDocument& document)
+{
+    const QFontMetrics metrics(document.defaultFont());
+    const int widest = metrics.horizontalAdvance(QLatin1Char('x')) * 80;
+    int width = widest;
+    document.setTextWidth(width);
+    QSizeF size = document.documentLayout()->documentSize();
+    if (size.width() != 0) {
+        width = int(integerSquareRoot(uint(5 * size.height() * size.width() / 3)));
+        document.setTextWidth(std::min(width, widest));
+        size = document.documentLayout()->documentSize();
+        if (width * 3 < 5 * size.height()) {
+            width = int(integerSquareRoot(uint(2 * size.height() * size.width())));
+            document.setTextWidth(std::min(width, widest));
+        }
+    }
+    const qreal ideal = document.idealWidth();
+    if (document.rootFrame()->childFrames().isEmpty() && ideal <= document.textWidth())
+        return {ideal, document.size().height()};
+    document.setTextWidth(ideal);
+    return document.size();
+}
+
 } // namespace
 
 AiMeasuredLabel::AiMeasuredLabel(QWidget* parent) : QLabel(parent) {}
@@ -73,9 +118,14 @@ bool AiMeasuredLabel::Basis::operator==(const Basis& other) const
 
 AiMeasuredLabel::Basis AiMeasuredLabel::basis() const
 {
+    // A rich text is laid out on a text document whatever the label's text
+    // interaction: its sizes, and what it paints, are the same for any (a
+    // selection area makes its labels selectable once it shows).
+    const Qt::TextFormat format = textFormat();
+    const bool rich = format == Qt::RichText || (format == Qt::AutoText && Qt::mightBeRichText(text()));
     return {text(),
             font(),
-            textFormat(),
+            format,
             alignment(),
             wordWrap(),
             margin(),
@@ -83,7 +133,7 @@ AiMeasuredLabel::Basis AiMeasuredLabel::basis() const
             frameWidth(),
             contentsMargins(),
             minimumSize(),
-            textInteractionFlags(),
+            rich ? Qt::TextInteractionFlags() : textInteractionFlags(),
             layoutDirection(),
             buddy() != nullptr,
             logicalDpiX(),
@@ -167,11 +217,13 @@ QSize AiMeasuredLabel::measuredSizeForWidth(int width) const
         if (aligned & (Qt::AlignTop | Qt::AlignBottom))
             verticalExtra += indentBy;
     }
-    if (width >= 0)
+    QSizeF laidOut;
+    if (width >= 0) {
         document.setTextWidth(std::max(width - horizontalExtra - contentsWidth, 0));
-    else
-        document.adjustSize();
-    const QSizeF laidOut = document.size();
+        laidOut = document.size();
+    } else {
+        laidOut = adjustedSize(document);
+    }
     const QSize textSize(qCeil(laidOut.width()), qCeil(laidOut.height()));
     return (QSize(textSize.width() + horizontalExtra, textSize.height() + verticalExtra)
             + QSize(contentsWidth, contents.top() + contents.bottom()))
@@ -275,4 +327,73 @@ bool AiMeasuredLabel::event(QEvent* event)
         break;
     }
     return QLabel::event(event);
+}
+
+bool AiMeasuredLabel::paintsItself() const
+{
+    // A style sheet's palette is applied by the style's private face; a
+    // selection, a cursor and a focused link are the text control's own.
+    return measuresItself() && !hasFocus() && !hasSelectedText()
+           && !style()->inherits("QStyleSheetStyle");
+}
+
+QRect AiMeasuredLabel::documentRect() const
+{
+    // QLabel's own: the contents less the margin, and less the indent on the
+    // sides the text is aligned to (half an x where a frame sets none).
+    QRect rect = contentsRect();
+    rect.adjust(margin(), margin(), -margin(), -margin());
+    const Qt::Alignment aligned =
+        QStyle::visualAlignment(measuringDocument().defaultTextOption().textDirection(), alignment());
+    int indentBy = indent();
+    if (indentBy < 0 && frameWidth())
+        indentBy = fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 - margin();
+    if (indentBy > 0) {
+        if (aligned & Qt::AlignLeft)
+            rect.setLeft(rect.left() + indentBy);
+        if (aligned & Qt::AlignRight)
+            rect.setRight(rect.right() - indentBy);
+        if (aligned & Qt::AlignTop)
+            rect.setTop(rect.top() + indentBy);
+        if (aligned & Qt::AlignBottom)
+            rect.setBottom(rect.bottom() - indentBy);
+    }
+    return rect;
+}
+
+void AiMeasuredLabel::paintEvent(QPaintEvent* event)
+{
+    currentBasis();
+    if (!paintsItself()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    // As QLabel paints a text of its text control, from the document the
+    // label measures with, laid out at the width QLabel lays its own out at.
+    QPainter painter(this);
+    drawFrame(&painter);
+    const QRect area = documentRect();
+    QTextDocument& document = measuringDocument();
+    if (document.textWidth() != qreal(area.width()))
+        document.setTextWidth(area.width());
+    const qreal textHeight = document.documentLayout()->documentSize().height();
+    qreal top = 0;
+    if (alignment() & Qt::AlignVCenter)
+        top = std::max((area.height() - textHeight) / 2, qreal(0));
+    else if (alignment() & Qt::AlignBottom)
+        top = std::max(area.height() - textHeight, qreal(0));
+    const QRectF laidOut = QRectF(area.x(), top + area.y(), area.width(), area.height()).toAlignedRect();
+    QStyleOption option;
+    option.initFrom(this);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette = option.palette;
+    if (foregroundRole() != QPalette::Text && isEnabled())
+        context.palette.setColor(QPalette::Text, context.palette.color(foregroundRole()));
+    painter.save();
+    painter.translate(laidOut.topLeft());
+    painter.setClipRect(laidOut.translated(-laidOut.x(), -laidOut.y()));
+    painter.save();
+    document.documentLayout()->draw(&painter, context);
+    painter.restore();
+    painter.restore();
 }

@@ -14,6 +14,13 @@
 // that is laid out once for each width asked, as QLabel lays out its text
 // for its sizes: QLabel lays its text out again at its own width after each
 // size it measures, and lays the text it shows out anyway when it paints.
+// Its ideal size leaves out the last of the layouts QTextDocument::adjustSize
+// makes where that one cannot break a line otherwise (a text of blocks that
+// the ideal width does not widen).
+// Such a label also paints from that document, laid out at its width, as
+// QLabel paints its own: QLabel reads and lays its text out for painting
+// only once the label takes input (a hover, a press, the focus), and from
+// then on, or while a selection is shown, the label paints as QLabel does.
 
 #include <QHash>
 #include <QLabel>
@@ -55,6 +62,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     Basis basis() const;
@@ -70,6 +78,11 @@ private:
     // width), measured on the label's own document.
     QSize measuredSizeForWidth(int width) const;
     QTextDocument& measuringDocument() const;
+    // What QLabel paints now is what the measuring document shows: no
+    // selection, no focus (a cursor or a focused link), no style sheet.
+    bool paintsItself() const;
+    // The part of the label QLabel lays its text out in.
+    QRect documentRect() const;
 
     mutable Basis m_basis;
     mutable QHash<int, int> m_heights;

@@ -2,6 +2,7 @@
 
 #include "infra/theme_helper/theme_helper.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
@@ -74,6 +75,7 @@ void AiWorkLogText::setRuns(const QList<Run>& runs)
         return;
     m_runs = runs;
     m_measured.reset();
+    m_naturalWidth.reset();
     updateGeometry();
     update();
 }
@@ -111,14 +113,25 @@ int AiWorkLogText::heightForWidth(int width) const
 
 QSize AiWorkLogText::sizeHint() const
 {
-    const Laid laid = layOut(m_runs, 100000, 1);
-    const int natural = laid.layout->lineCount() > 0 ? int(std::ceil(laid.layout->lineAt(0).naturalTextWidth())) : 0;
-    return {natural, text().isEmpty() ? 0 : lineHeight()};
+    if (!m_naturalWidth) {
+        const Laid laid = layOut(m_runs, 100000, 1);
+        m_naturalWidth =
+            laid.layout->lineCount() > 0 ? int(std::ceil(laid.layout->lineAt(0).naturalTextWidth())) : 0;
+    }
+    return {*m_naturalWidth, text().isEmpty() ? 0 : lineHeight()};
 }
 
 QSize AiWorkLogText::minimumSizeHint() const
 {
     return {0, text().isEmpty() ? 0 : lineHeight()};
+}
+
+void AiWorkLogText::changeEvent(QEvent* event)
+{
+    // The runs' fonts resolve against the program's font.
+    if (event->type() == QEvent::ApplicationFontChange || event->type() == QEvent::FontChange)
+        m_naturalWidth.reset();
+    QWidget::changeEvent(event);
 }
 
 void AiWorkLogText::paintEvent(QPaintEvent*)

@@ -40,6 +40,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     int lineCountFor(int width) const;
@@ -49,6 +50,9 @@ private:
     int m_maxLines = 1;
     // The line count last measured, with its width.
     mutable std::optional<std::pair<int, int>> m_measured;
+    // The width of the runs on one line, kept until the runs change: each
+    // layout asks it again.
+    mutable std::optional<int> m_naturalWidth;
 };
 
 // The green of a finished command or task of the work log.

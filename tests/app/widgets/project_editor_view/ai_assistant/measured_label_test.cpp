@@ -3,7 +3,9 @@
 
 #include "widgets/project_editor_view/ai_assistant/parts/ai_measured_label.h"
 
+#include <QApplication>
 #include <QFont>
+#include <QImage>
 #include <QLabel>
 
 #include <functional>
@@ -124,6 +126,10 @@ TEST(AiMeasuredLabel, LabelsOfOneTextGiveQLabelsHintsAndHeightsHoweverEachIsSetU
          }},
         {"rich, margins", rich, Qt::RichText, [](QLabel& label) { label.setContentsMargins(5, 3, 9, 7); }},
         {"rich, minimum size", rich, Qt::RichText, [](QLabel& label) { label.setMinimumSize(260, 90); }},
+        {"rich, selectable", rich, Qt::RichText,
+         [](QLabel& label) {
+             label.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+         }},
         {"rich, indent", rich, Qt::RichText,
          [](QLabel& label) {
              label.setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -190,6 +196,9 @@ TEST(AiMeasuredLabel, AWrappedRichTextMeasuredOnItsOwnDocumentGivesQLabelsSizes)
                                "https://example.test/another/unbroken/address/that/runs/on/and/on</p>")
             + end,
         QStringLiteral("<p>") + QString(90, QLatin1Char('w')) + QStringLiteral(" and a few words after</p>"),
+        // A word wider than the others' lines, then a paragraph that wraps.
+        QStringLiteral("<p>") + QString(120, QLatin1Char('w')) + QStringLiteral("</p><p>") + words.repeated(3)
+            + QStringLiteral("</p>"),
         QStringLiteral("<p dir=\"rtl\">\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd, \u05d6\u05d4\u05d5 "
                        "\u05d8\u05e7\u05e1\u05d8 \u05d0\u05e8\u05d5\u05da \u05de\u05e2\u05d8 with some words</p>"),
         QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"4\"><tr><th>Name</th><th>What it "
@@ -256,6 +265,84 @@ TEST(AiMeasuredLabel, AWrappedRichTextMeasuredOnItsOwnDocumentGivesQLabelsSizes)
                     EXPECT_EQ(measured.heightForWidth(width), reference.heightForWidth(width))
                         << qPrintable(name) << " at " << width;
             }
+        }
+    }
+}
+
+TEST(AiMeasuredLabel, PaintsWhatQLabelPaintsWithOrWithoutASelection)
+{
+    // A word-wrapped rich text is painted from the label's measuring
+    // document until QLabel's own text control has something of its own to
+    // show (a selection); both ways it paints what a QLabel paints.
+    const QString words = QStringLiteral("The header now stays on top while the page scrolls, and the search field "
+                                         "keeps its width on small screens. ");
+    const QString texts[] = {
+        QStringLiteral("<html><head><style>p { margin-bottom: 8px; line-height: 155%; } code { font-family: "
+                       "monospace; background-color: #303040; } a { color: #4080ff; text-decoration: underline; }"
+                       "</style></head><body><p>Done. ")
+            + words
+            + QStringLiteral("</p><ul><li><code>components/Header.tsx</code>: <b>sticky</b></li><li>see "
+                             "<a href=\"https://example.test\">the page</a></li></ul></body></html>"),
+        QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"4\"><tr><th>Name</th><th>What</th></tr>"
+                       "<tr><td>header</td><td>")
+            + words + QStringLiteral("</td></tr></table>"),
+        QStringLiteral("<p dir=\"rtl\">\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd with some words</p>"),
+        QStringLiteral("<pre>int main()\n{\n    return 0;\n}</pre>"),
+        QStringLiteral("<b>auto-detected</b> rich text ") + words,
+    };
+    struct SetUp {
+        const char* name;
+        std::function<void(QLabel&)> apply;
+    };
+    const SetUp setUps[] = {
+        {"as made, centred vertically", [](QLabel&) {}},
+        {"top, margin and indent",
+         [](QLabel& label) {
+             label.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+             label.setMargin(3);
+             label.setIndent(9);
+         }},
+        {"framed", [](QLabel& label) { label.setFrameStyle(QFrame::Box | QFrame::Plain); }},
+        {"right, bottom, contents margins",
+         [](QLabel& label) {
+             label.setAlignment(Qt::AlignRight | Qt::AlignBottom);
+             label.setContentsMargins(5, 3, 9, 7);
+         }},
+        {"selectable, coloured",
+         [](QLabel& label) {
+             label.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
+             QPalette palette = label.palette();
+             palette.setColor(QPalette::WindowText, QColor(200, 120, 40));
+             label.setPalette(palette);
+         }},
+    };
+    for (const QString& text : texts) {
+        for (const SetUp& setUp : setUps) {
+            const QString name = QString::fromLatin1(setUp.name) + QStringLiteral(": ") + text.left(50);
+            const Qt::TextFormat format = text.startsWith(QLatin1String("<b>")) ? Qt::AutoText : Qt::RichText;
+            QLabel reference;
+            AiMeasuredLabel measured;
+            for (QLabel* label : {static_cast<QLabel*>(&reference), static_cast<QLabel*>(&measured)}) {
+                setUpLabel(*label, text, format);
+                setUp.apply(*label);
+            }
+            // Measured at one width, painted at it and at others; a taller
+            // label than its text shows the vertical alignment.
+            (void)measured.heightForWidth(300);
+            for (const QSize size : {QSize(300, reference.heightForWidth(300)), QSize(180, 400), QSize(520, 60)}) {
+                reference.resize(size);
+                measured.resize(size);
+                EXPECT_EQ(measured.grab().toImage(), reference.grab().toImage())
+                    << qPrintable(name) << " at " << size.width() << "x" << size.height();
+            }
+            if (!(measured.textInteractionFlags() & Qt::TextSelectableByMouse))
+                continue;
+            reference.setSelection(2, 12);
+            measured.setSelection(2, 12);
+            EXPECT_EQ(measured.grab().toImage(), reference.grab().toImage()) << qPrintable(name) << ", selected";
+            reference.setSelection(0, 0);
+            measured.setSelection(0, 0);
+            EXPECT_EQ(measured.grab().toImage(), reference.grab().toImage()) << qPrintable(name) << ", unselected";
         }
     }
 }

@@ -329,3 +329,26 @@ TEST(AiWorkLogText, HeightFollowsTheTextItIsGivenAndStopsAtItsLineLimit)
         EXPECT_EQ(text.heightForWidth(width), c.lines * line) << "asked again";
     }
 }
+
+TEST(AiWorkLogText, ItsWidthFollowsTheRunsItIsGiven)
+{
+    // The width of one line is kept between layouts: each new set of runs
+    // gives what a new text of those runs gives.
+    const QFont font = aiWorkLogFont(13);
+    QFont bold = aiWorkLogFont(13, 700);
+    const QList<QList<AiWorkLogText::Run>> runs = {
+        {{"short", QColor(Qt::black), font}},
+        {{"read the page and the styles", QColor(Qt::black), font}},
+        {{"read the page ", QColor(Qt::black), font}, {"and the styles", QColor(Qt::red), bold}},
+        {},
+        {{"short", QColor(Qt::black), aiWorkLogFont(19)}},
+    };
+    AiWorkLogText text(2);
+    for (const QList<AiWorkLogText::Run>& given : runs) {
+        text.setRuns(given);
+        AiWorkLogText fresh(2);
+        fresh.setRuns(given);
+        EXPECT_EQ(text.sizeHint(), fresh.sizeHint()) << qPrintable(fresh.text());
+        EXPECT_EQ(text.sizeHint(), fresh.sizeHint()) << "asked again: " << qPrintable(fresh.text());
+    }
+}
