@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QEasingCurve>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QScrollBar>
 #include <QSet>
@@ -315,9 +316,18 @@ void AiChatMessageListWidget::retireRow(QWidget* frame)
 
 void AiChatMessageListWidget::deleteRetiredRows()
 {
-    const QList<QWidget*> retired = std::exchange(m_retired, {});
-    for (QWidget* frame : retired)
-        delete frame;
+    // A long jump lets go of many rows at once; deleted together they would
+    // hold one frame. At least one goes each frame, so the rows waiting never
+    // outgrow what the scroll lets go.
+    QElapsedTimer spent;
+    spent.start();
+    int deleted = 0;
+    while (!m_retired.isEmpty() && (deleted == 0 || spent.elapsed() < deleteBudget.count())) {
+        delete m_retired.takeFirst();
+        ++deleted;
+    }
+    if (!m_retired.isEmpty())
+        FrameScheduler::instance().addPostFrameCallback(this, [this] { deleteRetiredRows(); });
 }
 
 int AiChatMessageListWidget::measure(BuiltRow& row, int width) const
@@ -528,21 +538,34 @@ void AiChatMessageListWidget::relayout()
                 ++it;
             }
         }
+        // The rows in view first; then those ahead, nearest the view first.
+        QList<int> missing;
         for (int i = first; i <= last; ++i) {
             const QString& k = m_keys[i];
-            if (!m_built.contains(k) && (i < m_rows.size() || k == streamingKey)) {
-                if (!inView(i) && (aheadWaits || (m_buildingAhead && aheadBuilt >= buildAheadChunk))) {
-                    aheadMissing = true;
-                    continue;
-                }
-                if (!inView(i) && m_buildingAhead)
-                    ++aheadBuilt;
-                BuiltRow row = buildRow(i);
-                row.index = i;
-                m_built.insert(k, row);
-                fresh.append(k);
-                changed = true;
+            if (!m_built.contains(k) && (i < m_rows.size() || k == streamingKey))
+                missing.append(i);
+        }
+        const auto distanceToView = [&](int i) {
+            if (inView(i))
+                return 0.0;
+            return m_tops[i] < targetOffset ? targetOffset - (m_tops[i] + heights[i])
+                                            : m_tops[i] - (targetOffset + viewHeight);
+        };
+        std::stable_sort(missing.begin(), missing.end(),
+                         [&](int a, int b) { return distanceToView(a) < distanceToView(b); });
+        for (int i : std::as_const(missing)) {
+            const QString& k = m_keys[i];
+            if (!inView(i) && (aheadWaits || (m_buildingAhead && aheadBuilt >= buildAheadChunk))) {
+                aheadMissing = true;
+                continue;
             }
+            if (!inView(i) && m_buildingAhead)
+                ++aheadBuilt;
+            BuiltRow row = buildRow(i);
+            row.index = i;
+            m_built.insert(k, row);
+            fresh.append(k);
+            changed = true;
         }
         if (!changed)
             break;

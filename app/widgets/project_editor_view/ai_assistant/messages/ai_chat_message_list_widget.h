@@ -6,11 +6,13 @@
 // others ahead of it a few at a time, each few after the view's next paint,
 // so that the chat shows before a screen's worth more is made; a list that
 // opens following its end is put at the end in that first layout, so the
-// rows built are those painted. A list that scrolls builds the rows ahead as
-// it goes. The extent cache measures the built ones by key and estimates the
-// rest, so the scroll range grows as rows are built and measured. A row is
-// made once and updated in place; rows are touched only when the row count or
-// the fingerprint changes, or the chat changes (which also clears the cache).
+// rows built are those painted; a build-ahead pass builds the rows nearest
+// the view first. A list that scrolls builds the rows ahead as it goes. The
+// rows let go are deleted a few each frame. The extent cache measures the
+// built ones by key and estimates the rest, so the scroll range grows as rows
+// are built and measured. A row is made once and updated in place; rows are
+// touched only when the row count or the fingerprint changes, or the chat
+// changes (which also clears the cache).
 //
 // The list is the follow's scroll position: it reports the user's wheel,
 // drag and keys as scroll sessions and moves only when asked.
@@ -43,6 +45,9 @@ public:
     static constexpr int keepMargin = 1600;
     // Rows out of view built by one build-ahead pass; more wait for the next.
     static constexpr int buildAheadChunk = 2;
+    // The rows let go are deleted at the end of a frame for up to this long,
+    // at least one a frame; the rest wait for the next frame.
+    static constexpr std::chrono::milliseconds deleteBudget{2};
     static constexpr std::chrono::milliseconds hoverUnlockDelay{120};
     static inline const QString streamingKey = QStringLiteral("streaming-message");
     static inline const QString messageIndexKeyPrefix = QStringLiteral("message-index-");
@@ -144,8 +149,9 @@ private:
     QString m_fingerprint;
     AiChatListExtentCache m_cache;
     QHash<QString, BuiltRow> m_built;
-    // Rows let go, hidden and out of m_built, that wait for the end of the
-    // frame to be deleted; a row that comes back meanwhile is built anew.
+    // Rows let go, hidden and out of m_built, that wait for the ends of frames
+    // to be deleted, the oldest first; a row that comes back meanwhile is
+    // built anew.
     QList<QWidget*> m_retired;
     QList<double> m_tops;
     // Each position's height in the last layout, valid until the rows change;

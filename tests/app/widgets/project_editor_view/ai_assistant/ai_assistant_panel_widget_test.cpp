@@ -1,8 +1,9 @@
 // The assistant panel: the transcript pane's four states and their views, the
 // send decision (each refusal puts the text back), Ctrl+I, the composer's
 // visibility and drafts on a chat switch, the message list following a
-// streamed answer until the user scrolls up (wheel and scrollbar drag), and a
-// chat that opens at its end from its first layout.
+// streamed answer until the user scrolls up (wheel and scrollbar drag), a
+// chat that opens at its end from its first layout and builds the rows ahead
+// of it nearest the view first.
 
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_widget.h"
 
@@ -654,6 +655,43 @@ TEST(AiAssistantPanelWidget, AChatThatOpensShowsItsNewestRowFromItsFirstLayout)
     EXPECT_EQ(rig.distanceToEnd(), 0);
     ASSERT_NE(list.builtRow("m199"), nullptr);
     EXPECT_LE(list.builtRow("m199")->geometry().bottom(), list.viewport()->height());
+}
+
+TEST(AiAssistantPanelWidget, TheRowsAheadOfAChatThatOpensComeNearestTheViewFirst)
+{
+    // A chat that opens shows the rows in view at once; those within the
+    // build-ahead above it come a few each frame after, the nearest first:
+    // at every frame the built rows are one unbroken run of positions, and
+    // in the end they reach the build-ahead's edge.
+    PanelRig rig;
+    rig.open();
+    AiChatMessageListWidget& list = *rig.panel->messageList();
+    for (int i = 0; i < 300; ++i)
+        rig.assistant.addMessages(1, 1 + (i * 7) % 11);
+    rig.panel->onAssistantChanged();
+    const auto builtIndices = [&] {
+        QList<int> indices;
+        const QStringList keys = list.builtKeys();
+        for (int i = 0; i < list.childCount(); ++i)
+            if (keys.contains(list.keyForIndex(i)))
+                indices.append(i);
+        return indices;
+    };
+    for (int frame = 0; frame < 40; ++frame) {
+        drainEvents(1);
+        const QList<int> built = builtIndices();
+        ASSERT_FALSE(built.isEmpty());
+        for (int k = 1; k < built.size(); ++k)
+            ASSERT_EQ(built[k], built[k - 1] + 1) << "frame " << frame << ": a row is built before a nearer one";
+        rig.frames.pumpFrames(1);
+        rig.clock.advance(70ms);
+    }
+    rig.settle();
+    ASSERT_EQ(rig.distanceToEnd(), 0);
+    const QList<int> built = builtIndices();
+    ASSERT_FALSE(built.isEmpty());
+    EXPECT_EQ(built.last(), list.childCount() - 1);
+    EXPECT_LE(list.builtRow(list.keyForIndex(built.first()))->geometry().top(), -AiChatMessageListWidget::buildAhead);
 }
 
 TEST(AiAssistantPanelWidget, AFailedCloudShareIsToldOnceUntilItClears)
