@@ -177,6 +177,7 @@ void AiChatMessageListWidget::setRows(const std::optional<QString>& chatId, cons
             delete row.frame;
         m_built.clear();
         m_anchorKey.reset();
+        m_scrollDirection = 0;
     }
     const QString fingerprint = rowsFingerprint(rows, streamingRow);
     const int previousCount = childCount();
@@ -215,6 +216,8 @@ void AiChatMessageListWidget::setRows(const std::optional<QString>& chatId, cons
     for (int i = 0; i < m_keys.size(); ++i)
         m_extents[i] = m_cache.extentOf(m_keys[i]);
     m_heightsValid = false;
+    // A row whose message changed is prepared anew.
+    m_prepared.clear();
     // Rows whose key is gone (or whose hidden state flipped) are dropped;
     // the others are updated in place.
     for (auto it = m_built.begin(); it != m_built.end();) {
@@ -403,6 +406,10 @@ void AiChatMessageListWidget::relayout()
     const int count = int(m_keys.size());
     const double oldMax = m_maxExtent;
     const double offset = verticalScrollBar()->value();
+    // Which way the view moved since the last layout (its own corrections,
+    // made in a layout, are not a move).
+    if (m_laidOut && int(offset) != m_lastLayoutValue)
+        m_scrollDirection = int(offset) < m_lastLayoutValue ? -1 : 1;
 
     // The row at the top of the view keeps its place when rows above it are
     // measured anew or come in (unless the view follows the end). A layout
@@ -472,6 +479,8 @@ void AiChatMessageListWidget::relayout()
     const bool aheadWaits = !m_buildingAhead && (opening || m_buildAheadQueued);
     // Rows built in the previous pass: only their heights change between passes.
     QList<QString> fresh;
+    // The rows in view and those kept, by the last pass.
+    int viewFirst = 0, viewLast = -1, keptFirst = 0, keptLast = -1;
     for (int pass = 0; pass < 4; ++pass) {
         if (pass == 0) {
             for (BuiltRow& row : m_built)
@@ -523,6 +532,10 @@ void AiChatMessageListWidget::relayout()
         // come back into it a frame later.
         const int firstKept = firstEndingAfter(from - keepMargin);
         const int lastKept = lastStartingBy(firstKept, to + keepMargin);
+        keptFirst = firstKept;
+        keptLast = lastKept;
+        viewFirst = firstEndingAfter(targetOffset);
+        viewLast = lastStartingBy(viewFirst, targetOffset + viewHeight - 1);
         // The rows in view are built now; those only ahead of it wait for
         // the build-ahead pass.
         const auto inView = [&](int i) {
@@ -598,12 +611,43 @@ void AiChatMessageListWidget::relayout()
         row.frame->setGeometry(0, int(std::lround(m_tops[row.index] - value)), width, int(heights[row.index]));
     m_hoverShield->setGeometry(viewport()->rect());
     m_hoverShield->raise();
+    m_lastLayoutValue = bar->value();
+    // Rows prepared and gone past the kept ones may be asked again when
+    // they come back (their prepared work may be gone by then).
+    for (auto it = m_prepared.begin(); it != m_prepared.end();) {
+        const int index = m_indexOfKey.value(*it, -1);
+        if (index < keptFirst || index > keptLast)
+            it = m_prepared.erase(it);
+        else
+            ++it;
+    }
+    if (m_scrollDirection < 0)
+        prepareRowsAhead(viewFirst - 1, keptFirst);
+    else if (m_scrollDirection > 0)
+        prepareRowsAhead(viewLast + 1, keptLast);
     if (aheadMissing)
         scheduleBuildAhead();
     m_inRelayout = false;
     if (m_maxExtent != oldMax) {
         if (m_follow)
             m_follow->scheduleLayoutSync();
+    }
+}
+
+void AiChatMessageListWidget::prepareRowsAhead(int from, int to)
+{
+    const int step = to >= from ? 1 : -1;
+    const int stored = int(m_rows.size());
+    int asked = 0;
+    for (int i = from; asked < prepareChunk && (step > 0 ? i <= to : i >= to); i += step) {
+        if (i < 0 || i >= stored || i >= m_keys.size())
+            continue;
+        const QString& key = m_keys[i];
+        if (m_rows[i].hiddenDeliveryError || m_built.contains(key) || m_prepared.contains(key))
+            continue;
+        m_prepared.insert(key);
+        m_factory.prepareMessageRow(m_rows[i].message);
+        ++asked;
     }
 }
 

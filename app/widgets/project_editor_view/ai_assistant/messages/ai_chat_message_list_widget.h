@@ -7,12 +7,15 @@
 // so that the chat shows before a screen's worth more is made; a list that
 // opens following its end is put at the end in that first layout, so the
 // rows built are those painted; a build-ahead pass builds the rows nearest
-// the view first. A list that scrolls builds the rows ahead as it goes. The
-// rows let go are deleted a few each frame. The extent cache measures the
-// built ones by key and estimates the rest, so the scroll range grows as rows
-// are built and measured. A row is made once and updated in place; rows are
-// touched only when the row count or the fingerprint changes, or the chat
-// changes (which also clears the cache).
+// the view first. A list that scrolls builds the rows ahead as it goes, and
+// asks its row factory to prepare the stored rows beyond them in the
+// direction it moves (a few each layout, nearest first), so that they come
+// at their real height when built. The rows let go are deleted a few each
+// frame. The extent cache measures the built ones by key and estimates the
+// rest, so the scroll range grows as rows are built and measured. A row is
+// made once and updated in place; rows are touched only when the row count
+// or the fingerprint changes, or the chat changes (which also clears the
+// cache).
 //
 // The list is the follow's scroll position: it reports the user's wheel,
 // drag and keys as scroll sessions and moves only when asked.
@@ -25,6 +28,7 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -45,6 +49,9 @@ public:
     static constexpr int keepMargin = 1600;
     // Rows out of view built by one build-ahead pass; more wait for the next.
     static constexpr int buildAheadChunk = 2;
+    // Rows not built yet that one layout asks the factory to prepare: those
+    // within the keep margin beyond the view in the direction it last moved.
+    static constexpr int prepareChunk = 6;
     // The rows let go are deleted at the end of a frame for up to this long,
     // at least one a frame; the rest wait for the next frame.
     static constexpr std::chrono::milliseconds deleteBudget{2};
@@ -126,6 +133,9 @@ private:
     void retireRow(QWidget* frame);
     void deleteRetiredRows();
     void updateBuiltRow(const QString& key, int index);
+    // Asks the factory to prepare the stored rows not built yet from `from`
+    // on, towards `to` (either way), a few not asked before.
+    void prepareRowsAhead(int from, int to);
     int measure(BuiltRow& row, int width) const;
     void stopAnimation();
     void lockHoverForScroll();
@@ -153,6 +163,12 @@ private:
     // to be deleted, the oldest first; a row that comes back meanwhile is
     // built anew.
     QList<QWidget*> m_retired;
+    // The rows of the chat the factory was asked to prepare, by key.
+    QSet<QString> m_prepared;
+    // Where the last layout left the view, and which way the view moved
+    // between layouts last (below 0 towards earlier rows, 0 not yet).
+    int m_lastLayoutValue = 0;
+    int m_scrollDirection = 0;
     QList<double> m_tops;
     // Each position's height in the last layout, valid until the rows change;
     // the positions whose height there was a built row's measure; the first

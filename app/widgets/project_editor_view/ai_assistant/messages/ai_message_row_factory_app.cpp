@@ -1,5 +1,7 @@
 #include "widgets/project_editor_view/ai_assistant/messages/ai_message_row_factory_app.h"
 
+#include "services/ai/display/ai_message_display_cache.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_chat_message_host.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_chat_message_row_widget.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_chat_user_layout_change.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_message_content_views.h"
@@ -29,6 +31,17 @@ void AiMessageRowFactoryOfApplication::updateMessageRow(QWidget* row, const Mess
 {
     if (auto* messageRow = qobject_cast<AiChatMessageRowWidget*>(row))
         messageRow->updateMessage(message);
+}
+
+void AiMessageRowFactoryOfApplication::prepareMessageRow(const MessageModel& message)
+{
+    if (message.role == MessageRole::user)
+        return;
+    // The request the row's own content view makes (same message, text and
+    // baselines), so the row finds the parse cached or joins it.
+    const FileBaselines baselines = m_services.display.fileBaselinesForDisplayCache(message);
+    m_services.cache.prefetch(baselines, baselines, message.uid, m_services.display.selectedProjectTypeId(),
+                              message.content);
 }
 
 QWidget* AiMessageRowFactoryOfApplication::createStreamingRow()

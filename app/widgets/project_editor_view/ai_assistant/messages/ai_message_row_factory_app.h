@@ -21,6 +21,9 @@ public:
 
     QWidget* createMessageRow(const MessageModel& message) override;
     void updateMessageRow(QWidget* row, const MessageModel& message) override;
+    // An answer's display parse is started, so that its row is made with its
+    // body; a user message needs nothing.
+    void prepareMessageRow(const MessageModel& message) override;
     QWidget* createStreamingRow() override;
     void updateStreamingRow(QWidget* row) override;
 

@@ -3,7 +3,8 @@
 // visibility and drafts on a chat switch, the message list following a
 // streamed answer until the user scrolls up (wheel and scrollbar drag), a
 // chat that opens at its end from its first layout and builds the rows ahead
-// of it nearest the view first.
+// of it nearest the view first, each answer built ahead of a scroll made with
+// its body once the parse asked for it ahead of time is done.
 
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_widget.h"
 
@@ -22,6 +23,7 @@
 #include "widgets/project_editor_view/ai_assistant/messages/ai_chat_transcript_views.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_chat_message_list_widget.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_chat_user_layout_change.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_message_content_views.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_message_row_factory_app.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_message_view_services.h"
 
@@ -692,6 +694,76 @@ TEST(AiAssistantPanelWidget, TheRowsAheadOfAChatThatOpensComeNearestTheViewFirst
     ASSERT_FALSE(built.isEmpty());
     EXPECT_EQ(built.last(), list.childCount() - 1);
     EXPECT_LE(list.builtRow(list.keyForIndex(built.first()))->geometry().top(), -AiChatMessageListWidget::buildAhead);
+}
+
+TEST(AiAssistantPanelWidget, AnswersBuiltAheadOfAScrollComeWithTheirBodyOnceTheirParseIsDone)
+{
+    // A scroll asks for the parses of the answers beyond the rows it has
+    // built, the way it moves; an answer built ahead after its parse is done
+    // is made once, with its body, not as the loading stand-in. Rows in view
+    // never wait for a parse: a jump shows stand-ins until theirs are done.
+    PanelRig rig;
+    rig.assistant.addMessages(400);
+    rig.open();
+    AiChatMessageListWidget& list = *rig.panel->messageList();
+    ASSERT_EQ(rig.distanceToEnd(), 0);
+    const auto answerOf = [&](const QString& key) {
+        QWidget* row = list.builtRow(key);
+        return row ? row->findChild<AiCachedMessageContentWidget*>() : nullptr;
+    };
+    const auto finishParses = [&] {
+        while (rig.runner.pending() > 0)
+            rig.runner.finish();
+    };
+    const QStringList builtAtTheEnd = list.builtKeys();
+    QSet<QString> built(builtAtTheEnd.cbegin(), builtAtTheEnd.cend());
+    int answersBuiltAhead = 0;
+    for (int step = 0; step < 25; ++step) {
+        wheelUp(*list.viewport(), 4);
+        // The background parses keep up: each is done before the next event.
+        for (int round = 0; round < 20; ++round) {
+            finishParses();
+            drainEvents(1);
+        }
+        for (const QString& key : list.builtKeys()) {
+            if (built.contains(key))
+                continue;
+            built.insert(key);
+            AiCachedMessageContentWidget* answer = answerOf(key);
+            QWidget* row = list.builtRow(key);
+            if (!answer || QRect(row->mapTo(list.viewport(), QPoint()), row->size()).intersects(list.viewport()->rect()))
+                continue;
+            ++answersBuiltAhead;
+            EXPECT_EQ(answer->placeholder(), nullptr) << "step " << step << ": " << key.toStdString();
+            EXPECT_EQ(answer->buildCount(), 1) << "step " << step << ": " << key.toStdString();
+        }
+        finishParses();
+        rig.frames.pumpFrames(1);
+        rig.clock.advance(70ms);
+    }
+    EXPECT_GE(answersBuiltAhead, 20);
+    ASSERT_GT(rig.bar().value(), 0) << "the scroll has not reached the top";
+
+    // A jump far down, no parse done: the answers in view show the stand-in.
+    rig.bar().setValue(rig.bar().maximum() / 2);
+    drainEvents();
+    rig.frames.pumpFrames(1);
+    QList<AiCachedMessageContentWidget*> inView;
+    for (const QString& key : list.builtKeys()) {
+        QWidget* row = list.builtRow(key);
+        if (answerOf(key) && QRect(row->mapTo(list.viewport(), QPoint()), row->size()).intersects(list.viewport()->rect())
+            && !built.contains(key))
+            inView.append(answerOf(key));
+    }
+    ASSERT_FALSE(inView.isEmpty());
+    for (AiCachedMessageContentWidget* answer : std::as_const(inView))
+        EXPECT_NE(answer->placeholder(), nullptr);
+    rig.settle();
+    for (const QString& key : list.builtKeys()) {
+        if (AiCachedMessageContentWidget* answer = answerOf(key)) {
+            EXPECT_EQ(answer->placeholder(), nullptr) << key.toStdString();
+        }
+    }
 }
 
 TEST(AiAssistantPanelWidget, AFailedCloudShareIsToldOnceUntilItClears)
