@@ -50,10 +50,12 @@ HttpReply serveFileDownload(LocalFileBackend& files, const HttpRequest& request)
 
 } // namespace
 
-// The two stores of one backend folder, each opened on a worker: two
-// databases, each mostly waiting for its files to be created or read. Neither
-// touches the other; both are awaited before either is used or a start gives up,
-// as is the tightening of the folder's tree on a third.
+// The two stores of one backend folder: the document store opened on a worker
+// (a database, mostly waiting for its files to be created or read); the file
+// store's folders made here, its index opened by its first use, the upkeep's
+// sweep at the latest (a start's first screen reads no stored file). Neither
+// touches the other; both are awaited before either is used or a start gives
+// up, as is the tightening of the folder's tree on a worker.
 struct LocalBackendOpening {
     QString folder;
     std::shared_ptr<StoreClock> clock;
@@ -89,9 +91,9 @@ std::shared_ptr<LocalBackendOpening> LocalBackend::beginOpening(const QString& f
     if (tightening == TreeTightening::withOpening)
         opening->tightened = QtConcurrent::run([folder] { tightenTree(folder); });
     // The sweep of the blob folder is the start's upkeep (LocalBackendOptions::upkeep).
-    opening->files = QtConcurrent::run([folder = QDir(folder).filePath(filesFolderName), clock = opening->clock] {
-        return LocalFileBackend::open(folder, clock, LocalFileBackend::OpeningSweep::left);
-    });
+    opening->files = QtFuture::makeReadyFuture(LocalFileBackend::open(QDir(folder).filePath(filesFolderName), opening->clock,
+                                                                      LocalFileBackend::OpeningSweep::left,
+                                                                      LocalFileBackend::IndexOpening::atFirstUse));
     opening->documents = QtConcurrent::run([storeFile = QDir(folder).filePath(storeFileName), clock = opening->clock] {
         // SQLite gives its -wal and -shm files the mode of the database file.
         ensurePrivateFile(storeFile);

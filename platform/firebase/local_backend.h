@@ -81,8 +81,9 @@ public:
     // modes, execute bits included. Ends early once `stop` is set.
     static void secureDataFolder(const QString& dataFolder, const std::atomic<bool>* stop = nullptr);
 
-    // Begins opening the document store and the file store of `folder` on
-    // workers, so that they open while the caller does other work; a start
+    // Begins opening the document store of `folder` on a worker, so that it
+    // opens while the caller does other work, and makes the file store's
+    // folders (its index waits for its first use); a start
     // given the result with the same folder and clock takes them from it.
     // Creating the folder happens here, on the calling thread; tightening what
     // is below it, on a worker too, and a start waits for that as well, unless
@@ -94,7 +95,9 @@ public:
                                                              TreeTightening tightening = TreeTightening::withOpening);
     // Opens the stores and the accounts and starts serving the endpoints and
     // file downloads. A store that cannot be opened is left as it is: nothing
-    // here removes or replaces a damaged database.
+    // here removes or replaces a damaged database. The file store's index is
+    // opened by its first use (LocalFileBackend::IndexOpening::atFirstUse): a
+    // damaged one fails that use and each after it, not the start.
     static LocalResult<std::shared_ptr<LocalBackend>> start(const LocalBackendOptions& options);
     // What the user is told when start() failed with `error` for `folder`:
     // what is wrong (a full disk, a damaged database and where it is) and what to do.

@@ -303,7 +303,8 @@ private:
 
 FileStoreResult<std::shared_ptr<LocalFileBackend>> LocalFileBackend::open(const QString& folder,
                                                                           std::shared_ptr<StoreClock> clock,
-                                                                          OpeningSweep sweep)
+                                                                          OpeningSweep sweep,
+                                                                          IndexOpening indexOpening)
 {
     const QString absolute = QDir(folder).absolutePath();
     const QString blobs = QDir(absolute).filePath(blobFolderName);
@@ -312,17 +313,32 @@ FileStoreResult<std::shared_ptr<LocalFileBackend>> LocalFileBackend::open(const 
         return failure(FileStoreErrorCode::Unknown, QStringLiteral("Cannot create the file store folder %1.").arg(folder));
     const QString indexFile = QDir(absolute).filePath(indexFileName);
     orvane::platform::firebase::ensurePrivateFile(indexFile);
-    auto index = files::FileIndex::open(indexFile);
-    if (!index)
-        return index.error();
     std::shared_ptr<LocalFileBackend> backend(new LocalFileBackend);
     backend->m_folder = absolute;
     backend->m_blobFolder = blobs;
+    backend->m_indexFile = indexFile;
     backend->m_clock = clock ? std::move(clock) : systemStoreClock();
-    backend->m_index = std::move(index).value();
+    if (indexOpening == IndexOpening::atOpen || sweep == OpeningSweep::atOpen) {
+        auto fileIndex = backend->index();
+        if (!fileIndex)
+            return fileIndex.error();
+    }
     if (sweep == OpeningSweep::atOpen)
         backend->sweepLeftovers();
     return backend;
+}
+
+FileStoreResult<files::FileIndex*> LocalFileBackend::index()
+{
+    if (!m_index && !m_indexError) {
+        if (auto opened = files::FileIndex::open(m_indexFile))
+            m_index = std::move(opened).value();
+        else
+            m_indexError = opened.error();
+    }
+    if (m_indexError)
+        return *m_indexError;
+    return m_index.get();
 }
 
 LocalFileBackend::~LocalFileBackend() = default;
@@ -390,7 +406,10 @@ int LocalFileBackend::sweepLeftovers()
     // One read of the index and one of the folder's names: a store holds a
     // blob for every stored file, and nearly all of them are in use, so only
     // the others are looked at.
-    auto used = m_index->blobsInUse();
+    auto fileIndex = index();
+    if (!fileIndex)
+        return 0;
+    auto used = fileIndex.value()->blobsInUse();
     if (!used)
         return 0;
     return sweepUnusedBlobFiles(m_blobFolder, used.value(), cutoff);
@@ -399,7 +418,10 @@ int LocalFileBackend::sweepLeftovers()
 QFuture<int> LocalFileBackend::sweepLeftoversOnWorker()
 {
     const qint64 cutoff = QDateTime::currentSecsSinceEpoch() - qint64(sweepGrace.count()) * 60;
-    auto used = m_index->blobsInUse();
+    auto fileIndex = index();
+    if (!fileIndex)
+        return QtFuture::makeReadyFuture(0);
+    auto used = fileIndex.value()->blobsInUse();
     if (!used)
         return QtFuture::makeReadyFuture(0);
     return QtConcurrent::run([folder = m_blobFolder, used = std::move(used).value(), cutoff] {
@@ -435,7 +457,10 @@ FileMetadata LocalFileBackend::metadataOf(const IndexedObject& object) const
 
 void LocalFileBackend::removeBlobIfUnused(const QString& blob)
 {
-    auto used = m_index->blobInUse(blob);
+    auto fileIndex = index();
+    if (!fileIndex)
+        return;
+    auto used = fileIndex.value()->blobInUse(blob);
     if (used.ok() && !used.value())
         QFile::remove(blobPath(blob));
 }
@@ -512,7 +537,10 @@ QCoro::Task<FileStoreResult<IndexedObject>> LocalFileBackend::findForRead(Acting
     auto admitted = co_await admitTask;
     if (!admitted)
         co_return admitted.error();
-    auto found = self->m_index->find(path);
+    auto fileIndex = self->index();
+    if (!fileIndex)
+        co_return fileIndex.error();
+    auto found = fileIndex.value()->find(path);
     if (!found)
         co_return found.error();
     if (!found.value())
@@ -541,7 +569,10 @@ QCoro::Task<FileStoreResult<T>> LocalFileBackend::readObject(ActingUser user, QS
             if (result || result.error().code != FileStoreErrorCode::ObjectNotFound)
                 co_return result;
         }
-        auto again = self->m_index->find(path);
+        auto fileIndex = self->index();
+        if (!fileIndex)
+            co_return fileIndex.error();
+        auto again = fileIndex.value()->find(path);
         if (!again)
             co_return again.error();
         if (!again.value())
@@ -630,7 +661,12 @@ FileStoreResult<FileMetadata> LocalFileBackend::indexBlob(const QString& path, c
                          m_clock->nowUtc().toMSecsSinceEpoch(),
                          customMetadata,
                          newDownloadToken()};
-    auto stored = m_index->put(object);
+    auto fileIndex = index();
+    if (!fileIndex) {
+        QFile::remove(blobPath(blob));
+        return fileIndex.error();
+    }
+    auto stored = fileIndex.value()->put(object);
     if (!stored) {
         QFile::remove(blobPath(blob));
         return stored.error();
@@ -683,7 +719,10 @@ QCoro::Task<FileStoreResult<FileListPage>> LocalFileBackend::list(ActingUser use
     auto fault = co_await takeFaultTask2;
     if (!fault)
         co_return fault.error();
-    co_return self->m_index->list(folder.base, maxResults, pageToken);
+    auto fileIndex = self->index();
+    if (!fileIndex)
+        co_return fileIndex.error();
+    co_return fileIndex.value()->list(folder.base, maxResults, pageToken);
 }
 
 FileStoreResult<int> LocalFileBackend::rotateDownloadTokens(const QString& folder)
@@ -693,7 +732,10 @@ FileStoreResult<int> LocalFileBackend::rotateDownloadTokens(const QString& folde
         return FileStoreError{FileStoreErrorCode::InvalidArgument, *base.problem};
     if (base.base.isEmpty())
         return FileStoreError{FileStoreErrorCode::InvalidArgument, QStringLiteral("Name the folder whose tokens change.")};
-    return m_index->replaceDownloadTokens(base.base, [] { return newDownloadToken(); });
+    auto fileIndex = index();
+    if (!fileIndex)
+        return fileIndex.error();
+    return fileIndex.value()->replaceDownloadTokens(base.base, [] { return newDownloadToken(); });
 }
 
 QCoro::Task<FileStoreResult<void>> LocalFileBackend::deleteObject(ActingUser user, QString path)
@@ -703,7 +745,10 @@ QCoro::Task<FileStoreResult<void>> LocalFileBackend::deleteObject(ActingUser use
     auto admitted = co_await admitTask3;
     if (!admitted)
         co_return admitted.error();
-    auto removed = self->m_index->remove(path);
+    auto fileIndex = self->index();
+    if (!fileIndex)
+        co_return fileIndex.error();
+    auto removed = fileIndex.value()->remove(path);
     if (!removed)
         co_return removed.error();
     if (!removed.value())
@@ -731,8 +776,11 @@ FileDownloadReply LocalFileBackend::serveDownload(const QByteArray& method, cons
         return refuse(400, *problem);
     const QString token = QUrlQuery(encodedQuery).queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded);
 
+    auto fileIndex = index();
+    if (!fileIndex)
+        return refuse(500, QStringLiteral("The file index cannot be read."));
     for (int attempt = 0; attempt < 2; ++attempt) {
-        auto found = m_index->find(path);
+        auto found = fileIndex.value()->find(path);
         if (!found)
             return refuse(500, QStringLiteral("The file index cannot be read."));
         // A wrong token is answered as a missing object: the answer must not

@@ -67,11 +67,18 @@ public:
     // Whether open() sweeps the blob folder (sweepLeftovers) before it answers,
     // or leaves that to the caller (sweepLeftoversOnWorker).
     enum class OpeningSweep { atOpen, left };
+    // Whether open() opens the index before it answers, or the first
+    // operation that reads or writes it does (on the thread that uses the
+    // store). A store whose index cannot be opened then answers each such
+    // operation with that failure ("unknown"); the download route answers 500.
+    enum class IndexOpening { atOpen, atFirstUse };
     // Opens (creating when missing) the store in `folder`. A folder that cannot
-    // be created or an index that cannot be opened gives "unknown".
+    // be created or an index that cannot be opened gives "unknown". A sweep at
+    // open opens the index at open.
     static FileStoreResult<std::shared_ptr<LocalFileBackend>> open(const QString& folder,
                                                                    std::shared_ptr<StoreClock> clock = {},
-                                                                   OpeningSweep sweep = OpeningSweep::atOpen);
+                                                                   OpeningSweep sweep = OpeningSweep::atOpen,
+                                                                   IndexOpening indexOpening = IndexOpening::atOpen);
     ~LocalFileBackend();
 
     const QString& folder() const { return m_folder; }
@@ -124,6 +131,10 @@ private:
     friend class LocalFileStore;
     LocalFileBackend() = default;
 
+    // The index, opened at the first call; its failure to open is kept and
+    // answered from then on.
+    FileStoreResult<files::FileIndex*> index();
+
     QCoro::Task<FileStoreResult<void>> takeFault(FileOperation operation, QString path);
     QString blobPath(const QString& blob) const;
     // The blob's file when it is a name this store gives and lies inside the
@@ -173,7 +184,9 @@ private:
     QString m_downloadBaseUrl;
     std::shared_ptr<DocumentStore> m_projectDocuments;
     std::shared_ptr<StoreClock> m_clock;
+    QString m_indexFile;
     std::unique_ptr<files::FileIndex> m_index;
+    std::optional<FileStoreError> m_indexError;
     QList<FileFault> m_faults;
 };
 

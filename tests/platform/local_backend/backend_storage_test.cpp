@@ -1,7 +1,7 @@
 // The backend's files on disk: owner-only whatever the umask, leftovers of
-// killed runs swept at start (or when the start's upkeep runs), a damaged
-// database left alone and named to the user, and a full disk called by its
-// name.
+// killed runs swept at start (or when the start's upkeep runs), the file
+// index opened by its first use, a damaged database left alone and named to
+// the user, and a full disk called by its name.
 
 #include "firebase/analytics/local_analytics.h"
 #include "firebase/auth/local_account_registry.h"
@@ -272,6 +272,90 @@ TEST(BackendStorage, TheUpkeepWaitsForItsRunner)
     EXPECT_TRUE(waitUntil([&] { return blobNames() == expected; })) << blobNames().join(' ').toStdString();
     EXPECT_TRUE(waitUntil([&] { return grantRow(); }));
     EXPECT_EQ(runTask(backend->files()->storeActingAs(ActingUser::service())->getData("Skills/a.md", 100)).value(), "# A");
+}
+
+// The file store's index is opened by its first use, not by the start: the
+// program's first screen reads no stored file. Whichever comes first, a read
+// or the upkeep's sweep, opens it, and the stored file is there.
+TEST(BackendStorage, TheFileIndexOpensAtItsFirstUse)
+{
+    for (const bool readFirst : {true, false}) {
+        SCOPED_TRACE(readFirst ? "a read first" : "the upkeep's sweep first");
+        QTemporaryDir data;
+        const QString folder = data.filePath("local_backend");
+        const QString wal = folder + "/files/index.sqlite-wal";
+        QString kept;
+        startHoldingOneFile(folder, kept);
+        ASSERT_FALSE(kept.isEmpty());
+        ASSERT_FALSE(QFileInfo::exists(wal)) << "the index's last connection closed";
+
+        std::vector<std::function<void()>> left;
+        LocalBackendOptions options{folder, appStoreClock()};
+        options.opening = LocalBackend::beginOpening(folder, options.clock);
+        options.upkeep = [&left](std::function<void()> work) { left.push_back(std::move(work)); };
+        auto started = LocalBackend::start(options);
+        ASSERT_TRUE(started.ok()) << started.error().toStdString();
+        auto backend = started.value();
+        drainEvents();
+        EXPECT_FALSE(QFileInfo::exists(wal)) << "the start leaves the index closed";
+
+        const auto read = [&] {
+            return runTask(backend->files()->storeActingAs(ActingUser::service())->getData("Skills/a.md", 100));
+        };
+        if (readFirst) {
+            EXPECT_EQ(read().value(), "# A");
+            EXPECT_TRUE(QFileInfo::exists(wal));
+        }
+        ASSERT_EQ(left.size(), size_t(1));
+        left.front()();
+        EXPECT_TRUE(QFileInfo::exists(wal)) << "the sweep opened the index";
+        EXPECT_EQ(read().value(), "# A");
+        EXPECT_TRUE(QFileInfo::exists(folder + "/files/blobs/" + kept)) << "the blob in use stays";
+    }
+}
+
+// A damaged file index no longer stops the start: the documents serve, and
+// each use of the file store (the download route too) names the index, which
+// is never overwritten.
+TEST(BackendStorage, ADamagedFileIndexIsLeftAloneAndNamedAtEachUse)
+{
+    QTemporaryDir data;
+    const QString folder = data.filePath("local_backend");
+    const QString indexFile = folder + "/files/index.sqlite";
+    const QByteArray damaged = QByteArray("SQLite format 3") + QByteArray(4096, '\x7f');
+    writeFile(indexFile, damaged, 0600);
+    writeFile(folder + "/files/blobs/0123456789abcdef0123456789abcdef", "orphan", 0600);
+
+    std::vector<std::function<void()>> left;
+    LocalBackendOptions options{folder, appStoreClock()};
+    options.upkeep = [&left](std::function<void()> work) { left.push_back(std::move(work)); };
+    auto started = LocalBackend::start(options);
+    ASSERT_TRUE(started.ok()) << started.error().toStdString();
+    auto backend = started.value();
+    auto documents = backend->documents()->storeActingAs(ActingUser::service());
+    ASSERT_TRUE(runTask(documents->setDocument("Users/u1", {{"name", "Ada"}})).ok());
+
+    auto files = backend->files()->storeActingAs(ActingUser::service());
+    for (int use = 1; use <= 2; ++use) {
+        SCOPED_TRACE(use);
+        auto written = runTask(files->putData("Skills/a.md", "# A", "", {}));
+        ASSERT_FALSE(written.ok());
+        EXPECT_EQ(written.error().code, FileStoreErrorCode::Unknown);
+        EXPECT_TRUE(written.error().message.contains(indexFile)) << written.error().message.toStdString();
+        auto read = runTask(files->getData("Skills/a.md", 100));
+        ASSERT_FALSE(read.ok());
+        EXPECT_EQ(read.error().code, FileStoreErrorCode::Unknown);
+        EXPECT_EQ(backend->files()->serveDownload("GET", "/files/Skills%2Fa.md", "token=x").status, 500);
+    }
+    ASSERT_EQ(left.size(), size_t(1));
+    left.front()();
+    drainEvents();
+    EXPECT_EQ(QDir(folder + "/files/blobs").entryList(QDir::Files),
+              QStringList{"0123456789abcdef0123456789abcdef"})
+        << "no sweep without the index; the written blob went";
+    QFile file(indexFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), damaged) << "never overwritten";
 }
 
 TEST(BackendStorage, ADamagedDatabaseIsLeftAloneAndNamed)
