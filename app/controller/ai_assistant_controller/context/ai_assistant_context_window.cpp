@@ -578,8 +578,10 @@ QCoro::Task<void> AiAssistantContextWindow::ensureConversationSummaryForChat(Cha
         co_await persisting;
         co_return;
     }
-    const AiConversationSummaryResult digest =
-        m_sources.summarizer.compactDeterministic(chat.conversationSummary, toFold);
+    auto digesting = m_sources.summarizer.compactDeterministic(chat.conversationSummary, toFold);
+    const AiConversationSummaryResult digest = co_await digesting;
+    if (!alive)
+        co_return;
     auto persisting = persistConversationSummary(chat, toFold, digest.summary, digest.throughMessageId);
     co_await persisting;
 }

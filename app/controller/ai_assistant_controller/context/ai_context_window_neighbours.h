@@ -110,9 +110,9 @@ public:
     virtual QCoro::Task<std::optional<AiConversationSummaryResult>>
     summarizeIncrementally(QString previousSummary, QList<MessageModel> messages, QString modelId,
                            QString workspaceRoot, AiCursorTurnModelParams params) = 0;
-    // The same without a model.
-    virtual AiConversationSummaryResult compactDeterministic(const QString& previousSummary,
-                                                             const QList<MessageModel>& messages) = 0;
+    // The same without a model (a long fold is made off the UI thread).
+    virtual QCoro::Task<AiConversationSummaryResult> compactDeterministic(QString previousSummary,
+                                                                          QList<MessageModel> messages) = 0;
     // Appends the folded messages to the chat's recoverable history file.
     virtual QCoro::Task<void> appendFoldedTurns(QString chatId, QList<MessageModel> messages) = 0;
 };

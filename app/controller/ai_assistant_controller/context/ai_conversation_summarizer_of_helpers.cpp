@@ -59,10 +59,13 @@ AiConversationSummarizerOfHelpers::summarizeIncrementally(QString previousSummar
     co_return resultOf(*summary);
 }
 
-AiConversationSummaryResult AiConversationSummarizerOfHelpers::compactDeterministic(const QString& previousSummary,
-                                                                                  const QList<MessageModel>& messages)
+QCoro::Task<AiConversationSummaryResult>
+AiConversationSummarizerOfHelpers::compactDeterministic(QString previousSummary, QList<MessageModel> messages)
 {
-    return resultOf(AiConversationSummaryHelper::compactDeterministic(previousSummary, messages));
+    auto digesting =
+        AiConversationSummaryHelper::compactDeterministicInBackground(std::move(previousSummary), std::move(messages));
+    const AiConversationSummary digest = co_await digesting;
+    co_return resultOf(digest);
 }
 
 QCoro::Task<void> AiConversationSummarizerOfHelpers::appendFoldedTurns(QString chatId, QList<MessageModel> messages)

@@ -16,8 +16,8 @@ public:
     QCoro::Task<std::optional<AiConversationSummaryResult>>
     summarizeIncrementally(QString previousSummary, QList<MessageModel> messages, QString modelId,
                            QString workspaceRoot, AiCursorTurnModelParams params) override;
-    AiConversationSummaryResult compactDeterministic(const QString& previousSummary,
-                                                     const QList<MessageModel>& messages) override;
+    QCoro::Task<AiConversationSummaryResult> compactDeterministic(QString previousSummary,
+                                                                  QList<MessageModel> messages) override;
     QCoro::Task<void> appendFoldedTurns(QString chatId, QList<MessageModel> messages) override;
 
 private:

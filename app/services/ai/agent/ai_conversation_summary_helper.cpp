@@ -1,6 +1,7 @@
 // A chat's rolling conversation summary.
 #include "services/ai/agent/ai_conversation_summary_helper.h"
 
+#include "infra/background/background_isolate_helper.h"
 #include "kernels/js/js_text.h"
 #include "services/ai/context/conversation_history_sanitizer.h"
 
@@ -21,6 +22,13 @@ QString roleName(const MessageModel& message)
 {
     return message.role == MessageRole::user ? QStringLiteral("User") : QStringLiteral("Assistant");
 }
+
+// What the digest is made of, handed to a worker as one value.
+struct DigestInput {
+    QString existingSummary;
+    QList<MessageModel> messages;
+    std::optional<AiVertexUsage> usage;
+};
 
 } // namespace
 
@@ -59,7 +67,10 @@ AiConversationSummaryHelper::summarizeIncrementally(QString existingSummary, QLi
 {
     if (messages.isEmpty())
         co_return std::nullopt;
-    const QString transcript = formatTranscript(messages);
+    const qint64 bytes = textBytes(messages);
+    auto formatting = BackgroundIsolateHelper::run(&AiConversationSummaryHelper::formatTranscript, messages,
+                                                   {.payloadBytes = bytes});
+    const QString transcript = co_await formatting;
     if (transcript.isEmpty())
         co_return std::nullopt;
     const QString existing = jsTrim(existingSummary);
@@ -74,13 +85,34 @@ AiConversationSummaryHelper::summarizeIncrementally(QString existingSummary, QLi
     if (!text.isEmpty())
         co_return AiConversationSummary{capSummary(text), messages.last().uid, result.usage};
     qInfo().noquote() << "AiConversationSummaryHelper: LLM summary empty \u2014 using deterministic fallback";
-    co_return deterministicResult(existing, messages, result.usage);
+    auto digesting = BackgroundIsolateHelper::run(
+        [](const DigestInput& input) { return deterministicResult(input.existingSummary, input.messages, input.usage); },
+        DigestInput{existing, messages, result.usage}, {.payloadBytes = bytes});
+    co_return co_await digesting;
 }
 
 AiConversationSummary AiConversationSummaryHelper::compactDeterministic(const QString& existingSummary,
                                                                         const QList<MessageModel>& messages)
 {
     return deterministicResult(existingSummary, messages, std::nullopt);
+}
+
+QCoro::Task<AiConversationSummary>
+AiConversationSummaryHelper::compactDeterministicInBackground(QString existingSummary, QList<MessageModel> messages)
+{
+    const qint64 bytes = textBytes(messages);
+    auto digesting = BackgroundIsolateHelper::run(
+        [](const DigestInput& input) { return deterministicResult(input.existingSummary, input.messages, input.usage); },
+        DigestInput{std::move(existingSummary), std::move(messages), std::nullopt}, {.payloadBytes = bytes});
+    co_return co_await digesting;
+}
+
+qint64 AiConversationSummaryHelper::textBytes(const QList<MessageModel>& messages)
+{
+    qint64 bytes = 0;
+    for (const MessageModel& message : messages)
+        bytes += qint64(message.content.size()) * qint64(sizeof(QChar));
+    return bytes;
 }
 
 AiConversationSummary AiConversationSummaryHelper::deterministicResult(const QString& existingSummary,

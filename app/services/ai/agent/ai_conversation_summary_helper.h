@@ -4,6 +4,9 @@
 // (mode "ask", 20 seconds at most), and by a deterministic digest when the run
 // gives no text. The summary holds at most 12000 characters; when it grows
 // past that, the oldest text is cut from the front so the newest turns stay.
+// Folding many turns reads every assistant text in its context form; past the
+// background threshold that reading runs on a worker, so a long chat's first
+// summary does not stall the UI thread.
 
 #include "model/ai/ai_vertex_usage.h"
 #include "model/message/message_model.h"
@@ -67,6 +70,10 @@ public:
     // The deterministic digest, without usage.
     static AiConversationSummary compactDeterministic(const QString& existingSummary,
                                                       const QList<MessageModel>& messages);
+    // The same digest, made on a worker when the messages' texts reach the
+    // background threshold.
+    static QCoro::Task<AiConversationSummary> compactDeterministicInBackground(QString existingSummary,
+                                                                             QList<MessageModel> messages);
 
     // "User:" / "Assistant:" blocks of the messages' texts (assistant texts
     // in their context form).
@@ -74,6 +81,9 @@ public:
     // At most summaryLimit characters: a longer text keeps its end, after "…".
     static QString capSummary(const QString& text);
     static QString systemPrompt();
+    // The bytes of the messages' texts, which decide whether folding them
+    // moves to a worker.
+    static qint64 textBytes(const QList<MessageModel>& messages);
 
 private:
     static AiConversationSummary deterministicResult(const QString& existingSummary,

@@ -32,26 +32,35 @@ const QString historyHeader = QStringLiteral(
     "# Orvane conversation history (recoverable)\n\n"
     "This file is outside the project export. Read it when the conversation summary is missing a detail.\n\n");
 
-// Runs on a worker: the header when the file is missing or empty, then the body.
-bool writeFold(const QString& path, const QString& body)
+enum class FoldOutcome { written, nothingToWrite, failed };
+
+// Runs on a worker: the fold's redacted body (nothing without text), then the
+// header when the file is missing or empty, then the body. A long fold reads
+// every assistant text in its context form and runs the redaction over the
+// whole body, which is no work for the UI thread.
+FoldOutcome writeFold(const QString& path, const QList<MessageModel>& messages, const QDateTime& foldedAt)
 {
+    const QString body = AiSecurityRules::redactSecrets(foldedTurnsBody(messages, foldedAt));
+    if (body.isEmpty())
+        return FoldOutcome::nothingToWrite;
     if (!ensureOwnerFolder(QFileInfo(path).absolutePath()))
-        return false;
+        return FoldOutcome::failed;
     QFile file(path);
     const bool fresh = !file.exists() || file.size() == 0;
     if (!file.open(fresh ? (QIODevice::WriteOnly | QIODevice::Truncate) : (QIODevice::WriteOnly | QIODevice::Append)))
-        return false;
+        return FoldOutcome::failed;
     file.setPermissions(ownerFile);
     const QString text = fresh ? historyHeader + body + u'\n' : QStringLiteral("\n\n") + body + u'\n';
     const QByteArray bytes = text.toUtf8();
-    return file.write(bytes) == bytes.size() && file.flush();
+    return file.write(bytes) == bytes.size() && file.flush() ? FoldOutcome::written : FoldOutcome::failed;
 }
 
-QCoro::Task<bool> writeFoldOnWorker(QString path, QString body)
+QCoro::Task<FoldOutcome> writeFoldOnWorker(QString path, QList<MessageModel> messages, QDateTime foldedAt)
 {
-    QFuture<bool> future = QtConcurrent::run([path, body] { return writeFold(path, body); });
-    const bool written = co_await future;
-    co_return written;
+    QFuture<FoldOutcome> future =
+        QtConcurrent::run([path, messages, foldedAt] { return writeFold(path, messages, foldedAt); });
+    const FoldOutcome outcome = co_await future;
+    co_return outcome;
 }
 
 // One queue per chat, so two folds of a chat never interleave.
@@ -121,12 +130,14 @@ QCoro::Task<std::optional<QString>> appendFoldedTurns(QString chatId, QList<Mess
     const QString path = historyPathForChat(chatId);
     if (path.isEmpty() || messages.isEmpty())
         co_return std::nullopt;
-    const QString body = AiSecurityRules::redactSecrets(foldedTurnsBody(messages, AppClock::instance().nowUtc()));
-    if (body.isEmpty())
+    const QDateTime foldedAt = AppClock::instance().nowUtc();
+    auto writing = foldQueue(jsTrim(chatId)).run<FoldOutcome>([path, messages, foldedAt] {
+        return writeFoldOnWorker(path, messages, foldedAt);
+    });
+    const FoldOutcome outcome = co_await writing;
+    if (outcome == FoldOutcome::nothingToWrite)
         co_return std::nullopt;
-    auto writing = foldQueue(jsTrim(chatId)).run<bool>([path, body] { return writeFoldOnWorker(path, body); });
-    const bool written = co_await writing;
-    if (!written) {
+    if (outcome == FoldOutcome::failed) {
         qWarning().noquote() << QStringLiteral("AiContextHistoryFileHelper.appendFoldedTurns: cannot write ") + path;
         co_return std::nullopt;
     }

@@ -167,11 +167,11 @@ public:
         co_return AiConversationSummaryResult{previous + "model summary", folded.last().uid,
                                               AiCursorUsage{10, 5, 0, 0, 0}};
     }
-    AiConversationSummaryResult compactDeterministic(const QString& previous,
-                                                     const QList<MessageModel>& folded) override
+    QCoro::Task<AiConversationSummaryResult> compactDeterministic(QString previous,
+                                                                  QList<MessageModel> folded) override
     {
         ++compactCalls;
-        return {previous + "digest", folded.last().uid, std::nullopt};
+        co_return AiConversationSummaryResult{previous + "digest", folded.last().uid, std::nullopt};
     }
     QCoro::Task<void> appendFoldedTurns(QString, QList<MessageModel>) override { co_return; }
 };

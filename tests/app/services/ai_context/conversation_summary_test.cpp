@@ -1,6 +1,7 @@
 // The rolling conversation summary (a one-shot model run, else the digest),
 // the recoverable history file of a chat, and the IDE terminal mirrors.
 
+#include "infra/background/background_isolate_helper.h"
 #include "message_fixture.h"
 #include "services/ai/context/ai_context_history_file_helper.h"
 #include "services/ai/tools/ai_context_history_terminal_files.h"
@@ -92,6 +93,55 @@ TEST(ConversationSummary, TheDigestAndTheCapKeepTheNewestText)
     EXPECT_EQ(AiConversationSummaryHelper::capSummary(QStringLiteral("a") + QString(11998, u' ') + QStringLiteral("zz")),
               QChar(0x2026) + QStringLiteral("zz"))
         << "white space after the cut is dropped";
+}
+
+// A long fold (here two answers of 20,000 characters, over the background
+// threshold) is read on a worker: the task waits for it instead of reading
+// every answer on the caller's thread before it returns, and the model is
+// asked, or the digest made, from the same texts as the plain fold.
+TEST(ConversationSummary, ALongFoldIsReadOffTheCallersThreadWithTheSameResult)
+{
+    const QString body = QStringLiteral("```orvane-command\nrun: npm test\n```\n") + QString(20000, u'z');
+    const QList<MessageModel> longTurns = {
+        contextMessage("u1", MessageRole::user, "Fix the header"),
+        contextMessage("a1", MessageRole::assistant, body + QStringLiteral(" one")),
+        contextMessage("u2", MessageRole::user, "And the footer"),
+        contextMessage("a2", MessageRole::assistant, body + QStringLiteral(" two")),
+    };
+    ASSERT_GT(AiConversationSummaryHelper::textBytes(longTurns), BackgroundIsolateHelper::offloadThresholdBytes);
+    const AiConversationSummary plainDigest = AiConversationSummaryHelper::compactDeterministic("earlier", longTurns);
+    const AiVertexUsage usage{7, 3, 0};
+
+    FakeSummaryGeneration generation;
+    AiConversationSummaryHelper helper(generation);
+    for (const bool answered : {true, false}) {
+        SCOPED_TRACE(answered ? "the model answers" : "the digest stands in");
+        generation.calls.clear();
+        generation.answer = {answered ? std::optional<QString>(QStringLiteral("Short summary.")) : std::nullopt, usage};
+        auto summarizing = helper.summarizeIncrementally("earlier", longTurns, "m1", "/p", {});
+        EXPECT_TRUE(generation.calls.isEmpty()) << "the fold was read before the task returned";
+        const auto summary = runTask(std::move(summarizing));
+        ASSERT_TRUE(summary);
+        EXPECT_EQ(generation.lastUserPrompt, QStringLiteral("## Existing summary\nearlier\n\n## New turns to fold in\n")
+                                                 + AiConversationSummaryHelper::formatTranscript(longTurns));
+        EXPECT_EQ(summary->summary, answered ? QStringLiteral("Short summary.") : plainDigest.summary);
+        EXPECT_EQ(summary->throughMessageId, "a2");
+        EXPECT_EQ(summary->usage, usage);
+    }
+
+    bool digested = false;
+    const auto makeDigest = [&]() -> QCoro::Task<AiConversationSummary> {
+        auto inner = AiConversationSummaryHelper::compactDeterministicInBackground("earlier", longTurns);
+        AiConversationSummary digest = co_await inner;
+        digested = true;
+        co_return digest;
+    };
+    auto digesting = makeDigest();
+    EXPECT_FALSE(digested) << "the digest was made before the task returned";
+    const AiConversationSummary digest = runTask(std::move(digesting));
+    EXPECT_EQ(digest.summary, plainDigest.summary);
+    EXPECT_EQ(digest.throughMessageId, "a2");
+    EXPECT_FALSE(digest.usage);
 }
 
 TEST(ConversationHistoryFile, FoldsAreAppendedOwnerOnlyAndRedacted)
