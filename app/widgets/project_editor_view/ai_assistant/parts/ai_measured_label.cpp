@@ -11,6 +11,7 @@
 #include <QStyleOption>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextLayout>
 #include <QtMath>
 
 #include <algorithm>
@@ -70,19 +71,38 @@ unsigned int integerSquareRoot(unsigned int n)
     return static_cast<unsigned int>(root);
 }
 
+// A text of blocks alone (no table) whose every block took one line in the
+// layout it has: no line there broke for the width, so at any width wider
+// it lays out the same lines, as tall.
+bool eachBlockOnOneLine(const QTextDocument& document)
+{
+    if (!document.rootFrame()->childFrames().isEmpty())
+        return false;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        if (!layout || layout->lineCount() != 1)
+            return false;
+    }
+    return true;
+}
+
 // The size QTextDocument::adjustSize gives `document`. It lays the text out
 // at a few widths and last at its ideal width, the widest of the lines of
 // the layout before; a text of blocks alone (no table) breaks its lines
 // there as it did, so that last layout is left out where the ideal width is
 // no wider than the layout before: the size is the ideal width by the
 // height the layout before had.
-QSizeF adjustedSize(QTextDocument& document)
+// Where its first layout breaks no line, `unwrappedHeight` is the text's
+// height at any wider width.
+QSizeF adjustedSize(QTextDocument& document, std::optional<qreal>* unwrappedHeight = nullptr)
 {
     const QFontMetrics metrics(document.defaultFont());
     const int widest = metrics.horizontalAdvance(QLatin1Char('x')) * 80;
     int width = widest;
     document.setTextWidth(width);
     QSizeF size = document.documentLayout()->documentSize();
+    if (unwrappedHeight && eachBlockOnOneLine(document))
+        *unwrappedHeight = size.height();
     if (size.width() != 0) {
         width = int(integerSquareRoot(uint(5 * size.height() * size.width() / 3)));
         document.setTextWidth(std::min(width, widest));
@@ -195,7 +215,7 @@ QTextDocument& AiMeasuredLabel::measuringDocument() const
     return *m_measuring;
 }
 
-QSize AiMeasuredLabel::measuredSizeForWidth(int width) const
+QSize AiMeasuredLabel::measuredSizeForWidth(int width, std::optional<qreal>* unwrappedHeight) const
 {
     // QLabel's own sum: the text's size at the width left by the margins and
     // the indent, and those around it.
@@ -218,11 +238,15 @@ QSize AiMeasuredLabel::measuredSizeForWidth(int width) const
             verticalExtra += indentBy;
     }
     QSizeF laidOut;
-    if (width >= 0) {
+    if (unwrappedHeight && unwrappedHeight->has_value()) {
+        // The text's height at a width it does not break a line at, known
+        // from a layout before; only the height counts.
+        laidOut = QSizeF(0, **unwrappedHeight);
+    } else if (width >= 0) {
         document.setTextWidth(std::max(width - horizontalExtra - contentsWidth, 0));
         laidOut = document.size();
     } else {
-        laidOut = adjustedSize(document);
+        laidOut = adjustedSize(document, unwrappedHeight);
     }
     const QSize textSize(qCeil(laidOut.width()), qCeil(laidOut.height()));
     return (QSize(textSize.width() + horizontalExtra, textSize.height() + verticalExtra)
@@ -281,9 +305,13 @@ void AiMeasuredLabel::takeHints() const
     if (measuresItself()) {
         // As QLabel measures them: the ideal size; the widest word's width
         // and one line's height, or the ideal height when that is less.
-        hint = measuredSizeForWidth(-1);
-        minimumHint = QSize(measuredSizeForWidth(0).width(),
-                            std::min(hint.height(), measuredSizeForWidth(QWIDGETSIZE_MAX).height()));
+        // A text whose first layout for the ideal size broke no line is as
+        // tall at the widest width as there: that layout is not made again.
+        std::optional<qreal> unwrappedHeight;
+        hint = measuredSizeForWidth(-1, &unwrappedHeight);
+        const int minimumWidth = measuredSizeForWidth(0).width();
+        minimumHint = QSize(minimumWidth,
+                            std::min(hint.height(), measuredSizeForWidth(QWIDGETSIZE_MAX, &unwrappedHeight).height()));
     } else {
         minimumHint = QLabel::minimumSizeHint();
         hint = QLabel::sizeHint();

@@ -26,6 +26,7 @@
 #include <QLabel>
 
 #include <memory>
+#include <optional>
 
 class QTextDocument;
 
@@ -75,8 +76,11 @@ private:
     // measures as QLabel would: no picture, buddy or image.
     bool measuresItself() const;
     // QLabel's size of the text laid out at `width` (below 0: its ideal
-    // width), measured on the label's own document.
-    QSize measuredSizeForWidth(int width) const;
+    // width), measured on the label's own document. With `unwrappedHeight`:
+    // the ideal size's measure sets it where the text breaks no line at its
+    // first width, and a measure at a width no narrower than that one takes
+    // its height from it (the width it gives then is not the text's).
+    QSize measuredSizeForWidth(int width, std::optional<qreal>* unwrappedHeight = nullptr) const;
     QTextDocument& measuringDocument() const;
     // What QLabel paints now is what the measuring document shows: no
     // selection, no focus (a cursor or a focused link), no style sheet.

@@ -208,6 +208,13 @@ TEST(AiMeasuredLabel, AWrappedRichTextMeasuredOnItsOwnDocumentGivesQLabelsSizes)
         QStringLiteral("<pre>int main()\n{\n    return 0;\n}</pre>"),
         QStringLiteral("<p></p>"),
         QStringLiteral("<b>auto-detected</b> rich text ") + words,
+        // Blocks that each fit on one line at the widths the ideal size
+        // tries, of several heights: a heading, a spaced paragraph, a list.
+        style + QStringLiteral("<h2>Done</h2><p>The header stays on top.</p><ul><li><code>Header.tsx</code>: "
+                               "sticky</li><li>a shadow</li></ul><p></p>")
+            + end,
+        // One line a little wider than the first width the ideal size tries.
+        QStringLiteral("<p>") + QStringLiteral("keep it ").repeated(14) + QStringLiteral("</p>"),
     };
     struct SetUp {
         const char* name;
