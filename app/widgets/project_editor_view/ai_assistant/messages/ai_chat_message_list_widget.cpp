@@ -476,7 +476,14 @@ void AiChatMessageListWidget::relayout()
     // those ahead of it follow a few at a time until they are all in. A list
     // that scrolls builds its rows ahead as it goes.
     const bool opening = m_built.isEmpty();
-    const bool aheadWaits = !m_buildingAhead && (opening || m_buildAheadQueued);
+    // A pass queued after the paint does not hold back the rows ahead of a
+    // view the user moves: the scroll builds them as far as its budget goes.
+    const bool aheadWaits = !m_buildingAhead && (opening || (m_buildAheadQueued && !m_userScrolled));
+    // Out of view rows are built in this layout only while it has spent less
+    // than the budget (a pass: its chunk, and at least one row).
+    QElapsedTimer spent;
+    spent.start();
+    const qint64 aheadBudgetNs = std::chrono::nanoseconds(aheadBudget).count();
     // Rows built in the previous pass: only their heights change between passes.
     QList<QString> fresh;
     // The rows in view and those kept, by the last pass.
@@ -568,7 +575,10 @@ void AiChatMessageListWidget::relayout()
                          [&](int a, int b) { return distanceToView(a) < distanceToView(b); });
         for (int i : std::as_const(missing)) {
             const QString& k = m_keys[i];
-            if (!inView(i) && (aheadWaits || (m_buildingAhead && aheadBuilt >= buildAheadChunk))) {
+            const bool overBudget = spent.nsecsElapsed() >= aheadBudgetNs;
+            const bool passDone =
+                m_buildingAhead && (aheadBuilt >= buildAheadChunk || (aheadBuilt > 0 && overBudget));
+            if (!inView(i) && (aheadWaits || passDone || (!m_buildingAhead && overBudget))) {
                 aheadMissing = true;
                 continue;
             }
@@ -659,7 +669,9 @@ void AiChatMessageListWidget::resizeEvent(QResizeEvent* event)
 
 void AiChatMessageListWidget::scrollContentsBy(int, int)
 {
+    m_userScrolled = !(m_follow && m_follow->isProgrammaticScroll());
     relayout();
+    m_userScrolled = false;
 }
 
 bool AiChatMessageListWidget::eventFilter(QObject* watched, QEvent* event)

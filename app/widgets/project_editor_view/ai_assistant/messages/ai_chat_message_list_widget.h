@@ -49,6 +49,12 @@ public:
     static constexpr int keepMargin = 1600;
     // Rows out of view built by one build-ahead pass; more wait for the next.
     static constexpr int buildAheadChunk = 2;
+    // A layout builds the rows out of view for up to this long (counted from
+    // its start, the rows in view included); the rest wait for the
+    // build-ahead pass after the paint. A fast scroll brings a few rows into
+    // the build-ahead each frame, and building them all at once would hold
+    // the frame that brings many.
+    static constexpr std::chrono::milliseconds aheadBudget{4};
     // Rows not built yet that one layout asks the factory to prepare: those
     // within the keep margin beyond the view in the direction it last moved.
     static constexpr int prepareChunk = 6;
@@ -186,6 +192,8 @@ private:
     bool m_buildAheadPosted = false;
     // This layout builds the rows ahead of the view too.
     bool m_buildingAhead = false;
+    // This layout follows a move of the view that is not the follow's own.
+    bool m_userScrolled = false;
     bool m_inRelayout = false;
     bool m_correcting = false;
     // The bar has a range to scroll (the scroll area shows it).
