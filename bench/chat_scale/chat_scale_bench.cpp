@@ -15,15 +15,18 @@
 // the background work posts (finished parses) is delivered between frames as
 // in the program; the wait is not timed. And back to back: each wheel event
 // sent as soon as the previous frame painted, with no idle time between
-// frames. Of each paced frame the bench also counts the rows painted in view
-// as the loading stand-in ("Loading message…"), and the frames that started
-// over 4 ms late because what ran in the wait outlasted it.
+// frames. Of both runs the bench also counts the rows painted in view as the
+// loading stand-in ("Loading message…"), and of the paced one the frames that
+// started over 4 ms late because what ran in the wait outlasted it. Of both
+// runs' frames over 16 ms it tells how their time divides: the UI thread's own
+// processor time, the process's other threads' (the background parses among
+// them), and the rest (other processes on the core, waits).
 //
 // The peer, in the same run and process: reading the same messages from the
 // store alone, with one query of the chat's messages newest first (the
 // store's read, no display); and the chat reader the panel uses
 // (MessageFirestorePersistenceHelper's listing and load) on the same chat.
-// Three rounds, a new chat each, ours and the peer taking turns; medians.
+// Three rounds, new chats each, ours and the peer taking turns; medians.
 //
 // The floors, in the same run: of the open, the store's read plus one screen
 // of the newest messages made by the panel's row factory, laid out and
@@ -78,6 +81,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <optional>
 #include <set>
 #include <vector>
@@ -306,7 +310,23 @@ struct ScrollFigures {
     int standIns = 0;          // stand-in rows painted, summed over the frames
     int framesWithStandIns = 0;
     int lateStarts = 0;        // paced frames started over lateStartNs late
+    // Of the frames over 16 ms: their time in all, the UI thread's own
+    // processor time in them, the process's other threads' (the parses
+    // among them), and how many the UI thread's own work alone would have
+    // kept within 16 ms; in ms.
+    double overWall = 0;
+    double overUi = 0;
+    double overOtherThreads = 0;
+    int overWithinOnItsOwn = 0;
 };
+
+// The processor time of the calling thread or of the whole process, in ms.
+double cpuMs(clockid_t clock)
+{
+    timespec now{};
+    clock_gettime(clock, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 // The frame below which `share` of the frames fall (the nearest rank); 0 for none.
 double percentile(std::vector<double> frames, double share)
@@ -349,6 +369,7 @@ ScrollFigures scrollToTop(AiChatMessageListWidget* list, Pace pace, PaintWatch& 
         }
     };
     paints.takeStandIns();
+    ScrollFigures shares;
     QScrollBar* bar = list->verticalScrollBar();
     const int page = std::max(1, list->viewport()->height());
     const int perNotch = std::max(1, bar->singleStep() * QApplication::wheelScrollLines());
@@ -362,6 +383,8 @@ ScrollFigures scrollToTop(AiChatMessageListWidget* list, Pace pace, PaintWatch& 
         pacer.startFrame();
         tally();
         const int before = bar->value();
+        const double uiBefore = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+        const double processBefore = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
         QElapsedTimer timer;
         timer.start();
         QWheelEvent wheel(at, list->viewport()->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton,
@@ -370,6 +393,14 @@ ScrollFigures scrollToTop(AiChatMessageListWidget* list, Pace pace, PaintWatch& 
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         list->viewport()->repaint();
         frames.push_back(msOf(timer));
+        if (frames.back() > frameBudgetMs) {
+            const double ui = cpuMs(CLOCK_THREAD_CPUTIME_ID) - uiBefore;
+            shares.overWall += frames.back();
+            shares.overUi += ui;
+            shares.overOtherThreads += cpuMs(CLOCK_PROCESS_CPUTIME_ID) - processBefore - ui;
+            if (ui <= frameBudgetMs)
+                ++shares.overWithinOnItsOwn;
+        }
         still = bar->value() < before ? 0 : still + 1;
         if (frames.size() % 1000 == 0)
             std::fprintf(stderr, "  frame %zu: at %d of %d, last frame %.1f ms\n", frames.size(), bar->value(),
@@ -382,7 +413,30 @@ ScrollFigures scrollToTop(AiChatMessageListWidget* list, Pace pace, PaintWatch& 
     figures.standIns = standIns;
     figures.framesWithStandIns = framesWithStandIns;
     figures.lateStarts = pacer.lateStarts();
+    figures.overWall = shares.overWall;
+    figures.overUi = shares.overUi;
+    figures.overOtherThreads = shares.overOtherThreads;
+    figures.overWithinOnItsOwn = shares.overWithinOnItsOwn;
     return figures;
+}
+
+// What the frames over 16 ms were made of, for the summary.
+void addShares(ScrollFigures& sums, const ScrollFigures& run)
+{
+    sums.overWall += run.overWall;
+    sums.overUi += run.overUi;
+    sums.overOtherThreads += run.overOtherThreads;
+    sums.overWithinOnItsOwn += run.overWithinOnItsOwn;
+}
+
+void printShares(const ScrollFigures& sums, int over)
+{
+    const double wall = std::max(1e-9, sums.overWall);
+    std::printf("  of the frames over 16 ms (%.0f ms in all): the UI thread's own work %.0f%%, the process's other "
+                "threads (the parses among them) %.0f%%, the rest (other processes, waits) %.0f%%; %d of the %d were "
+                "within 16 ms in the UI thread's own time\n",
+                sums.overWall, 100 * sums.overUi / wall, 100 * sums.overOtherThreads / wall,
+                100 * std::max(0.0, wall - sums.overUi - sums.overOtherThreads) / wall, sums.overWithinOnItsOwn, over);
 }
 
 // A steady wheel, one notch a frame for `frames` frames, down from the top;
@@ -715,6 +769,8 @@ int main(int argc, char** argv)
         pacedTimes.insert(pacedTimes.end(), paced.times.begin(), paced.times.end());
         backSums.standIns += scroll.standIns;
         backSums.framesWithStandIns += scroll.framesWithStandIns;
+        addShares(pacedSums, paced);
+        addShares(backSums, scroll);
         std::fprintf(stderr,
                      "round %d, paced: last message painted %.0f ms; scroll %d frames, %d over 16 ms, longest %.1f "
                      "ms, median %.2f ms, %d stand-ins painted, %d late starts\n",
@@ -755,6 +811,7 @@ int main(int argc, char** argv)
                 "%.0f ms late (what ran in the wait outlasted it): %d\n",
                 pacedSums.standIns, pacedSums.framesWithStandIns, pacedSums.frames, double(lateStartNs) / 1e6,
                 pacedSums.lateStarts);
+    printShares(pacedSums, pacedSums.over);
     std::printf("scroll to the top about a page a frame, frames back to back (no idle between them): %d frames, %d "
                 "over 16 ms, longest %.1f ms (worst round %.1f), 99th percentile %.1f ms, median frame %.2f ms\n",
                 frameCount, framesOver, median(longestFrames),
@@ -762,6 +819,7 @@ int main(int argc, char** argv)
                 median(medianFrames));
     std::printf("  rows painted in view as the loading stand-in: %d, in %d of the %d frames\n", backSums.standIns,
                 backSums.framesWithStandIns, frameCount);
+    printShares(backSums, framesOver);
     std::printf("  the floor of a frame: one screen of new rows made, laid out and painted alone (40 places a round) "
                 "median %.2f ms, longest %.1f ms (worst round %.1f); scroll frame median / floor median %.2f\n",
                 median(screenMedians), median(screenLongest),
