@@ -20,7 +20,8 @@
 // started over 4 ms late because what ran in the wait outlasted it. Of both
 // runs' frames over 16 ms it tells how their time divides: the UI thread's own
 // processor time, the process's other threads' (the background parses among
-// them), and the rest (other processes on the core, waits).
+// them), and the rest (other processes on the core, waits); and by step: the
+// wheel event, the events it left queued, the paint.
 //
 // The peer, in the same run and process: reading the same messages from the
 // store alone, with one query of the chat's messages newest first (the
@@ -318,6 +319,11 @@ struct ScrollFigures {
     double overUi = 0;
     double overOtherThreads = 0;
     int overWithinOnItsOwn = 0;
+    // And the frames' time in their three steps: the wheel event, the events
+    // it left queued, the paint; in ms.
+    double overWheel = 0;
+    double overQueued = 0;
+    double overPaint = 0;
 };
 
 // The processor time of the calling thread or of the whole process, in ms.
@@ -390,11 +396,16 @@ ScrollFigures scrollToTop(AiChatMessageListWidget* list, Pace pace, PaintWatch& 
         QWheelEvent wheel(at, list->viewport()->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton,
                           Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(list->viewport(), &wheel);
+        const double wheelDone = msOf(timer);
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+        const double queuedDone = msOf(timer);
         list->viewport()->repaint();
         frames.push_back(msOf(timer));
         if (frames.back() > frameBudgetMs) {
             const double ui = cpuMs(CLOCK_THREAD_CPUTIME_ID) - uiBefore;
+            shares.overWheel += wheelDone;
+            shares.overQueued += queuedDone - wheelDone;
+            shares.overPaint += frames.back() - queuedDone;
             shares.overWall += frames.back();
             shares.overUi += ui;
             shares.overOtherThreads += cpuMs(CLOCK_PROCESS_CPUTIME_ID) - processBefore - ui;
@@ -417,6 +428,9 @@ ScrollFigures scrollToTop(AiChatMessageListWidget* list, Pace pace, PaintWatch& 
     figures.overUi = shares.overUi;
     figures.overOtherThreads = shares.overOtherThreads;
     figures.overWithinOnItsOwn = shares.overWithinOnItsOwn;
+    figures.overWheel = shares.overWheel;
+    figures.overQueued = shares.overQueued;
+    figures.overPaint = shares.overPaint;
     return figures;
 }
 
@@ -427,6 +441,9 @@ void addShares(ScrollFigures& sums, const ScrollFigures& run)
     sums.overUi += run.overUi;
     sums.overOtherThreads += run.overOtherThreads;
     sums.overWithinOnItsOwn += run.overWithinOnItsOwn;
+    sums.overWheel += run.overWheel;
+    sums.overQueued += run.overQueued;
+    sums.overPaint += run.overPaint;
 }
 
 void printShares(const ScrollFigures& sums, int over)
@@ -434,9 +451,11 @@ void printShares(const ScrollFigures& sums, int over)
     const double wall = std::max(1e-9, sums.overWall);
     std::printf("  of the frames over 16 ms (%.0f ms in all): the UI thread's own work %.0f%%, the process's other "
                 "threads (the parses among them) %.0f%%, the rest (other processes, waits) %.0f%%; %d of the %d were "
-                "within 16 ms in the UI thread's own time\n",
+                "within 16 ms in the UI thread's own time; by step: the wheel event %.0f%%, the events it left "
+                "queued %.0f%%, the paint %.0f%%\n",
                 sums.overWall, 100 * sums.overUi / wall, 100 * sums.overOtherThreads / wall,
-                100 * std::max(0.0, wall - sums.overUi - sums.overOtherThreads) / wall, sums.overWithinOnItsOwn, over);
+                100 * std::max(0.0, wall - sums.overUi - sums.overOtherThreads) / wall, sums.overWithinOnItsOwn, over,
+                100 * sums.overWheel / wall, 100 * sums.overQueued / wall, 100 * sums.overPaint / wall);
 }
 
 // A steady wheel, one notch a frame for `frames` frames, down from the top;
