@@ -4,16 +4,30 @@
 // written to the embedded backend; the chat is selected as the history menu
 // selects it, and timed until its last message is painted in the panel's
 // transcript. The transcript is then scrolled from the bottom to the top by
-// the wheel, about a page a frame (a fast fling at 60 frames a second), each
-// frame timed from its wheel event to its paint; a frame over 16 ms misses the
-// frame rate. Then 600 frames of a steady wheel, a notch a frame, down from
-// the top.
+// the wheel, about a page a frame, each frame timed from its wheel event to
+// its paint; a frame over 16 ms misses the frame rate. Then 600 frames of a
+// steady wheel, a notch a frame, down from the top, back to back.
+//
+// The scroll to the top runs twice a round, each on a chat of its own opened
+// the same way. At 60 frames a second, as the display paces a fling: a frame
+// starts 16.67 ms after the previous one started (at once when that one ran
+// over), and until then the UI thread waits in the event loop, so that what
+// the background work posts (finished parses) is delivered between frames as
+// in the program; the wait is not timed. And back to back: each wheel event
+// sent as soon as the previous frame painted, with no idle time between
+// frames. Of both runs the bench also counts the rows painted in view as the
+// loading stand-in ("Loading message…"), and of the paced one the frames that
+// started over 4 ms late because what ran in the wait outlasted it. Of both
+// runs' frames over 16 ms it tells how their time divides: the UI thread's own
+// processor time, the process's other threads' (the background parses among
+// them), and the rest (other processes on the core, waits); and by step: the
+// wheel event, the events it left queued, the paint.
 //
 // The peer, in the same run and process: reading the same messages from the
 // store alone, with one query of the chat's messages newest first (the
 // store's read, no display); and the chat reader the panel uses
 // (MessageFirestorePersistenceHelper's listing and load) on the same chat.
-// Three rounds, a new chat each, ours and the peer taking turns; medians.
+// Three rounds, new chats each, ours and the peer taking turns; medians.
 //
 // The floors, in the same run: of the open, the store's read plus one screen
 // of the newest messages made by the panel's row factory, laid out and
@@ -22,7 +36,7 @@
 // through the chat. And the plain toolkit's list: a QListView of the same
 // messages, each row a text document laid out and painted by its delegate,
 // opened to its last row after the store's read and scrolled to the top the
-// same way.
+// same two ways.
 //
 //   bench_chat_scale [MESSAGES]   (default 10,000)
 // Needs the machine's node, npm and git, and the sidecar's packages.
@@ -44,6 +58,7 @@
 #include "view/project_editor_view/editor_controllers_app.h"
 #include "view/project_editor_view/project_editor_view.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_chat_message_list_widget.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_message_content_views.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_message_row_factory_app.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_message_view_services_of_assistant.h"
 #include "widgets/project_editor_view/shell/project_editor_shell_widget.h"
@@ -52,6 +67,7 @@
 #include "common/road_bench.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QListView>
 #include <QPainter>
 #include <QPointer>
@@ -66,7 +82,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <optional>
+#include <set>
 #include <vector>
 
 using namespace orvane::platform::firebase;
@@ -77,6 +95,10 @@ int messageCount = 10000;
 constexpr int rounds = 3;
 constexpr int openLimitMs = 120000;
 constexpr double frameBudgetMs = 16.0;
+// The frame interval at 60 frames a second, and the lateness of a frame's
+// start counted as late.
+constexpr qint64 frameIntervalNs = 16'666'667;
+constexpr qint64 lateStartNs = 4'000'000;
 
 [[noreturn]] void fail(const QString& why) { failBench("bench_chat_scale", why); }
 
@@ -118,10 +140,11 @@ MessageModel messageAt(const QString& projectId, const QString& chatId, int inde
     return message;
 }
 
-// A stored chat of `count` messages; its id.
-QString writeChat(const QString& projectId, int round, int count)
+// A stored chat of `count` messages; its id. `name` tells the chats of one
+// round apart.
+QString writeChat(const QString& projectId, int round, int count, const QString& name = {})
 {
-    const QString chatId = QStringLiteral("bench-chat-%1").arg(round);
+    const QString chatId = QStringLiteral("bench-chat-%1%2").arg(round).arg(name);
     const QDateTime start = QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC).addDays(round);
     const QString messages = QStringLiteral("Projects/%1/Chats/%2/Messages").arg(projectId, chatId);
     constexpr int perBatch = 400;
@@ -147,7 +170,8 @@ QString writeChat(const QString& projectId, int round, int count)
     return chatId;
 }
 
-// Paint events that reach a widget below `row`.
+// Paint events that reach a widget below `row`; and the loading stand-ins
+// painted (a widget only gets a paint event where it shows in the window).
 class PaintWatch final : public QObject {
 public:
     explicit PaintWatch(QObject* parent) : QObject(parent) { qApp->installEventFilter(this); }
@@ -157,21 +181,70 @@ public:
         m_painted = false;
     }
     bool painted() const { return m_painted; }
+    // The stand-ins painted since the last call, each once.
+    int takeStandIns()
+    {
+        const int painted = int(m_standIns.size());
+        m_standIns.clear();
+        return painted;
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint && m_row && watched->isWidgetType()) {
-            auto* widget = static_cast<QWidget*>(watched);
-            if (widget == m_row || m_row->isAncestorOf(widget))
-                m_painted = true;
-        }
+        if (event->type() != QEvent::Paint || !watched->isWidgetType())
+            return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        if (m_row && (widget == m_row || m_row->isAncestorOf(widget)))
+            m_painted = true;
+        if (const auto* standIn = qobject_cast<AiLoadingAssistantMessagePlaceholder*>(widget);
+            standIn && standIn->showsSpinner())
+            m_standIns.insert(standIn);
         return false;
     }
 
 private:
     QPointer<QWidget> m_row;
     bool m_painted = false;
+    std::set<const QObject*> m_standIns;
+};
+
+// How the wheel events follow each other: each as soon as the previous frame
+// painted, or at 60 frames a second with the event loop waiting between them.
+enum class Pace { backToBack, sixtyASecond };
+
+// Starts the frames of a run at their pace. Paced, a frame starts
+// frameIntervalNs after the previous frame started, or at once when that
+// frame ran over; until then the event loop runs (a timer to the last whole
+// millisecond, then events only), untimed.
+class FramePacer {
+public:
+    explicit FramePacer(Pace pace) : m_pace(pace) { m_clock.start(); }
+    void startFrame()
+    {
+        if (m_pace == Pace::sixtyASecond && m_started) {
+            const qint64 due = m_lastStart + frameIntervalNs;
+            if (const qint64 wholeMs = (due - m_clock.nsecsElapsed()) / 1'000'000; wholeMs > 0) {
+                QEventLoop loop;
+                QTimer::singleShot(int(wholeMs), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+                loop.exec();
+            }
+            while (m_clock.nsecsElapsed() < due)
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+            if (m_clock.nsecsElapsed() - due > lateStartNs)
+                ++m_lateStarts;
+        }
+        m_started = true;
+        m_lastStart = m_clock.nsecsElapsed();
+    }
+    int lateStarts() const { return m_lateStarts; }
+
+private:
+    Pace m_pace;
+    QElapsedTimer m_clock;
+    bool m_started = false;
+    qint64 m_lastStart = 0;
+    int m_lateStarts = 0;
 };
 
 struct OpenFigures {
@@ -235,7 +308,31 @@ struct ScrollFigures {
     double longest = 0;
     double medianFrame = 0;
     std::vector<double> times; // every frame, in ms
+    int standIns = 0;          // stand-in rows painted, summed over the frames
+    int framesWithStandIns = 0;
+    int lateStarts = 0;        // paced frames started over lateStartNs late
+    // Of the frames over 16 ms: their time in all, the UI thread's own
+    // processor time in them, the process's other threads' (the parses
+    // among them), and how many the UI thread's own work alone would have
+    // kept within 16 ms; in ms.
+    double overWall = 0;
+    double overUi = 0;
+    double overOtherThreads = 0;
+    int overWithinOnItsOwn = 0;
+    // And the frames' time in their three steps: the wheel event, the events
+    // it left queued, the paint; in ms.
+    double overWheel = 0;
+    double overQueued = 0;
+    double overPaint = 0;
 };
+
+// The processor time of the calling thread or of the whole process, in ms.
+double cpuMs(clockid_t clock)
+{
+    timespec now{};
+    clock_gettime(clock, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 // The frame below which `share` of the frames fall (the nearest rank); 0 for none.
 double percentile(std::vector<double> frames, double share)
@@ -261,11 +358,24 @@ ScrollFigures figuresOf(std::vector<double> frames)
     return figures;
 }
 
-// From the bottom to the top, about a page a frame, as the wheel scrolls;
-// each frame from its wheel event to its paint.
-ScrollFigures scrollToTop(AiChatMessageListWidget* list)
+// From the bottom to the top, about a page a frame, as the wheel scrolls, at
+// `pace`; each frame from its wheel event to its paint.
+ScrollFigures scrollToTop(AiChatMessageListWidget* list, Pace pace, PaintWatch& paints)
 {
     std::vector<double> frames;
+    FramePacer pacer(pace);
+    int standIns = 0;
+    int framesWithStandIns = 0;
+    // The stand-ins of a frame: those painted from its start to the next
+    // frame's start, the wait between them included.
+    const auto tally = [&] {
+        if (const int painted = paints.takeStandIns(); painted > 0) {
+            standIns += painted;
+            ++framesWithStandIns;
+        }
+    };
+    paints.takeStandIns();
+    ScrollFigures shares;
     QScrollBar* bar = list->verticalScrollBar();
     const int page = std::max(1, list->viewport()->height());
     const int perNotch = std::max(1, bar->singleStep() * QApplication::wheelScrollLines());
@@ -276,15 +386,32 @@ ScrollFigures scrollToTop(AiChatMessageListWidget* list)
     for (int guard = 0; guard < 100000 && still < 50; ++guard) {
         if (bar->value() == 0 && list->builtRow(firstKey))
             break;
+        pacer.startFrame();
+        tally();
         const int before = bar->value();
+        const double uiBefore = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+        const double processBefore = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
         QElapsedTimer timer;
         timer.start();
         QWheelEvent wheel(at, list->viewport()->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton,
                           Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(list->viewport(), &wheel);
+        const double wheelDone = msOf(timer);
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+        const double queuedDone = msOf(timer);
         list->viewport()->repaint();
         frames.push_back(msOf(timer));
+        if (frames.back() > frameBudgetMs) {
+            const double ui = cpuMs(CLOCK_THREAD_CPUTIME_ID) - uiBefore;
+            shares.overWheel += wheelDone;
+            shares.overQueued += queuedDone - wheelDone;
+            shares.overPaint += frames.back() - queuedDone;
+            shares.overWall += frames.back();
+            shares.overUi += ui;
+            shares.overOtherThreads += cpuMs(CLOCK_PROCESS_CPUTIME_ID) - processBefore - ui;
+            if (ui <= frameBudgetMs)
+                ++shares.overWithinOnItsOwn;
+        }
         still = bar->value() < before ? 0 : still + 1;
         if (frames.size() % 1000 == 0)
             std::fprintf(stderr, "  frame %zu: at %d of %d, last frame %.1f ms\n", frames.size(), bar->value(),
@@ -292,7 +419,43 @@ ScrollFigures scrollToTop(AiChatMessageListWidget* list)
     }
     if (bar->value() != 0)
         fail(QStringLiteral("the transcript stops at %1 of %2 on its way to the top").arg(bar->value()).arg(bar->maximum()));
-    return figuresOf(std::move(frames));
+    tally();
+    ScrollFigures figures = figuresOf(std::move(frames));
+    figures.standIns = standIns;
+    figures.framesWithStandIns = framesWithStandIns;
+    figures.lateStarts = pacer.lateStarts();
+    figures.overWall = shares.overWall;
+    figures.overUi = shares.overUi;
+    figures.overOtherThreads = shares.overOtherThreads;
+    figures.overWithinOnItsOwn = shares.overWithinOnItsOwn;
+    figures.overWheel = shares.overWheel;
+    figures.overQueued = shares.overQueued;
+    figures.overPaint = shares.overPaint;
+    return figures;
+}
+
+// What the frames over 16 ms were made of, for the summary.
+void addShares(ScrollFigures& sums, const ScrollFigures& run)
+{
+    sums.overWall += run.overWall;
+    sums.overUi += run.overUi;
+    sums.overOtherThreads += run.overOtherThreads;
+    sums.overWithinOnItsOwn += run.overWithinOnItsOwn;
+    sums.overWheel += run.overWheel;
+    sums.overQueued += run.overQueued;
+    sums.overPaint += run.overPaint;
+}
+
+void printShares(const ScrollFigures& sums, int over)
+{
+    const double wall = std::max(1e-9, sums.overWall);
+    std::printf("  of the frames over 16 ms (%.0f ms in all): the UI thread's own work %.0f%%, the process's other "
+                "threads (the parses among them) %.0f%%, the rest (other processes, waits) %.0f%%; %d of the %d were "
+                "within 16 ms in the UI thread's own time; by step: the wheel event %.0f%%, the events it left "
+                "queued %.0f%%, the paint %.0f%%\n",
+                sums.overWall, 100 * sums.overUi / wall, 100 * sums.overOtherThreads / wall,
+                100 * std::max(0.0, wall - sums.overUi - sums.overOtherThreads) / wall, sums.overWithinOnItsOwn, over,
+                100 * sums.overWheel / wall, 100 * sums.overQueued / wall, 100 * sums.overPaint / wall);
 }
 
 // A steady wheel, one notch a frame for `frames` frames, down from the top;
@@ -413,8 +576,35 @@ private:
 
 struct PlainFigures {
     double open = 0;
-    ScrollFigures scroll;
+    ScrollFigures scroll;  // back to back
+    ScrollFigures paced;   // at 60 frames a second
 };
+
+// The plain list from where it is to the top, about a page a frame, at `pace`.
+ScrollFigures plainScrollToTop(QListView& view, Pace pace)
+{
+    std::vector<double> frames;
+    FramePacer pacer(pace);
+    QScrollBar* bar = view.verticalScrollBar();
+    const int page = std::max(1, view.viewport()->height());
+    const int perNotch = std::max(1, bar->singleStep() * QApplication::wheelScrollLines());
+    const int angle = 120 * std::max(1, page / perNotch);
+    const QPoint at = view.viewport()->rect().center();
+    for (int guard = 0; guard < 100000 && bar->value() > 0; ++guard) {
+        pacer.startFrame();
+        QElapsedTimer frame;
+        frame.start();
+        QWheelEvent wheel(at, view.viewport()->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(view.viewport(), &wheel);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        view.viewport()->repaint();
+        frames.push_back(msOf(frame));
+    }
+    ScrollFigures figures = figuresOf(std::move(frames));
+    figures.lateStarts = pacer.lateStarts();
+    return figures;
+}
 
 PlainFigures plainToolkitList(const QList<MessageModel>& oldestFirst, QSize size)
 {
@@ -444,25 +634,18 @@ PlainFigures plainToolkitList(const QList<MessageModel>& oldestFirst, QSize size
     view.viewport()->repaint();
     PlainFigures figures;
     figures.open = msOf(timer);
-    for (int i = 0; i < 20; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    std::vector<double> frames;
-    QScrollBar* bar = view.verticalScrollBar();
-    const int page = std::max(1, view.viewport()->height());
-    const int perNotch = std::max(1, bar->singleStep() * QApplication::wheelScrollLines());
-    const int angle = 120 * std::max(1, page / perNotch);
-    const QPoint at = view.viewport()->rect().center();
-    for (int guard = 0; guard < 100000 && bar->value() > 0; ++guard) {
-        QElapsedTimer frame;
-        frame.start();
-        QWheelEvent wheel(at, view.viewport()->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
-        QCoreApplication::sendEvent(view.viewport(), &wheel);
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        view.viewport()->repaint();
-        frames.push_back(msOf(frame));
-    }
-    figures.scroll = figuresOf(std::move(frames));
+    const auto settle = [] {
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    };
+    settle();
+    figures.scroll = plainScrollToTop(view, Pace::backToBack);
+    // Back to the bottom for the paced run; every row's size is known to
+    // the view by now, as it is for the first run from its open.
+    view.scrollToBottom();
+    view.viewport()->repaint();
+    settle();
+    figures.paced = plainScrollToTop(view, Pace::sixtyASecond);
     return figures;
 }
 
@@ -495,8 +678,10 @@ int main(int argc, char** argv)
     std::vector<double> painted, allRows, storeReads, helperReads, longestFrames, medianFrames;
     std::vector<double> notchLongest, notchMedian, screenMedians, screenLongest, openFloors;
     std::vector<double> plainOpens, plainMedians, plainLongest;
+    std::vector<double> pacedLongest, pacedMedians, plainPacedMedians, plainPacedLongest;
     // Every frame of every round, for the 99th percentiles.
-    std::vector<double> scrollTimes, plainTimes, notchTimes;
+    std::vector<double> scrollTimes, plainTimes, notchTimes, pacedTimes, plainPacedTimes;
+    ScrollFigures pacedSums, backSums, plainPacedSums; // the counts, summed over the rounds
     int plainOver = 0;
     int plainFrames = 0;
     int notchOver = 0;
@@ -504,16 +689,19 @@ int main(int argc, char** argv)
     int framesOver = 0;
     int frameCount = 0;
     for (int round = 0; round < rounds; ++round) {
+        const auto inHistory = [&](const QString& chatId) {
+            if (!walk.waitFor([&] {
+                    for (const ChatSessionModel& chat : assistant.chatHistorySessions())
+                        if (chat.uid == chatId)
+                            return true;
+                    return false;
+                }, false))
+                fail(QStringLiteral("the chat does not reach the history"));
+        };
         std::fprintf(stderr, "writing a chat of %d messages\n", messageCount);
         const QString chatId = writeChat(projectId, round, messageCount);
         const QString path = QStringLiteral("Projects/%1/Chats/%2/Messages").arg(projectId, chatId);
-        if (!walk.waitFor([&] {
-                for (const ChatSessionModel& chat : assistant.chatHistorySessions())
-                    if (chat.uid == chatId)
-                        return true;
-                return false;
-            }, false))
-            fail(QStringLiteral("the chat does not reach the history"));
+        inHistory(chatId);
 
         // The peer first in odd rounds, so that both meet the same caches;
         // each side starts once what the other left running has settled.
@@ -560,12 +748,18 @@ int main(int argc, char** argv)
             plainOver += plain.scroll.over;
             plainFrames += plain.scroll.frames;
             plainTimes.insert(plainTimes.end(), plain.scroll.times.begin(), plain.scroll.times.end());
+            plainPacedMedians.push_back(plain.paced.medianFrame);
+            plainPacedLongest.push_back(plain.paced.longest);
+            plainPacedSums.frames += plain.paced.frames;
+            plainPacedSums.over += plain.paced.over;
+            plainPacedSums.lateStarts += plain.paced.lateStarts;
+            plainPacedTimes.insert(plainPacedTimes.end(), plain.paced.times.begin(), plain.paced.times.end());
         };
         if (round % 2 == 1)
             peer();
         settle();
         const OpenFigures ours = openOurs(list, paints, chatId, messageCount);
-        const ScrollFigures scroll = scrollToTop(list);
+        const ScrollFigures scroll = scrollToTop(list, Pace::backToBack, paints);
         const ScrollFigures notches = wheelDown(list, 600);
         const ScreenFigures screen = screensOfNewRows(list, 40);
         screenMedians.push_back(screen.median);
@@ -577,6 +771,30 @@ int main(int argc, char** argv)
         notchTimes.insert(notchTimes.end(), notches.times.begin(), notches.times.end());
         if (round % 2 == 0)
             peer();
+        // The paced scroll, on a chat of its own opened the same way.
+        std::fprintf(stderr, "writing a chat of %d messages\n", messageCount);
+        const QString pacedChatId = writeChat(projectId, round, messageCount, QStringLiteral("-paced"));
+        inHistory(pacedChatId);
+        settle();
+        const OpenFigures pacedOpen = openOurs(list, paints, pacedChatId, messageCount);
+        const ScrollFigures paced = scrollToTop(list, Pace::sixtyASecond, paints);
+        pacedLongest.push_back(paced.longest);
+        pacedMedians.push_back(paced.medianFrame);
+        pacedSums.frames += paced.frames;
+        pacedSums.over += paced.over;
+        pacedSums.standIns += paced.standIns;
+        pacedSums.framesWithStandIns += paced.framesWithStandIns;
+        pacedSums.lateStarts += paced.lateStarts;
+        pacedTimes.insert(pacedTimes.end(), paced.times.begin(), paced.times.end());
+        backSums.standIns += scroll.standIns;
+        backSums.framesWithStandIns += scroll.framesWithStandIns;
+        addShares(pacedSums, paced);
+        addShares(backSums, scroll);
+        std::fprintf(stderr,
+                     "round %d, paced: last message painted %.0f ms; scroll %d frames, %d over 16 ms, longest %.1f "
+                     "ms, median %.2f ms, %d stand-ins painted, %d late starts\n",
+                     round + 1, pacedOpen.lastPainted, paced.frames, paced.over, paced.longest, paced.medianFrame,
+                     paced.standIns, paced.lateStarts);
         std::fprintf(stderr,
                      "round %d: last message painted %.0f ms, all rows %.0f ms; store read %.0f ms, chat reader "
                      "%.0f ms; scroll %d frames, %d over 16 ms, longest %.1f ms, median %.2f ms\n",
@@ -603,19 +821,36 @@ int main(int argc, char** argv)
                 median(plainOpens), median(plainOpens) / storeMs, oursMs / median(plainOpens));
     std::printf("  every message in the list %.0f ms (ratio %.2f); the panel's chat reader alone %.0f ms (ratio %.2f)\n",
                 median(allRows), median(allRows) / storeMs, median(helperReads), oursMs / median(helperReads));
-    std::printf("scroll to the top about a page a frame: %d frames, %d over 16 ms, longest %.1f ms (worst round %.1f), "
-                "99th percentile %.1f ms, median frame %.2f ms (aim: none over 16)\n",
+    std::printf("scroll to the top at 60 frames a second, about a page a frame: %d frames, %d over 16 ms, longest "
+                "%.1f ms (worst round %.1f), 99th percentile %.1f ms, median frame %.2f ms (aim: none over 16)\n",
+                pacedSums.frames, pacedSums.over, median(pacedLongest),
+                *std::max_element(pacedLongest.begin(), pacedLongest.end()), percentile(pacedTimes, 0.99),
+                median(pacedMedians));
+    std::printf("  rows painted in view as the loading stand-in: %d, in %d of the %d frames; frames started over "
+                "%.0f ms late (what ran in the wait outlasted it): %d\n",
+                pacedSums.standIns, pacedSums.framesWithStandIns, pacedSums.frames, double(lateStartNs) / 1e6,
+                pacedSums.lateStarts);
+    printShares(pacedSums, pacedSums.over);
+    std::printf("scroll to the top about a page a frame, frames back to back (no idle between them): %d frames, %d "
+                "over 16 ms, longest %.1f ms (worst round %.1f), 99th percentile %.1f ms, median frame %.2f ms\n",
                 frameCount, framesOver, median(longestFrames),
                 *std::max_element(longestFrames.begin(), longestFrames.end()), percentile(scrollTimes, 0.99),
                 median(medianFrames));
+    std::printf("  rows painted in view as the loading stand-in: %d, in %d of the %d frames\n", backSums.standIns,
+                backSums.framesWithStandIns, frameCount);
+    printShares(backSums, framesOver);
     std::printf("  the floor of a frame: one screen of new rows made, laid out and painted alone (40 places a round) "
                 "median %.2f ms, longest %.1f ms (worst round %.1f); scroll frame median / floor median %.2f\n",
                 median(screenMedians), median(screenLongest),
                 *std::max_element(screenLongest.begin(), screenLongest.end()), median(medianFrames) / median(screenMedians));
-    std::printf("  the plain toolkit's list scrolled to the top the same way: %d frames, %d over 16 ms, longest %.1f ms, "
-                "99th percentile %.1f ms, median frame %.2f ms\n",
+    std::printf("  the plain toolkit's list scrolled to the top the same way at 60 frames a second: %d frames, %d over "
+                "16 ms, longest %.1f ms, 99th percentile %.1f ms, median frame %.2f ms; frames started late: %d\n",
+                plainPacedSums.frames, plainPacedSums.over, median(plainPacedLongest),
+                percentile(plainPacedTimes, 0.99), median(plainPacedMedians), plainPacedSums.lateStarts);
+    std::printf("  the plain toolkit's list scrolled to the top the same way, frames back to back: %d frames, %d over "
+                "16 ms, longest %.1f ms, 99th percentile %.1f ms, median frame %.2f ms\n",
                 plainFrames, plainOver, median(plainLongest), percentile(plainTimes, 0.99), median(plainMedians));
-    std::printf("a steady wheel, a notch a frame down from the top: %d frames, %d over 16 ms, longest %.1f ms (worst "
+    std::printf("a steady wheel, a notch a frame down from the top, frames back to back: %d frames, %d over 16 ms, longest %.1f ms (worst "
                 "round %.1f), 99th percentile %.1f ms, median frame %.2f ms\n",
                 notchFrames, notchOver, median(notchLongest), *std::max_element(notchLongest.begin(), notchLongest.end()),
                 percentile(notchTimes, 0.99), median(notchMedian));
