@@ -302,6 +302,33 @@ OpenFigures openOurs(AiChatMessageListWidget* list, PaintWatch& paints, const QS
     return figures;
 }
 
+// Of the frames over 16 ms: their time in all, the UI thread's own processor
+// time in them, the process's other threads' (the parses among them), and how
+// many the UI thread's own work alone would have kept within 16 ms; and their
+// time in their three steps: the wheel event, the events it left queued, the
+// paint. In ms.
+struct SlowFrames {
+    double wall = 0;
+    double ui = 0;
+    double otherThreads = 0;
+    int withinOnItsOwn = 0;
+    double wheel = 0;
+    double queued = 0;
+    double paint = 0;
+
+    SlowFrames& operator+=(const SlowFrames& other)
+    {
+        wall += other.wall;
+        ui += other.ui;
+        otherThreads += other.otherThreads;
+        withinOnItsOwn += other.withinOnItsOwn;
+        wheel += other.wheel;
+        queued += other.queued;
+        paint += other.paint;
+        return *this;
+    }
+};
+
 struct ScrollFigures {
     int frames = 0;
     int over = 0;
@@ -311,19 +338,7 @@ struct ScrollFigures {
     int standIns = 0;          // stand-in rows painted, summed over the frames
     int framesWithStandIns = 0;
     int lateStarts = 0;        // paced frames started over lateStartNs late
-    // Of the frames over 16 ms: their time in all, the UI thread's own
-    // processor time in them, the process's other threads' (the parses
-    // among them), and how many the UI thread's own work alone would have
-    // kept within 16 ms; in ms.
-    double overWall = 0;
-    double overUi = 0;
-    double overOtherThreads = 0;
-    int overWithinOnItsOwn = 0;
-    // And the frames' time in their three steps: the wheel event, the events
-    // it left queued, the paint; in ms.
-    double overWheel = 0;
-    double overQueued = 0;
-    double overPaint = 0;
+    SlowFrames slow;
 };
 
 // The processor time of the calling thread or of the whole process, in ms.
@@ -375,7 +390,7 @@ ScrollFigures scrollToTop(AiChatMessageListWidget* list, Pace pace, PaintWatch& 
         }
     };
     paints.takeStandIns();
-    ScrollFigures shares;
+    SlowFrames slow;
     QScrollBar* bar = list->verticalScrollBar();
     const int page = std::max(1, list->viewport()->height());
     const int perNotch = std::max(1, bar->singleStep() * QApplication::wheelScrollLines());
@@ -403,14 +418,14 @@ ScrollFigures scrollToTop(AiChatMessageListWidget* list, Pace pace, PaintWatch& 
         frames.push_back(msOf(timer));
         if (frames.back() > frameBudgetMs) {
             const double ui = cpuMs(CLOCK_THREAD_CPUTIME_ID) - uiBefore;
-            shares.overWheel += wheelDone;
-            shares.overQueued += queuedDone - wheelDone;
-            shares.overPaint += frames.back() - queuedDone;
-            shares.overWall += frames.back();
-            shares.overUi += ui;
-            shares.overOtherThreads += cpuMs(CLOCK_PROCESS_CPUTIME_ID) - processBefore - ui;
+            slow.wheel += wheelDone;
+            slow.queued += queuedDone - wheelDone;
+            slow.paint += frames.back() - queuedDone;
+            slow.wall += frames.back();
+            slow.ui += ui;
+            slow.otherThreads += cpuMs(CLOCK_PROCESS_CPUTIME_ID) - processBefore - ui;
             if (ui <= frameBudgetMs)
-                ++shares.overWithinOnItsOwn;
+                ++slow.withinOnItsOwn;
         }
         still = bar->value() < before ? 0 : still + 1;
         if (frames.size() % 1000 == 0)
@@ -424,38 +439,21 @@ ScrollFigures scrollToTop(AiChatMessageListWidget* list, Pace pace, PaintWatch& 
     figures.standIns = standIns;
     figures.framesWithStandIns = framesWithStandIns;
     figures.lateStarts = pacer.lateStarts();
-    figures.overWall = shares.overWall;
-    figures.overUi = shares.overUi;
-    figures.overOtherThreads = shares.overOtherThreads;
-    figures.overWithinOnItsOwn = shares.overWithinOnItsOwn;
-    figures.overWheel = shares.overWheel;
-    figures.overQueued = shares.overQueued;
-    figures.overPaint = shares.overPaint;
+    figures.slow = slow;
     return figures;
 }
 
 // What the frames over 16 ms were made of, for the summary.
-void addShares(ScrollFigures& sums, const ScrollFigures& run)
+void printShares(const SlowFrames& sums, int over)
 {
-    sums.overWall += run.overWall;
-    sums.overUi += run.overUi;
-    sums.overOtherThreads += run.overOtherThreads;
-    sums.overWithinOnItsOwn += run.overWithinOnItsOwn;
-    sums.overWheel += run.overWheel;
-    sums.overQueued += run.overQueued;
-    sums.overPaint += run.overPaint;
-}
-
-void printShares(const ScrollFigures& sums, int over)
-{
-    const double wall = std::max(1e-9, sums.overWall);
+    const double wall = std::max(1e-9, sums.wall);
     std::printf("  of the frames over 16 ms (%.0f ms in all): the UI thread's own work %.0f%%, the process's other "
                 "threads (the parses among them) %.0f%%, the rest (other processes, waits) %.0f%%; %d of the %d were "
                 "within 16 ms in the UI thread's own time; by step: the wheel event %.0f%%, the events it left "
                 "queued %.0f%%, the paint %.0f%%\n",
-                sums.overWall, 100 * sums.overUi / wall, 100 * sums.overOtherThreads / wall,
-                100 * std::max(0.0, wall - sums.overUi - sums.overOtherThreads) / wall, sums.overWithinOnItsOwn, over,
-                100 * sums.overWheel / wall, 100 * sums.overQueued / wall, 100 * sums.overPaint / wall);
+                sums.wall, 100 * sums.ui / wall, 100 * sums.otherThreads / wall,
+                100 * std::max(0.0, wall - sums.ui - sums.otherThreads) / wall, sums.withinOnItsOwn, over,
+                100 * sums.wheel / wall, 100 * sums.queued / wall, 100 * sums.paint / wall);
 }
 
 // A steady wheel, one notch a frame for `frames` frames, down from the top;
@@ -788,8 +786,8 @@ int main(int argc, char** argv)
         pacedTimes.insert(pacedTimes.end(), paced.times.begin(), paced.times.end());
         backSums.standIns += scroll.standIns;
         backSums.framesWithStandIns += scroll.framesWithStandIns;
-        addShares(pacedSums, paced);
-        addShares(backSums, scroll);
+        pacedSums.slow += paced.slow;
+        backSums.slow += scroll.slow;
         std::fprintf(stderr,
                      "round %d, paced: last message painted %.0f ms; scroll %d frames, %d over 16 ms, longest %.1f "
                      "ms, median %.2f ms, %d stand-ins painted, %d late starts\n",
@@ -830,7 +828,7 @@ int main(int argc, char** argv)
                 "%.0f ms late (what ran in the wait outlasted it): %d\n",
                 pacedSums.standIns, pacedSums.framesWithStandIns, pacedSums.frames, double(lateStartNs) / 1e6,
                 pacedSums.lateStarts);
-    printShares(pacedSums, pacedSums.over);
+    printShares(pacedSums.slow, pacedSums.over);
     std::printf("scroll to the top about a page a frame, frames back to back (no idle between them): %d frames, %d "
                 "over 16 ms, longest %.1f ms (worst round %.1f), 99th percentile %.1f ms, median frame %.2f ms\n",
                 frameCount, framesOver, median(longestFrames),
@@ -838,18 +836,23 @@ int main(int argc, char** argv)
                 median(medianFrames));
     std::printf("  rows painted in view as the loading stand-in: %d, in %d of the %d frames\n", backSums.standIns,
                 backSums.framesWithStandIns, frameCount);
-    printShares(backSums, framesOver);
+    printShares(backSums.slow, framesOver);
     std::printf("  the floor of a frame: one screen of new rows made, laid out and painted alone (40 places a round) "
                 "median %.2f ms, longest %.1f ms (worst round %.1f); scroll frame median / floor median %.2f\n",
                 median(screenMedians), median(screenLongest),
                 *std::max_element(screenLongest.begin(), screenLongest.end()), median(medianFrames) / median(screenMedians));
     std::printf("  the plain toolkit's list scrolled to the top the same way at 60 frames a second: %d frames, %d over "
-                "16 ms, longest %.1f ms, 99th percentile %.1f ms, median frame %.2f ms; frames started late: %d\n",
+                "16 ms, longest %.1f ms, 99th percentile %.1f ms, median frame %.2f ms; frames started late: %d; "
+                "ours / it: 99th percentile %.2f, median frame %.2f\n",
                 plainPacedSums.frames, plainPacedSums.over, median(plainPacedLongest),
-                percentile(plainPacedTimes, 0.99), median(plainPacedMedians), plainPacedSums.lateStarts);
+                percentile(plainPacedTimes, 0.99), median(plainPacedMedians), plainPacedSums.lateStarts,
+                percentile(pacedTimes, 0.99) / percentile(plainPacedTimes, 0.99),
+                median(pacedMedians) / median(plainPacedMedians));
     std::printf("  the plain toolkit's list scrolled to the top the same way, frames back to back: %d frames, %d over "
-                "16 ms, longest %.1f ms, 99th percentile %.1f ms, median frame %.2f ms\n",
-                plainFrames, plainOver, median(plainLongest), percentile(plainTimes, 0.99), median(plainMedians));
+                "16 ms, longest %.1f ms, 99th percentile %.1f ms, median frame %.2f ms; ours / it: 99th percentile "
+                "%.2f, median frame %.2f\n",
+                plainFrames, plainOver, median(plainLongest), percentile(plainTimes, 0.99), median(plainMedians),
+                percentile(scrollTimes, 0.99) / percentile(plainTimes, 0.99), median(medianFrames) / median(plainMedians));
     std::printf("a steady wheel, a notch a frame down from the top, frames back to back: %d frames, %d over 16 ms, longest %.1f ms (worst "
                 "round %.1f), 99th percentile %.1f ms, median frame %.2f ms\n",
                 notchFrames, notchOver, median(notchLongest), *std::max_element(notchLongest.begin(), notchLongest.end()),

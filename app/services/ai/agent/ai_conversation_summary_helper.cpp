@@ -85,9 +85,7 @@ AiConversationSummaryHelper::summarizeIncrementally(QString existingSummary, QLi
     if (!text.isEmpty())
         co_return AiConversationSummary{capSummary(text), messages.last().uid, result.usage};
     qInfo().noquote() << "AiConversationSummaryHelper: LLM summary empty \u2014 using deterministic fallback";
-    auto digesting = BackgroundIsolateHelper::run(
-        [](const DigestInput& input) { return deterministicResult(input.existingSummary, input.messages, input.usage); },
-        DigestInput{existing, messages, result.usage}, {.payloadBytes = bytes});
+    auto digesting = deterministicInBackground(existing, messages, result.usage, bytes);
     co_return co_await digesting;
 }
 
@@ -101,9 +99,17 @@ QCoro::Task<AiConversationSummary>
 AiConversationSummaryHelper::compactDeterministicInBackground(QString existingSummary, QList<MessageModel> messages)
 {
     const qint64 bytes = textBytes(messages);
+    auto digesting = deterministicInBackground(std::move(existingSummary), std::move(messages), std::nullopt, bytes);
+    co_return co_await digesting;
+}
+
+QCoro::Task<AiConversationSummary>
+AiConversationSummaryHelper::deterministicInBackground(QString existingSummary, QList<MessageModel> messages,
+                                                       std::optional<AiVertexUsage> usage, qint64 bytes)
+{
     auto digesting = BackgroundIsolateHelper::run(
         [](const DigestInput& input) { return deterministicResult(input.existingSummary, input.messages, input.usage); },
-        DigestInput{std::move(existingSummary), std::move(messages), std::nullopt}, {.payloadBytes = bytes});
+        DigestInput{std::move(existingSummary), std::move(messages), std::move(usage)}, {.payloadBytes = bytes});
     co_return co_await digesting;
 }
 

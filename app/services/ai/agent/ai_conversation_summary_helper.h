@@ -89,6 +89,11 @@ private:
     static AiConversationSummary deterministicResult(const QString& existingSummary,
                                                      const QList<MessageModel>& messages,
                                                      std::optional<AiVertexUsage> usage);
+    // The same digest, made on a worker when `bytes` (the messages' texts)
+    // reach the background threshold.
+    static QCoro::Task<AiConversationSummary> deterministicInBackground(QString existingSummary,
+                                                                      QList<MessageModel> messages,
+                                                                      std::optional<AiVertexUsage> usage, qint64 bytes);
 
     AiSummaryGeneration& m_generation;
 };

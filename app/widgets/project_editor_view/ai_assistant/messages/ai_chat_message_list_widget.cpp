@@ -396,7 +396,7 @@ bool AiChatMessageListWidget::viewportEvent(QEvent* event)
     return handled;
 }
 
-void AiChatMessageListWidget::relayout()
+void AiChatMessageListWidget::relayout(bool userScroll)
 {
     if (m_inRelayout)
         return;
@@ -478,7 +478,7 @@ void AiChatMessageListWidget::relayout()
     const bool opening = m_built.isEmpty();
     // A pass queued after the paint does not hold back the rows ahead of a
     // view the user moves: the scroll builds them as far as its budget goes.
-    const bool aheadWaits = !m_buildingAhead && (opening || (m_buildAheadQueued && !m_userScrolled));
+    const bool aheadWaits = !m_buildingAhead && (opening || (m_buildAheadQueued && !userScroll));
     // Out of view rows are built in this layout only while it has spent less
     // than the budget (a pass: its chunk, and at least one row).
     QElapsedTimer spent;
@@ -669,9 +669,7 @@ void AiChatMessageListWidget::resizeEvent(QResizeEvent* event)
 
 void AiChatMessageListWidget::scrollContentsBy(int, int)
 {
-    m_userScrolled = !(m_follow && m_follow->isProgrammaticScroll());
-    relayout();
-    m_userScrolled = false;
+    relayout(!(m_follow && m_follow->isProgrammaticScroll()));
 }
 
 bool AiChatMessageListWidget::eventFilter(QObject* watched, QEvent* event)

@@ -126,7 +126,9 @@ private:
         int measuredWidth = -1;
         int measuredHeight = -1;
     };
-    void relayout();
+    // `userScroll`: the layout follows a move of the view that is not the
+    // follow's own.
+    void relayout(bool userScroll = false);
     // The row at the top of the view and its distance from the view's top,
     // by key: rows that come or go above it keep it in place.
     void keepTopRowAnchored();
@@ -192,8 +194,6 @@ private:
     bool m_buildAheadPosted = false;
     // This layout builds the rows ahead of the view too.
     bool m_buildingAhead = false;
-    // This layout follows a move of the view that is not the follow's own.
-    bool m_userScrolled = false;
     bool m_inRelayout = false;
     bool m_correcting = false;
     // The bar has a range to scroll (the scroll area shows it).
