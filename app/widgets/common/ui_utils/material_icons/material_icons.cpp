@@ -319,20 +319,31 @@ QRawFont rawFont(int pixelSize)
 // the UI thread would take over and run there.
 QFuture<QString> familyLoad()
 {
-    static std::mutex mutex;
-    static QFuture<QString> load;
-    const std::lock_guard<std::mutex> lock(mutex);
-    if (!load.isValid()) {
+    struct Load {
+        std::mutex mutex;
+        QFuture<QString> result;
+        std::thread thread;
+        // Its work is over by then (the application waits for it before the
+        // font database goes, FontDatabaseWorkers); only the thread ends here.
+        ~Load()
+        {
+            if (thread.joinable())
+                thread.join();
+        }
+    };
+    static Load load;
+    const std::lock_guard<std::mutex> lock(load.mutex);
+    if (!load.result.isValid()) {
         QPromise<QString> promise;
-        load = promise.future();
+        load.result = promise.future();
         promise.start();
-        FontDatabaseWorkers::track(QFuture<void>(load));
-        std::thread([promise = std::move(promise)]() mutable {
+        FontDatabaseWorkers::track(QFuture<void>(load.result));
+        load.thread = std::thread([promise = std::move(promise)]() mutable {
             promise.addResult(loadFamily());
             promise.finish();
-        }).detach();
+        });
     }
-    return load;
+    return load.result;
 }
 
 } // namespace
