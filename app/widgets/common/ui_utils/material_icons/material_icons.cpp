@@ -1,5 +1,6 @@
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 
+#include "infra/app_lifecycle/after_first_screen.h"
 #include "infra/theme_helper/font_database_workers.h"
 
 #include <QFile>
@@ -11,12 +12,14 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QPromise>
 #include <QRawFont>
 #include <QStringList>
 #include <QtMath>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <mutex>
+#include <thread>
 
 namespace MaterialIcons {
 
@@ -309,21 +312,47 @@ QRawFont rawFont(int pixelSize)
     return sized;
 }
 
-// The load prepare() began; none until then.
-QFuture<QString>& preparedLoad()
+// The font's one addition to the font database, on a thread of its own:
+// begun after the first screen's frame (prepare()), or by the first family()
+// before then. Never on the UI thread, whose cache of font engines an
+// addition would empty; nor on the thread pool, whose queued task a wait on
+// the UI thread would take over and run there.
+QFuture<QString> familyLoad()
 {
-    static QFuture<QString> load;
-    return load;
+    struct Load {
+        std::mutex mutex;
+        QFuture<QString> result;
+        std::thread thread;
+        // Its work is over by then (the application waits for it before the
+        // font database goes, FontDatabaseWorkers); only the thread ends here.
+        ~Load()
+        {
+            if (thread.joinable())
+                thread.join();
+        }
+    };
+    static Load load;
+    const std::lock_guard<std::mutex> lock(load.mutex);
+    if (!load.result.isValid()) {
+        QPromise<QString> promise;
+        load.result = promise.future();
+        promise.start();
+        FontDatabaseWorkers::track(QFuture<void>(load.result));
+        load.thread = std::thread([promise = std::move(promise)]() mutable {
+            promise.addResult(loadFamily());
+            promise.finish();
+        });
+    }
+    return load.result;
 }
 
 } // namespace
 
 void prepare()
 {
-    if (!preparedLoad().isValid()) {
-        preparedLoad() = QtConcurrent::run(loadFamily);
-        FontDatabaseWorkers::track(QFuture<void>(preparedLoad()));
-    }
+    // The first screens draw their icons from the file's bytes; no screen
+    // before the first frame asks for the family.
+    AfterFirstScreen::leave([] { (void)familyLoad(); });
     if (!preparedData().isValid())
         preparedData() = QtConcurrent::run(readFontData);
 }
@@ -332,7 +361,7 @@ QString family()
 {
     // The font database is thread-safe: a family added on a worker is there
     // for every thread.
-    static const QString loaded = preparedLoad().isValid() ? preparedLoad().result() : loadFamily();
+    static const QString loaded = familyLoad().result();
     return loaded;
 }
 

@@ -20,16 +20,17 @@ namespace MaterialIcons {
 // when none does.
 const QString& fontFile();
 
-// Begins adding the font file to the font database, and reading it for the
-// icons, on workers, so that the first icon a screen draws takes it from
-// there. Adding a font empties the adding thread's cache of font engines:
-// added on the UI thread in the middle of a screen's build, every text style
-// that screen had already used would be set up again. Call it on the UI
-// thread, before the first family().
+// Begins reading the font file for the icons on a worker, so that the first
+// icon a screen draws takes it from there, and leaves adding it to the font
+// database until the first screen has drawn its first frame. Call it on the
+// UI thread.
 void prepare();
 
-// The font's family, loading the font file on first use (empty when missing);
-// after prepare(), waits for that load instead.
+// The font's family (empty when the file is missing). The file is added to the
+// font database on a worker, at the first call if prepare()'s addition has not
+// begun: adding a font empties the adding thread's cache of font engines, and
+// on the UI thread in the middle of a screen's build every text style that
+// screen had already used would be set up again.
 QString family();
 QFont font(double pixelSize);
 
