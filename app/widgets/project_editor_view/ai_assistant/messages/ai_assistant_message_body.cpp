@@ -60,6 +60,13 @@ QWidget* insetBox(QWidget* child, QWidget* parent)
     return box;
 }
 
+// `child` in `cache`, inset as insetBox insets it, without a box of its own.
+void setInsetChild(AiStreamSubtreeCacheWidget* cache, QWidget* child)
+{
+    cache->layout()->setContentsMargins(AiAssistantMessageBody::inset, 0, AiAssistantMessageBody::inset, 0);
+    cache->setChild(child);
+}
+
 std::optional<QString> statusLabelOf(const AiAssistantMessageBodyInputs& inputs)
 {
     if (inputs.streamingLabelOverride)
@@ -85,7 +92,7 @@ AiStreamSubtreeCacheWidget* AiAssistantMessageBody::statusBlock()
         m_statusCache = new AiStreamSubtreeCacheWidget(this);
         m_statusCache->hide();
         m_statusSteps = new AiStatusStepsWidget(m_statusCache);
-        m_statusCache->setChild(insetBox(m_statusSteps, m_statusCache));
+        setInsetChild(m_statusCache, m_statusSteps);
     }
     return m_statusCache;
 }
@@ -98,7 +105,7 @@ AiStreamSubtreeCacheWidget* AiAssistantMessageBody::workLogBlock()
         trailerLayout->setContentsMargins(0, 14, 0, 0);
         m_trailerSummaryCache = new AiStreamSubtreeCacheWidget(m_trailer);
         m_trailerSummary = new AiMarkdownSummaryWidget(m_trailerSummaryCache, nullptr, &m_services.diagrams);
-        m_trailerSummaryCache->setChild(insetBox(m_trailerSummary, m_trailerSummaryCache));
+        setInsetChild(m_trailerSummaryCache, m_trailerSummary);
         trailerLayout->addWidget(m_trailerSummaryCache);
 
         m_workLogCache = new AiStreamSubtreeCacheWidget(this);
@@ -119,7 +126,7 @@ AiStreamSubtreeCacheWidget* AiAssistantMessageBody::summaryBlock()
         m_summaryCache = new AiStreamSubtreeCacheWidget(this);
         m_summaryCache->hide();
         m_summary = new AiMarkdownSummaryWidget(m_summaryCache, nullptr, &m_services.diagrams);
-        m_summaryCache->setChild(insetBox(m_summary, m_summaryCache));
+        setInsetChild(m_summaryCache, m_summary);
     }
     return m_summaryCache;
 }
@@ -148,9 +155,10 @@ QWidget* AiAssistantMessageBody::questionsBlock()
 QWidget* AiAssistantMessageBody::heavyBlock()
 {
     if (!m_heavy) {
+        // Its blocks all stand at the inset: the column's margins give it.
         m_heavy = new QWidget(this);
         m_heavy->hide();
-        columnOf(m_heavy);
+        columnOf(m_heavy)->setContentsMargins(AiAssistantMessageBody::inset, 0, AiAssistantMessageBody::inset, 0);
     }
     return m_heavy;
 }
@@ -442,7 +450,8 @@ void AiAssistantMessageBody::rebuildHeavy()
     auto add = [&](QWidget* block, const QString& name, int gapAbove = 0, int gapBelow = 0) {
         if (gapAbove)
             layout->addSpacing(gapAbove);
-        layout->addWidget(insetBox(block, m_heavy));
+        block->setParent(m_heavy);
+        layout->addWidget(block);
         if (gapBelow)
             layout->addSpacing(gapBelow);
         m_shownBlocks << name;
