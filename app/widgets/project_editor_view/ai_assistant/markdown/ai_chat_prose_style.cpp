@@ -38,7 +38,18 @@ QString aiMarkdownStyleSheet(double baseSize)
     const QString muted = ThemeHelper::textSecondary.toQColor().name();
     const QString code = aiProseCodeBackground.toQColor().name();
     const QString accent = ThemeHelper::primary.toQColor().name();
-    return QStringLiteral("body { color: %1; font-size: %2; }"
+    // Every answer's text carries the sheet: the last one made is kept for
+    // the sizes and colours it was made of.
+    struct Kept {
+        double baseSize = -1;
+        QString text, muted, code, accent, sheet;
+    };
+    static Kept kept;
+    if (kept.baseSize == baseSize && kept.text == text && kept.muted == muted && kept.code == code
+        && kept.accent == accent)
+        return kept.sheet;
+    kept = {baseSize, text, muted, code, accent, {}};
+    kept.sheet = QStringLiteral("body { color: %1; font-size: %2; }"
                           "p { margin-top: 0px; margin-bottom: 8px; line-height: 155%; }"
                           "h1 { font-size: %3; font-weight: 700; line-height: 135%; margin-top: 6px; margin-bottom: 6px; }"
                           "h2 { font-size: %4; font-weight: 700; line-height: 135%; margin-top: 6px; margin-bottom: 6px; }"
@@ -52,4 +63,5 @@ QString aiMarkdownStyleSheet(double baseSize)
                           "li { line-height: 155%; }"
                           ".quote { color: %8; }")
         .arg(text, px(baseSize), px(16 * unit), px(14 * unit), px(baseSize * 0.92), code, accent, muted);
+    return kept.sheet;
 }

@@ -62,12 +62,6 @@ AiMessageActionButton::AiMessageActionButton(const QString& label, const QString
     setToolTip(label);
     setCursor(Qt::PointingHandCursor);
     setFixedSize(iconSize + 8, iconSize + 8);
-    m_tintAnimation = new QVariantAnimation(this);
-    m_tintAnimation->setDuration(120);
-    connect(m_tintAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        m_tint = value.toDouble();
-        update();
-    });
     applyColours();
 }
 
@@ -96,7 +90,16 @@ void AiMessageActionButton::applyColours()
                                    : (m_hovered ? ThemeHelper::text.toQColor() : ThemeHelper::textMuted.toQColor());
     m_glyph->setGlyph(m_glyph->name(), colour);
     const double target = m_hovered ? 1.0 : 0.0;
-    if (m_tint != target && m_tintAnimation->endValue() != QVariant(target)) {
+    if (m_tint != target && (!m_tintAnimation || m_tintAnimation->endValue() != QVariant(target))) {
+        // Made at the first hover: a transcript's buttons are mostly never hovered.
+        if (!m_tintAnimation) {
+            m_tintAnimation = new QVariantAnimation(this);
+            m_tintAnimation->setDuration(120);
+            connect(m_tintAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+                m_tint = value.toDouble();
+                update();
+            });
+        }
         m_tintAnimation->stop();
         m_tintAnimation->setStartValue(m_tint);
         m_tintAnimation->setEndValue(target);

@@ -60,6 +60,13 @@ QWidget* insetBox(QWidget* child, QWidget* parent)
     return box;
 }
 
+// `child` in `cache`, inset as insetBox insets it, without a box of its own.
+void setInsetChild(AiStreamSubtreeCacheWidget* cache, QWidget* child)
+{
+    cache->layout()->setContentsMargins(AiAssistantMessageBody::inset, 0, AiAssistantMessageBody::inset, 0);
+    cache->setChild(child);
+}
+
 std::optional<QString> statusLabelOf(const AiAssistantMessageBodyInputs& inputs)
 {
     if (inputs.streamingLabelOverride)
@@ -74,45 +81,106 @@ std::optional<QString> statusLabelOf(const AiAssistantMessageBodyInputs& inputs)
 AiAssistantMessageBody::AiAssistantMessageBody(const AiMessageViewServices& services, QWidget* parent)
     : QWidget(parent), m_services(services), m_layout(columnOf(this))
 {
-    m_statusCache = new AiStreamSubtreeCacheWidget(this);
-    m_statusSteps = new AiStatusStepsWidget;
-    m_statusCache->setChild(insetBox(m_statusSteps, m_statusCache));
+    // Each block is made the first time the message shows it: a completed
+    // answer shows its text and its chrome, and never the status, the work
+    // log or the streaming blocks most of them would carry hidden.
+}
 
-    m_trailer = new QWidget;
-    auto* trailerLayout = columnOf(m_trailer);
-    trailerLayout->setContentsMargins(0, 14, 0, 0);
-    m_trailerSummaryCache = new AiStreamSubtreeCacheWidget(m_trailer);
-    m_trailerSummary = new AiMarkdownSummaryWidget(nullptr, nullptr, &services.diagrams);
-    m_trailerSummaryCache->setChild(insetBox(m_trailerSummary, m_trailerSummaryCache));
-    trailerLayout->addWidget(m_trailerSummaryCache);
+AiStreamSubtreeCacheWidget* AiAssistantMessageBody::statusBlock()
+{
+    if (!m_statusCache) {
+        m_statusCache = new AiStreamSubtreeCacheWidget(this);
+        m_statusCache->hide();
+        m_statusSteps = new AiStatusStepsWidget(m_statusCache);
+        setInsetChild(m_statusCache, m_statusSteps);
+    }
+    return m_statusCache;
+}
 
-    m_workLogCache = new AiStreamSubtreeCacheWidget(this);
-    m_workLog = new AiCollapsibleActivityLogWidget(
-        {services.workspace, services.workLogExpansions, services.fileDiffs, services.diagrams}, m_trailer);
-    m_workLogCache->setChild(m_workLog);
-    connect(m_workLog, &AiCollapsibleActivityLogWidget::userLayoutChanged, this,
-            &AiAssistantMessageBody::userLayoutChanged);
+AiStreamSubtreeCacheWidget* AiAssistantMessageBody::workLogBlock()
+{
+    if (!m_workLogCache) {
+        m_trailer = new QWidget(this);
+        auto* trailerLayout = columnOf(m_trailer);
+        trailerLayout->setContentsMargins(0, 14, 0, 0);
+        m_trailerSummaryCache = new AiStreamSubtreeCacheWidget(m_trailer);
+        m_trailerSummary = new AiMarkdownSummaryWidget(m_trailerSummaryCache, nullptr, &m_services.diagrams);
+        setInsetChild(m_trailerSummaryCache, m_trailerSummary);
+        trailerLayout->addWidget(m_trailerSummaryCache);
 
-    m_summaryCache = new AiStreamSubtreeCacheWidget(this);
-    m_summary = new AiMarkdownSummaryWidget(nullptr, nullptr, &services.diagrams);
-    m_summaryCache->setChild(insetBox(m_summary, m_summaryCache));
+        m_workLogCache = new AiStreamSubtreeCacheWidget(this);
+        m_workLogCache->hide();
+        m_workLog = new AiCollapsibleActivityLogWidget(
+            {m_services.workspace, m_services.workLogExpansions, m_services.fileDiffs, m_services.diagrams}, m_trailer,
+            m_workLogCache);
+        m_workLogCache->setChild(m_workLog);
+        connect(m_workLog, &AiCollapsibleActivityLogWidget::userLayoutChanged, this,
+                &AiAssistantMessageBody::userLayoutChanged);
+    }
+    return m_workLogCache;
+}
 
-    m_artifactsCache = new AiStreamSubtreeCacheWidget(this);
-    m_artifactsCache->setChild(new QWidget);
-    columnOf(m_artifactsCache->child());
+AiStreamSubtreeCacheWidget* AiAssistantMessageBody::summaryBlock()
+{
+    if (!m_summaryCache) {
+        m_summaryCache = new AiStreamSubtreeCacheWidget(this);
+        m_summaryCache->hide();
+        m_summary = new AiMarkdownSummaryWidget(m_summaryCache, nullptr, &m_services.diagrams);
+        setInsetChild(m_summaryCache, m_summary);
+    }
+    return m_summaryCache;
+}
 
-    m_questions = new QWidget(this);
-    columnOf(m_questions);
-    m_heavy = new QWidget(this);
-    columnOf(m_heavy);
+AiStreamSubtreeCacheWidget* AiAssistantMessageBody::artifactsBlock()
+{
+    if (!m_artifactsCache) {
+        m_artifactsCache = new AiStreamSubtreeCacheWidget(this);
+        m_artifactsCache->hide();
+        m_artifactsCache->setChild(new QWidget(m_artifactsCache));
+        columnOf(m_artifactsCache->child());
+    }
+    return m_artifactsCache;
+}
 
-    m_strip = new AiTurnProgressStrip;
-    m_stripInset = insetBox(m_strip, this);
+QWidget* AiAssistantMessageBody::questionsBlock()
+{
+    if (!m_questions) {
+        m_questions = new QWidget(this);
+        m_questions->hide();
+        columnOf(m_questions);
+    }
+    return m_questions;
+}
 
-    for (QWidget* block : {static_cast<QWidget*>(m_statusCache), static_cast<QWidget*>(m_workLogCache),
-                           static_cast<QWidget*>(m_summaryCache), static_cast<QWidget*>(m_artifactsCache), m_questions,
-                           m_heavy, m_stripInset})
-        block->hide();
+QWidget* AiAssistantMessageBody::heavyBlock()
+{
+    if (!m_heavy) {
+        // Its blocks all stand at the inset: the column's margins give it.
+        m_heavy = new QWidget(this);
+        m_heavy->hide();
+        columnOf(m_heavy)->setContentsMargins(AiAssistantMessageBody::inset, 0, AiAssistantMessageBody::inset, 0);
+    }
+    return m_heavy;
+}
+
+QWidget* AiAssistantMessageBody::stripBlock()
+{
+    if (!m_stripInset) {
+        m_strip = new AiTurnProgressStrip(this);
+        m_stripInset = insetBox(m_strip, this);
+        m_stripInset->hide();
+    }
+    return m_stripInset;
+}
+
+QList<AiStreamSubtreeCacheWidget*> AiAssistantMessageBody::caches() const
+{
+    QList<AiStreamSubtreeCacheWidget*> made;
+    for (AiStreamSubtreeCacheWidget* cache :
+         {m_statusCache, m_workLogCache, m_trailerSummaryCache, m_summaryCache, m_artifactsCache})
+        if (cache)
+            made << cache;
+    return made;
 }
 
 QList<AiStatusStep> AiAssistantMessageBody::statusStepsFor(const AiAssistantMessageBodyInputs& inputs)
@@ -168,8 +236,7 @@ void AiAssistantMessageBody::setInputs(const AiAssistantMessageBodyInputs& input
     m_inputs = inputs;
     m_hasInputs = true;
     if (otherBlocks)
-        for (AiStreamSubtreeCacheWidget* cache :
-             {m_statusCache, m_workLogCache, m_trailerSummaryCache, m_summaryCache, m_artifactsCache})
+        for (AiStreamSubtreeCacheWidget* cache : caches())
             cache->invalidate();
     if (!same)
         scheduleHeavyChrome();
@@ -204,14 +271,15 @@ AiMarkdownSummaryWidget* AiAssistantMessageBody::summaryView() const
 
 int AiAssistantMessageBody::rebuildCount(const QString& block) const
 {
+    const auto count = [](const AiStreamSubtreeCacheWidget* cache) { return cache ? cache->refreshCount() : 0; };
     if (block == QStringLiteral("status"))
-        return m_statusCache->refreshCount();
+        return count(m_statusCache);
     if (block == QStringLiteral("worklog"))
-        return m_workLogCache->refreshCount();
+        return count(m_workLogCache);
     if (block == QStringLiteral("summary"))
-        return m_trailerSummaryCache->refreshCount() + m_summaryCache->refreshCount();
+        return count(m_trailerSummaryCache) + count(m_summaryCache);
     if (block == QStringLiteral("artifacts"))
-        return m_artifactsCache->refreshCount();
+        return count(m_artifactsCache);
     return 0;
 }
 
@@ -272,13 +340,13 @@ void AiAssistantMessageBody::placeLightBlocks(const QList<AiStatusStep>& steps, 
     const bool hasSummary = !display.visibleSummary.trimmed().isEmpty();
     const QString summaryPrint = AiStreamDisplayFastPath::summaryFingerprint(display);
     if (showStatus) {
-        m_statusCache->refreshIf(
+        statusBlock()->refreshIf(
             AiStreamDisplayFastPath::statusChromeFingerprint(display, steps, m_inputs.streamingLabelOverride),
             [&] { m_statusSteps->setInputs(steps, m_inputs.isStreaming); });
         place(m_statusCache, QStringLiteral("status"));
     }
     if (showLog) {
-        m_workLogCache->refreshIf(AiStreamDisplayFastPath::activityLogFingerprint(display, m_inputs.liveCommandSessions),
+        workLogBlock()->refreshIf(AiStreamDisplayFastPath::activityLogFingerprint(display, m_inputs.liveCommandSessions),
                                   [&] {
                                       AiWorkLogInputs log;
                                       log.messageId = m_inputs.message.uid;
@@ -301,7 +369,7 @@ void AiAssistantMessageBody::placeLightBlocks(const QList<AiStatusStep>& steps, 
         if (hasSummary)
             m_shownBlocks << QStringLiteral("summary");
     } else if (hasSummary) {
-        m_summaryCache->refreshIf(summaryPrint, [&] { m_summary->setInputs(display.visibleSummary, streaming); });
+        summaryBlock()->refreshIf(summaryPrint, [&] { m_summary->setInputs(display.visibleSummary, streaming); });
         place(m_summaryCache, QStringLiteral("summary"), leadIn ? 14 : 0);
     }
 }
@@ -312,13 +380,14 @@ void AiAssistantMessageBody::layOutStreaming(const QList<AiStatusStep>& steps, b
     const ParsedAiChatDisplay& display = m_inputs.display;
     placeLightBlocks(steps, showStatus, showLog, leadIn, true);
     if (display.hasDesignBrief() || display.hasReport() || display.hasMermaidDiagrams()) {
-        m_artifactsCache->refreshIf(AiStreamDisplayFastPath::structuralArtifactsFingerprint(display),
+        artifactsBlock()->refreshIf(AiStreamDisplayFastPath::structuralArtifactsFingerprint(display),
                                     [&] { rebuildArtifacts(m_artifactsCache->child()); });
         place(m_artifactsCache, QStringLiteral("artifacts"));
     }
     rebuildQuestions();
     if (!display.questions.isEmpty())
         place(m_questions, QStringLiteral("question"));
+    stripBlock();
     m_strip->setLabel(AiCursorTurnPhaseHelper::resolveStreamingStripLabel(display, m_inputs.isStreaming,
                                                                           m_inputs.streamingLabelOverride));
     place(m_stripInset, QStringLiteral("progress"), 8);
@@ -328,12 +397,12 @@ void AiAssistantMessageBody::layOutCompleted(const QList<AiStatusStep>& steps, b
                                              bool leadIn)
 {
     // Only the streaming form keeps blocks on fingerprints.
-    for (AiStreamSubtreeCacheWidget* cache :
-         {m_statusCache, m_workLogCache, m_trailerSummaryCache, m_summaryCache, m_artifactsCache})
+    for (AiStreamSubtreeCacheWidget* cache : caches())
         cache->invalidate();
     placeLightBlocks(steps, showStatus, showLog, leadIn, false);
     if (!m_heavyReady)
         return;
+    heavyBlock();
     rebuildHeavy();
     place(m_heavy, {});
 }
@@ -361,6 +430,7 @@ void AiAssistantMessageBody::rebuildQuestions()
     const ParsedAiChatDisplay& display = m_inputs.display;
     if (display.questions == m_questionsShown && m_inputs.message.uid == m_questionsMessageId)
         return;
+    questionsBlock();
     m_questionsShown = display.questions;
     m_questionsMessageId = m_inputs.message.uid;
     clearChildren(m_questions);
@@ -380,7 +450,8 @@ void AiAssistantMessageBody::rebuildHeavy()
     auto add = [&](QWidget* block, const QString& name, int gapAbove = 0, int gapBelow = 0) {
         if (gapAbove)
             layout->addSpacing(gapAbove);
-        layout->addWidget(insetBox(block, m_heavy));
+        block->setParent(m_heavy);
+        layout->addWidget(block);
         if (gapBelow)
             layout->addSpacing(gapBelow);
         m_shownBlocks << name;
@@ -399,15 +470,18 @@ void AiAssistantMessageBody::rebuildHeavy()
     for (const AiQuestionPrompt& question : display.questions)
         add(questionCard(m_services, m_inputs.message.uid, question), QStringLiteral("question"), questionGap);
     const bool hasContent = !m_inputs.message.content.trimmed().isEmpty();
+    // Made in the box they are placed in: a widget made without a parent
+    // posts itself a polish request, and each post wakes the event loop.
     if (hasContent)
-        add(new AiPlanCanvasWidget(m_inputs.message.uid, m_services.planHost, &m_services.diagrams), QStringLiteral("plan"), 8);
+        add(new AiPlanCanvasWidget(m_inputs.message.uid, m_services.planHost, &m_services.diagrams, m_heavy),
+            QStringLiteral("plan"), 8);
     const bool hasRecovery = m_inputs.interruptedRecovery.has_value();
     if (hasRecovery || (m_inputs.showCompletedActions && hasContent)) {
         m_actions = new AiAssistantMessageActions(m_services.actions, m_inputs.message.uid, m_inputs.message.content,
                                                   m_inputs.message.createdAt, m_inputs.excludedFromContext,
-                                                  m_inputs.onToggleContext, m_inputs.interruptedRecovery);
+                                                  m_inputs.onToggleContext, m_inputs.interruptedRecovery, m_heavy);
         add(m_actions, QStringLiteral("actions"), !hasContent && hasRecovery ? 8 : 0);
     }
     if (m_inputs.showCompletedActions && hasContent && !hasRecovery)
-        add(new AiResponseFeedbackWidget(m_services.feedback, m_inputs.message.uid), QStringLiteral("feedback"));
+        add(new AiResponseFeedbackWidget(m_services.feedback, m_inputs.message.uid, m_heavy), QStringLiteral("feedback"));
 }

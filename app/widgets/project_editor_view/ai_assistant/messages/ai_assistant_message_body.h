@@ -115,21 +115,31 @@ private:
     QVBoxLayout* m_layout;
     QStringList m_shownBlocks;
 
-    AiStreamSubtreeCacheWidget* m_statusCache;
-    AiStatusStepsWidget* m_statusSteps;
-    AiStreamSubtreeCacheWidget* m_workLogCache;
-    AiCollapsibleActivityLogWidget* m_workLog;
-    QWidget* m_trailer;
-    AiStreamSubtreeCacheWidget* m_trailerSummaryCache;
-    AiMarkdownSummaryWidget* m_trailerSummary;
-    AiStreamSubtreeCacheWidget* m_summaryCache;
-    AiMarkdownSummaryWidget* m_summary;
-    AiStreamSubtreeCacheWidget* m_artifactsCache;
-    QWidget* m_questions;
+    // The blocks, each made the first time it shows (null before).
+    AiStreamSubtreeCacheWidget* statusBlock();
+    AiStreamSubtreeCacheWidget* workLogBlock();
+    AiStreamSubtreeCacheWidget* summaryBlock();
+    AiStreamSubtreeCacheWidget* artifactsBlock();
+    QWidget* questionsBlock();
+    QWidget* heavyBlock();
+    QWidget* stripBlock();
+    QList<AiStreamSubtreeCacheWidget*> caches() const;
+
+    AiStreamSubtreeCacheWidget* m_statusCache = nullptr;
+    AiStatusStepsWidget* m_statusSteps = nullptr;
+    AiStreamSubtreeCacheWidget* m_workLogCache = nullptr;
+    AiCollapsibleActivityLogWidget* m_workLog = nullptr;
+    QWidget* m_trailer = nullptr;
+    AiStreamSubtreeCacheWidget* m_trailerSummaryCache = nullptr;
+    AiMarkdownSummaryWidget* m_trailerSummary = nullptr;
+    AiStreamSubtreeCacheWidget* m_summaryCache = nullptr;
+    AiMarkdownSummaryWidget* m_summary = nullptr;
+    AiStreamSubtreeCacheWidget* m_artifactsCache = nullptr;
+    QWidget* m_questions = nullptr;
     QList<AiQuestionPrompt> m_questionsShown;
     QString m_questionsMessageId;
-    QWidget* m_heavy;
-    QWidget* m_stripInset;
-    AiTurnProgressStrip* m_strip;
+    QWidget* m_heavy = nullptr;
+    QWidget* m_stripInset = nullptr;
+    AiTurnProgressStrip* m_strip = nullptr;
     AiAssistantMessageActions* m_actions = nullptr;
 };

@@ -229,11 +229,11 @@ void AiCachedMessageContentWidget::build()
     ++m_builds;
     if (!m_display) {
         m_body = nullptr;
-        m_placeholder = new AiLoadingAssistantMessagePlaceholder(m_loading);
+        m_placeholder = new AiLoadingAssistantMessagePlaceholder(m_loading, m_shell);
         m_shell->setChild(m_placeholder);
     } else {
         if (!m_body) {
-            m_body = new AiAssistantMessageBody(m_services);
+            m_body = new AiAssistantMessageBody(m_services, m_shell);
             connect(m_body, &AiAssistantMessageBody::userLayoutChanged, this,
                     &AiCachedMessageContentWidget::userLayoutChanged);
             m_shell->setChild(m_body);
@@ -301,7 +301,7 @@ void AiStreamingMessageContentWidget::onVisibleStateChanged()
         return;
     }
     if (!m_body) {
-        m_body = new AiAssistantMessageBody(m_services);
+        m_body = new AiAssistantMessageBody(m_services, m_shell);
         connect(m_body, &AiAssistantMessageBody::userLayoutChanged, this,
                 &AiStreamingMessageContentWidget::userLayoutChanged);
         m_shell->setChild(m_body);

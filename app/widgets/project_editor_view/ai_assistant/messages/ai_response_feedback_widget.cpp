@@ -39,10 +39,26 @@ AiResponseFeedbackWidget::AiResponseFeedbackWidget(AiResponseFeedbackHost* host,
                                                    QWidget* parent)
     : QWidget(parent), m_host(host), m_messageId(messageId)
 {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 4, 0, 0);
-    column->setSpacing(4);
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 4, 0, 0);
+    m_column->setSpacing(4);
+    m_note = mutedLabel(QString(), this);
+    m_note->setWordWrap(true);
+    m_column->addWidget(m_note);
 
+    if (m_host) {
+        connect(m_host, &AiResponseFeedbackHost::changed, this, &AiResponseFeedbackWidget::refresh);
+        m_host->prefetchResponseFeedbackStatus(m_messageId);
+    }
+    refresh();
+}
+
+void AiResponseFeedbackWidget::buildChoices()
+{
+    // Only the answer the host offers feedback on shows the choice: the
+    // others (every answer but the newest) make none of it.
+    if (m_prompt)
+        return;
     auto* choices = new QHBoxLayout;
     choices->setContentsMargins(0, 0, 0, 0);
     choices->setSpacing(2);
@@ -56,7 +72,7 @@ AiResponseFeedbackWidget::AiResponseFeedbackWidget(AiResponseFeedbackHost* host,
     choices->addWidget(m_like);
     choices->addWidget(m_dislike);
     choices->addStretch(1);
-    column->addLayout(choices);
+    m_column->insertLayout(0, choices);
 
     m_commentRow = new QWidget(this);
     auto* commentLayout = new QHBoxLayout(m_commentRow);
@@ -71,23 +87,14 @@ AiResponseFeedbackWidget::AiResponseFeedbackWidget(AiResponseFeedbackHost* host,
     connect(m_send, &QPushButton::clicked, this, &AiResponseFeedbackWidget::send);
     commentLayout->addWidget(m_comment, 1);
     commentLayout->addWidget(m_send);
-    column->addWidget(m_commentRow);
-
-    m_note = mutedLabel(QString(), this);
-    m_note->setWordWrap(true);
-    column->addWidget(m_note);
-
-    if (m_host) {
-        connect(m_host, &AiResponseFeedbackHost::changed, this, &AiResponseFeedbackWidget::refresh);
-        m_host->prefetchResponseFeedbackStatus(m_messageId);
-    }
-    refresh();
+    m_column->insertWidget(1, m_commentRow);
 }
 
 void AiResponseFeedbackWidget::choose(bool liked)
 {
     if (m_sending || m_sent)
         return;
+    buildChoices();
     m_liked = liked;
     m_like->setForm(QStringLiteral("Helpful"), QStringLiteral("thumb_up"),
                     liked ? std::optional(ThemeHelper::primary.toQColor()) : std::nullopt);
@@ -127,10 +134,14 @@ void AiResponseFeedbackWidget::refresh()
 {
     const bool offered = m_host && m_host->shouldShowResponseFeedback(m_messageId);
     const bool choosing = offered && !m_sent;
-    m_prompt->setVisible(choosing);
-    m_like->setVisible(choosing);
-    m_dislike->setVisible(choosing);
-    m_commentRow->setVisible(choosing && m_liked.has_value());
+    if (choosing)
+        buildChoices();
+    if (m_prompt) {
+        m_prompt->setVisible(choosing);
+        m_like->setVisible(choosing);
+        m_dislike->setVisible(choosing);
+        m_commentRow->setVisible(choosing && m_liked.has_value());
+    }
     m_note->setVisible(!m_note->text().isEmpty());
     const bool shown = choosing || !m_note->text().isEmpty();
     // A row not placed yet is only hidden: showing it would open a window.

@@ -11,6 +11,7 @@ class AiMessageActionButton;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 
 class AiResponseFeedbackWidget : public QWidget {
     Q_OBJECT
@@ -29,12 +30,14 @@ public:
 
 private:
     void refresh();
+    void buildChoices();
 
     AiResponseFeedbackHost* m_host;
     QString m_messageId;
     std::optional<bool> m_liked;
     bool m_sending = false;
     bool m_sent = false;
+    QVBoxLayout* m_column = nullptr;
     QLabel* m_prompt = nullptr;
     AiMessageActionButton* m_like = nullptr;
     AiMessageActionButton* m_dislike = nullptr;

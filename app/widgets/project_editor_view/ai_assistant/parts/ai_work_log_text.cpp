@@ -76,6 +76,7 @@ void AiWorkLogText::setRuns(const QList<Run>& runs)
     m_runs = runs;
     m_measured.reset();
     m_naturalWidth.reset();
+    m_laid.reset();
     updateGeometry();
     update();
 }
@@ -102,8 +103,22 @@ int AiWorkLogText::lineCountFor(int width) const
         return 0;
     // Layouts ask for the height at the same width many times over.
     if (!m_measured || m_measured->first != width)
-        m_measured.emplace(width, layOut(m_runs, width, m_maxLines).layout->lineCount());
+        m_measured.emplace(width, std::min(m_maxLines, laidOutAt(width).lineCount()));
     return m_measured->second;
+}
+
+QTextLayout& AiWorkLogText::laidOutAt(int width) const
+{
+    // The layout the paint draws: the lines shown and one more, which tells
+    // whether the last one shown is cut. Its first lines are those a layout
+    // of the lines shown alone has, so the height for the width it was made
+    // at is counted on it, and the paint at that width draws it as it is.
+    if (!m_laid || m_laidWidth != width) {
+        Laid laid = layOut(m_runs, width, m_maxLines + 1);
+        m_laid = std::move(laid.layout);
+        m_laidWidth = width;
+    }
+    return *m_laid;
 }
 
 int AiWorkLogText::heightForWidth(int width) const
@@ -129,8 +144,10 @@ QSize AiWorkLogText::minimumSizeHint() const
 void AiWorkLogText::changeEvent(QEvent* event)
 {
     // The runs' fonts resolve against the program's font.
-    if (event->type() == QEvent::ApplicationFontChange || event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::ApplicationFontChange || event->type() == QEvent::FontChange) {
         m_naturalWidth.reset();
+        m_laid.reset();
+    }
     QWidget::changeEvent(event);
 }
 
@@ -139,13 +156,13 @@ void AiWorkLogText::paintEvent(QPaintEvent*)
     if (m_runs.isEmpty())
         return;
     QPainter painter(this);
-    const Laid laid = layOut(m_runs, width(), m_maxLines + 1);
-    const int shown = std::min(m_maxLines, laid.layout->lineCount());
+    QTextLayout& laid = laidOutAt(width());
+    const int shown = std::min(m_maxLines, laid.lineCount());
     const int step = lineHeight();
     for (int i = 0; i < shown; ++i) {
-        QTextLine line = laid.layout->lineAt(i);
+        QTextLine line = laid.lineAt(i);
         const QPointF at(0, i * step);
-        const bool cut = i == shown - 1 && laid.layout->lineCount() > shown;
+        const bool cut = i == shown - 1 && laid.lineCount() > shown;
         if (!cut) {
             line.draw(&painter, at - QPointF(0, line.y()));
             continue;
@@ -163,7 +180,7 @@ void AiWorkLogText::paintEvent(QPaintEvent*)
             runStart += int(candidate.text.size());
         }
         const QFontMetrics metrics(run->font);
-        const QString rest = metrics.elidedText(laid.text.mid(from).simplified(), Qt::ElideRight, width());
+        const QString rest = metrics.elidedText(laid.text().mid(from).simplified(), Qt::ElideRight, width());
         painter.setFont(run->font);
         painter.setPen(run->color);
         painter.drawText(QRectF(0, i * step, width(), step), Qt::AlignLeft | Qt::AlignVCenter, rest);

@@ -9,9 +9,11 @@
 #include <QColor>
 #include <QFont>
 #include <QList>
+#include <QTextLayout>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -53,6 +55,11 @@ private:
     // The width of the runs on one line, kept until the runs change: each
     // layout asks it again.
     mutable std::optional<int> m_naturalWidth;
+    // The runs laid out at m_laidWidth as the paint draws them, kept until
+    // the runs or the fonts change.
+    QTextLayout& laidOutAt(int width) const;
+    mutable std::unique_ptr<QTextLayout> m_laid;
+    mutable int m_laidWidth = -1;
 };
 
 // The green of a finished command or task of the work log.

@@ -18,6 +18,8 @@
 #include "support/ai/work_log_fakes.h"
 
 #include <QDir>
+#include <QImage>
+#include <functional>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -350,5 +352,64 @@ TEST(AiWorkLogText, ItsWidthFollowsTheRunsItIsGiven)
         fresh.setRuns(given);
         EXPECT_EQ(text.sizeHint(), fresh.sizeHint()) << qPrintable(fresh.text());
         EXPECT_EQ(text.sizeHint(), fresh.sizeHint()) << "asked again: " << qPrintable(fresh.text());
+    }
+}
+
+TEST(AiWorkLogText, PaintsWhatAFreshTextOfItsRunsPaintsWhateverItMeasuredBefore)
+{
+    // The layout a height was counted on is the one the paint draws at that
+    // width: each history below ends as a text that never measured anything.
+    const QFont font = aiWorkLogFont(13);
+    const QString words = QStringLiteral("read the page and the styles, then the header's script ");
+    const QList<AiWorkLogText::Run> oneLine = {{"short", QColor(Qt::black), font}};
+    const QList<AiWorkLogText::Run> cut = {{words.repeated(6), QColor(Qt::black), font}};
+    const QList<AiWorkLogText::Run> mixed = {{"read the page ", QColor(Qt::black), font},
+                                             {words.repeated(3), QColor(Qt::red), aiWorkLogFont(13, 700)}};
+    struct Case {
+        const char* name;
+        QList<AiWorkLogText::Run> runs;
+        std::function<void(AiWorkLogText&)> history;
+    };
+    const auto paint = [](AiWorkLogText& text) {
+        QImage image(text.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        text.render(&image);
+        return image;
+    };
+    const Case cases[] = {
+        {"measured at its width", cut, [](AiWorkLogText& text) { text.heightForWidth(text.width()); }},
+        {"measured elsewhere", mixed, [](AiWorkLogText& text) { text.heightForWidth(90); }},
+        {"painted at another width", cut,
+         [&](AiWorkLogText& text) {
+             text.resize(140, text.height());
+             paint(text);
+             text.resize(260, text.height());
+         }},
+        {"painted with other runs", oneLine,
+         [&](AiWorkLogText& text) {
+             text.setRuns(mixed);
+             text.heightForWidth(text.width());
+             paint(text);
+             text.setRuns(oneLine);
+         }},
+        {"painted before a font change", mixed,
+         [&](AiWorkLogText& text) {
+             paint(text);
+             QFont larger = text.font();
+             larger.setPixelSize(21);
+             text.setFont(larger);
+         }},
+    };
+    for (const Case& c : cases) {
+        AiWorkLogText text(3);
+        text.setRuns(c.runs);
+        text.resize(260, 80);
+        c.history(text);
+        AiWorkLogText fresh(3);
+        fresh.setRuns(c.runs);
+        fresh.setFont(text.font());
+        fresh.resize(text.size());
+        EXPECT_EQ(text.heightForWidth(text.width()), fresh.heightForWidth(fresh.width())) << c.name;
+        EXPECT_EQ(paint(text), paint(fresh)) << c.name;
     }
 }
