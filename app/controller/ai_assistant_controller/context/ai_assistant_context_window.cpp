@@ -446,6 +446,18 @@ void AiAssistantContextWindow::maybeScheduleProactiveContextCompaction()
     const QString chatId = m_sources.chats.contextUsageChatId().value_or(QString());
     if (chatId.isEmpty())
         return;
+    // A compaction of an unchanged chat changes nothing: the window it brings
+    // the chat to is near the limit again by its nature. The refresh that ends
+    // one notes what it left, and only a refresh that finds something else
+    // (a message, the prompt, the model, the budget) schedules the next one;
+    // else a long chat would be compacted anew every 600 ms while it is open.
+    const QByteArray reportKey = chatId.toUtf8() + '\n' + m_usageReportKey;
+    if (m_endingProactiveCompaction) {
+        m_compactedReportKey = reportKey;
+        return;
+    }
+    if (reportKey == m_compactedReportKey)
+        return;
     if (!m_proactiveCompactionTimer)
         m_proactiveCompactionTimer = AppClock::instance().createTimer();
     m_proactiveCompactionTimer->stop();
@@ -473,7 +485,9 @@ QCoro::Task<void> AiAssistantContextWindow::runProactiveContextCompaction(QStrin
     if (!alive)
         co_return;
     invalidateContextCaches();
+    m_endingProactiveCompaction = true;
     refreshUsageChipSnapshot(false);
+    m_endingProactiveCompaction = false;
     m_usageChipSurface.notify();
     m_proactiveCompactionRunning = false;
 }
@@ -732,6 +746,7 @@ void AiAssistantContextWindow::resetForSession()
     if (m_proactiveCompactionTimer)
         m_proactiveCompactionTimer->stop();
     m_usageChipRefresh.invalidate();
+    m_compactedReportKey.clear();
     dropCaches(false);
     m_usageStashByChat.clear();
 }

@@ -172,6 +172,10 @@ private:
     std::unique_ptr<AppTimer> m_usageChipRefreshTimer;
     std::unique_ptr<AppTimer> m_proactiveCompactionTimer;
     bool m_proactiveCompactionRunning = false;
+    // The refresh that ends a proactive compaction runs with this set; the
+    // chat and usage report key it found are kept in m_compactedReportKey.
+    bool m_endingProactiveCompaction = false;
+    QByteArray m_compactedReportKey;
     bool m_summaryInFlight = false;
     QString m_summaryChatId;
     bool m_usageChipRefreshAfterHydrate = false;

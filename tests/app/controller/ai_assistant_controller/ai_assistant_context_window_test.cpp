@@ -358,7 +358,7 @@ TEST_F(ContextWindowTest, AnEmptyChatSelectedWhileAnotherStreamsShowsTheIdleChip
     EXPECT_TRUE(window.shouldZeroUsageChipForUi()) << "no chat selected";
 }
 
-TEST_F(ContextWindowTest, NearTheLimitACompactionFollowsEachRefreshAfter600ms)
+TEST_F(ContextWindowTest, NearTheLimitACompactionFollowsEachRefreshThatFindsAChangeAfter600ms)
 {
     fillPastBudget();
     fake.indexRoot = "/nonexistent/root";
@@ -376,12 +376,31 @@ TEST_F(ContextWindowTest, NearTheLimitACompactionFollowsEachRefreshAfter600ms)
     EXPECT_EQ(chat.conversationSummary, "model summary");
     EXPECT_FALSE(window.isProactiveCompactionRunning());
 
-    // Still near the limit after the compaction: the next one is already due,
-    // and with nothing new to fold it asks no model.
-    EXPECT_TRUE(AiAssistantContextWindow::Testing(window).compactionScheduled());
-    clock.advance(600ms);
+    // Still near the limit after the compaction, but nothing changed since:
+    // no other compaction is due, however long the chat stays open and however
+    // often its chip is refreshed.
+    const qsizetype writesAfterFirst = fake.writes.size();
+    const qsizetype excludedAfterFirst = chat.excludedFromContextMessageIds.size();
+    EXPECT_FALSE(AiAssistantContextWindow::Testing(window).compactionScheduled());
+    window.refreshUsageChipSnapshot();
+    EXPECT_FALSE(AiAssistantContextWindow::Testing(window).compactionScheduled());
+    clock.advance(3000ms);
     drainEvents();
     EXPECT_EQ(fake.summarizeCalls, 1);
+    EXPECT_EQ(fake.writes.size(), writesAfterFirst) << "nothing written again";
+
+    // A new message changes the window: the next refresh schedules one (the
+    // chip's own refresh, 350 ms on, starts its 600 ms again), and the message
+    // it pushes out of the window is left out of the context.
+    fake.messages.append(messageOf("m12", MessageRole::user, 1000));
+    window.invalidateContextCaches();
+    window.refreshUsageChipSnapshot();
+    ASSERT_TRUE(AiAssistantContextWindow::Testing(window).compactionScheduled());
+    clock.advance(1000ms);
+    drainEvents();
+    EXPECT_FALSE(window.isProactiveCompactionRunning());
+    EXPECT_GT(fake.chat("c1").excludedFromContextMessageIds.size(), excludedAfterFirst);
+    EXPECT_FALSE(AiAssistantContextWindow::Testing(window).compactionScheduled());
 }
 
 TEST_F(ContextWindowTest, CompactionsAreSerialised)
