@@ -793,6 +793,16 @@ int main(int argc, char** argv)
                      "ms, median %.2f ms, %d stand-ins painted, %d late starts\n",
                      round + 1, pacedOpen.lastPainted, paced.frames, paced.over, paced.longest, paced.medianFrame,
                      paced.standIns, paced.lateStarts);
+        // Where in the scroll they came: its first frames follow the open's
+        // background work, a frame of a steady scroll only the rows it brings.
+        if (paced.over > 0) {
+            QStringList at;
+            for (size_t i = 0; i < paced.times.size() && at.size() < 16; ++i)
+                if (paced.times[i] > frameBudgetMs)
+                    at << QStringLiteral("%1 (%2 ms)").arg(i + 1).arg(paced.times[i], 0, 'f', 1);
+            std::fprintf(stderr, "  its frames over 16 ms%s: %s\n", paced.over > at.size() ? " (the first 16)" : "",
+                         qPrintable(at.join(QStringLiteral(", "))));
+        }
         std::fprintf(stderr,
                      "round %d: last message painted %.0f ms, all rows %.0f ms; store read %.0f ms, chat reader "
                      "%.0f ms; scroll %d frames, %d over 16 ms, longest %.1f ms, median %.2f ms\n",
