@@ -412,13 +412,18 @@ QCoro::Task<void> AiAssistantContextWindow::refreshUsageChipSnapshotAsync(bool f
 
 void AiAssistantContextWindow::refreshUsageChipSnapshot(bool fullDiscovery)
 {
+    refreshUsageChip(fullDiscovery, false);
+}
+
+void AiAssistantContextWindow::refreshUsageChip(bool fullDiscovery, bool endsCompaction)
+{
     if (shouldZeroUsageChipForUi()) {
         applyIdleUsageChip();
         return;
     }
     m_usageReport = buildContextUsageReport(fullDiscovery);
     m_usageChip = AiContextUsageChip::fromReport(*m_usageReport);
-    maybeScheduleProactiveContextCompaction();
+    maybeScheduleProactiveContextCompaction(endsCompaction);
 }
 
 bool AiAssistantContextWindow::shouldZeroUsageChipForUi() const
@@ -439,7 +444,7 @@ void AiAssistantContextWindow::applyIdleUsageChip()
 
 // --- Compaction and summary ---------------------------------------------------------
 
-void AiAssistantContextWindow::maybeScheduleProactiveContextCompaction()
+void AiAssistantContextWindow::maybeScheduleProactiveContextCompaction(bool endsCompaction)
 {
     if (!m_usageReport || !m_usageReport->isNearLimit())
         return;
@@ -448,15 +453,15 @@ void AiAssistantContextWindow::maybeScheduleProactiveContextCompaction()
         return;
     // A compaction of an unchanged chat changes nothing: the window it brings
     // the chat to is near the limit again by its nature. The refresh that ends
-    // one notes what it left, and only a refresh that finds something else
-    // (a message, the prompt, the model, the budget) schedules the next one;
-    // else a long chat would be compacted anew every 600 ms while it is open.
-    const QByteArray reportKey = chatId.toUtf8() + '\n' + m_usageReportKey;
-    if (m_endingProactiveCompaction) {
-        m_compactedReportKey = reportKey;
+    // one notes the window it left (its key holds the chat, its messages, the
+    // prompt, the model, the budget and what the compaction wrote), and only a
+    // refresh that finds another window schedules the next one; else a long
+    // chat would be compacted anew every 600 ms while it is open.
+    if (endsCompaction) {
+        m_compactedWindowKey = m_contextWindowKey;
         return;
     }
-    if (reportKey == m_compactedReportKey)
+    if (m_contextWindowKey == m_compactedWindowKey)
         return;
     if (!m_proactiveCompactionTimer)
         m_proactiveCompactionTimer = AppClock::instance().createTimer();
@@ -485,9 +490,7 @@ QCoro::Task<void> AiAssistantContextWindow::runProactiveContextCompaction(QStrin
     if (!alive)
         co_return;
     invalidateContextCaches();
-    m_endingProactiveCompaction = true;
-    refreshUsageChipSnapshot(false);
-    m_endingProactiveCompaction = false;
+    refreshUsageChip(false, true);
     m_usageChipSurface.notify();
     m_proactiveCompactionRunning = false;
 }
@@ -746,7 +749,7 @@ void AiAssistantContextWindow::resetForSession()
     if (m_proactiveCompactionTimer)
         m_proactiveCompactionTimer->stop();
     m_usageChipRefresh.invalidate();
-    m_compactedReportKey.clear();
+    m_compactedWindowKey.clear();
     dropCaches(false);
     m_usageStashByChat.clear();
 }

@@ -106,7 +106,9 @@ public:
     void endTranscriptHydrate();
 
     // --- Compaction and summary -----------------------------------------------
-    void maybeScheduleProactiveContextCompaction();
+    // `endsCompaction`: the refresh that ends a proactive compaction, which
+    // notes the window it left instead of scheduling another.
+    void maybeScheduleProactiveContextCompaction(bool endsCompaction = false);
     QCoro::Task<void> runProactiveContextCompaction(QString chatId);
     // The compaction a send runs first: the exclusion sync (within 4 s), then
     // the summary (within 8 s). Never fails; work past its limit goes on.
@@ -153,6 +155,7 @@ private:
     QCoro::Task<void> persistConversationSummary(ChatSessionModel chat, QList<MessageModel> folded, QString summary,
                                                  QString throughId);
     QCoro::Task<void> writeChat(ChatSessionModel chat, bool awaitWrite);
+    void refreshUsageChip(bool fullDiscovery, bool endsCompaction);
     void dropCaches(bool keepReport);
 
     Sources m_sources;
@@ -172,10 +175,8 @@ private:
     std::unique_ptr<AppTimer> m_usageChipRefreshTimer;
     std::unique_ptr<AppTimer> m_proactiveCompactionTimer;
     bool m_proactiveCompactionRunning = false;
-    // The refresh that ends a proactive compaction runs with this set; the
-    // chat and usage report key it found are kept in m_compactedReportKey.
-    bool m_endingProactiveCompaction = false;
-    QByteArray m_compactedReportKey;
+    // The context window's key as the last proactive compaction left it.
+    QByteArray m_compactedWindowKey;
     bool m_summaryInFlight = false;
     QString m_summaryChatId;
     bool m_usageChipRefreshAfterHydrate = false;
