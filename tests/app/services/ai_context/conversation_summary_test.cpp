@@ -9,12 +9,14 @@
 #include "support/ai/fake_summary_generation.h"
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
+#include "support/held_worker_pool.h"
 #include "support/scoped_home.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <optional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -118,8 +120,10 @@ TEST(ConversationSummary, ALongFoldIsReadOffTheCallersThreadWithTheSameResult)
         SCOPED_TRACE(answered ? "the model answers" : "the digest stands in");
         generation.calls.clear();
         generation.answer = {answered ? std::optional<QString>(QStringLiteral("Short summary.")) : std::nullopt, usage};
+        std::optional<HeldWorkerPool> held(std::in_place); // the worker cannot finish before the check
         auto summarizing = helper.summarizeIncrementally("earlier", longTurns, "m1", "/p", {});
         EXPECT_TRUE(generation.calls.isEmpty()) << "the fold was read before the task returned";
+        held.reset();
         const auto summary = runTask(std::move(summarizing));
         ASSERT_TRUE(summary);
         EXPECT_EQ(generation.lastUserPrompt, QStringLiteral("## Existing summary\nearlier\n\n## New turns to fold in\n")
@@ -136,8 +140,10 @@ TEST(ConversationSummary, ALongFoldIsReadOffTheCallersThreadWithTheSameResult)
         digested = true;
         co_return digest;
     };
+    std::optional<HeldWorkerPool> held(std::in_place);
     auto digesting = makeDigest();
     EXPECT_FALSE(digested) << "the digest was made before the task returned";
+    held.reset();
     const AiConversationSummary digest = runTask(std::move(digesting));
     EXPECT_EQ(digest.summary, plainDigest.summary);
     EXPECT_EQ(digest.throughMessageId, "a2");
