@@ -59,6 +59,7 @@ public:
     QStringList preflighted;
     QStringList confirmations;
     int rewrites = 0;
+    mutable int hiddenChecks = 0; // messages read for a hidden delivery error
 
     bool hasOpenChatTab() const override { return openTab; }
     std::optional<QString> selectedChatId() const override { return chatId; }
@@ -66,6 +67,7 @@ public:
     QList<MessageModel> displayMessages() const override { return messages; }
     bool isHiddenDeliveryErrorAssistantMessage(const MessageModel& m) const override
     {
+        ++hiddenChecks;
         return m.content.startsWith(QStringLiteral("Error:"));
     }
     bool isLoadingMessages() const override { return loadingMessages; }

@@ -7,14 +7,24 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <optional>
 
 namespace AiDeliveryErrorHelper {
 
 namespace {
 
+bool isEmphasisMark(QChar c)
+{
+    return c == QLatin1Char('*') || c == QLatin1Char('_');
+}
+
 QString withoutEmphasis(const QString& text)
 {
+    // Only a text that starts and ends with a mark can match; most do not,
+    // and a long answer is then not matched against at all.
+    if (text.size() < 3 || !isEmphasisMark(text.front()) || !isEmphasisMark(text.back()))
+        return text;
     static const JsRegex emphasis(QStringLiteral("^(\\*\\*|__|\\*|_)(.+)\\1$"), JsRegex::DotAll);
     const JsRegexMatch match = emphasis.match(text);
     if (!match.hasMatch())
@@ -22,13 +32,7 @@ QString withoutEmphasis(const QString& text)
     return jsTrim(match.captured(2));
 }
 
-QString normalizeHttpErrorPhrase(const QString& text)
-{
-    static const JsRegex statusCode(QStringLiteral("^(?:http\\s*)?\\d{3}\\s+"), JsRegex::CaseInsensitive);
-    return statusCode.replaceFirst(withoutEmphasis(jsTrim(text)), u"").toLower();
-}
-
-bool isHttpPhrase(const QString& normalized)
+const QStringList& httpPhrases()
 {
     static const QStringList phrases = {
         QStringLiteral("bad request"),       QStringLiteral("unauthorized"),
@@ -39,7 +43,26 @@ bool isHttpPhrase(const QString& normalized)
         QStringLiteral("internal server error"), QStringLiteral("bad gateway"),
         QStringLiteral("service unavailable"), QStringLiteral("gateway timeout"),
     };
-    return phrases.contains(normalized);
+    return phrases;
+}
+
+bool isHttpPhrase(const QString& normalized)
+{
+    return httpPhrases().contains(normalized);
+}
+
+// The text without its emphasis and status code, in lower case; empty when
+// it cannot be a phrase: the status code is only ever cut from its start, so
+// a text that does not end with a phrase is not one, and is not copied.
+QString normalizeHttpErrorPhrase(const QString& text)
+{
+    const QString inner = withoutEmphasis(jsTrim(text));
+    const QStringList& phrases = httpPhrases();
+    if (std::none_of(phrases.cbegin(), phrases.cend(),
+                     [&inner](const QString& phrase) { return inner.endsWith(phrase, Qt::CaseInsensitive); }))
+        return QString();
+    static const JsRegex statusCode(QStringLiteral("^(?:http\\s*)?\\d{3}\\s+"), JsRegex::CaseInsensitive);
+    return statusCode.replaceFirst(inner, u"").toLower();
 }
 
 bool looksLikeSingleGatewayErrorJson(const QString& text)
@@ -108,7 +131,7 @@ bool looksLikeGatewayErrorPayload(const QString& text)
     if (looksLikeSingleGatewayErrorJson(trimmed))
         return true;
     static const JsRegex codeMember(QStringLiteral("\"code\": ?\"(?:vertex_error|gateway_error)\""));
-    return codeMember.hasMatch(trimmed);
+    return trimmed.contains(QLatin1String("\"code\":")) && codeMember.hasMatch(trimmed);
 }
 
 bool isDeliveryErrorText(const QString& text)

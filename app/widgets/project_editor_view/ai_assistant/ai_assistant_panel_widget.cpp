@@ -260,15 +260,26 @@ void AiAssistantPanelWidget::refreshTranscript()
     m_list->setVisible(ready);
     if (ready || inputs.hasOpenChatTab) {
         const QList<MessageModel> messages = m_assistant.displayMessages();
-        QList<AiChatMessageListWidget::Row> rows;
-        rows.reserve(messages.size());
-        for (const MessageModel& message : messages) {
-            const bool hidden =
-                message.role == MessageRole::assistant && m_assistant.isHiddenDeliveryErrorAssistantMessage(message);
-            rows.append({message, hidden});
+        // A list that shares its items with the one held was not changed
+        // since: each change of a shared list copies it first.
+        const bool sameMessages = !messages.isEmpty() && messages.size() == m_rowsMessages.size()
+                                  && messages.constData() == m_rowsMessages.constData();
+        if (!sameMessages) {
+            QList<AiChatMessageListWidget::Row> rows;
+            rows.reserve(messages.size());
+            for (const MessageModel& message : messages) {
+                const bool hidden = message.role == MessageRole::assistant
+                                    && m_assistant.isHiddenDeliveryErrorAssistantMessage(message);
+                rows.append({message, hidden});
+            }
+            m_rowsMessages = messages;
+            m_rowsOfMessages = std::move(rows);
         }
         const bool streamingRow = m_assistant.isSelectedChatTurnBusy() || m_assistant.isSelectedChatTurnFinishing();
-        m_list->setRows(m_assistant.selectedChatId(), rows, int(messages.size()), streamingRow);
+        m_list->setRows(m_assistant.selectedChatId(), m_rowsOfMessages, int(messages.size()), streamingRow);
+    } else {
+        m_rowsMessages.clear();
+        m_rowsOfMessages.clear();
     }
     m_topFade->setVisible(ready && m_follow->showTopFade());
     m_bottomFade->setVisible(ready && m_follow->showBottomFade());

@@ -8,6 +8,7 @@
 // and the send decision. Ctrl+I focuses the composer while a tab is open.
 
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_neighbours.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_chat_message_list_widget.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_chat_scroll_follow.h"
 
 #include <QCoro/QCoroTask>
@@ -26,7 +27,6 @@ class EditorControllers;
 class AiChatEmptyState;
 class AiChatHydratingPlaceholder;
 class AiChatListEdgeFade;
-class AiChatMessageListWidget;
 class AiConversationEditedFilesWidget;
 class AiFileDiffCardSide;
 class AiChatScrollToBottomButton;
@@ -141,6 +141,11 @@ private:
     AiChatTranscriptPane m_pane = AiChatTranscriptPane::noOpenConversation;
     bool m_loadingAtBuild = false;
     std::optional<Snapshot> m_previous;
+    // The messages the rows were last made from, and those rows: a change of
+    // the assistant that leaves its messages as they were (a chat's context
+    // state, the composer) reuses them instead of reading every message again.
+    QList<MessageModel> m_rowsMessages;
+    QList<AiChatMessageListWidget::Row> m_rowsOfMessages;
     QString m_lastSyncedPromptText;
     QSet<QString> m_sendingChatIds;
     bool m_composerVisible = false;

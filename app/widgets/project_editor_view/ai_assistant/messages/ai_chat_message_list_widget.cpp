@@ -179,7 +179,11 @@ void AiChatMessageListWidget::setRows(const std::optional<QString>& chatId, cons
         m_anchorKey.reset();
         m_scrollDirection = 0;
     }
-    const QString fingerprint = rowsFingerprint(rows, streamingRow);
+    // Rows that share their items with those held are the same rows: the
+    // fingerprint of every message's text is not taken again.
+    const bool sameRows = !chatChanged && !rows.isEmpty() && rows.size() == m_rows.size()
+                          && rows.constData() == m_rows.constData() && streamingRow == m_streamingRow;
+    const QString fingerprint = sameRows ? m_fingerprint : rowsFingerprint(rows, streamingRow);
     const int previousCount = childCount();
     const bool rebuild = chatChanged || previousCount != std::max(messageCount, int(rows.size())) + (streamingRow ? 1 : 0)
                          || fingerprint != m_fingerprint;
@@ -223,7 +227,7 @@ void AiChatMessageListWidget::setRows(const std::optional<QString>& chatId, cons
     for (auto it = m_built.begin(); it != m_built.end();) {
         const int index = m_indexOfKey.value(it.key(), -1);
         const bool gone = index < 0 || (index >= m_rows.size() && it.key() != streamingKey);
-        const bool flipped = !gone && index < m_rows.size() && m_rows[index].hiddenDeliveryError != it->hidden;
+        const bool flipped = !gone && index < m_rows.size() && m_rows.at(index).hiddenDeliveryError != it->hidden;
         if (gone || flipped) {
             delete it->frame;
             it = m_built.erase(it);
@@ -261,7 +265,7 @@ void AiChatMessageListWidget::updateBuiltRow(const QString& key, int index)
     if (!row.content)
         return;
     if (index >= 0 && index < m_rows.size())
-        m_factory.updateMessageRow(row.content, m_rows[index].message);
+        m_factory.updateMessageRow(row.content, m_rows.at(index).message);
     else if (key == streamingKey)
         m_factory.updateStreamingRow(row.content);
 }
@@ -273,7 +277,7 @@ AiChatMessageListWidget::BuiltRow AiChatMessageListWidget::buildRow(int index)
     auto* layout = new QVBoxLayout(built.frame);
     layout->setSpacing(0);
     if (index < m_rows.size()) {
-        const Row& row = m_rows[index];
+        const Row& row = m_rows.at(index);
         if (row.hiddenDeliveryError) {
             built.hidden = true;
             built.frame->setObjectName(hiddenDeliveryErrorKeyPrefix + row.message.uid);
@@ -653,10 +657,10 @@ void AiChatMessageListWidget::prepareRowsAhead(int from, int to)
         if (i < 0 || i >= stored || i >= m_keys.size())
             continue;
         const QString& key = m_keys[i];
-        if (m_rows[i].hiddenDeliveryError || m_built.contains(key) || m_prepared.contains(key))
+        if (m_rows.at(i).hiddenDeliveryError || m_built.contains(key) || m_prepared.contains(key))
             continue;
         m_prepared.insert(key);
-        m_factory.prepareMessageRow(m_rows[i].message);
+        m_factory.prepareMessageRow(m_rows.at(i).message);
         ++asked;
     }
 }

@@ -442,6 +442,31 @@ TEST(AiAssistantPanelWidget, ListFollowsTheStreamUntilTheUserScrollsUp)
     EXPECT_FALSE(rig.panel->scrollFollow().isStuck());
 }
 
+// A change of the assistant that leaves its messages as they were reads none
+// of them again; a changed message is read and shown as it is now.
+TEST(AiAssistantPanelWidget, AChangeThatLeavesTheMessagesAsTheyWereReadsNoneOfThemAgain)
+{
+    PanelRig rig;
+    rig.assistant.addMessages(40);
+    rig.open();
+    AiChatMessageListWidget& list = *rig.panel->messageList();
+    ASSERT_GT(rig.assistant.hiddenChecks, 0);
+    const int afterOpen = rig.assistant.hiddenChecks;
+    rig.assistant.prompt = QStringLiteral("a draft");
+    rig.changed();
+    rig.changed();
+    EXPECT_EQ(rig.assistant.hiddenChecks, afterOpen);
+
+    const MessageModel& last = rig.assistant.messages.last();
+    ASSERT_EQ(last.role, MessageRole::assistant);
+    const QString lastId = last.uid;
+    rig.assistant.messages.last() = FakePanelAssistant::message(lastId, MessageRole::assistant, "Error: timed out");
+    rig.changed();
+    EXPECT_GT(rig.assistant.hiddenChecks, afterOpen);
+    ASSERT_NE(list.builtRow(lastId), nullptr);
+    EXPECT_EQ(list.builtRow(lastId)->objectName(), "hidden-delivery-error-" + lastId);
+}
+
 TEST(AiAssistantPanelWidget, TheTranscriptsBarShowsWhileItsRowsOverflowTheView)
 {
     PanelRig rig;
