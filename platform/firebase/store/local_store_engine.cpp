@@ -116,15 +116,19 @@ QString parentOf(const QString& documentPath)
 }
 
 
-void collectIndexRows(const QVariantMap& data, QStringList& prefix, std::vector<IndexRow>& rows)
+// The index rows of `data`; with `only`, those of its fields alone.
+void collectIndexRows(const QVariantMap& data, QStringList& prefix, std::vector<IndexRow>& rows,
+                      const QSet<QString>* only = nullptr)
 {
     for (auto it = data.cbegin(); it != data.cend(); ++it) {
         prefix.append(it.key());
         const QString field = formatFieldPath(prefix);
-        rows.push_back(IndexRow{field, false, valueKey(it.value(), true)});
+        const bool wanted = !only || only->contains(field);
+        if (wanted)
+            rows.push_back(IndexRow{field, false, valueKey(it.value(), true)});
         if (isMapValue(it.value())) {
-            collectIndexRows(it.value().toMap(), prefix, rows);
-        } else if (isListValue(it.value())) {
+            collectIndexRows(it.value().toMap(), prefix, rows, only);
+        } else if (wanted && isListValue(it.value())) {
             QSet<QByteArray> seen;
             for (const QVariant& element : it.value().toList()) {
                 QByteArray key = valueKey(element, true);
@@ -136,6 +140,49 @@ void collectIndexRows(const QVariantMap& data, QStringList& prefix, std::vector<
         }
         prefix.removeLast();
     }
+}
+
+// The index fields a value gives: its own and those of its nested maps.
+void collectIndexFields(const QVariant& value, QStringList& prefix, QSet<QString>& fields)
+{
+    fields.insert(formatFieldPath(prefix));
+    if (!isMapValue(value))
+        return;
+    const QVariantMap map = value.toMap();
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        prefix.append(it.key());
+        collectIndexFields(it.value(), prefix, fields);
+        prefix.removeLast();
+    }
+}
+
+// Whether two values are the same to their types, all the way down, so that
+// they give the same index rows; any doubt answers no.
+bool sameStoredValue(const QVariant& a, const QVariant& b)
+{
+    if (a.metaType() != b.metaType())
+        return false;
+    if (isListValue(a)) {
+        const QVariantList left = a.toList();
+        const QVariantList right = b.toList();
+        if (left.size() != right.size())
+            return false;
+        for (qsizetype i = 0; i < left.size(); ++i)
+            if (!sameStoredValue(left.at(i), right.at(i)))
+                return false;
+        return true;
+    }
+    if (isMapValue(a)) {
+        const QVariantMap left = a.toMap();
+        const QVariantMap right = b.toMap();
+        if (left.size() != right.size())
+            return false;
+        for (auto l = left.cbegin(), r = right.cbegin(); l != left.cend(); ++l, ++r)
+            if (l.key() != r.key() || !sameStoredValue(l.value(), r.value()))
+                return false;
+        return true;
+    }
+    return a == b;
 }
 
 // The most field-index rows one insert statement writes; a statement is
@@ -777,11 +824,28 @@ StoreResult<void> LocalStoreEngine::writeDocument(const QString& path, const QSt
                                                   const StoredData* stored)
 {
     const QString parent = parentOf(path);
+    if (auto paired = updatePairRows(path, &data, stored); !paired)
+        return paired;
+    // A field the write leaves as it was keeps its index rows: they are
+    // neither made again nor read back. A document's long list that another
+    // field's write carries along then costs nothing in the index.
+    QVariantMap changed = data;
+    QSet<QString> keptFields;
+    if (stored && *stored) {
+        const QVariantMap& before = **stored;
+        QStringList at;
+        for (auto it = data.cbegin(); it != data.cend(); ++it) {
+            const auto was = before.constFind(it.key());
+            if (was == before.cend() || !sameStoredValue(*was, it.value()))
+                continue;
+            at = {it.key()};
+            collectIndexFields(it.value(), at, keptFields);
+            changed.remove(it.key());
+        }
+    }
     std::vector<IndexRow> rows;
     QStringList prefix;
-    collectIndexRows(data, prefix, rows);
-    if (auto paired = updatePairRows(path, &rows, stored); !paired)
-        return paired;
+    collectIndexRows(changed, prefix, rows);
     auto upsert = m_db->prepare(
         "INSERT INTO documents(path, parent, id, data, version, create_time, update_time) VALUES(?, ?, ?, ?, ?, ?, ?) "
         "ON CONFLICT(path) DO UPDATE SET data = excluded.data, version = excluded.version, "
@@ -808,7 +872,10 @@ StoreResult<void> LocalStoreEngine::writeDocument(const QString& path, const QSt
             return listed.error();
         SqliteStatement& held = *listed.value();
         if (auto read = held.eachRow([&] {
-                FieldKey row{held.text(0), held.integer(1) != 0, held.blob(2)};
+                QString field = held.text(0);
+                if (keptFields.contains(field))
+                    return;
+                FieldKey row{std::move(field), held.integer(1) != 0, held.blob(2)};
                 if (wanted.erase(row) == 0)
                     gone.push_back(std::move(row));
             });
@@ -851,7 +918,7 @@ StoreResult<void> LocalStoreEngine::writeDocument(const QString& path, const QSt
     return {};
 }
 
-StoreResult<void> LocalStoreEngine::updatePairRows(const QString& path, const std::vector<IndexRow>* rows,
+StoreResult<void> LocalStoreEngine::updatePairRows(const QString& path, const QVariantMap* data,
                                                    const StoredData* stored)
 {
     struct PairIndex {
@@ -916,14 +983,23 @@ StoreResult<void> LocalStoreEngine::updatePairRows(const QString& path, const st
         }
         return keys;
     };
-    std::set<PairKey> before;
-    if (*stored) {
-        std::vector<IndexRow> storedRows;
-        QStringList prefix;
-        collectIndexRows(**stored, prefix, storedRows);
-        before = keysOf(storedRows);
+    // Only the fields the indexes read give rows here.
+    QSet<QString> indexed;
+    for (const PairIndex& index : indexes) {
+        indexed.insert(index.orderField);
+        if (!index.filterField.isEmpty())
+            indexed.insert(index.filterField);
     }
-    const std::set<PairKey> after = rows ? keysOf(*rows) : std::set<PairKey>();
+    const auto rowsOf = [&indexed](const QVariantMap& document) {
+        std::vector<IndexRow> fields;
+        QStringList prefix;
+        collectIndexRows(document, prefix, fields, &indexed);
+        return fields;
+    };
+    std::set<PairKey> before;
+    if (*stored)
+        before = keysOf(rowsOf(**stored));
+    const std::set<PairKey> after = data ? keysOf(rowsOf(*data)) : std::set<PairKey>();
     const SqlValue pathValue = sqlText(path);
     const auto apply = [&](const PairKey& key, bool insert) -> StoreResult<void> {
         const PairIndex& index = indexes[std::get<0>(key)];

@@ -113,10 +113,9 @@ private:
                                     qint64 version, qint64 timeMs, const StoredData* stored = nullptr);
     StoreResult<void> eraseDocument(const QString& path, const StoredData* stored = nullptr);
     // Brings the document's rows of its collection's pair indexes from the
-    // stored document to one of `rows` (none: the document goes); runs before
-    // the document itself is written.
-    StoreResult<void> updatePairRows(const QString& path, const std::vector<store::IndexRow>* rows,
-                                     const StoredData* stored);
+    // stored document to `data` (none: the document goes); runs before the
+    // document itself is written.
+    StoreResult<void> updatePairRows(const QString& path, const QVariantMap* data, const StoredData* stored);
     // The collection's pair index of that shape: its id, and while it is
     // being filled the bound its rows reach (none before its first run). A
     // missing one is made and filled off the query (none until it is made,

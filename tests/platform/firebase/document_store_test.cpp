@@ -377,6 +377,37 @@ TEST_P(DocumentStoreQueries, ARewrittenDocumentIsFoundByWhatItHoldsNow)
     }
 }
 
+// A write that carries a long list along unchanged (a merging set of the
+// whole document, as a client sends it) leaves it found by its elements, and
+// the next write that changes the list is found by what it holds then.
+TEST_P(DocumentStoreQueries, AListAWriteCarriesAlongIsFoundAndItsNextChangeIsSeen)
+{
+    QVariantList tags;
+    for (int i = 0; i < 300; ++i)
+        tags.append(QStringLiteral("t%1").arg(i));
+    const QVariantMap oslo{{"city", "Oslo"}, {"tags", tags}};
+    put("Long/z", {{"n", 1}, {"tags", tags}, {"p", oslo}});
+    const auto found = [this](const Query& query) { return ids(runTask(service->runQuery(query))); };
+    const QStringList z{"z"};
+
+    ASSERT_TRUE(runTask(service->setDocument("Long/z", {{"n", 2}, {"tags", tags}, {"p", oslo}}, true)).ok());
+    EXPECT_EQ(found(Query("Long").where("tags", FilterOperator::ArrayContains, "t150")), z);
+    EXPECT_EQ(found(Query("Long").where("p.tags", FilterOperator::ArrayContains, "t299")), z);
+    EXPECT_EQ(found(Query("Long").where("n", FilterOperator::Equal, 2)), z);
+    EXPECT_EQ(found(Query("Long").where("n", FilterOperator::Equal, 1)), QStringList());
+
+    QVariantList fewer = tags.mid(0, 100);
+    fewer.append(QStringLiteral("new"));
+    const QVariantMap bergen{{"city", "Bergen"}, {"tags", tags}};
+    ASSERT_TRUE(runTask(service->setDocument("Long/z", {{"tags", fewer}, {"p", bergen}}, true)).ok());
+    EXPECT_EQ(found(Query("Long").where("tags", FilterOperator::ArrayContains, "t150")), QStringList());
+    EXPECT_EQ(found(Query("Long").where("tags", FilterOperator::ArrayContains, "new")), z);
+    EXPECT_EQ(found(Query("Long").where("tags", FilterOperator::ArrayContains, "t0")), z);
+    EXPECT_EQ(found(Query("Long").where("p.city", FilterOperator::Equal, "Oslo")), QStringList());
+    EXPECT_EQ(found(Query("Long").where("p.tags", FilterOperator::ArrayContains, "t299")), z);
+    EXPECT_EQ(found(Query("Long").where("n", FilterOperator::Equal, 2)), z);
+}
+
 TEST_P(DocumentStoreQueries, OrderingsCursorsAndLimits)
 {
     // Documents without the ordered field drop out; ties order by id.
