@@ -12,6 +12,7 @@
 #include <QMetaObject>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <coroutine>
@@ -165,22 +166,15 @@ bool sameStoredValue(const QVariant& a, const QVariant& b)
     if (isListValue(a)) {
         const QVariantList left = a.toList();
         const QVariantList right = b.toList();
-        if (left.size() != right.size())
-            return false;
-        for (qsizetype i = 0; i < left.size(); ++i)
-            if (!sameStoredValue(left.at(i), right.at(i)))
-                return false;
-        return true;
+        return std::equal(left.cbegin(), left.cend(), right.cbegin(), right.cend(), sameStoredValue);
     }
     if (isMapValue(a)) {
         const QVariantMap left = a.toMap();
         const QVariantMap right = b.toMap();
-        if (left.size() != right.size())
-            return false;
-        for (auto l = left.cbegin(), r = right.cbegin(); l != left.cend(); ++l, ++r)
-            if (l.key() != r.key() || !sameStoredValue(l.value(), r.value()))
-                return false;
-        return true;
+        const auto same = [](const auto& l, const auto& r) {
+            return l.first == r.first && sameStoredValue(l.second, r.second);
+        };
+        return std::equal(left.keyValueBegin(), left.keyValueEnd(), right.keyValueBegin(), right.keyValueEnd(), same);
     }
     return a == b;
 }
