@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <nlohmann/json.hpp>
 
@@ -248,12 +249,25 @@ QCoro::Task<void> AiChatLocalTranscriptStore::saveNow(QString chatId, QList<Mess
         co_return;
     }
     const QString key = cacheKey(chatId, projectId);
+    // A chat's transcript is often asked to be saved twice as it loads (its
+    // list shown, then its import done): the second encode would only repeat
+    // the first, which writes it.
+    if (const auto busy = m_underWay.constFind(key);
+        busy != m_underWay.cend() && busy->answers == answers && busy->messages == messages)
+        co_return;
     const quint64 generation = m_writeGeneration[key].next();
+    m_underWay.insert(key, {messages, answers, generation});
+    const LifetimeGuard::Token alive = m_lifetime.token();
+    const auto settle = qScopeGuard([this, alive, key, generation] {
+        if (!alive)
+            return;
+        if (const auto it = m_underWay.find(key); it != m_underWay.end() && it->generation == generation)
+            m_underWay.erase(it);
+    });
     qint64 payload = 256;
     for (const MessageModel& message : std::as_const(messages))
         payload += message.content.size();
     const QDateTime now = AppClock::instance().nowUtc();
-    const LifetimeGuard::Token alive = m_lifetime.token();
     struct Input {
         QString chatId, projectId;
         QList<MessageModel> messages;
@@ -374,6 +388,7 @@ void AiChatLocalTranscriptStore::remove(const QString& chatId, const QString& pr
         m_timers.erase(pending);
     }
     const QString key = cacheKey(chatId, projectId);
+    m_underWay.remove(key);
     if (const auto path = transcriptPath(chatId, projectId)) {
         QFile file(*path);
         if (file.exists() && !file.remove())
@@ -406,4 +421,6 @@ void AiChatLocalTranscriptStore::removeProject(const QString& projectId)
     };
     dropPrefix(m_present);
     dropPrefix(m_absent);
+    for (auto it = m_underWay.begin(); it != m_underWay.end();)
+        it = it.key().startsWith(prefix) ? m_underWay.erase(it) : std::next(it);
 }

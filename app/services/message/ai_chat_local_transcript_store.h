@@ -79,6 +79,14 @@ private:
     QSet<QString> m_present;
     QSet<QString> m_absent;
     QHash<QString, Generation> m_writeGeneration; // per cache key: the newest save started
+    // Per cache key, the transcript of the save under way (encoding or
+    // writing): a save of the same transcript meanwhile has nothing to add.
+    struct SaveUnderWay {
+        QList<MessageModel> messages;
+        QuestionAnswers answers;
+        quint64 generation = 0;
+    };
+    QHash<QString, SaveUnderWay> m_underWay;
     // A save still encoding when the store goes writes nothing; a read still
     // decoding gives its result without marking the file.
     LifetimeGuard m_lifetime;

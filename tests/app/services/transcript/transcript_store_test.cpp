@@ -1,6 +1,7 @@
 #include "transcript_fixture.h"
 
 #include "support/fake_clock.h"
+#include "support/held_worker_pool.h"
 #include "support/random_seed.h"
 #include "infra/background/background_isolate_helper.h"
 #include "services/message/ai_chat_local_transcript_store.h"
@@ -203,6 +204,46 @@ TEST_F(TranscriptStore, ASaveOutlivingItsStoreWritesNothing)
     runTask(std::move(saving));
     drainEvents();
     EXPECT_FALSE(QFile::exists(pathOf()));
+}
+
+// A save of the transcript that a save under way already writes ends at once;
+// another transcript, or the same one once that save is done, is written.
+TEST_F(TranscriptStore, ASaveOfTheTranscriptASaveUnderWayWritesAddsNothing)
+{
+    const QString large(int(BackgroundIsolateHelper::offloadThresholdBytes) + 1, QLatin1Char('x'));
+    const QList<MessageModel> first = {message("m1", MessageRole::user, large)};
+    QList<MessageModel> same = first;
+    same.detach(); // an equal list, not the same one
+    const QList<MessageModel> second = {message("m1", MessageRole::user, large),
+                                        message("m2", MessageRole::assistant, "b", 1)};
+    {
+        HeldWorkerPool held;
+        QCoro::Task<void> saving = store.saveNow("c1", first, "p1", {});
+        QCoro::Task<void> again = store.saveNow("c1", same, "p1", {});
+        EXPECT_FALSE(saving.isReady()) << "the first save waits for its encode";
+        EXPECT_TRUE(again.isReady()) << "the same transcript is not encoded twice";
+        QCoro::Task<void> other = store.saveNow("c1", first, "p1", {{"q", "answer"}});
+        EXPECT_FALSE(other.isReady()) << "other answers are another transcript";
+        held.release();
+        runTask(std::move(saving));
+        runTask(std::move(other));
+    }
+    EXPECT_TRUE(readFile(pathOf()).contains("\"answer\""));
+
+    {
+        HeldWorkerPool held;
+        QCoro::Task<void> longer = store.saveNow("c1", second, "p1", {});
+        EXPECT_FALSE(longer.isReady());
+        held.release();
+        runTask(std::move(longer));
+    }
+    EXPECT_TRUE(readFile(pathOf()).contains("\"m2\""));
+    HeldWorkerPool held;
+    QCoro::Task<void> back = store.saveNow("c1", first, "p1", {});
+    EXPECT_FALSE(back.isReady()) << "a save that is done holds nothing back";
+    held.release();
+    runTask(std::move(back));
+    EXPECT_FALSE(readFile(pathOf()).contains("\"m2\""));
 }
 
 TEST_F(TranscriptStore, ReadRulesOfAFile)
