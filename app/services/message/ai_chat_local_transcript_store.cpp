@@ -256,6 +256,8 @@ QCoro::Task<void> AiChatLocalTranscriptStore::saveNow(QString chatId, QList<Mess
         busy != m_underWay.cend() && busy->answers == answers && busy->messages == messages)
         co_return;
     const quint64 generation = m_writeGeneration[key].next();
+    const std::shared_ptr<FileWrites> writes = fileWrites(key);
+    writes->newest.store(generation);
     m_underWay.insert(key, {messages, answers, generation});
     const LifetimeGuard::Token alive = m_lifetime.token();
     const auto settle = qScopeGuard([this, alive, key, generation] {
@@ -291,13 +293,58 @@ QCoro::Task<void> AiChatLocalTranscriptStore::saveNow(QString chatId, QList<Mess
     // A save started later for this file has the newer transcript: it writes.
     if (!m_writeGeneration.value(key).isCurrent(generation))
         co_return;
-    try {
-        if (!ensureFolder(QFileInfo(*path).absolutePath()))
-            throw std::runtime_error("cannot create the transcript folder");
-        AtomicFileWriter::write(*path, text);
+    // A long transcript's write and its flush to the disk run on a worker
+    // too, as its encode did.
+    struct Write {
+        std::shared_ptr<FileWrites> writes;
+        quint64 generation = 0;
+        QString path;
+        QByteArray text;
+    };
+    struct Written {
+        bool written = false;
+        QString error;
+    };
+    auto writing = BackgroundIsolateHelper::run(
+        [](const Write& write) {
+            const std::lock_guard lock(write.writes->mutex);
+            if (write.writes->newest.load() != write.generation)
+                return Written{};
+            try {
+                if (!ensureFolder(QFileInfo(write.path).absolutePath()))
+                    throw std::runtime_error("cannot create the transcript folder");
+                AtomicFileWriter::write(write.path, write.text);
+                return Written{true, {}};
+            } catch (const std::exception& error) {
+                return Written{false, ErrorText::of(error)};
+            }
+        },
+        Write{writes, generation, *path, text}, {.payloadBytes = text.size()});
+    const Written outcome = co_await writing;
+    if (!alive)
+        co_return;
+    if (outcome.written)
         setMark(key, Mark::present);
-    } catch (const std::exception& error) {
-        print("saveNow", ErrorText::of(error));
+    else if (!outcome.error.isEmpty())
+        print("saveNow", outcome.error);
+}
+
+std::shared_ptr<AiChatLocalTranscriptStore::FileWrites> AiChatLocalTranscriptStore::fileWrites(const QString& key)
+{
+    std::shared_ptr<FileWrites>& writes = m_fileWrites[key];
+    if (!writes)
+        writes = std::make_shared<FileWrites>();
+    return writes;
+}
+
+void AiChatLocalTranscriptStore::stopWrites(const QString& key)
+{
+    m_underWay.remove(key);
+    Generation& generation = m_writeGeneration[key];
+    generation.invalidate();
+    if (const std::shared_ptr<FileWrites> writes = m_fileWrites.value(key)) {
+        const std::lock_guard lock(writes->mutex);
+        writes->newest.store(generation.current());
     }
 }
 
@@ -388,7 +435,7 @@ void AiChatLocalTranscriptStore::remove(const QString& chatId, const QString& pr
         m_timers.erase(pending);
     }
     const QString key = cacheKey(chatId, projectId);
-    m_underWay.remove(key);
+    stopWrites(key);
     if (const auto path = transcriptPath(chatId, projectId)) {
         QFile file(*path);
         if (file.exists() && !file.remove())
@@ -408,19 +455,21 @@ void AiChatLocalTranscriptStore::removeProject(const QString& projectId)
         return;
     const auto root = transcriptRoot();
     const auto project = safeSegment(projectId);
+    const QString prefix = project.value_or(QString()) + QLatin1Char('/');
+    const QStringList keys = m_writeGeneration.keys();
+    for (const QString& key : keys)
+        if (key.startsWith(prefix))
+            stopWrites(key);
     if (root && project) {
         QDir folder(*root + QLatin1Char('/') + *project);
         // The folder is a direct child of the transcript root by construction.
         if (folder.exists() && !folder.removeRecursively())
             print("removeProject", QStringLiteral("cannot delete ") + folder.path());
     }
-    const QString prefix = project.value_or(QString()) + QLatin1Char('/');
     const auto dropPrefix = [&](QSet<QString>& marks) {
         for (auto it = marks.begin(); it != marks.end();)
             it = it->startsWith(prefix) ? marks.erase(it) : std::next(it);
     };
     dropPrefix(m_present);
     dropPrefix(m_absent);
-    for (auto it = m_underWay.begin(); it != m_underWay.end();)
-        it = it.key().startsWith(prefix) ? m_underWay.erase(it) : std::next(it);
 }

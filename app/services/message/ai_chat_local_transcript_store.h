@@ -23,8 +23,10 @@
 #include <QList>
 #include <QSet>
 
+#include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 class AppTimer;
@@ -87,6 +89,18 @@ private:
         quint64 generation = 0;
     };
     QHash<QString, SaveUnderWay> m_underWay;
+    // Per cache key, what the file's writes see on their workers: they run one
+    // at a time, and one whose save is no longer the newest (or whose file was
+    // removed since) gives way.
+    struct FileWrites {
+        std::mutex mutex;
+        std::atomic<quint64> newest{0};
+    };
+    std::shared_ptr<FileWrites> fileWrites(const QString& key);
+    // Makes every save of the file started so far write nothing, and waits for
+    // a write of it under way to end.
+    void stopWrites(const QString& key);
+    QHash<QString, std::shared_ptr<FileWrites>> m_fileWrites;
     // A save still encoding when the store goes writes nothing; a read still
     // decoding gives its result without marking the file.
     LifetimeGuard m_lifetime;

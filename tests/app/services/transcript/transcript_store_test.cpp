@@ -246,6 +246,30 @@ TEST_F(TranscriptStore, ASaveOfTheTranscriptASaveUnderWayWritesAddsNothing)
     EXPECT_FALSE(readFile(pathOf()).contains("\"m2\""));
 }
 
+// A chat's or project's transcript removed while a save of it is encoding
+// stays removed: the save gives way instead of writing the file back.
+TEST_F(TranscriptStore, ARemovalStopsTheSaveUnderWay)
+{
+    const QString large(int(BackgroundIsolateHelper::offloadThresholdBytes) + 1, QLatin1Char('x'));
+    for (const bool wholeProject : {false, true}) {
+        SCOPED_TRACE(wholeProject ? "the project" : "the chat");
+        HeldWorkerPool held;
+        QCoro::Task<void> saving = store.saveNow("c1", {message("m1", MessageRole::user, large)}, "p1", {});
+        EXPECT_FALSE(saving.isReady());
+        if (wholeProject)
+            store.removeProject("p1");
+        else
+            store.remove("c1", "p1");
+        held.release();
+        runTask(std::move(saving));
+        drainEvents();
+        EXPECT_FALSE(QFile::exists(pathOf()));
+        EXPECT_FALSE(store.exists("c1", "p1"));
+    }
+    runTask(store.saveNow("c1", {message("m1", MessageRole::user, large)}, "p1", {}));
+    EXPECT_TRUE(QFile::exists(pathOf())) << "a save after the removal writes again";
+}
+
 TEST_F(TranscriptStore, ReadRulesOfAFile)
 {
     struct Row {
