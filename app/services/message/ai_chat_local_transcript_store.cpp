@@ -255,9 +255,8 @@ QCoro::Task<void> AiChatLocalTranscriptStore::saveNow(QString chatId, QList<Mess
     if (const auto busy = m_underWay.constFind(key);
         busy != m_underWay.cend() && busy->answers == answers && busy->messages == messages)
         co_return;
-    const quint64 generation = m_writeGeneration[key].next();
     const std::shared_ptr<FileWrites> writes = fileWrites(key);
-    writes->newest.store(generation);
+    const quint64 generation = writes->newest.fetch_add(1) + 1;
     m_underWay.insert(key, {messages, answers, generation});
     const LifetimeGuard::Token alive = m_lifetime.token();
     const auto settle = qScopeGuard([this, alive, key, generation] {
@@ -291,7 +290,7 @@ QCoro::Task<void> AiChatLocalTranscriptStore::saveNow(QString chatId, QList<Mess
     if (text.isEmpty() || !alive)
         co_return;
     // A save started later for this file has the newer transcript: it writes.
-    if (!m_writeGeneration.value(key).isCurrent(generation))
+    if (writes->newest.load() != generation)
         co_return;
     // A long transcript's write and its flush to the disk run on a worker
     // too, as its encode did.
@@ -340,11 +339,9 @@ std::shared_ptr<AiChatLocalTranscriptStore::FileWrites> AiChatLocalTranscriptSto
 void AiChatLocalTranscriptStore::stopWrites(const QString& key)
 {
     m_underWay.remove(key);
-    Generation& generation = m_writeGeneration[key];
-    generation.invalidate();
     if (const std::shared_ptr<FileWrites> writes = m_fileWrites.value(key)) {
         const std::lock_guard lock(writes->mutex);
-        writes->newest.store(generation.current());
+        writes->newest.fetch_add(1);
     }
 }
 
@@ -456,7 +453,7 @@ void AiChatLocalTranscriptStore::removeProject(const QString& projectId)
     const auto root = transcriptRoot();
     const auto project = safeSegment(projectId);
     const QString prefix = project.value_or(QString()) + QLatin1Char('/');
-    const QStringList keys = m_writeGeneration.keys();
+    const QStringList keys = m_fileWrites.keys();
     for (const QString& key : keys)
         if (key.startsWith(prefix))
             stopWrites(key);

@@ -13,7 +13,6 @@
 // reported, renamed aside ("<name>.damaged-<time>") and never replaced by an
 // empty transcript.
 
-#include "infra/async/generation.h"
 #include "infra/async/lifetime_guard.h"
 #include "model/message/message_model.h"
 
@@ -80,7 +79,6 @@ private:
     std::map<QString, std::unique_ptr<AppTimer>> m_timers;
     QSet<QString> m_present;
     QSet<QString> m_absent;
-    QHash<QString, Generation> m_writeGeneration; // per cache key: the newest save started
     // Per cache key, the transcript of the save under way (encoding or
     // writing): a save of the same transcript meanwhile has nothing to add.
     struct SaveUnderWay {
@@ -89,9 +87,9 @@ private:
         quint64 generation = 0;
     };
     QHash<QString, SaveUnderWay> m_underWay;
-    // Per cache key, what the file's writes see on their workers: they run one
-    // at a time, and one whose save is no longer the newest (or whose file was
-    // removed since) gives way.
+    // Per cache key: the generation of the newest save started (a removal
+    // starts one that writes nothing), which the file's writes check on their
+    // workers, one write at a time; a write of an older save gives way.
     struct FileWrites {
         std::mutex mutex;
         std::atomic<quint64> newest{0};
