@@ -36,10 +36,17 @@ void appendBigEndian(QByteArray& out, quint64 value)
 // the text can be followed by further parts of a key.
 void appendEscaped(QByteArray& out, const QByteArray& raw)
 {
-    for (char c : raw) {
-        out.append(c);
-        if (c == 0)
-            out.append(char(0xff));
+    const char* at = raw.constData();
+    const char* const end = at + raw.size();
+    while (at != end) {
+        const auto* nul = static_cast<const char*>(std::memchr(at, 0, std::size_t(end - at)));
+        if (!nul) {
+            out.append(at, end - at);
+            break;
+        }
+        out.append(at, nul - at + 1);
+        out.append(char(0xff));
+        at = nul + 1;
     }
     out.append(char(0));
     out.append(endMarker);
@@ -64,7 +71,9 @@ void appendNumber(QByteArray& out, bool isInteger, qint64 integer, double real)
     appendBigEndian(out, quint64(delta) ^ signBit);
 }
 
-void appendKey(QByteArray& out, const QVariant& value)
+// With `limit`, a list or a map stops once the key is longer than it: the
+// caller cuts the key there, and the parts after it are never read.
+void appendKey(QByteArray& out, const QVariant& value, qsizetype limit = -1)
 {
     switch (value.typeId()) {
     case QMetaType::Bool:
@@ -93,8 +102,11 @@ void appendKey(QByteArray& out, const QVariant& value)
         return;
     case QMetaType::QVariantList: {
         out.append(rank::list);
-        for (const QVariant& element : value.toList())
-            appendKey(out, element);
+        for (const QVariant& element : value.toList()) {
+            if (limit >= 0 && out.size() > limit)
+                return;
+            appendKey(out, element, limit);
+        }
         out.append(endMarker);
         return;
     }
@@ -107,9 +119,11 @@ void appendKey(QByteArray& out, const QVariant& value)
             keys.append({it.key().toUtf8(), it.key()});
         std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         for (const auto& [utf8, key] : keys) {
+            if (limit >= 0 && out.size() > limit)
+                return;
             out.append(keyMarker);
             appendEscaped(out, utf8);
-            appendKey(out, map.value(key));
+            appendKey(out, map.value(key), limit);
         }
         out.append(endMarker);
         return;
@@ -347,7 +361,7 @@ char valueRank(const QVariant& value)
 QByteArray valueKey(const QVariant& value, bool capComposite)
 {
     QByteArray key;
-    appendKey(key, value);
+    appendKey(key, value, capComposite ? maxCompositeKeyBytes : -1);
     const char kind = key.isEmpty() ? rank::null : key.at(0);
     if (capComposite && (kind == rank::list || kind == rank::map) && key.size() > maxCompositeKeyBytes)
         key.truncate(maxCompositeKeyBytes);

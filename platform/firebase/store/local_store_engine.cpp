@@ -17,6 +17,7 @@
 #include <chrono>
 #include <coroutine>
 #include <future>
+#include <iterator>
 #include <mutex>
 #include <set>
 #include <tuple>
@@ -853,33 +854,60 @@ StoreResult<void> LocalStoreEngine::writeDocument(const QString& path, const QSt
     // The index rows the stored version has are read back, and only those that
     // differ are deleted or inserted: a write most often changes a field or two
     // of many, and each row written changes two trees. A document known not
-    // to be stored has none (its rows go and come with it).
-    using FieldKey = std::tuple<QString, bool, QByteArray>; // field, element, value key
-    std::set<FieldKey> wanted;
-    for (const IndexRow& row : rows)
-        wanted.emplace(row.field, row.element, row.key);
+    // to be stored has none (its rows go and come with it). Both sides are
+    // sorted lists compared in one pass: a list field of thousands of
+    // elements gives as many rows.
+    struct FieldKey {
+        QByteArray field; // UTF-8, as the column holds it
+        bool element = false;
+        QByteArray key;
+        bool operator<(const FieldKey& other) const
+        {
+            return std::tie(field, element, key) < std::tie(other.field, other.element, other.key);
+        }
+        bool operator==(const FieldKey& other) const = default;
+    };
+    std::vector<FieldKey> wanted;
+    wanted.reserve(rows.size());
+    for (IndexRow& row : rows)
+        wanted.push_back(FieldKey{row.field.toUtf8(), row.element, std::move(row.key)});
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
     const SqlValue pathValue = sqlText(path);
-    std::vector<FieldKey> gone;
+    std::vector<FieldKey> had;
     if (!stored || *stored) {
+        QSet<QByteArray> keptUtf8;
+        for (const QString& field : std::as_const(keptFields))
+            keptUtf8.insert(field.toUtf8());
         auto listed = m_db->prepare("SELECT field, element, value_key FROM document_fields WHERE path = ?", {pathValue});
         if (!listed)
             return listed.error();
         SqliteStatement& held = *listed.value();
+        // The rows come grouped by field: one lookup a field, not one a row.
+        std::optional<QByteArray> lastField;
+        bool lastKept = false;
         if (auto read = held.eachRow([&] {
-                QString field = held.text(0);
-                if (keptFields.contains(field))
-                    return;
-                FieldKey row{std::move(field), held.integer(1) != 0, held.blob(2)};
-                if (wanted.erase(row) == 0)
-                    gone.push_back(std::move(row));
+                const QByteArray field = held.blobView(0);
+                if (!lastField || field != *lastField) {
+                    lastField = QByteArray(field.constData(), field.size());
+                    lastKept = keptUtf8.contains(*lastField);
+                }
+                if (!lastKept)
+                    had.push_back(FieldKey{*lastField, held.integer(1) != 0, held.blob(2)});
             });
             !read)
             return read;
+        if (!std::is_sorted(had.begin(), had.end()))
+            std::sort(had.begin(), had.end());
     }
+    std::vector<FieldKey> gone;
+    std::set_difference(had.begin(), had.end(), wanted.begin(), wanted.end(), std::back_inserter(gone));
+    std::vector<FieldKey> added;
+    std::set_difference(wanted.begin(), wanted.end(), had.begin(), had.end(), std::back_inserter(added));
     for (const auto& [field, element, key] : gone) {
         auto remove = m_db->prepare(
             "DELETE FROM document_fields WHERE path = ? AND field = ? AND element = ? AND value_key = ?",
-            {pathValue, sqlText(field), qint64(element ? 1 : 0), key});
+            {pathValue, SqlText{field}, qint64(element ? 1 : 0), key});
         if (!remove)
             return remove.error();
         if (auto ran = remove.value()->run(); !ran)
@@ -898,8 +926,8 @@ StoreResult<void> LocalStoreEngine::writeDocument(const QString& path, const QSt
         pending = 0;
         return insert.value()->run();
     };
-    for (const auto& [field, element, key] : wanted) {
-        params.push_back(sqlText(field));
+    for (const auto& [field, element, key] : added) {
+        params.push_back(SqlText{field});
         params.push_back(qint64(element ? 1 : 0));
         params.push_back(key);
         if (++pending == fieldRowsPerInsert)
