@@ -31,6 +31,7 @@
 #include "services/account/google_sign_in_helper.h"
 #include "infra/analytics/analytics_helper.h"
 #include "infra/app_lifecycle/after_first_screen.h"
+#include "infra/app_lifecycle/user_input_quiet.h"
 #include "infra/crash/app_crash_report_helper.h"
 #include "infra/crash/guarded_scope.h"
 #include "remote/firebase/crud_firebase_storage/crud_firebase_storage.h"
@@ -451,6 +452,7 @@ void quitOrderly(QMainWindow* window)
 void installProviders()
 {
     AppWiring::install(appContainer());
+    UserInputQuiet::install();
     // Crash reports may arrive until the process ends: the sink is never destroyed.
     static FirestoreCrashReportSink* const crashReportSink =
         new FirestoreCrashReportSink(appContainer().read(remoteErrorLog));

@@ -2,6 +2,7 @@
 
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/ai_assistant_controller/context/ai_context_window_neighbours.h"
+#include "infra/app_lifecycle/user_input_quiet.h"
 #include "infra/async/event_loop_yield.h"
 #include "infra/clock/app_clock.h"
 #include "infra/clock/app_timeout.h"
@@ -466,11 +467,20 @@ void AiAssistantContextWindow::maybeScheduleProactiveContextCompaction(bool ends
     if (!m_proactiveCompactionTimer)
         m_proactiveCompactionTimer = AppClock::instance().createTimer();
     m_proactiveCompactionTimer->stop();
-    m_proactiveCompactionTimer->start(proactiveCompactionDelay, false, [this, chatId] {
-        m_proactiveCompactionTimer->stop();
-        if (!m_proactiveCompactionRunning)
-            GuardedScope::start(runProactiveContextCompaction(chatId));
-    });
+    m_proactiveCompactionTimer->start(proactiveCompactionDelay, false,
+                                      [this, chatId] { startProactiveCompactionWhenQuiet(chatId); });
+}
+
+void AiAssistantContextWindow::startProactiveCompactionWhenQuiet(QString chatId)
+{
+    m_proactiveCompactionTimer->stop();
+    const auto wait = UserInputQuiet::untilQuietFor(proactiveCompactionQuiet);
+    if (wait.count() > 0) {
+        m_proactiveCompactionTimer->start(wait, false, [this, chatId] { startProactiveCompactionWhenQuiet(chatId); });
+        return;
+    }
+    if (!m_proactiveCompactionRunning)
+        GuardedScope::start(runProactiveContextCompaction(chatId));
 }
 
 QCoro::Task<void> AiAssistantContextWindow::runProactiveContextCompaction(QString chatId)

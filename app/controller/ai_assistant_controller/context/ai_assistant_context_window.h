@@ -50,6 +50,10 @@ class AiAssistantContextWindow final : public AiChatUsageSide {
 public:
     static constexpr std::chrono::milliseconds usageChipDebounce{350};
     static constexpr std::chrono::milliseconds proactiveCompactionDelay{600};
+    // A proactive compaction writes the chat's excluded message ids: in a long
+    // chat thousands of them, a write that holds the UI thread for several
+    // frames. Once due it waits until the user's input has been quiet this long.
+    static constexpr std::chrono::milliseconds proactiveCompactionQuiet{800};
     static constexpr std::chrono::milliseconds sendSyncLimit{4000};
     static constexpr std::chrono::milliseconds sendSummaryLimit{8000};
     static inline const QString summaryPrefix =
@@ -110,6 +114,7 @@ public:
     // notes the window it left instead of scheduling another.
     void maybeScheduleProactiveContextCompaction(bool endsCompaction = false);
     QCoro::Task<void> runProactiveContextCompaction(QString chatId);
+    void startProactiveCompactionWhenQuiet(QString chatId);
     // The compaction a send runs first: the exclusion sync (within 4 s), then
     // the summary (within 8 s). Never fails; work past its limit goes on.
     QCoro::Task<void> prepareContextCompactionForSend(QString chatId);

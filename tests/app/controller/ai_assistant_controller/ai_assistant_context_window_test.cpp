@@ -1,6 +1,7 @@
 #include "controller/ai_assistant_controller/context/ai_assistant_context_window.h"
 #include "services/ai/core/ai_token_estimator.h"
 #include "controller/ai_assistant_controller/context/ai_context_window_neighbours.h"
+#include "infra/app_lifecycle/user_input_quiet.h"
 #include "support/console_capture.h"
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
@@ -8,6 +9,8 @@
 #include "support/start_task.h"
 
 #include <gtest/gtest.h>
+
+#include <QScopeGuard>
 
 #include <functional>
 
@@ -400,6 +403,40 @@ TEST_F(ContextWindowTest, NearTheLimitACompactionFollowsEachRefreshThatFindsACha
     drainEvents();
     EXPECT_FALSE(window.isProactiveCompactionRunning());
     EXPECT_GT(fake.chat("c1").excludedFromContextMessageIds.size(), excludedAfterFirst);
+    EXPECT_FALSE(AiAssistantContextWindow::Testing(window).compactionScheduled());
+}
+
+// A due compaction writes a long chat's excluded ids, which holds the UI
+// thread for frames: while the user scrolls it waits until the input has been
+// quiet, then runs as it would have.
+TEST_F(ContextWindowTest, ADueCompactionWaitsUntilTheUsersInputHasBeenQuiet)
+{
+    UserInputQuiet::install();
+    const auto unwatch = qScopeGuard([] { UserInputQuiet::forgetInputForTesting(); });
+    fillPastBudget();
+    fake.indexRoot = "/nonexistent/root";
+    QObject target;
+    const auto wheel = [&target] {
+        QEvent turn(QEvent::Wheel);
+        QCoreApplication::sendEvent(&target, &turn);
+    };
+    window.refreshUsageChipSnapshot();
+    for (int frame = 0; frame < 12; ++frame) {
+        clock.advance(200ms);
+        wheel();
+        drainEvents();
+    }
+    EXPECT_EQ(fake.summarizeCalls, 0);
+    EXPECT_TRUE(fake.writes.isEmpty()) << "nothing written while the wheel turns";
+    EXPECT_TRUE(AiAssistantContextWindow::Testing(window).compactionScheduled());
+
+    clock.advance(AiAssistantContextWindow::proactiveCompactionQuiet - 1ms);
+    drainEvents();
+    EXPECT_TRUE(fake.writes.isEmpty());
+    clock.advance(1ms);
+    drainEvents();
+    EXPECT_EQ(fake.summarizeCalls, 1);
+    EXPECT_FALSE(fake.chat("c1").excludedFromContextMessageIds.isEmpty());
     EXPECT_FALSE(AiAssistantContextWindow::Testing(window).compactionScheduled());
 }
 
