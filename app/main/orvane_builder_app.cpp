@@ -81,6 +81,10 @@ OrvaneBuilderApp::OrvaneBuilderApp(Options options, QWidget* parent) : QWidget(p
     m_launchCover = new QWidget(this);
     m_launchCover->setObjectName(QStringLiteral("launchScreen"));
     m_launchCover->setAutoFillBackground(true);
+    // The cover takes no input, so that hiding it has no widget under the
+    // pointer to leave (on X a round trip that waits for the server to finish
+    // drawing the frames before).
+    m_launchCover->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_launchCover->setPalette(palette);
     m_launchCover->setVisible(options.launchScreen && options.launchScreen->isHeld());
     m_launchCover->raise();

@@ -30,6 +30,12 @@ FirstView::FirstView(ControllerFirstView& controller, StartUp startUp, LaunchScr
     // The view paints every pixel of itself (paintEvent): the root's fill
     // under it is not drawn first only to be covered, in each of its frames.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // Until its content is built the view holds nothing to click, and the
+    // pointer's widget stays the window's own: when the routed screen
+    // replaces the view, the toolkit then has no widget under the pointer to
+    // leave, which on X asks the server where the pointer is and waits for it
+    // to finish drawing the frames before.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
     OrvaneNavigator::setPopScope(this, false);
 
     auto* outer = new QVBoxLayout(this);
@@ -54,6 +60,7 @@ void FirstView::ensureContent()
 {
     if (m_content)
         return;
+    setAttribute(Qt::WA_TransparentForMouseEvents, false);
     m_content = new QWidget(this);
     m_panel = new FirstViewProgressPanel(m_controller, m_content);
     auto* column = new QVBoxLayout(m_content);

@@ -107,4 +107,28 @@ TEST(FirstView, ItsContentIsBuiltAMomentAfterItsFirstPaint)
     EXPECT_EQ(asked.findChildren<FirstViewProgressPanel*>().size(), 1);
 }
 
+// Until its content is built the view has nothing to click and lets the
+// pointer through to the window beneath; its content takes clicks.
+TEST(FirstView, ItTakesThePointerOnlyOnceItsContentIsBuilt)
+{
+    FakeClock clock;
+    FakeClockScope scope(clock);
+    ControllerFirstView controller;
+    QWidget window;
+    window.resize(1024, 680);
+    auto* view = new FirstView(controller, nullptr, nullptr, &window);
+    view->resize(window.size());
+    window.show();
+    drainEvents();
+    const QPoint middle = window.rect().center();
+    EXPECT_EQ(window.childAt(middle), nullptr);
+
+    FirstViewProgressPanel* panel = view->progressPanel();
+    view->layout()->activate();
+    const QPoint onPanel = panel->mapTo(&window, panel->rect().center());
+    QWidget* hit = window.childAt(onPanel);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_TRUE(hit == view || view->isAncestorOf(hit));
+}
+
 } // namespace
