@@ -55,6 +55,18 @@ QPointer<InputWatch>& watch()
     return current;
 }
 
+// How long the input has been quiet: since the last input event; effectively
+// forever before the first one and when nothing watches.
+std::chrono::milliseconds quietFor()
+{
+    const InputWatch* current = watch();
+    const qint64 now = AppClock::instance().monotonicMs();
+    // A time ahead of the clock's is another clock's (a test swapped it).
+    if (!current || !current->lastInputMs || *current->lastInputMs > now)
+        return std::chrono::milliseconds(std::numeric_limits<qint64>::max());
+    return std::chrono::milliseconds(now - *current->lastInputMs);
+}
+
 } // namespace
 
 void install()
@@ -66,16 +78,6 @@ void install()
     made->setParent(app);
     app->installEventFilter(made);
     watch() = made;
-}
-
-std::chrono::milliseconds quietFor()
-{
-    const InputWatch* current = watch();
-    const qint64 now = AppClock::instance().monotonicMs();
-    // A time ahead of the clock's is another clock's (a test swapped it).
-    if (!current || !current->lastInputMs || *current->lastInputMs > now)
-        return std::chrono::milliseconds(std::numeric_limits<qint64>::max());
-    return std::chrono::milliseconds(now - *current->lastInputMs);
 }
 
 std::chrono::milliseconds untilQuietFor(std::chrono::milliseconds wanted)

@@ -6,8 +6,6 @@
 // while, so that it does not land in the middle of a scroll or of typing.
 // The time is the AppClock's, so tests that advance a manual clock see it.
 
-#include <QtGlobal>
-
 #include <chrono>
 
 namespace UserInputQuiet {
@@ -15,11 +13,9 @@ namespace UserInputQuiet {
 // Watches the application's input from now on; once, on the UI thread, after
 // the application exists. Later calls do nothing.
 void install();
-// How long the input has been quiet: since the last input event; effectively
-// forever before the first one and when nothing watches.
-std::chrono::milliseconds quietFor();
 // How much longer `wanted` of quiet needs; zero once the input has been quiet
-// that long.
+// that long. Before the first input event, and when nothing watches, the input
+// counts as quiet.
 std::chrono::milliseconds untilQuietFor(std::chrono::milliseconds wanted);
 
 // Forgets the last input, as if none had come (tests).

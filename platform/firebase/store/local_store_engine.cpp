@@ -144,10 +144,11 @@ void collectIndexRows(const QVariantMap& data, QStringList& prefix, std::vector<
     }
 }
 
-// The index fields a value gives: its own and those of its nested maps.
-void collectIndexFields(const QVariant& value, QStringList& prefix, QSet<QString>& fields)
+// The index fields a value gives, in UTF-8 as the field column holds them:
+// its own and those of its nested maps.
+void collectIndexFields(const QVariant& value, QStringList& prefix, QSet<QByteArray>& fields)
 {
-    fields.insert(formatFieldPath(prefix));
+    fields.insert(formatFieldPath(prefix).toUtf8());
     if (!isMapValue(value))
         return;
     const QVariantMap map = value.toMap();
@@ -825,7 +826,7 @@ StoreResult<void> LocalStoreEngine::writeDocument(const QString& path, const QSt
     // neither made again nor read back. A document's long list that another
     // field's write carries along then costs nothing in the index.
     QVariantMap changed = data;
-    QSet<QString> keptFields;
+    QSet<QByteArray> keptFields;
     if (stored && *stored) {
         const QVariantMap& before = **stored;
         QStringList at;
@@ -876,9 +877,6 @@ StoreResult<void> LocalStoreEngine::writeDocument(const QString& path, const QSt
     const SqlValue pathValue = sqlText(path);
     std::vector<FieldKey> had;
     if (!stored || *stored) {
-        QSet<QByteArray> keptUtf8;
-        for (const QString& field : std::as_const(keptFields))
-            keptUtf8.insert(field.toUtf8());
         auto listed = m_db->prepare("SELECT field, element, value_key FROM document_fields WHERE path = ?", {pathValue});
         if (!listed)
             return listed.error();
@@ -890,7 +888,7 @@ StoreResult<void> LocalStoreEngine::writeDocument(const QString& path, const QSt
                 const QByteArray field = held.blobView(0);
                 if (!lastField || field != *lastField) {
                     lastField = QByteArray(field.constData(), field.size());
-                    lastKept = keptUtf8.contains(*lastField);
+                    lastKept = keptFields.contains(*lastField);
                 }
                 if (!lastKept)
                     had.push_back(FieldKey{*lastField, held.integer(1) != 0, held.blob(2)});
