@@ -54,8 +54,8 @@ void report(const QString& route, QSize window)
 {
     QFile file(QStringLiteral("/proc/self/status"));
     const QByteArray status = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    std::printf("frame %s %lld %lld %lld %lld %lld %dx%d\n", qPrintable(route),
-                static_cast<long long>(sinceMain().elapsed()), statusKb(status, "VmHWM:"), statusKb(status, "RssAnon:"),
+    std::printf("frame %s %.2f %lld %lld %lld %lld %dx%d\n", qPrintable(route),
+                double(sinceMain().nsecsElapsed()) / 1e6, statusKb(status, "VmHWM:"), statusKb(status, "RssAnon:"),
                 statusKb(status, "RssFile:"), statusKb(status, "RssShmem:"), window.width(), window.height());
     std::fflush(stdout);
 }

@@ -48,7 +48,7 @@ inline void report(const QElapsedTimer& sinceMain)
 {
     QFile file(QStringLiteral("/proc/self/status"));
     const QByteArray status = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    std::printf("frame peer %lld %lld %lld %lld %lld\n", static_cast<long long>(sinceMain.elapsed()),
+    std::printf("frame peer %.2f %lld %lld %lld %lld\n", double(sinceMain.nsecsElapsed()) / 1e6,
                 statusKb(status, "VmHWM:"), statusKb(status, "RssAnon:"), statusKb(status, "RssFile:"),
                 statusKb(status, "RssShmem:"));
     std::fflush(stdout);

@@ -46,11 +46,14 @@
 // warm start over the floor and the cold start over the peer first (the
 // aims), then the median time and the median and largest peak of each, what
 // the resident set at the frame is made of (anonymous, file-backed, shared),
-// and the ratios of ours over the peer's. Offscreen, three more starts of the
-// cold side and of the peer then idle 2.5 s after their first frame (--idle,
-// idle_figures.h): printed are the frames the window composed meanwhile (the
-// sign-in screen's entrance animations) and what holds the idle resident set,
-// from the process's /proc/PID/smaps and its allocator's own figures.
+// and the ratios of ours over the peer's; and of the warm start and the
+// dashboard's platform floor, how their times divide between before main and
+// from main to the frame (as each program reports its time since main).
+// Offscreen, three more starts of the cold side and of the peer then idle
+// 2.5 s after their first frame (--idle, idle_figures.h): printed are the
+// frames the window composed meanwhile (the sign-in screen's entrance
+// animations) and what holds the idle resident set, from the process's
+// /proc/PID/smaps and its allocator's own figures.
 
 #include "firebase/auth/local_account_registry.h"
 #include "controller/app_controllers/app_controllers.h"
@@ -99,6 +102,10 @@ namespace {
 struct Run {
     QString route;
     double ms = 0;
+    // Of `ms`, the part from the program's main to its frame, as it reports
+    // it; the rest went before main (the process started, the program and its
+    // libraries loaded, relocated and initialised).
+    double fromMainMs = 0;
     long long peakKb = 0;
     // The resident set at the frame: anonymous, file-backed and shared KB.
     long long anonKb = 0;
@@ -169,8 +176,9 @@ std::optional<Run> startOnce(const QString& program, const QString& home, const 
         const double ms = double(timer.nsecsElapsed()) / 1e6;
         const QList<QByteArray> fields = ("frame " + *line).split(' ');
         if (fields.size() >= 4)
-            run = Run{QString::fromUtf8(fields.at(1)), ms, fields.at(3).toLongLong(), fields.value(4).toLongLong(),
-                      fields.value(5).toLongLong(), fields.value(6).toLongLong(), QString::fromUtf8(fields.value(7))};
+            run = Run{QString::fromUtf8(fields.at(1)), ms, fields.at(2).toDouble(), fields.at(3).toLongLong(),
+                      fields.value(4).toLongLong(), fields.value(5).toLongLong(), fields.value(6).toLongLong(),
+                      QString::fromUtf8(fields.value(7))};
     }
     if (!probe.waitForFinished(120000))
         probe.kill();
@@ -392,6 +400,8 @@ struct Summary {
     double medianMs = 0;
     long long medianKb = 0;
     long long largestKb = 0;
+    double beforeMainMs = 0; // the median of the time before main
+    double fromMainMs = 0;   // and of the time from main to the frame
 };
 
 // One side of the comparison: what it starts and the runs it has had.
@@ -511,16 +521,19 @@ bool measure(QList<Side*> sides, int rounds)
 
 Summary summarise(const Side& side)
 {
-    QList<double> times;
+    QList<double> times, beforeMain, fromMain;
     QList<long long> peaks, anon, file, shared;
     for (const Run& run : side.runs) {
         times << run.ms;
+        beforeMain << run.ms - run.fromMainMs;
+        fromMain << run.fromMainMs;
         peaks << run.peakKb;
         anon << run.anonKb;
         file << run.fileKb;
         shared << run.sharedKb;
     }
-    const Summary summary{middle(times), middle(peaks), *std::max_element(peaks.begin(), peaks.end())};
+    const Summary summary{middle(times), middle(peaks), *std::max_element(peaks.begin(), peaks.end()),
+                          middle(beforeMain), middle(fromMain)};
     std::printf("  %-34s median %7.1f ms (fastest %.1f, slowest %.1f); peak memory median %.1f MB, largest %.1f MB\n",
                 side.name, summary.medianMs, *std::min_element(times.begin(), times.end()),
                 *std::max_element(times.begin(), times.end()), summary.medianKb / 1024.0, summary.largestKb / 1024.0);
@@ -741,6 +754,13 @@ bool measurePlatform(int runs, const QString& warmHome, const std::function<QStr
                 qPrintable(sameForTheDashboard), platformDashboard.medianMs, platformDashboard.medianMs / floor.medianMs,
                 1.2 * floor.medianMs, qPrintable(within(1.2 * floor.medianMs, platformDashboard.medianMs)),
                 warm.medianMs / platformDashboard.medianMs);
+    // Where the warm start's time over that floor goes: before main (the
+    // process, the program's and its libraries' loading, relocation and static
+    // initialisers) or from main to the frame.
+    std::printf("  before main and from main to the frame (medians): warm %.1f + %.1f ms, the platform's floor of the "
+                "dashboard %.1f + %.1f ms; ours over it: %+.1f ms before main, %+.1f ms from main\n",
+                warm.beforeMainMs, warm.fromMainMs, platformDashboard.beforeMainMs, platformDashboard.fromMainMs,
+                warm.beforeMainMs - platformDashboard.beforeMainMs, warm.fromMainMs - platformDashboard.fromMainMs);
     std::printf("  the floor, one window with the %lld text styles of the dashboard's first frame and nothing else: "
                 "%.2fx the peer\n",
                 static_cast<long long>(styles.size()), floor.medianMs / peer.medianMs);
