@@ -114,7 +114,6 @@ public:
     // notes the window it left instead of scheduling another.
     void maybeScheduleProactiveContextCompaction(bool endsCompaction = false);
     QCoro::Task<void> runProactiveContextCompaction(QString chatId);
-    void startProactiveCompactionWhenQuiet(QString chatId);
     // The compaction a send runs first: the exclusion sync (within 4 s), then
     // the summary (within 8 s). Never fails; work past its limit goes on.
     QCoro::Task<void> prepareContextCompactionForSend(QString chatId);
@@ -146,6 +145,8 @@ private:
         std::optional<AiContextUsageReport> report;
     };
 
+    // The due proactive compaction: run now, or once the input has been quiet.
+    void startProactiveCompactionWhenQuiet(QString chatId);
     QList<MessageModel> agentContextMessages() const;
     const ChatSessionModel* agentContextChat() const;
     const ChatSessionModel* chatOrSelected(const QString& chatId) const;
