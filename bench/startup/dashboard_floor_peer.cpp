@@ -20,7 +20,9 @@
 //   style given for its role (--text), each icon a glyph of the icon font at
 //   its size (--icon; the roles: search, billing, rail (repeated), card).
 // Its first frame is reported as the minimal peer reports its own
-// (peer_frame.h).
+// (peer_frame.h). It is built a second time, as
+// orvane_dashboard_program_floor_peer, linked with every object of the
+// program as well, none of which it calls.
 
 #include "peer_frame.h"
 

@@ -2,7 +2,7 @@
 //
 // Start-up to the first frame in RUNS rounds (default 10), first offscreen,
 // then under an X server of its own (Xvfb, through the xcb platform), each
-// round starting the nine below one after the other:
+// round starting the ten below one after the other:
 // - cold: the program with a fresh ORVANE_HOME each run, to the first frame of
 //   the sign-in screen;
 // - warm: the program with the home of a signed-in user whose profile is
@@ -37,6 +37,11 @@
 //   dashboard's first frame (its texts, icons and logo) in plain Qt widgets:
 //   what the platform must do to show that screen, beside the warm aim's
 //   limit.
+// - that floor carrying the program's code (orvane_dashboard_program_floor_peer):
+//   the same peer linking every object the program links, so that its start
+//   loads, relocates and statically initialises all of the program's code and
+//   runs none of it: what a program of ours must do to show that screen
+//   before any of its own start runs.
 // Each run is a new process started by this program, once what the runs
 // before it wrote is on the disk (the file system is synced, untimed: a
 // start's flushes would otherwise wait for an earlier program's writes); the
@@ -647,11 +652,11 @@ QString compareLoadedLibraries(const QString& program, const QString& floorProgr
         .arg(differ.join(u' '));
 }
 
-// The nine sides on the current platform, RUNS rounds; their figures and
+// The ten sides on the current platform, RUNS rounds; their figures and
 // ratios printed. The idle rounds come after the offscreen ones only.
 bool measurePlatform(int runs, const QString& warmHome, const std::function<QString()>& freshHome, bool idleRounds)
 {
-    std::printf("%s: start-up to the first frame, %d rounds in which the nine take turns\n", platform.name, runs);
+    std::printf("%s: start-up to the first frame, %d rounds in which the ten take turns\n", platform.name, runs);
     // The first start of that home writes what later starts find; its window
     // is the size the peer's window gets.
     const std::optional<Run> first = startOnce(QStringLiteral(ORVANE_START_PROBE), warmHome);
@@ -692,12 +697,17 @@ bool measurePlatform(int runs, const QString& warmHome, const std::function<QStr
     Side platformDashboardSide{"platform: the dashboard, widgets", QStringLiteral("peer"), [&] { return peerHome.path(); },
                                QStringLiteral(ORVANE_DASHBOARD_FLOOR),
                                peerSide.arguments + dashboardFloorArguments(warmHome, dashboardImages.path())};
+    Side programDashboardSide{"platform: the dashboard, our code", QStringLiteral("peer"),
+                              [&] { return peerHome.path(); }, QStringLiteral(ORVANE_DASHBOARD_PROGRAM_FLOOR),
+                              platformDashboardSide.arguments};
     const QString sameLibraries = compareLoadedLibraries(QStringLiteral(ORVANE_START_PROBE), QStringLiteral(ORVANE_PLATFORM_FLOOR));
     const QString sameForTheDashboard =
         compareLoadedLibraries(QStringLiteral(ORVANE_START_PROBE), QStringLiteral(ORVANE_DASHBOARD_FLOOR));
+    const QString sameWithOurCode =
+        compareLoadedLibraries(QStringLiteral(ORVANE_START_PROBE), QStringLiteral(ORVANE_DASHBOARD_PROGRAM_FLOOR));
     const QString loadBefore = loadAverages();
     if (!measure({&coldSide, &warmSide, &peerSide, &sharedContextSide, &floorSide, &platformSide, &platformStylesSide, &platformSignInSide,
-                  &platformDashboardSide},
+                  &platformDashboardSide, &programDashboardSide},
                  runs))
         return false;
     std::printf("  load average before the rounds %s, after them %s\n", qPrintable(loadBefore), qPrintable(loadAverages()));
@@ -710,6 +720,7 @@ bool measurePlatform(int runs, const QString& warmHome, const std::function<QStr
     const Summary platformStyles = summarise(platformStylesSide);
     const Summary platformSignIn = summarise(platformSignInSide);
     const Summary platformDashboard = summarise(platformDashboardSide);
+    const Summary programDashboard = summarise(programDashboardSide);
     // Like for like first: the warm start beside the floor that shows the same
     // text styles, the cold start beside the one-label peer.
     std::printf("  aim: the warm start within 1.2x of the floor (%.2fx: %s), the cold start within 1.2x of the peer "
@@ -761,6 +772,18 @@ bool measurePlatform(int runs, const QString& warmHome, const std::function<QStr
                 "dashboard %.1f + %.1f ms; ours over it: %+.1f ms before main, %+.1f ms from main\n",
                 warm.beforeMainMs, warm.fromMainMs, platformDashboard.beforeMainMs, platformDashboard.fromMainMs,
                 warm.beforeMainMs - platformDashboard.beforeMainMs, warm.fromMainMs - platformDashboard.fromMainMs);
+    // The same floor with all of the program's code loaded and none of it run:
+    // what remains of the aim's limit for the program's own start once its code
+    // is in the process.
+    std::printf("  that floor carrying the program's code (%s; its objects loaded, relocated and statically "
+                "initialised, none of its start run): %.1f ms (%.2fx the floor; %.1f + %.1f ms before and from "
+                "main) beside the warm aim's limit %.1f ms: %s; ours over it: warm %.2fx (%+.1f ms before main, "
+                "%+.1f ms from main)\n",
+                qPrintable(sameWithOurCode), programDashboard.medianMs, programDashboard.medianMs / floor.medianMs,
+                programDashboard.beforeMainMs, programDashboard.fromMainMs, 1.2 * floor.medianMs,
+                qPrintable(within(1.2 * floor.medianMs, programDashboard.medianMs)),
+                warm.medianMs / programDashboard.medianMs, warm.beforeMainMs - programDashboard.beforeMainMs,
+                warm.fromMainMs - programDashboard.fromMainMs);
     std::printf("  the floor, one window with the %lld text styles of the dashboard's first frame and nothing else: "
                 "%.2fx the peer\n",
                 static_cast<long long>(styles.size()), floor.medianMs / peer.medianMs);
