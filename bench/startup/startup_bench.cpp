@@ -768,22 +768,26 @@ bool measurePlatform(int runs, const QString& warmHome, const std::function<QStr
     // Where the warm start's time over that floor goes: before main (the
     // process, the program's and its libraries' loading, relocation and static
     // initialisers) or from main to the frame.
+    // The warm start's time over a floor's, split at main.
+    const auto splitOver = [&warm](const Summary& floorSummary) {
+        return QStringLiteral("%1 ms before main, %2 ms from main")
+            .arg(QString::asprintf("%+.1f", warm.beforeMainMs - floorSummary.beforeMainMs),
+                 QString::asprintf("%+.1f", warm.fromMainMs - floorSummary.fromMainMs));
+    };
     std::printf("  before main and from main to the frame (medians): warm %.1f + %.1f ms, the platform's floor of the "
-                "dashboard %.1f + %.1f ms; ours over it: %+.1f ms before main, %+.1f ms from main\n",
+                "dashboard %.1f + %.1f ms; ours over it: %s\n",
                 warm.beforeMainMs, warm.fromMainMs, platformDashboard.beforeMainMs, platformDashboard.fromMainMs,
-                warm.beforeMainMs - platformDashboard.beforeMainMs, warm.fromMainMs - platformDashboard.fromMainMs);
+                qPrintable(splitOver(platformDashboard)));
     // The same floor with all of the program's code loaded and none of it run:
     // what remains of the aim's limit for the program's own start once its code
     // is in the process.
     std::printf("  that floor carrying the program's code (%s; its objects loaded, relocated and statically "
                 "initialised, none of its start run): %.1f ms (%.2fx the floor; %.1f + %.1f ms before and from "
-                "main) beside the warm aim's limit %.1f ms: %s; ours over it: warm %.2fx (%+.1f ms before main, "
-                "%+.1f ms from main)\n",
+                "main) beside the warm aim's limit %.1f ms: %s; ours over it: warm %.2fx (%s)\n",
                 qPrintable(sameWithOurCode), programDashboard.medianMs, programDashboard.medianMs / floor.medianMs,
                 programDashboard.beforeMainMs, programDashboard.fromMainMs, 1.2 * floor.medianMs,
                 qPrintable(within(1.2 * floor.medianMs, programDashboard.medianMs)),
-                warm.medianMs / programDashboard.medianMs, warm.beforeMainMs - programDashboard.beforeMainMs,
-                warm.fromMainMs - programDashboard.fromMainMs);
+                warm.medianMs / programDashboard.medianMs, qPrintable(splitOver(programDashboard)));
     std::printf("  the floor, one window with the %lld text styles of the dashboard's first frame and nothing else: "
                 "%.2fx the peer\n",
                 static_cast<long long>(styles.size()), floor.medianMs / peer.medianMs);
